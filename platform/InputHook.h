@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// System-wide observation of keyboard and pointer input, with optional blocking of the user's input.
+#pragma once
+
+#include <QPointF>
+
+#include <cstdint>
+#include <functional>
+
+namespace qv::platform {
+
+/// Event types of raw input, numbered like the event types the macro files and hook events use.
+enum class RawEventType : int {
+    LeftDown = 1,
+    LeftUp = 2,
+    RightDown = 3,
+    RightUp = 4,
+    MouseMoved = 5,
+    LeftDragged = 6,
+    RightDragged = 7,
+    KeyDown = 10,
+    KeyUp = 11,
+    FlagsChanged = 12,
+    ScrollWheel = 22,
+    OtherDown = 25,
+    OtherUp = 26,
+    OtherDragged = 27,
+};
+
+/// One input event as the system saw it, before any classification.
+struct RawInputEvent {
+    RawEventType type = RawEventType::MouseMoved;
+    QPointF pos;                ///< pointer position, global points
+    int button = 0;             ///< 0 left, 1 right, 2 other (button types only)
+    int wheelVertical = 0;      ///< scroll-wheel delta of wheel 1, pixels (ScrollWheel only)
+    int wheelHorizontal = 0;    ///< wheel 2
+    uint16_t keyCode = 0;       ///< macOS virtual key code (key and flags types)
+    char16_t character = 0;     ///< first UTF-16 unit of the key's character, 0 when none
+    uint64_t flags = 0;         ///< modifier flags after the event (ModifierFlag bits)
+    bool injected = false;      ///< synthesised by this program (never true for input of other clients)
+};
+
+/// What the hook swallows of the user's (not injected) input while it observes everything.
+struct HookBlocking {
+    bool keys = false;
+    bool buttons = false;
+    bool wheel = false;
+    bool moves = false;
+};
+
+/// One client at a time. install/remove/setBlocking on the main thread; the sink is called on the MAIN
+/// thread, in arrival order. Installing again replaces the sink and drops events still pending for the old one.
+class IInputHook
+{
+public:
+    virtual ~IInputHook() = default;
+    /// False when the system offers no way to observe input (the sink is then never called).
+    virtual bool install(std::function<void(const RawInputEvent&)> sink) = 0;
+    virtual void remove() = 0;
+    [[nodiscard]] virtual bool installed() const = 0;
+    virtual void setBlocking(const HookBlocking& blocking) = 0;
+};
+
+} // namespace qv::platform

@@ -1,6 +1,7 @@
 # Build switches. The presets in CMakePresets.json set them for dev, ci and release builds.
 option(QV_BUILD_TESTS "Build the QtTest executables" ON)
 option(QV_BUILD_BENCH "Build the Google Benchmark programs" OFF)
+option(QV_BUILD_FUZZERS "Build the libFuzzer targets (clang only; see scripts/fuzz)" OFF)
 option(QV_WITH_X11 "Build the X11 platform backend" ON)
 option(QV_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/net/InetGenFMX.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <mutex>
+
+namespace qv {
+
+namespace {
+
+std::mutex g_settingsMutex;
+TInternetSettings g_settings; // guarded by g_settingsMutex
+
+thread_local QString t_lastError;
+
+constexpr qint64 kCopyBlock = 1024 * 1024;
+
+/// The local path of a "file:///" address: "%" and two hex digits become that character code (1 to 255),
+/// byte by byte; anything else stays.
+QString localPathOfFileUrl(const QString& url)
+{
+    const QString rest = url.mid(8);
+    QString path;
+    path.reserve(rest.size());
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u'%' && i + 2 < rest.size()) {
+            bool ok = false;
+            const int code = rest.mid(i + 1, 2).toInt(&ok, 16);
+            if (ok && code >= 1 && code <= 255) {
+                path += QChar(char16_t(code));
+                i += 2;
+                continue;
+            }
+        }
+        path += rest[i];
+    }
+    return u'/' + path;
+}
+
+bool readLocalFile(const QString& url, QIODevice& stream)
+{
+    QFile file(localPathOfFileUrl(url));
+    if (!file.open(QIODevice::ReadOnly)) {
+        SetLastHttpError(file.errorString());
+        return false;
+    }
+    if (auto* buffer = qobject_cast<QBuffer*>(&stream)) {
+        const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            SetLastHttpError(file.errorString());
+            return false;
+        }
+        buffer->buffer() = data;
+        buffer->seek(0);
+        return true;
+    }
+    while (!file.atEnd()) {
+        const QByteArray block = file.read(kCopyBlock);
+        if (block.isEmpty() && file.error() != QFileDevice::NoError) {
+            SetLastHttpError(file.errorString());
+            return false;
+        }
+        if (stream.write(block) != block.size()) {
+            SetLastHttpError(stream.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+QString decodeWithBom(const QByteArray& bytes)
+{
+    auto encoding = QStringConverter::Utf8;
+    qsizetype skip = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        skip = 3;
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        encoding = QStringConverter::Utf16LE;
+        skip = 2;
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        encoding = QStringConverter::Utf16BE;
+        skip = 2;
+    }
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(bytes).sliced(skip));
+}
+
+} // namespace
+
+TInternetSettings InternetSettings()
+{
+    std::lock_guard lock(g_settingsMutex);
+    return g_settings;
+}
+
+void SetInternetSettings(const TInternetSettings& settings)
+{
+    std::lock_guard lock(g_settingsMutex);
+    g_settings = settings;
+}
+
+void PrepareInternetSettings(const QString& LibPath)
+{
+    Q_UNUSED(LibPath)
+    std::lock_guard lock(g_settingsMutex);
+    if (g_settings.Mode == TProxyMode::None) {
+        g_settings.Host.clear();
+        g_settings.User.clear();
+        g_settings.Password.clear();
+        g_settings.Port = 80;
+    }
+}
+
+net::ProxySpec ProxyForSettings(const TInternetSettings& settings)
+{
+    net::ProxySpec proxy;
+    if (settings.Host.isEmpty())
+        return proxy;
+    proxy.host = settings.Host;
+    proxy.port = quint16(qBound(1, settings.Port, 65535));
+    proxy.user = settings.User;
+    proxy.password = settings.Password;
+    proxy.mode = !settings.User.isEmpty() && !settings.Password.isEmpty() ? net::ProxySpec::Mode::AnswerChallenge
+                                                                           : net::ProxySpec::Mode::BasicUpFront;
+    return proxy;
+}
+
+net::HttpRequest RequestForSettings(const QByteArray& method, const QUrl& url)
+{
+    const TInternetSettings settings = InternetSettings();
+    net::HttpRequest request;
+    request.method = method;
+    request.url = url;
+    request.proxy = ProxyForSettings(settings);
+    request.connectTimeoutMs = qMax(0, settings.ConnectTimeout);
+    request.readTimeoutMs = qMax(0, settings.ReadTimeout);
+    if (!settings.UserAgent.isEmpty())
+        request.headers.append({QByteArrayLiteral("User-Agent"), settings.UserAgent.toUtf8()});
+    return request;
+}
+
+QString LastHttpError()
+{
+    return t_lastError;
+}
+
+void SetLastHttpError(const QString& message)
+{
+    t_lastError = message;
+}
+
+THTTPWrapper::THTTPWrapper(THTTPCallbackProc ACallback) : m_callback(std::move(ACallback))
+{
+    PrepareInternetSettings();
+}
+
+THTTPWrapper::~THTTPWrapper()
+{
+    if (m_callback)
+        m_callback(*this, kHttpMsgDestroyed, 0);
+}
+
+void THTTPWrapper::HTTPNoProxy()
+{
+    m_proxy = {};
+}
+
+void THTTPWrapper::HTTPAdvancedAuthProxy()
+{
+    m_proxy = ProxyForSettings(InternetSettings());
+    m_proxy.mode = m_proxy.host.isEmpty() ? net::ProxySpec::Mode::None : net::ProxySpec::Mode::AnswerChallenge;
+}
+
+void THTTPWrapper::HTTPBasicAuthProxy()
+{
+    m_proxy = ProxyForSettings(InternetSettings());
+    m_proxy.mode = m_proxy.host.isEmpty() ? net::ProxySpec::Mode::None : net::ProxySpec::Mode::BasicUpFront;
+}
+
+void THTTPWrapper::SetProxy(const net::ProxySpec& proxy)
+{
+    m_proxy = proxy;
+}
+
+net::HttpResult THTTPWrapper::send(net::HttpRequest request, QIODevice* sink)
+{
+    m_response.clear();
+    m_status = 0;
+    m_abort = false;
+    request.proxy = m_proxy;
+    request.keepBody = false;
+    request.onHeaders = [this](int status, const net::HttpHeaders&) {
+        m_status = status;
+        if (m_callback)
+            m_callback(*this, kHttpMsgHeaders, 0);
+        return !m_abort;
+    };
+    request.onData = [this, sink](const QByteArray& chunk) {
+        m_response += chunk;
+        if (sink && m_status < 400 && sink->write(chunk) != chunk.size())
+            return false;
+        return !m_abort;
+    };
+    request.onProgress = [this](qint64 received, qint64) {
+        if (m_callback)
+            m_callback(*this, kHttpMsgProgress, int(qMin<qint64>(received / 1024, INT_MAX)));
+        return !m_abort;
+    };
+    net::HttpResult result = net::executeBlocking(request, m_cancel);
+    m_status = result.status;
+    if (!result.ok())
+        SetLastHttpError(result.errorText);
+    return result;
+}
+
+bool THTTPWrapper::Get(const QString& AURL, QIODevice& AStream)
+{
+    if (AURL.startsWith(QLatin1String("file:///")))
+        return readLocalFile(AURL, AStream);
+    net::HttpRequest request = RequestForSettings(QByteArrayLiteral("GET"), QUrl(AURL.trimmed()));
+    return send(std::move(request), &AStream).ok();
+}
+
+bool THTTPWrapper::Post(const QString& AURL, const QString& ABody)
+{
+    net::HttpRequest request = RequestForSettings(QByteArrayLiteral("POST"), QUrl(AURL.trimmed()));
+    request.body = ABody.toUtf8();
+    request.contentType = QByteArrayLiteral("text/plain; charset=utf-8");
+    return send(std::move(request), nullptr).ok();
+}
+
+QString HttpGetText(const QString& URL, const net::CancelToken* cancel)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    THTTPWrapper wrapper;
+    wrapper.SetCancelToken(cancel);
+    wrapper.SetProxy(ProxyForSettings(InternetSettings()));
+    if (!wrapper.Get(URL, buffer))
+        return {};
+    return decodeWithBom(buffer.data());
+}
+
+bool HttpPostText(const QString& URL, const QString& Body, const THTTPCallbackProc& Callback)
+{
+    THTTPWrapper wrapper(Callback);
+    wrapper.SetProxy(ProxyForSettings(InternetSettings()));
+    return wrapper.Post(URL, Body);
+}
+
+} // namespace qv

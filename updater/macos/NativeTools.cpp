@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The tool table of the macOS build.
+#include "updater/Updater.h"
+
+namespace qv::updater {
+
+ToolTable NativeTools()
+{
+    return MacTools();
+}
+
+} // namespace qv::updater

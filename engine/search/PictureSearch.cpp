@@ -1,0 +1,384 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/search/PictureSearch.h"
+
+#include "engine/search/LabColor.h"
+#include "model/MacroTypes.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+using Word = std::uint32_t;
+
+inline Word loadWord(const uchar* p) noexcept
+{
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+inline int absDiff(int a, int b) noexcept
+{
+    return a > b ? a - b : b - a;
+}
+
+inline int rgbSum(Word h, Word n) noexcept
+{
+    return absDiff(int(h & 0xFF), int(n & 0xFF)) + absDiff(int((h >> 8) & 0xFF), int((n >> 8) & 0xFF))
+         + absDiff(int((h >> 16) & 0xFF), int((n >> 16) & 0xFF));
+}
+
+inline int blueDiff(Word h, Word n) noexcept
+{
+    return absDiff(int(h & 0xFF), int(n & 0xFF));
+}
+
+// For an integer difference d ≥ 0: d ≤ tolerance exactly when d ≤ integerLimit(tolerance). A negative or NaN
+// tolerance gives -1, which no difference meets.
+int integerLimit(float tolerance) noexcept
+{
+    if (!(tolerance >= 0.0f))
+        return -1;
+    if (tolerance >= 1.0e6f)
+        return 1 << 20;
+    return int(std::floor(tolerance));
+}
+
+bool isTolerant(TLineCompareAlgorithm mode, float tolerance) noexcept
+{
+    return tolerance != 0.0f
+        && (mode == TLineCompareAlgorithm::RgbSum || mode == TLineCompareAlgorithm::Cie76
+            || mode == TLineCompareAlgorithm::OneChannel);
+}
+
+// ---- The comparison modes of the scan. Each holds what it precomputed from the needle and answers the
+// three pre-checks and the line test with the same result as ComparePixel and CompareLine. ----
+
+struct KeyWords {
+    Word first;
+    Word distinct;
+    Word centre;
+};
+
+struct ExactMode {
+    KeyWords key;
+    const PixelView* needle;
+    std::size_t lineBytes;
+
+    bool first(Word h) const noexcept { return h == key.first; }
+    bool distinct(Word h) const noexcept { return h == key.distinct; }
+    bool centre(Word h) const noexcept { return h == key.centre; }
+    bool line(const Word* hay, int row) const noexcept { return std::memcmp(hay, needle->row(row), lineBytes) == 0; }
+};
+
+struct RgbSumMode {
+    KeyWords key;
+    const PixelView* needle;
+    int width;
+    int limit;
+    std::int64_t allowance;
+
+    bool first(Word h) const noexcept { return rgbSum(h, key.first) <= limit; }
+    bool distinct(Word h) const noexcept { return rgbSum(h, key.distinct) <= limit; }
+    bool centre(Word h) const noexcept { return rgbSum(h, key.centre) <= limit; }
+    bool line(const Word* hay, int row) const noexcept
+    {
+        const Word* n = needle->row(row);
+        std::int64_t mismatches = 0;
+        for (int i = 0; i < width; ++i) {
+            if (rgbSum(hay[i], n[i]) > limit && ++mismatches > allowance)
+                return false;
+        }
+        return true;
+    }
+};
+
+struct OneChannelMode {
+    KeyWords key;
+    const PixelView* needle;
+    int width;
+    int limit;
+
+    bool first(Word h) const noexcept { return blueDiff(h, key.first) <= limit; }
+    bool distinct(Word h) const noexcept { return blueDiff(h, key.distinct) <= limit; }
+    bool centre(Word h) const noexcept { return blueDiff(h, key.centre) <= limit; }
+    bool line(const Word* hay, int row) const noexcept
+    {
+        const Word* n = needle->row(row);
+        for (int i = 0; i < width; ++i) {
+            if (blueDiff(hay[i], n[i]) > limit)
+                return false;
+        }
+        return true;
+    }
+};
+
+// A needle pixel prepared for the CIE76 test: its Lab colour and the range of luminance Y outside which no
+// colour can lie within the tolerance. The range is widened by a margin far above the rounding error of the
+// single-precision conversion, so it only skips conversions whose distance is certainly too large; every
+// other colour gets the full distance, computed exactly as ColorDistanceLab computes it.
+struct LabPixel {
+    Word word = 0;
+    LabColor lab;
+    float yLow = 0;
+    float yHigh = 0;
+};
+
+double luminanceForLightness(double L) noexcept
+{
+    const double u = (L + 16.0) / 116.0;
+    const double t = u > 0.206893 ? u * u * u : (u - 16.0 / 116.0) / 7.787;
+    return t * 100.0;
+}
+
+LabPixel prepareLab(Word w, float tolerance) noexcept
+{
+    LabPixel p;
+    p.word = w;
+    p.lab = ColorToLab(w);
+    const double reach = double(tolerance) * (1.0 + 1e-5) + 0.01;
+    p.yLow = float(luminanceForLightness(double(p.lab.L) - reach) - 1e-3);
+    p.yHigh = float(luminanceForLightness(double(p.lab.L) + reach) + 1e-3);
+    return p;
+}
+
+struct Cie76Mode {
+    LabPixel key[3];
+    std::vector<LabPixel> pixels; // the needle's compared pixels, row by row
+    int width;
+    float tolerance;
+
+    bool accepts(Word h, const LabPixel& n) const noexcept
+    {
+        if (h == n.word)
+            return true; // distance 0; the tolerance is positive here
+        const float y = labLuminanceY(h);
+        if (y < n.yLow || y > n.yHigh)
+            return false;
+        return labDistance(ColorToLab(h), n.lab) <= tolerance;
+    }
+    bool first(Word h) const noexcept { return accepts(h, key[0]); }
+    bool distinct(Word h) const noexcept { return accepts(h, key[1]); }
+    bool centre(Word h) const noexcept { return accepts(h, key[2]); }
+    bool line(const Word* hay, int row) const noexcept
+    {
+        const LabPixel* n = pixels.data() + std::size_t(row) * std::size_t(width);
+        for (int i = 0; i < width; ++i) {
+            if (!accepts(hay[i], n[i]))
+                return false;
+        }
+        return true;
+    }
+};
+
+template <class Mode>
+bool scanWith(const PixelView& hay, const PixelView& needle, const NeedleKeyPixels& key, const PixelScan& scan,
+              const Mode& mode, QPoint& found)
+{
+    const int lastX = hay.width - needle.width;
+    const int lastY = hay.height - needle.height;
+    const int dx = key.distinct.x();
+    const int dy = key.distinct.y();
+    const int cx = key.centre.x();
+    const int cy = key.centre.y();
+    for (int y = 0; y <= lastY; ++y) {
+        const Word* firstRow = hay.row(y);
+        const Word* distinctRow = hay.row(y + dy) + dx;
+        const Word* centreRow = hay.row(y + cy) + cx;
+        for (int x = 0; x <= lastX; ++x) {
+            if (!mode.first(firstRow[x]) || !mode.distinct(distinctRow[x]) || !mode.centre(centreRow[x]))
+                continue;
+            int row = 0;
+            while (row < needle.height && mode.line(hay.row(y + row) + x, row))
+                ++row;
+            if (row < needle.height)
+                continue;
+            if (scan.acceptMatch && !scan.acceptMatch(x, y))
+                continue;
+            found = QPoint(x, y);
+            return true;
+        }
+        if (scan.afterRow && scan.afterRow())
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+PixelView mapPixels(const QImage& image, QImage& converted)
+{
+    if (image.isNull())
+        return {};
+    const QImage* source = &image;
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        converted = image.convertToFormat(QImage::Format_ARGB32);
+        if (converted.isNull())
+            return {};
+        source = &converted;
+        break;
+    }
+    return PixelView{source->constBits(), source->bytesPerLine(), source->width(), source->height()};
+}
+
+std::int64_t lineAllowance(float tolerance, int byteCount) noexcept
+{
+    const float allowance = tolerance / 255.0f * float(byteCount);
+    return roundHalfEven(double(allowance));
+}
+
+bool ComparePixel(const uchar* hay, const uchar* needle, TLineCompareAlgorithm mode, float tolerance)
+{
+    const Word h = loadWord(hay);
+    const Word n = loadWord(needle);
+    if (!isTolerant(mode, tolerance))
+        return h == n;
+    switch (mode) {
+    case TLineCompareAlgorithm::RgbSum:
+        return float(rgbSum(h, n)) <= tolerance;
+    case TLineCompareAlgorithm::OneChannel:
+        return float(blueDiff(h, n)) <= tolerance;
+    case TLineCompareAlgorithm::Cie76:
+        return ColorDistanceLab(h, n) <= tolerance;
+    case TLineCompareAlgorithm::Exact:
+        break;
+    }
+    return h == n;
+}
+
+bool CompareLine(const uchar* hay, const uchar* needle, int byteCount, TLineCompareAlgorithm mode, float tolerance)
+{
+    if (byteCount <= 0)
+        return true;
+    if (!isTolerant(mode, tolerance))
+        return std::memcmp(hay, needle, std::size_t(byteCount)) == 0;
+    const int pixels = byteCount / 4;
+    if (mode == TLineCompareAlgorithm::RgbSum) {
+        const std::int64_t allowance = lineAllowance(tolerance, byteCount);
+        std::int64_t mismatches = 0;
+        for (int i = 0; i < pixels; ++i) {
+            if (!ComparePixel(hay + 4 * i, needle + 4 * i, mode, tolerance) && ++mismatches > allowance)
+                return false;
+        }
+        return true;
+    }
+    for (int i = 0; i < pixels; ++i) {
+        if (!ComparePixel(hay + 4 * i, needle + 4 * i, mode, tolerance))
+            return false;
+    }
+    return true;
+}
+
+NeedleKeyPixels needleKeyPixels(const PixelView& needle)
+{
+    NeedleKeyPixels key;
+    key.centre = QPoint(needle.width / 2, needle.height / 2);
+    if (needle.isNull())
+        return key;
+    const Word first = needle.pixel(0, 0);
+    for (int y = 0; y < needle.height && !key.hasDistinct; ++y) {
+        const Word* row = needle.row(y);
+        for (int x = needle.width - 1; x >= 1; --x) {
+            if (row[x] != first) {
+                key.distinct = QPoint(x, y);
+                key.hasDistinct = true;
+                break;
+            }
+        }
+    }
+    return key;
+}
+
+bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const PixelScan& scan, QPoint& found)
+{
+    if (haystack.isNull() || needle.isNull() || haystack.width < 2 || haystack.height < 2 || needle.width < 2
+        || needle.height < 2)
+        return false;
+    if (needle.width > haystack.width || needle.height > haystack.height)
+        return false;
+    const NeedleKeyPixels key = needleKeyPixels(needle);
+    if (!key.hasDistinct && scan.requireDistinct)
+        return false;
+
+    const int width = scan.compareWidth > 0 ? qMin(scan.compareWidth, needle.width) : needle.width;
+    const KeyWords words{needle.pixel(0, 0), needle.pixel(key.distinct.x(), key.distinct.y()),
+                         needle.pixel(key.centre.x(), key.centre.y())};
+    const float tolerance = scan.tolerance;
+    if (!isTolerant(scan.mode, tolerance)) {
+        const ExactMode mode{words, &needle, std::size_t(width) * 4};
+        return scanWith(haystack, needle, key, scan, mode, found);
+    }
+    if (!(tolerance > 0.0f))
+        return false; // a negative or NaN tolerance accepts no pixel
+    switch (scan.mode) {
+    case TLineCompareAlgorithm::RgbSum: {
+        const RgbSumMode mode{words, &needle, width, integerLimit(tolerance), lineAllowance(tolerance, width * 4)};
+        return scanWith(haystack, needle, key, scan, mode, found);
+    }
+    case TLineCompareAlgorithm::OneChannel: {
+        const OneChannelMode mode{words, &needle, width, integerLimit(tolerance)};
+        return scanWith(haystack, needle, key, scan, mode, found);
+    }
+    case TLineCompareAlgorithm::Cie76: {
+        Cie76Mode mode{{prepareLab(words.first, tolerance), prepareLab(words.distinct, tolerance),
+                        prepareLab(words.centre, tolerance)},
+                       {},
+                       width,
+                       tolerance};
+        mode.pixels.reserve(std::size_t(width) * std::size_t(needle.height));
+        for (int y = 0; y < needle.height; ++y) {
+            for (int x = 0; x < width; ++x)
+                mode.pixels.push_back(prepareLab(needle.pixel(x, y), tolerance));
+        }
+        return scanWith(haystack, needle, key, scan, mode, found);
+    }
+    case TLineCompareAlgorithm::Exact:
+        break;
+    }
+    return false;
+}
+
+bool FindBitmapInBitmap(const QImage& haystack,
+                        const QImage& needle,
+                        bool requireDistinct,
+                        float tolerance,
+                        TLineCompareAlgorithm mode,
+                        int& x,
+                        int& y,
+                        const bool* cancel)
+{
+    QImage hayCopy;
+    QImage needleCopy;
+    const PixelView hay = mapPixels(haystack, hayCopy);
+    const PixelView ndl = mapPixels(needle, needleCopy);
+    PixelScan scan;
+    scan.mode = mode;
+    scan.tolerance = tolerance;
+    scan.requireDistinct = requireDistinct;
+    if (cancel) {
+        scan.afterRow = [cancel] {
+            QCoreApplication::processEvents();
+            return *cancel;
+        };
+    }
+    QPoint found;
+    if (!scanForBitmap(hay, ndl, scan, found))
+        return false;
+    x = found.x();
+    y = found.y();
+    return true;
+}
+
+} // namespace qv

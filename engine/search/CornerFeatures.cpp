@@ -259,6 +259,23 @@ bool FindByFeatures(const std::vector<QPoint>& hayCorners,
     return true;
 }
 
+namespace {
+
+// The corners (FindCornerPoints with `tolerance`) and descriptors of a picture; false for a null picture.
+bool featuresOf(const QImage& picture, int tolerance, std::vector<QPoint>& corners,
+                std::vector<TCornerDescriptor>& descriptors)
+{
+    QImage converted;
+    const PixelView view = viewOf(picture, converted);
+    if (view.isNull())
+        return false;
+    corners = FindCornerPoints(view, tolerance);
+    descriptors = CornerDescriptors(view, corners);
+    return true;
+}
+
+} // namespace
+
 bool FindByFeaturesInBitmap(const QImage& haystack,
                             const std::vector<QPoint>& needleCorners,
                             const std::vector<TCornerDescriptor>& needleDescriptors,
@@ -268,12 +285,10 @@ bool FindByFeaturesInBitmap(const QImage& haystack,
 {
     x = -1;
     y = -1;
-    QImage converted;
-    const PixelView hay = viewOf(haystack, converted);
-    if (hay.isNull())
+    std::vector<QPoint> corners;
+    std::vector<TCornerDescriptor> descriptors;
+    if (!featuresOf(haystack, tolerance, corners, descriptors))
         return false;
-    const std::vector<QPoint> corners = FindCornerPoints(hay, tolerance);
-    const std::vector<TCornerDescriptor> descriptors = CornerDescriptors(hay, corners);
     return FindByFeatures(corners, descriptors, needleCorners, needleDescriptors, x, y, tolerance);
 }
 
@@ -286,12 +301,10 @@ bool FindBitmapByFeatures(const QImage& needle,
 {
     x = -1;
     y = -1;
-    QImage converted;
-    const PixelView view = viewOf(needle, converted);
-    if (view.isNull())
+    std::vector<QPoint> corners;
+    std::vector<TCornerDescriptor> descriptors;
+    if (!featuresOf(needle, tolerance, corners, descriptors))
         return false;
-    const std::vector<QPoint> corners = FindCornerPoints(view, tolerance);
-    const std::vector<TCornerDescriptor> descriptors = CornerDescriptors(view, corners);
     return FindByFeatures(hayCorners, hayDescriptors, corners, descriptors, x, y, tolerance);
 }
 

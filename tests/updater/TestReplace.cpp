@@ -30,6 +30,13 @@ public:
         m_tools.executable = u"Quorvel"_qs;
     }
 
+    // Adds the tools of a platform with a quarantine mark and an "open" program; both only log.
+    void addMacTools()
+    {
+        m_tools.quarantine = stub(u"xattr"_qs, QString());
+        m_tools.open = stub(u"open"_qs, QString());
+    }
+
     [[nodiscard]] bool isValid() const { return m_dir.isValid(); }
     [[nodiscard]] QString path(const QString& relative) const { return m_dir.filePath(relative); }
     [[nodiscard]] const ToolTable& tools() const { return m_tools; }
@@ -117,87 +124,100 @@ private slots:
     {
         QTest::addColumn<QString>("folder");    // the target, below the sandbox; the staged app is "-new/<folder>"
         QTest::addColumn<bool>("relative");     // paths given relative to the current folder
-        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<QString>("target");    // "app", "none" or "no folder" (its parent is missing too)
         QTest::addColumn<QString>("failMove");  // "staged" or "target": the mv of that source fails
+        QTest::addColumn<bool>("macTools");     // with a quarantine tool and relaunch through "open"
         QTest::addColumn<bool>("writable");     // false: the elevated replacement
         QTest::addColumn<QString>("relaunchArgs");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("output");    // {S} {T} {B}: paths, {qS} ...: quoted, {script}: any text
-        QTest::addColumn<QStringList>("calls"); // the tool calls in order, same placeholders
+        QTest::addColumn<QString>("output");    // {S} {T} {B}, tools: paths, {qS} ...: quoted, {script}: any text
+        QTest::addColumn<QStringList>("calls"); // the tool calls in order, the relaunch last; same placeholders
         QTest::addColumn<QString>("installed"); // marker of the target afterwards
-        QTest::addColumn<QString>("started");   // the start logged by the relaunched program, "" for none
 
         const QString plain = u"Apps/Quorvel"_qs;
         const QString odd = u"Bob's \"$HOME\" `id` \\ Apps/Quorvel app"_qs;
+        const QString app = u"app"_qs;
         const QString none;
         const QString rmB = u"rm [-rf] [{B}]"_qs;
-        const QStringList direct{rmB, u"mv [{T}] [{B}]"_qs, u"mv [{S}] [{T}]"_qs, rmB};
+        const QString moveIn = u"mv [{S}] [{T}]"_qs;
+        const QStringList direct{rmB, u"mv [{T}] [{B}]"_qs, moveIn, rmB};
         const QString pkexec = u"pkexec [/bin/sh] [-c] [{script}] [sh] [{S}] [{T}] [{rm}] [{mv}]"_qs;
-        const QStringList restore{rmB, u"mv [{T}] [{B}]"_qs, u"mv [{S}] [{T}]"_qs, u"rm [-rf] [{T}]"_qs,
-                                  u"mv [{B}] [{T}]"_qs};
+        const QString xattr = u"xattr [-rd] [com.apple.quarantine] [{S}]"_qs;
+        const QStringList restore{rmB, u"mv [{T}] [{B}]"_qs, moveIn, u"rm [-rf] [{T}]"_qs, u"mv [{B}] [{T}]"_qs};
         const QString elevatedFailed =
             u"Updater failed: Elevated replace failed (exit 1). "
             u"Cmd: {pkexec} /bin/sh -c {script} sh {qS} {qT} {rm} {mv}"_qs;
+        const QStringList runNew{u"run-new"_qs};
 
-        QTest::newRow("direct") << plain << false << true << none << true << u"-open=\"a b\" -x"_qs << 0 << none
-                                << direct + QStringList{u"run-new [-open=a b] [-x]"_qs} << u"new"_qs << u"run-new"_qs;
-        QTest::newRow("direct, shell characters") << odd << false << true << none << true << none << 0 << none
-                                                  << direct + QStringList{u"run-new"_qs} << u"new"_qs << u"run-new"_qs;
-        QTest::newRow("direct, relative with leading dash")
-            << u"-Apps/-Quorvel"_qs << true << true << none << true << none << 0 << none
-            << direct + QStringList{u"run-new"_qs} << u"new"_qs << u"run-new"_qs;
-        QTest::newRow("first install") << odd << false << false << none << true << none << 0 << none
-                                       << QStringList{rmB, u"mv [{S}] [{T}]"_qs, rmB, u"run-new"_qs} << u"new"_qs
-                                       << u"run-new"_qs;
+        QTest::newRow("direct") << plain << false << app << none << false << true << u"-open=\"a b\" -x"_qs << 0
+                                << none << direct + QStringList{u"run-new [-open=a b] [-x]"_qs} << u"new"_qs;
+        QTest::newRow("direct, shell characters")
+            << odd << false << app << none << false << true << none << 0 << none << direct + runNew << u"new"_qs;
+        QTest::newRow("direct, relative with leading dash") << u"-Apps/-Quorvel"_qs << true << app << none << false
+                                                            << true << none << 0 << none << direct + runNew
+                                                            << u"new"_qs;
+        QTest::newRow("direct, quarantine mark and open")
+            << odd << false << app << none << true << true << u"-x"_qs << 0 << none
+            << QStringList{xattr} + direct + QStringList{u"open [{T}] [--args] [-x]"_qs} << u"new"_qs;
+        QTest::newRow("first install") << odd << false << u"none"_qs << none << false << true << none << 0 << none
+                                       << QStringList{rmB, moveIn, rmB} + runNew << u"new"_qs;
         QTest::newRow("move fails, backup restored")
-            << odd << false << true << u"staged"_qs << true << none << 0
+            << odd << false << app << u"staged"_qs << false << true << none << 0
             << u"Replacing files failed: Move new app into place failed (exit 3). Cmd: {mv} {qS} {qT}"_qs
-            << restore + QStringList{u"run-old"_qs} << u"old"_qs << u"run-old"_qs;
+            << restore + QStringList{u"run-old"_qs} << u"old"_qs;
         QTest::newRow("backup fails, target kept")
-            << plain << false << true << u"target"_qs << true << none << 0
+            << plain << false << app << u"target"_qs << false << true << none << 0
             << u"Replacing files failed: Backup current app failed (exit 3). Cmd: {mv} {qT} {qB}"_qs
-            << QStringList{rmB, u"mv [{T}] [{B}]"_qs, u"run-old"_qs} << u"old"_qs << u"run-old"_qs;
-        QTest::newRow("elevated") << odd << false << true << none << false << none << 0 << none
-                                  << QStringList{pkexec} + direct + QStringList{u"run-new"_qs} << u"new"_qs
-                                  << u"run-new"_qs;
-        QTest::newRow("elevated, first install") << plain << true << false << none << false << none << 0 << none
-                                                 << QStringList{pkexec, rmB, u"mv [{S}] [{T}]"_qs, rmB, u"run-new"_qs}
-                                                 << u"new"_qs << u"run-new"_qs;
-        QTest::newRow("elevated, move fails") << odd << false << true << u"staged"_qs << false << none << 1
-                                              << elevatedFailed << QStringList{pkexec} + restore << u"old"_qs << none;
+            << QStringList{rmB, u"mv [{T}] [{B}]"_qs, u"run-old"_qs} << u"old"_qs;
+        QTest::newRow("elevated") << odd << false << app << none << false << false << none << 0 << none
+                                  << QStringList{pkexec} + direct + runNew << u"new"_qs;
+        QTest::newRow("elevated, first install") << plain << true << u"none"_qs << none << false << false << none << 0
+                                                 << none << QStringList{pkexec, rmB, moveIn, rmB} + runNew
+                                                 << u"new"_qs;
+        QTest::newRow("elevated, quarantine mark and open")
+            << odd << false << app << none << true << false << none << 0 << none
+            << QStringList{pkexec + u" [{xattr}]"_qs, xattr} + direct + QStringList{u"open [{T}]"_qs} << u"new"_qs;
+        QTest::newRow("elevated, move fails") << odd << false << app << u"staged"_qs << false << false << none << 1
+                                              << elevatedFailed << QStringList{pkexec} + restore << u"old"_qs;
         QTest::newRow("elevated, backup fails")
-            << plain << false << true << u"target"_qs << false << none << 1 << elevatedFailed
-            << QStringList{pkexec, rmB, u"mv [{T}] [{B}]"_qs} << u"old"_qs << none;
+            << plain << false << app << u"target"_qs << false << false << none << 1 << elevatedFailed
+            << QStringList{pkexec, rmB, u"mv [{T}] [{B}]"_qs} << u"old"_qs;
+        // The write test fails for a missing folder; the real mv then fails inside the elevated script.
+        QTest::newRow("elevated, no parent folder") << plain << false << u"no folder"_qs << none << false << true
+                                                    << none << 1 << elevatedFailed
+                                                    << QStringList{pkexec, rmB, moveIn} << none;
     }
 
     void replace()
     {
         QFETCH(QString, folder);
         QFETCH(bool, relative);
-        QFETCH(bool, targetExists);
+        QFETCH(QString, target);
         QFETCH(QString, failMove);
+        QFETCH(bool, macTools);
         QFETCH(bool, writable);
         QFETCH(QString, relaunchArgs);
         QFETCH(int, status);
         QFETCH(QString, output);
         QFETCH(QStringList, calls);
         QFETCH(QString, installed);
-        QFETCH(QString, started);
 
         Sandbox box;
         QVERIFY(box.isValid());
-        const QString staged = box.path(u"-new/"_qs + folder);
-        const QString target = box.path(folder);
-        const QString backup = target + u".bak"_qs;
-        box.makeApp(staged, u"new"_qs);
-        if (targetExists)
-            box.makeApp(target, u"old"_qs);
-        else
-            QDir().mkpath(ParentFolderOf(target));
+        if (macTools)
+            box.addMacTools();
+        const QString stagedPath = box.path(u"-new/"_qs + folder);
+        const QString targetPath = box.path(folder);
+        const QString backup = targetPath + u".bak"_qs;
+        box.makeApp(stagedPath, u"new"_qs);
+        if (target == u"app")
+            box.makeApp(targetPath, u"old"_qs);
+        else if (target == u"none")
+            QDir().mkpath(ParentFolderOf(targetPath));
         if (!failMove.isEmpty())
-            box.failMoveOf(failMove == u"staged" ? staged : target);
+            box.failMoveOf(failMove == u"staged" ? stagedPath : targetPath);
 
-        QStringList args{u"--staged-app"_qs, staged, u"--target-app"_qs, target};
+        QStringList args{u"--staged-app"_qs, stagedPath, u"--target-app"_qs, targetPath};
         if (relative)
             args = QStringList{u"--staged-app"_qs, u"-new/"_qs + folder, u"--target-app"_qs, folder};
         if (!relaunchArgs.isEmpty())
@@ -209,12 +229,13 @@ private slots:
 
         // The placeholders as regular expressions; {script} stands for the fixed script of the elevated path.
         const auto pattern = [&](QString text) {
-            const std::pair<QString, QString> paths[] = {{u"S"_qs, staged}, {u"T"_qs, target}, {u"B"_qs, backup},
-                                                         {u"rm"_qs, box.tools().remove},
-                                                         {u"mv"_qs, box.tools().move},
-                                                         {u"pkexec"_qs, box.tools().elevate}};
+            const ToolTable& tools = box.tools();
+            const std::pair<QString, QString> values[] = {
+                {u"S"_qs, stagedPath}, {u"T"_qs, targetPath},      {u"B"_qs, backup},
+                {u"rm"_qs, tools.remove}, {u"mv"_qs, tools.move}, {u"pkexec"_qs, tools.elevate},
+                {u"xattr"_qs, tools.quarantine}};
             text = QRegularExpression::escape(text);
-            for (const auto& [name, value] : paths) {
+            for (const auto& [name, value] : values) {
                 text.replace(QRegularExpression::escape(u'{' + name + u'}'), QRegularExpression::escape(value));
                 text.replace(QRegularExpression::escape(u"{q"_qs + name + u'}'),
                              QRegularExpression::escape(ShellQuote(value)));
@@ -232,11 +253,11 @@ private slots:
         const QStringList logged = box.calls();
         for (qsizetype i = 0; i < calls.size(); ++i)
             QVERIFY2(pattern(calls.at(i)).match(logged.at(i)).hasMatch(), qPrintable(logged.at(i)));
-        QCOMPARE(Sandbox::markerOf(target), installed);
-        QCOMPARE(QFileInfo::exists(staged), installed != u"new");
+        QCOMPARE(Sandbox::markerOf(targetPath), installed);
+        QCOMPARE(QFileInfo::exists(stagedPath), installed != u"new");
         QVERIFY(!QFileInfo::exists(backup));
-        if (!started.isEmpty())
-            QVERIFY(logged.last().startsWith(started));
+        const QStringList probes{u".upd_wtest_*"_qs};
+        QCOMPARE(QDir(ParentFolderOf(targetPath)).entryList(probes, QDir::AllEntries | QDir::Hidden), QStringList());
     }
 
     // Refused before anything is touched: exit status 1, no tool runs, nothing started.

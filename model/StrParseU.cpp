@@ -3,6 +3,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -450,6 +451,12 @@ double StrToFloatAnySepDef(const QString& S, double Default)
 double StrToFloatAnySep(const QString& S)
 {
     return StrToFloatAnySepDef(S, 0.0);
+}
+
+QChar SystemDecimalSeparator()
+{
+    const QString point = QLocale::system().decimalPoint();
+    return point.size() == 1 ? point[0] : QChar(u'.');
 }
 
 QString NewGuidText()

@@ -121,6 +121,10 @@ bool StrToFloatSep(const QString& S, QChar Sep, double& Value);
 /// StrToFloatAnySep with `Default` when neither separator reads.
 [[nodiscard]] double StrToFloatAnySepDef(const QString& S, double Default);
 
+/// The decimal separator of the user's number format (the system locale); "." when the locale's is not a
+/// single character.
+[[nodiscard]] QChar SystemDecimalSeparator();
+
 /// A new random GUID: 36 upper-case hexadecimal characters with hyphens, no braces.
 [[nodiscard]] QString NewGuidText();
 

@@ -99,8 +99,9 @@ public:
 inline constexpr int kWaitStepMs = 200;
 inline constexpr int kWaitTimeoutMs = 120000;
 
-/// Runs `command` and waits for it; its output goes to ours (its error output nowhere with `quietErrors`).
-/// Result: the exit code; 127 when the program could not be started, 128 + signal when it was killed.
+/// Runs `command` without a shell (the argument list as it stands) and waits for it; its output goes to ours,
+/// its error output nowhere with `quietErrors`. Result: the exit code; 127 when the program could not be started,
+/// 128 + signal when it was killed.
 int RunShell(const Command& command, bool quietErrors = false);
 /// Runs `command`; an exit code other than 0 throws "<label> failed (exit <code>). Cmd: <command line>".
 void RunStep(const Command& command, const QString& label);

@@ -63,6 +63,37 @@ private slots:
         QCOMPARE(AppleScriptString(text), literal);
     }
 
+    // A step's exit code as a shell reports it; a failure names the label, the code and the command line.
+    void runStep_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("code");
+        QTest::newRow("success") << u"/bin/sh"_qs << u"exit 0"_qs << 0;
+        QTest::newRow("exit status") << u"/bin/sh"_qs << u"exit 5"_qs << 5;
+        QTest::newRow("killed") << u"/bin/sh"_qs << u"kill -9 $$"_qs << 128 + 9;
+        QTest::newRow("not startable") << u"/nonexistent/tool"_qs << QString() << 127;
+    }
+
+    void runStep()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, script);
+        QFETCH(int, code);
+        Command command(program);
+        command.arg(u"-c"_qs).quoted(script);
+        QCOMPARE(RunShell(command, true), code);
+        QString message;
+        try {
+            RunStep(command, u"Backup current app"_qs);
+        } catch (const UpdateError& error) {
+            message = error.message();
+        }
+        QCOMPARE(message, code == 0 ? QString()
+                                    : u"Backup current app failed (exit %1). Cmd: %2 -c '%3'"_qs.arg(code).arg(
+                                          program, script));
+    }
+
     // The shown command line of a command is a shell line that gives the same argument list, also when
     // one command is wrapped into another (the elevated replacement) and through the AppleScript layer.
     void commandLine()

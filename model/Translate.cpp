@@ -17,6 +17,7 @@ QString englishFallback(int textId)
     case 1140: return QStringLiteral("Start");
     case 1141: return QStringLiteral("End");
     case 1142: return QStringLiteral("Next");
+    case 2031: return QStringLiteral("Value or variable\u2026");
     default: return {};
     }
 }

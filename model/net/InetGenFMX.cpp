@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/net/InetGenFMX.h"
 
+#include "model/StrParseU.h"
+
 #include <QBuffer>
 #include <QFile>
-#include <QStringDecoder>
 
 #include <mutex>
 
@@ -69,23 +70,6 @@ bool readLocalFile(const QString& url, QIODevice& stream)
         }
     }
     return true;
-}
-
-QString decodeWithBom(const QByteArray& bytes)
-{
-    auto encoding = QStringConverter::Utf8;
-    qsizetype skip = 0;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        skip = 3;
-    } else if (bytes.startsWith("\xFF\xFE")) {
-        encoding = QStringConverter::Utf16LE;
-        skip = 2;
-    } else if (bytes.startsWith("\xFE\xFF")) {
-        encoding = QStringConverter::Utf16BE;
-        skip = 2;
-    }
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
-    return decoder(QByteArrayView(bytes).sliced(skip));
 }
 
 } // namespace
@@ -241,7 +225,7 @@ QString HttpGetText(const QString& URL, const net::CancelToken* cancel)
     wrapper.SetProxy(ProxyForSettings(InternetSettings()));
     if (!wrapper.Get(URL, buffer))
         return {};
-    return decodeWithBom(buffer.data());
+    return DecodeTextBytes(buffer.data());
 }
 
 bool HttpPostText(const QString& URL, const QString& Body, const THTTPCallbackProc& Callback)

@@ -116,8 +116,8 @@ private:
     const net::CancelToken* m_cancel = nullptr;
 };
 
-/// The body of a GET of URL as text: a byte-order mark selects UTF-8 or UTF-16 (LE or BE) and is removed,
-/// no mark means UTF-8; invalid sequences become U+FFFD. Empty on any failure, with the message in
+/// The body of a GET of URL as text (DecodeTextBytes: a byte-order mark selects UTF-8 or UTF-16 LE or BE and
+/// is removed, no mark means UTF-8; invalid bytes fall back to Latin-1). Empty on any failure, with the message in
 /// LastHttpError(). Uses the settings' proxy. Blocks the calling thread; any thread.
 [[nodiscard]] QString HttpGetText(const QString& URL, const net::CancelToken* cancel = nullptr);
 

@@ -1,12 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/GenFuncFMX.h"
 
+#include "platform/Workspace.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 
 namespace qv {
+
+// ---- System state ----
+
+void GetSystemLightMode(platform::IAppearance* Appearance, bool& AppsLight, bool& OSLight)
+{
+    const bool light = Appearance == nullptr || Appearance->isLight();
+    AppsLight = light;
+    OSLight = light;
+}
 
 // ---- Resources and pictures ----
 

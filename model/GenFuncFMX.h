@@ -8,7 +8,17 @@
 
 class QImage;
 
+namespace qv::platform {
+class IAppearance;
+}
+
 namespace qv {
+
+// ---- System state ----
+
+/// Both flags true unless the appearance service reports a dark appearance, then both false; true when
+/// there is no service (nullptr).
+void GetSystemLightMode(platform::IAppearance* Appearance, bool& AppsLight, bool& OSLight);
 
 // ---- Resources and pictures ----
 //

@@ -16,6 +16,7 @@
 #include "platform/Power.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Windows.h"
+#include "platform/Workspace.h"
 
 #include <QString>
 
@@ -46,6 +47,10 @@ struct PlatformServices {
     std::unique_ptr<IClipboard> clipboard;
     std::unique_ptr<IBell> bell;
     std::unique_ptr<IPermissions> permissions;
+    std::unique_ptr<IWorkspace> workspace;
+    std::unique_ptr<ISiblingLink> siblingLink;
+    std::unique_ptr<IAppearance> appearance;
+    std::unique_ptr<IStartupEvents> startupEvents;
 };
 
 /// Chooses the X11 backend when Qt runs on "xcb" and the server offers XTEST and XInput2, otherwise the null

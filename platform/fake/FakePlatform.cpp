@@ -627,6 +627,10 @@ std::unique_ptr<FakePlatform> createFakePlatform()
     p->clipboard = std::make_unique<FakeClipboard>();
     p->bell = std::make_unique<FakeBell>();
     p->permissions = std::make_unique<FakePermissions>();
+    p->workspace = std::make_unique<FakeWorkspace>();
+    p->siblingLink = std::make_unique<FakeSiblingLink>();
+    p->appearance = std::make_unique<FakeAppearance>();
+    p->startupEvents = std::make_unique<FakeStartupEvents>();
     return p;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/fake/FakeDesktopServices.h"
 
 #include <QColor>
 #include <QStringList>
@@ -389,6 +390,10 @@ struct FakePlatform : PlatformServices {
     FakeClipboard& fakeClipboard() { return static_cast<FakeClipboard&>(*clipboard); }
     FakeBell& fakeBell() { return static_cast<FakeBell&>(*bell); }
     FakePermissions& fakePermissions() { return static_cast<FakePermissions&>(*permissions); }
+    FakeWorkspace& fakeWorkspace() { return static_cast<FakeWorkspace&>(*workspace); }
+    FakeSiblingLink& fakeSiblingLink() { return static_cast<FakeSiblingLink&>(*siblingLink); }
+    FakeAppearance& fakeAppearance() { return static_cast<FakeAppearance&>(*appearance); }
+    FakeStartupEvents& fakeStartupEvents() { return static_cast<FakeStartupEvents&>(*startupEvents); }
 
 private:
     FakeDisplays& fakeDisplaysStorage();

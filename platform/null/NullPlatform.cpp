@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/null/NullPlatform.h"
 
+#include "platform/null/NullDesktop.h"
 #include "platform/system/SystemServices.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,10 @@ std::unique_ptr<PlatformServices> createNullPlatform()
     services->notifier = std::make_unique<NullNotifier>();
     services->power = std::make_unique<NullPower>();
     services->permissions = std::make_unique<NullPermissions>();
+    services->workspace = std::make_unique<NullWorkspace>();
+    services->siblingLink = std::make_unique<NullSiblingLink>();
+    services->appearance = std::make_unique<NullAppearance>();
+    services->startupEvents = std::make_unique<NullStartupEvents>();
     return services;
 }
 

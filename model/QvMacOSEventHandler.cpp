@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/QvMacOSEventHandler.h"
+
+namespace qv {
+
+TEventParamManager::TEventParamManager(platform::IStartupEvents& Events, TParamsEvent Callback)
+{
+    m_listening = Events.listen([callback = std::move(Callback)](const QString& params) {
+        if (callback)
+            callback(params);
+    });
+}
+
+bool OpenURLWithApp(platform::ISiblingLink& Link, const QString& BundleId, const QString& URL)
+{
+    QString request = URL;
+    request.replace(u' ', QLatin1String("%20"));
+    return Link.openUrlWithApp(BundleId, request);
+}
+
+} // namespace qv

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The workspace-type services: opening addresses and documents, starting programs, the link to the sibling
+// application, the light or dark appearance and the channel through which other processes of this user pass
+// start-up switches to the running program.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+namespace qv::platform {
+
+/// Main thread unless noted. Nothing goes through a shell: arguments reach the program as they stand.
+class IWorkspace
+{
+public:
+    virtual ~IWorkspace() = default;
+    /// Opens url with the system's default handler. False when no handler accepted it.
+    virtual bool openUrl(const QUrl& url) = 0;
+    /// Opens a file, folder or program bundle with its default application. False when refused.
+    virtual bool openDocument(const QString& path) = 0;
+    /// Starts program (a path, or a bare name looked up in PATH) with arguments, detached; does not wait.
+    /// False when it could not be started. Any thread.
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+    /// Identifiers of the running applications (on Linux: process names of this user's processes).
+    virtual QStringList runningApplications() = 0;
+};
+
+/// Requests to another application, addressed by its bundle identifier. Main thread.
+class ISiblingLink
+{
+public:
+    virtual ~ISiblingLink() = default;
+    /// Hands url (already in request form) to the application bundleId. False when that application is
+    /// not installed or refused the request.
+    virtual bool openUrlWithApp(const QString& bundleId, const QString& url) = 0;
+};
+
+/// The system's appearance. Main thread; the handler is called on the main thread.
+class IAppearance
+{
+public:
+    virtual ~IAppearance() = default;
+    /// True unless the system reports a dark appearance (also true when it reports nothing).
+    virtual bool isLight() = 0;
+    /// Called with the new state whenever the appearance changes; an empty handler stops the calls.
+    virtual void setChangedHandler(std::function<void(bool light)> handler) = 0;
+};
+
+/// Start-up switches sent by other processes (the sibling application, a second start of this program).
+/// Main thread; the handler is called on the main thread with each request's text exactly as sent.
+class IStartupEvents
+{
+public:
+    virtual ~IStartupEvents() = default;
+    /// Starts accepting requests. False when the channel cannot be opened (for example another running
+    /// instance owns it); requests then go to that instance.
+    virtual bool listen(std::function<void(const QString& params)> handler) = 0;
+    /// Sends params to the instance that listens. False when none does or it did not take the text.
+    virtual bool sendToRunning(const QString& params) = 0;
+};
+
+} // namespace qv::platform

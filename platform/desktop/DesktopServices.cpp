@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/desktop/DesktopServices.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QProcess>
+
+#include <mutex>
+
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace qv::platform {
+
+bool DesktopWorkspace::openUrl(const QUrl& url)
+{
+    return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+bool DesktopWorkspace::openDocument(const QString& path)
+{
+    return !path.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool DesktopWorkspace::startProgram(const QString& program, const QStringList& arguments)
+{
+    return !program.isEmpty() && QProcess::startDetached(program, arguments);
+}
+
+QStringList DesktopWorkspace::runningApplications()
+{
+    QStringList names;
+    const QDir proc(QStringLiteral("/proc"));
+    const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        struct stat info {};
+        const QByteArray folder = QFile::encodeName(proc.filePath(pid));
+        if (::stat(folder.constData(), &info) != 0 || info.st_uid != ::geteuid())
+            continue;
+        QFile comm(proc.filePath(pid) + u"/comm"_qs);
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll()).trimmed());
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+bool AbsentSiblingLink::openUrlWithApp(const QString& bundleId, const QString& url)
+{
+    writeSystemLog(u"no application "_qs + bundleId + u" for the request "_qs + url);
+    return false;
+}
+
+PaletteAppearance::PaletteAppearance()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    m_last = isLight();
+}
+
+PaletteAppearance::~PaletteAppearance()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
+
+bool PaletteAppearance::isLight()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
+        return true;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() >= 128;
+}
+
+void PaletteAppearance::setChangedHandler(std::function<void(bool light)> handler)
+{
+    m_handler = std::move(handler);
+    m_last = isLight();
+}
+
+bool PaletteAppearance::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == QCoreApplication::instance() &&
+        (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)) {
+        const bool light = isLight();
+        if (light != m_last) {
+            m_last = light;
+            if (m_handler)
+                m_handler(light);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+LocalStartupEvents::LocalStartupEvents() : m_channel(std::make_unique<GetUrlChannel>(GetUrlChannel::defaultFolder()))
+{
+}
+
+bool LocalStartupEvents::listen(std::function<void(const QString& params)> handler)
+{
+    if (m_channel->listen(std::move(handler)))
+        return true;
+    writeSystemLog(u"start-up channel: "_qs + m_channel->errorString());
+    return false;
+}
+
+bool LocalStartupEvents::sendToRunning(const QString& params)
+{
+    return GetUrlChannel::send(m_channel->socketPath(), params);
+}
+
+void addDesktopServices(PlatformServices& services)
+{
+    services.workspace = std::make_unique<DesktopWorkspace>();
+    services.siblingLink = std::make_unique<AbsentSiblingLink>();
+    services.appearance = std::make_unique<PaletteAppearance>();
+    services.startupEvents = std::make_unique<LocalStartupEvents>();
+}
+
+void writeSystemLog(const QString& line)
+{
+    static std::once_flag opened;
+    std::call_once(opened, [] { ::openlog("Quorvel", LOG_PID, LOG_USER); });
+    ::syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
+}
+
+} // namespace qv::platform

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/desktop/GetUrlChannel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv::platform {
+
+namespace {
+
+constexpr int kHeaderBytes = 4;
+
+std::optional<unsigned> peerUidOf(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return std::nullopt;
+    return unsigned(credentials.uid);
+}
+
+/// Creates folder with mode 0700 when missing; an empty text when it is a private folder of this user.
+QString ensurePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot create %1").arg(folder);
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user").arg(folder);
+    if ((info.st_mode & 077) != 0)
+        return QStringLiteral("%1 is open to other users").arg(folder);
+    return {};
+}
+
+} // namespace
+
+GetUrlChannel::GetUrlChannel(QString folder, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)), m_peerUid(&peerUidOf)
+{
+}
+
+GetUrlChannel::~GetUrlChannel() = default;
+
+QString GetUrlChannel::defaultFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime + u"/quorvel"_qs;
+    return QDir::tempPath() + u"/quorvel-"_qs + QString::number(::geteuid());
+}
+
+QString GetUrlChannel::socketPath() const
+{
+    return m_folder + u"/geturl"_qs;
+}
+
+bool GetUrlChannel::listen(std::function<void(const QString&)> handler)
+{
+    if (m_server)
+        return false;
+    m_error = ensurePrivateFolder(m_folder);
+    if (!m_error.isEmpty())
+        return false;
+    const QString path = socketPath();
+    if (QFile::exists(path)) {
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        if (probe.waitForConnected(200)) {
+            m_error = QStringLiteral("another instance listens at %1").arg(path);
+            return false;
+        }
+        QLocalServer::removeServer(path); // left behind by a program that ended
+    }
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(path)) {
+        m_error = m_server->errorString();
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    m_handler = std::move(handler);
+    connect(m_server, &QLocalServer::newConnection, this, &GetUrlChannel::accept);
+    return true;
+}
+
+void GetUrlChannel::accept()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        const std::optional<unsigned> uid = m_peerUid(socket->socketDescriptor());
+        if (!uid || *uid != ::geteuid()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        readFrom(socket);
+    }
+}
+
+void GetUrlChannel::readFrom(QLocalSocket* socket)
+{
+    if (socket->bytesAvailable() < kHeaderBytes)
+        return;
+    const QByteArray header = socket->peek(kHeaderBytes);
+    const qint32 length = qFromBigEndian<qint32>(header.constData());
+    if (length < 0 || length > kMaxRequestBytes) {
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < kHeaderBytes + length)
+        return;
+    socket->skip(kHeaderBytes);
+    const QString text = QString::fromUtf8(socket->read(length));
+    socket->write("1");
+    socket->flush();
+    socket->disconnectFromServer();
+    if (m_handler)
+        m_handler(text);
+}
+
+bool GetUrlChannel::send(const QString& socketPath, const QString& text, int timeoutMs)
+{
+    const QByteArray body = text.toUtf8();
+    if (body.size() > kMaxRequestBytes)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    char header[kHeaderBytes];
+    qToBigEndian<qint32>(qint32(body.size()), header);
+    socket.write(header, kHeaderBytes);
+    socket.write(body);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            return false;
+    }
+    return socket.read(1) == "1";
+}
+
+} // namespace qv::platform

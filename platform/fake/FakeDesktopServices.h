@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Recording fakes of the workspace-type services for tests.
+#pragma once
+
+#include "platform/Workspace.h"
+
+#include <QList>
+#include <QPair>
+
+namespace qv::platform {
+
+/// Records every address, document and program; each call returns `result`.
+class FakeWorkspace final : public IWorkspace
+{
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        openedUrls.append(url);
+        return result;
+    }
+    bool openDocument(const QString& path) override
+    {
+        openedDocuments.append(path);
+        return result;
+    }
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        started.append({program, arguments});
+        return result;
+    }
+    QStringList runningApplications() override { return running; }
+
+    bool result = true;
+    QStringList running;
+    QList<QUrl> openedUrls;
+    QStringList openedDocuments;
+    QList<QPair<QString, QStringList>> started;
+};
+
+/// Records every request as (bundle id, url); each returns `result`.
+class FakeSiblingLink final : public ISiblingLink
+{
+public:
+    bool openUrlWithApp(const QString& bundleId, const QString& url) override
+    {
+        requests.append({bundleId, url});
+        return result;
+    }
+    bool result = true;
+    QList<QPair<QString, QString>> requests;
+};
+
+/// setLight() changes the appearance and calls the handler when it changed.
+class FakeAppearance final : public IAppearance
+{
+public:
+    bool isLight() override { return m_light; }
+    void setChangedHandler(std::function<void(bool)> handler) override { m_handler = std::move(handler); }
+    void setLight(bool light)
+    {
+        if (light == m_light)
+            return;
+        m_light = light;
+        if (m_handler)
+            m_handler(light);
+    }
+
+private:
+    bool m_light = true;
+    std::function<void(bool)> m_handler;
+};
+
+/// deliver() plays a request from another process; sendToRunning() records and returns `sendResult`.
+class FakeStartupEvents final : public IStartupEvents
+{
+public:
+    bool listen(std::function<void(const QString&)> handler) override
+    {
+        m_handler = std::move(handler);
+        return true;
+    }
+    bool sendToRunning(const QString& params) override
+    {
+        sent.append(params);
+        return sendResult;
+    }
+    void deliver(const QString& params)
+    {
+        if (m_handler)
+            m_handler(params);
+    }
+    bool sendResult = false;
+    QStringList sent;
+
+private:
+    std::function<void(const QString&)> m_handler;
+};
+
+} // namespace qv::platform

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Workspace-type services of a session without a desktop: nothing opens or starts, the appearance is light,
+// and no start-up channel exists.
+#pragma once
+
+#include "platform/Workspace.h"
+
+namespace qv::platform {
+
+class NullWorkspace final : public IWorkspace
+{
+public:
+    bool openUrl(const QUrl&) override { return false; }
+    bool openDocument(const QString&) override { return false; }
+    bool startProgram(const QString&, const QStringList&) override { return false; }
+    QStringList runningApplications() override { return {}; }
+};
+
+class NullSiblingLink final : public ISiblingLink
+{
+public:
+    bool openUrlWithApp(const QString&, const QString&) override { return false; }
+};
+
+class NullAppearance final : public IAppearance
+{
+public:
+    bool isLight() override { return true; }
+    void setChangedHandler(std::function<void(bool)>) override {}
+};
+
+class NullStartupEvents final : public IStartupEvents
+{
+public:
+    bool listen(std::function<void(const QString&)>) override { return false; }
+    bool sendToRunning(const QString&) override { return false; }
+};
+
+} // namespace qv::platform

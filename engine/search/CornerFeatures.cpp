@@ -27,17 +27,17 @@ struct PackedDescriptor {
     std::uint64_t w[4];
 };
 
-PackedDescriptor pack(const TCornerDescriptor& d) noexcept
+[[gnu::always_inline]] inline PackedDescriptor pack(const TCornerDescriptor& d) noexcept
 {
     PackedDescriptor p{{0, 0, 0, 0}};
     std::memcpy(p.w, d.data(), d.size());
     return p;
 }
 
-inline int packedDistance(const PackedDescriptor& a, const PackedDescriptor& b) noexcept
+[[gnu::always_inline]] inline int packedDistance(const PackedDescriptor& a, const PackedDescriptor& b) noexcept
 {
-    return std::popcount(a.w[0] ^ b.w[0]) + std::popcount(a.w[1] ^ b.w[1]) + std::popcount(a.w[2] ^ b.w[2])
-         + std::popcount(a.w[3] ^ b.w[3]);
+    return __builtin_popcountll(a.w[0] ^ b.w[0]) + __builtin_popcountll(a.w[1] ^ b.w[1])
+         + __builtin_popcountll(a.w[2] ^ b.w[2]) + __builtin_popcountll(a.w[3] ^ b.w[3]);
 }
 
 PixelView viewOf(const QImage& image, QImage& converted)
@@ -85,8 +85,12 @@ std::vector<QPoint> DetectCorners(const PixelView& picture, int threshold)
                 const int d = int(p[ring[i]]) - c;
                 return (d > threshold || -d > threshold) ? 1u : 0u;
             };
-            // Nine consecutive circle pixels always include pixel 0 or 8, and pixel 4 or 12.
-            if (!((beyond(0) | beyond(8)) & (beyond(4) | beyond(12))))
+            // Nine consecutive circle pixels always include two neighbouring ones of the pixels 0, 4, 8, 12.
+            const unsigned n0 = beyond(0);
+            const unsigned n4 = beyond(4);
+            const unsigned n8 = beyond(8);
+            const unsigned n12 = beyond(12);
+            if (!((n0 & n4) | (n4 & n8) | (n8 & n12) | (n12 & n0)))
                 continue;
             std::uint32_t mask = 0;
             int best = 0;
@@ -184,17 +188,16 @@ int descriptorDistance(const TCornerDescriptor& a, const TCornerDescriptor& b) n
     return bits;
 }
 
-std::vector<TDescriptorMatch> MatchDescriptors(const std::vector<TCornerDescriptor>& hayDescriptors,
-                                               const std::vector<TCornerDescriptor>& needleDescriptors,
-                                               int limit)
+namespace {
+
+// The nearest-descriptor loop. It is compiled into two functions: one for any x86-64 processor and, where
+// the compiler can, one that uses the processor's bit-count instruction, chosen at run time. Both give the
+// same matches.
+[[gnu::always_inline]] inline void matchLoop(const std::vector<TCornerDescriptor>& hayDescriptors,
+                                             const std::vector<PackedDescriptor>& needle,
+                                             int limit,
+                                             std::vector<TDescriptorMatch>& matches)
 {
-    std::vector<TDescriptorMatch> matches;
-    if (needleDescriptors.empty())
-        return matches;
-    std::vector<PackedDescriptor> needle;
-    needle.reserve(needleDescriptors.size());
-    for (const auto& d : needleDescriptors)
-        needle.push_back(pack(d));
     const int count = int(needle.size());
     for (std::size_t i = 0; i < hayDescriptors.size(); ++i) {
         const PackedDescriptor h = pack(hayDescriptors[i]);
@@ -211,6 +214,51 @@ std::vector<TDescriptorMatch> MatchDescriptors(const std::vector<TCornerDescript
         if (best < limit)
             matches.push_back({int(i), bestIndex});
     }
+}
+
+void matchPortable(const std::vector<TCornerDescriptor>& hayDescriptors,
+                   const std::vector<PackedDescriptor>& needle,
+                   int limit,
+                   std::vector<TDescriptorMatch>& matches)
+{
+    matchLoop(hayDescriptors, needle, limit, matches);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("popcnt"))) void matchPopcnt(const std::vector<TCornerDescriptor>& hayDescriptors,
+                                                   const std::vector<PackedDescriptor>& needle,
+                                                   int limit,
+                                                   std::vector<TDescriptorMatch>& matches)
+{
+    matchLoop(hayDescriptors, needle, limit, matches);
+}
+bool hasPopcnt() noexcept
+{
+    static const bool has = __builtin_cpu_supports("popcnt");
+    return has;
+}
+#endif
+
+} // namespace
+
+std::vector<TDescriptorMatch> MatchDescriptors(const std::vector<TCornerDescriptor>& hayDescriptors,
+                                               const std::vector<TCornerDescriptor>& needleDescriptors,
+                                               int limit)
+{
+    std::vector<TDescriptorMatch> matches;
+    if (needleDescriptors.empty())
+        return matches;
+    std::vector<PackedDescriptor> needle;
+    needle.reserve(needleDescriptors.size());
+    for (const auto& d : needleDescriptors)
+        needle.push_back(pack(d));
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (hasPopcnt()) {
+        matchPopcnt(hayDescriptors, needle, limit, matches);
+        return matches;
+    }
+#endif
+    matchPortable(hayDescriptors, needle, limit, matches);
     return matches;
 }
 

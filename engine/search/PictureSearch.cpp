@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -149,11 +150,38 @@ LabPixel prepareLab(Word w, float tolerance) noexcept
     return p;
 }
 
+// The Lab colours of the haystack colours met last, by colour (alpha ignored, as the conversion ignores it).
+// Screens hold few distinct colours, so most conversions are found here.
+class LabMemo
+{
+public:
+    LabColor of(Word colour) noexcept
+    {
+        const Word rgb = colour & 0xFFFFFFu;
+        Slot& slot = m_slots[(rgb * 2654435761u) >> (32 - kBits)];
+        if (slot.key != (rgb | kFilled)) {
+            slot.key = rgb | kFilled;
+            slot.lab = ColorToLab(rgb);
+        }
+        return slot.lab;
+    }
+
+private:
+    static constexpr int kBits = 12;
+    static constexpr Word kFilled = 0x1000000u;
+    struct Slot {
+        Word key = 0;
+        LabColor lab;
+    };
+    std::vector<Slot> m_slots = std::vector<Slot>(std::size_t(1) << kBits);
+};
+
 struct Cie76Mode {
     LabPixel key[3];
     std::vector<LabPixel> pixels; // the needle's compared pixels, row by row
     int width;
     float tolerance;
+    LabMemo* memo;
 
     bool accepts(Word h, const LabPixel& n) const noexcept
     {
@@ -162,7 +190,7 @@ struct Cie76Mode {
         const float y = labLuminanceY(h);
         if (y < n.yLow || y > n.yHigh)
             return false;
-        return labDistance(ColorToLab(h), n.lab) <= tolerance;
+        return labDistance(memo->of(h), n.lab) <= tolerance;
     }
     bool first(Word h) const noexcept { return accepts(h, key[0]); }
     bool distinct(Word h) const noexcept { return accepts(h, key[1]); }
@@ -178,6 +206,31 @@ struct Cie76Mode {
     }
 };
 
+// A candidate matches only when every needle line passes, and each line's test is independent of the others,
+// so the lines may be tried in any order without changing the result. Lines with many pixels unlike the
+// first pixel go first: on a plain background they fail at once, where the top lines may be as plain as the
+// background (a needle of an icon on white with white lines on top).
+std::vector<int> lineOrder(const PixelView& needle)
+{
+    std::vector<std::pair<int, int>> weighted; // (pixels unlike the first pixel, line)
+    weighted.reserve(std::size_t(needle.height));
+    const Word first = needle.pixel(0, 0);
+    for (int y = 0; y < needle.height; ++y) {
+        const Word* row = needle.row(y);
+        int unlike = 0;
+        for (int x = 0; x < needle.width; ++x)
+            unlike += row[x] != first ? 1 : 0;
+        weighted.emplace_back(unlike, y);
+    }
+    std::stable_sort(weighted.begin(), weighted.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<int> order;
+    order.reserve(weighted.size());
+    for (const auto& w : weighted)
+        order.push_back(w.second);
+    return order;
+}
+
 template <class Mode>
 bool scanWith(const PixelView& hay, const PixelView& needle, const NeedleKeyPixels& key, const PixelScan& scan,
               const Mode& mode, QPoint& found)
@@ -188,6 +241,7 @@ bool scanWith(const PixelView& hay, const PixelView& needle, const NeedleKeyPixe
     const int dy = key.distinct.y();
     const int cx = key.centre.x();
     const int cy = key.centre.y();
+    const std::vector<int> rowOrder = lineOrder(needle);
     for (int y = 0; y <= lastY; ++y) {
         const Word* firstRow = hay.row(y);
         const Word* distinctRow = hay.row(y + dy) + dx;
@@ -195,10 +249,14 @@ bool scanWith(const PixelView& hay, const PixelView& needle, const NeedleKeyPixe
         for (int x = 0; x <= lastX; ++x) {
             if (!mode.first(firstRow[x]) || !mode.distinct(distinctRow[x]) || !mode.centre(centreRow[x]))
                 continue;
-            int row = 0;
-            while (row < needle.height && mode.line(hay.row(y + row) + x, row))
-                ++row;
-            if (row < needle.height)
+            bool all = true;
+            for (int row : rowOrder) {
+                if (!mode.line(hay.row(y + row) + x, row)) {
+                    all = false;
+                    break;
+                }
+            }
+            if (!all)
                 continue;
             if (scan.acceptMatch && !scan.acceptMatch(x, y))
                 continue;
@@ -332,11 +390,13 @@ bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const Pix
         return scanWith(haystack, needle, key, scan, mode, found);
     }
     case TLineCompareAlgorithm::Cie76: {
+        LabMemo memo;
         Cie76Mode mode{{prepareLab(words.first, tolerance), prepareLab(words.distinct, tolerance),
                         prepareLab(words.centre, tolerance)},
                        {},
                        width,
-                       tolerance};
+                       tolerance,
+                       &memo};
         mode.pixels.reserve(std::size_t(width) * std::size_t(needle.height));
         for (int y = 0; y < needle.height; ++y) {
             for (int x = 0; x < width; ++x)

@@ -230,9 +230,9 @@ void TestPictureSearch::agreesWithReference_data()
     QTest::newRow("exact") << Mode::Exact << 0.0f << 0 << true;
     QTest::newRow("exact, distinct not required") << Mode::Exact << 0.0f << 0 << false;
     QTest::newRow("sum tolerance 0 is exact") << Mode::RgbSum << 0.0f << 1 << true;
-    for (float t : {3.0f, 6.0f, 6.5f, 12.75f, 40.0f, 255.0f})
+    for (float t : {3.0f, 4.5f, 6.0f, 12.75f, 40.0f, 255.0f})
         QTest::newRow(qPrintable(QStringLiteral("sum %1").arg(t))) << Mode::RgbSum << t << 2 << true;
-    for (float t : {1.0f, 2.0f, 2.5f, 60.0f})
+    for (float t : {1.0f, 1.5f, 2.0f, 60.0f})
         QTest::newRow(qPrintable(QStringLiteral("blue %1").arg(t))) << Mode::OneChannel << t << 2 << false;
     for (float t : {0.6f, 1.0f, 1.7f, 3.0f, 25.0f})
         QTest::newRow(qPrintable(QStringLiteral("lab %1").arg(t))) << Mode::Cie76 << t << 2 << true;

@@ -1,0 +1,393 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The picture search against OpenCV on the same pictures, in one run: our pixel search in each comparison mode
+// against matchTemplate (TM_SQDIFF and TM_CCOEFF_NORMED) followed by minMaxLoc, and our corner detection
+// against cv::FAST. Pictures (a rendered window at 1920x1080, a white page with a few icons, noise) are drawn
+// by code. Needles of 16, 40 and 120 pixels are cut near the start and near the end of each picture; the
+// absent needle is the near-end one with its last row altered, so the pre-checks still pass at its place.
+// After the Google Benchmark output, a table gives every case with our time, OpenCV's times and the ratios.
+// Both sides run in the same process on the same CPU, so the ratios hold even when the machine is busy.
+#include "engine/search/CornerFeatures.h"
+#include "engine/search/PictureSearch.h"
+#include "tests/engine/SearchPictures.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace qv;
+using Mode = TLineCompareAlgorithm;
+
+namespace {
+
+struct Picture {
+    std::string name;
+    QImage image;
+    cv::Mat bgr;
+};
+
+struct Needle {
+    std::string picture;
+    int size = 0;
+    std::string place; // start, end, absent
+    QImage image;
+    cv::Mat bgr;
+    QPoint at;          // where it was cut (present) or where its near miss lies (absent)
+    bool present = true;
+    bool exactMisses = false; // a near-white pixel of its own that only the tolerant modes accept
+};
+
+struct ModeCase {
+    const char* name;
+    Mode mode;
+    float tolerance;
+};
+// The tolerant modes at the tolerances the image actions use: 12.75 is a stored tolerance of 10 on the
+// 0..255 scale; 5 is a small CIE76 distance.
+const ModeCase kModes[] = {{"exact", Mode::Exact, 0.0f},
+                           {"rgbsum 12.75", Mode::RgbSum, 12.75f},
+                           {"cie76 5", Mode::Cie76, 5.0f},
+                           {"blue 12.75", Mode::OneChannel, 12.75f}};
+
+std::vector<Picture> g_pictures;
+std::vector<Needle> g_needles;
+std::map<std::string, std::string> g_checks; // benchmark name → "ok" or what went wrong
+
+cv::Mat toBgr(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    const cv::Mat bgra(argb.height(), argb.width(), CV_8UC4, const_cast<uchar*>(argb.constBits()),
+                       std::size_t(argb.bytesPerLine()));
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    return bgr;
+}
+
+QImage whitePage(int width, int height)
+{
+    QImage page(width, height, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    const QPoint places[] = {{150, 120}, {900, 300}, {1500, 200}, {300, 800}, {1100, 900}, {1700, 950}};
+    int n = 0;
+    for (const QPoint& at : places) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromHsv((n * 67) % 360, 220, 230));
+        p.drawEllipse(at.x(), at.y(), 28, 28);
+        p.fillRect(at.x() + 8, at.y() + 8, 12, 12, QColor::fromHsv((n * 67 + 180) % 360, 255, 120));
+        p.setPen(QColor(40, 40, 40));
+        p.drawLine(at.x(), at.y() + 34, at.x() + 28, at.y() + 34);
+        ++n;
+    }
+    return page;
+}
+
+// A needle cut at `at` is usable when it has some structure and its first exact occurrence is its own place.
+bool usableCut(const QImage& picture, QPoint at, int size)
+{
+    const QImage cut = picture.copy(QRect(at, QSize(size, size)));
+    std::set<QRgb> colours;
+    for (int y = 0; y < size && colours.size() < 3; ++y)
+        for (int x = 0; x < size && colours.size() < 3; ++x)
+            colours.insert(cut.pixel(x, y));
+    if (colours.size() < 3)
+        return false;
+    int x = -1;
+    int y = -1;
+    return FindBitmapInBitmap(picture, cut, true, 0, Mode::Exact, x, y) && QPoint(x, y) == at;
+}
+
+QPoint findCut(const QImage& picture, int size, bool fromEnd)
+{
+    const int step = 8;
+    const int lastX = picture.width() - size - 1;
+    const int lastY = picture.height() - size - 1;
+    for (int i = 0; i <= lastY / step; ++i) {
+        const int y = fromEnd ? lastY - i * step : 1 + i * step;
+        for (int j = 0; j <= lastX / step; j += 4) {
+            const int x = fromEnd ? lastX - j * step : 1 + j * step;
+            if (usableCut(picture, QPoint(x, y), size))
+                return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+void makeCases()
+{
+    QRandomGenerator rng(2024);
+    g_pictures.push_back({"ui", test::renderUiPicture(1920, 1080), {}});
+    g_pictures.push_back({"whitepage", whitePage(1920, 1080), {}});
+    g_pictures.push_back({"noise", test::randomPicture(rng, 1920, 1080, 1 << 20, 0), {}});
+    for (Picture& p : g_pictures) {
+        p.bgr = toBgr(p.image);
+        for (int size : {16, 40, 120}) {
+            const QPoint start = findCut(p.image, size, false);
+            const QPoint end = findCut(p.image, size, true);
+            if (start.x() < 0 || end.x() < 0) {
+                std::fprintf(stderr, "no usable %d px needle in %s\n", size, p.name.c_str());
+                continue;
+            }
+            const QImage endCut = p.image.copy(QRect(end, QSize(size, size)));
+            QImage absent = endCut.convertToFormat(QImage::Format_ARGB32);
+            for (int x = 0; x < size; ++x)
+                absent.setPixel(x, size - 1, absent.pixel(x, size - 1) ^ 0x808080u);
+            const QImage startCut = p.image.copy(QRect(start, QSize(size, size)));
+            g_needles.push_back({p.name, size, "start", startCut, toBgr(startCut), start, true});
+            g_needles.push_back({p.name, size, "end", endCut, toBgr(endCut), end, true});
+            g_needles.push_back({p.name, size, "absent", absent, toBgr(absent), end, false});
+        }
+    }
+    // The pre-checks' worst case: on the white page, a needle whose first and centre pixels are white and
+    // whose distinctive pixel is a faint grey that the tolerant modes accept as white. Every white position
+    // passes the three pre-checks and the white rows on top, and fails only where the icon begins.
+    const Picture& page = g_pictures[1];
+    for (int size : {16, 40, 120}) {
+        const QPoint at(1730 - size, 986 - size);
+        QImage needle = page.image.copy(QRect(at, QSize(size, size))).convertToFormat(QImage::Format_ARGB32);
+        needle.setPixel(size - 1, 0, 0xFFFCFCFCu);
+        g_needles.push_back({page.name, size, "adversarial", needle, toBgr(needle), at, true, true});
+    }
+}
+
+const Picture& pictureOf(const Needle& n)
+{
+    for (const Picture& p : g_pictures)
+        if (p.name == n.picture)
+            return p;
+    return g_pictures.front();
+}
+
+std::string oursName(const Needle& n, const ModeCase& m)
+{
+    return "ours/" + n.picture + "/" + std::to_string(n.size) + "/" + n.place + "/" + m.name;
+}
+
+std::string peerName(const Needle& n, const char* method)
+{
+    return std::string("opencv/") + n.picture + "/" + std::to_string(n.size) + "/" + method;
+}
+
+void benchOurs(benchmark::State& state, const Needle* n, ModeCase m)
+{
+    const Picture& p = pictureOf(*n);
+    bool found = false;
+    int x = -1;
+    int y = -1;
+    for (auto _ : state) {
+        found = FindBitmapInBitmap(p.image, n->image, true, m.tolerance, m.mode, x, y);
+        benchmark::DoNotOptimize(found);
+    }
+    // Present needles are found at their own place (tolerant modes may accept an earlier near copy, which
+    // the check reports rather than hides); absent ones are not found.
+    std::string check = "ok";
+    const bool present = n->present && !(n->exactMisses && m.mode == Mode::Exact);
+    if (present && (!found || QPoint(x, y) != n->at))
+        check = found ? "found at " + std::to_string(x) + "," + std::to_string(y) : "missed";
+    if (!present && found)
+        check = "false hit at " + std::to_string(x) + "," + std::to_string(y);
+    g_checks[oursName(*n, m)] = check;
+}
+
+void benchPeer(benchmark::State& state, const Needle* n, int method)
+{
+    const Picture& p = pictureOf(*n);
+    cv::Mat result;
+    cv::Point minLoc;
+    cv::Point maxLoc;
+    for (auto _ : state) {
+        cv::matchTemplate(p.bgr, n->bgr, result, method);
+        double minValue = 0;
+        double maxValue = 0;
+        cv::minMaxLoc(result, &minValue, &maxValue, &minLoc, &maxLoc);
+        benchmark::DoNotOptimize(minValue);
+    }
+    const cv::Point best = method == cv::TM_SQDIFF ? minLoc : maxLoc;
+    g_checks[peerName(*n, method == cv::TM_SQDIFF ? "sqdiff" : "ccoeff_normed")] =
+        QPoint(best.x, best.y) == n->at ? "ok" : "best at " + std::to_string(best.x) + "," + std::to_string(best.y);
+}
+
+cv::Mat redPlane(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    cv::Mat red(argb.height(), argb.width(), CV_8UC1);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            red.at<uchar>(y, x) = uchar(qRed(row[x]));
+    }
+    return red;
+}
+
+void benchCornersOurs(benchmark::State& state, const Picture* p)
+{
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::vector<QPoint> corners = DetectCorners(p->image, 15);
+        count = corners.size();
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["corners"] = double(count);
+}
+
+void benchCornersPeer(benchmark::State& state, const Picture* p)
+{
+    const cv::Mat red = redPlane(p->image);
+    std::vector<cv::KeyPoint> points;
+    for (auto _ : state) {
+        cv::FAST(red, points, 15, true, cv::FastFeatureDetector::TYPE_9_16);
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.counters["corners"] = double(points.size());
+}
+
+// One try of the feature search as an image action makes it: the haystack's corners, descriptors,
+// matching and voting, against a 40 px needle's features at precision 50.
+void benchFeatureTry(benchmark::State& state, const Needle* n)
+{
+    const Picture& p = pictureOf(*n);
+    const std::vector<QPoint> corners = FindCornerPoints(n->image, 50);
+    const std::vector<TCornerDescriptor> descriptors = CornerDescriptors(n->image, corners);
+    int x = -1;
+    int y = -1;
+    for (auto _ : state) {
+        const bool found = FindByFeaturesInBitmap(p.image, corners, descriptors, x, y, 50);
+        benchmark::DoNotOptimize(found);
+    }
+    g_checks["features/" + n->picture + "/40/" + n->place] =
+        QPoint(x, y) == n->at ? "ok" : "at " + std::to_string(x) + "," + std::to_string(y);
+}
+
+// Keeps every run's real time (ms) by name for the table printed at the end.
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> ms;
+    std::map<std::string, double> corners;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            ms[name] = run.GetAdjustedRealTime();
+            const auto c = run.counters.find("corners");
+            if (c != run.counters.end())
+                corners[name] = c->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void printTable(const CollectingReporter& r)
+{
+    const auto get = [&](const std::string& name) {
+        const auto it = r.ms.find(name);
+        return it == r.ms.end() ? -1.0 : it->second;
+    };
+    std::printf("\nPixel search, 1920x1080 (ms per scan; ratio = OpenCV time / ours; OpenCV threads: %d)\n",
+                cv::getNumThreads());
+    const auto rows = [&](bool adversarial) {
+        std::printf("%-10s %4s %-11s %-13s %9s %-18s %9s %8s %9s %8s\n", "picture", "px", "place", "mode", "ours",
+                    "check", "sqdiff", "ratio", "ccoeff_n", "ratio");
+        for (const Needle& n : g_needles) {
+            if (n.exactMisses != adversarial)
+                continue;
+            const double sq = get(peerName(n, "sqdiff"));
+            const double cc = get(peerName(n, "ccoeff_normed"));
+            for (const ModeCase& m : kModes) {
+                const std::string name = oursName(n, m);
+                const double ours = get(name);
+                std::printf("%-10s %4d %-11s %-13s %9.3f %-18s %9.1f %8.1f %9.1f %8.1f\n", n.picture.c_str(), n.size,
+                            n.place.c_str(), m.name, ours, g_checks[name].c_str(), sq, sq / ours, cc, cc / ours);
+            }
+        }
+    };
+    rows(false);
+    std::printf("\nAdversarial white page: first and centre pixels white, distinctive pixel faint grey (exact mode "
+                "rejects it, so 'ok' there means not found)\n");
+    rows(true);
+    std::printf("\nOpenCV best-match checks (present needles at their place):\n");
+    for (const Needle& n : g_needles) {
+        if (n.place != "end")
+            continue;
+        std::printf("  %s/%d sqdiff %s, ccoeff_normed %s\n", n.picture.c_str(), n.size,
+                    g_checks[peerName(n, "sqdiff")].c_str(), g_checks[peerName(n, "ccoeff_normed")].c_str());
+    }
+    std::printf("\nCorner detection, threshold 15 (ms; corners found)\n");
+    std::printf("%-10s %9s %9s %9s %9s %8s\n", "picture", "ours", "corners", "cv::FAST", "corners", "ratio");
+    for (const Picture& p : g_pictures) {
+        const double ours = get("corners/ours/" + p.name);
+        const double peer = get("corners/opencv/" + p.name);
+        std::printf("%-10s %9.2f %9.0f %9.2f %9.0f %8.2f\n", p.name.c_str(), ours,
+                    r.corners.count("corners/ours/" + p.name) ? r.corners.at("corners/ours/" + p.name) : -1.0, peer,
+                    r.corners.count("corners/opencv/" + p.name) ? r.corners.at("corners/opencv/" + p.name) : -1.0,
+                    peer / ours);
+    }
+    std::printf("\nFeature search try (corners, descriptors, matching, vote; 40 px needle, precision 50)\n");
+    for (const Needle& n : g_needles) {
+        if (n.size != 40 || n.place == "absent")
+            continue;
+        const std::string name = "features/" + n.picture + "/40/" + n.place;
+        std::printf("  %-28s %9.2f ms  %s\n", name.c_str(), get(name), g_checks[name].c_str());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    makeCases();
+
+    for (const Needle& n : g_needles) {
+        for (const ModeCase& m : kModes) {
+            auto* b = benchmark::RegisterBenchmark(oursName(n, m).c_str(), benchOurs, &n, m)
+                          ->Unit(benchmark::kMillisecond);
+            if (n.exactMisses)
+                b->Iterations(1); // seconds per scan
+            else
+                b->MinTime(0.05);
+        }
+        if (n.place == "end") { // OpenCV's work does not depend on the needle's place, only on its size
+            benchmark::RegisterBenchmark(peerName(n, "sqdiff").c_str(), benchPeer, &n, int(cv::TM_SQDIFF))
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+            benchmark::RegisterBenchmark(peerName(n, "ccoeff_normed").c_str(), benchPeer, &n,
+                                         int(cv::TM_CCOEFF_NORMED))
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
+        if (n.size == 40 && n.place != "absent")
+            benchmark::RegisterBenchmark(("features/" + n.picture + "/40/" + n.place).c_str(), benchFeatureTry, &n)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(0.05);
+    }
+    for (const Picture& p : g_pictures) {
+        benchmark::RegisterBenchmark(("corners/ours/" + p.name).c_str(), benchCornersOurs, &p)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("corners/opencv/" + p.name).c_str(), benchCornersPeer, &p)
+            ->Unit(benchmark::kMillisecond);
+    }
+
+    benchmark::Initialize(&argc, argv);
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printTable(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -92,6 +93,7 @@ private slots:
     void onlyHttpAndHttpsAreSent_data();
     void onlyHttpAndHttpsAreSent();
     void selfSignedCertificateIsRefused();
+    void asyncResultArrivesOnTheMainThread();
 };
 
 void TestHttpTransport::answersKeepStatusAndBody_data()
@@ -390,6 +392,32 @@ void TestHttpTransport::selfSignedCertificateIsRefused()
     QCOMPARE(result.kind, HttpResult::Kind::Tls);
     QVERIFY(result.body.isEmpty());
     QVERIFY(server.requests().isEmpty());
+}
+
+void TestHttpTransport::asyncResultArrivesOnTheMainThread()
+{
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.route("GET", "/models", FakeHttpResponse::text(200, "[]"));
+
+    QObject context;
+    QList<QByteArray> bodies;
+    bool onMainThread = false;
+    executeAsync(get(server.url(u"/models"_qs)), &context, [&](const HttpResult& result) {
+        bodies.append(result.body);
+        onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+    });
+    QTRY_COMPARE(bodies, QList<QByteArray>{"[]"});
+    QVERIFY(onMainThread);
+
+    bool called = false;
+    {
+        QObject gone;
+        executeAsync(get(server.url(u"/models"_qs)), &gone, [&](const HttpResult&) { called = true; });
+    }
+    QTRY_COMPARE(server.requests().size(), 2);
+    QTest::qWait(100);
+    QVERIFY(!called);
 }
 
 QTEST_GUILESS_MAIN(TestHttpTransport)

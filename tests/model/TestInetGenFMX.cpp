@@ -34,6 +34,7 @@ private slots:
     void postResult();
     void postCallbackSeesProgressAndCanAbort();
     void settingsReachTheRequest();
+    void settingsProxyAnswersTheChallenge();
 };
 
 void TestInetGenFMX::textIsDecodedByItsMark_data()
@@ -170,6 +171,7 @@ void TestInetGenFMX::postResult_data()
     QTest::newRow("404") << 404 << false;
     QTest::newRow("500") << 500 << false;
     QTest::newRow("refused") << 0 << false;
+    QTest::newRow("file address") << -1 << false;
 }
 
 void TestInetGenFMX::postResult()
@@ -184,9 +186,11 @@ void TestInetGenFMX::postResult()
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         url = u"http://127.0.0.1:"_qs + QString::number(probe.serverPort()) + u"/key"_qs;
+    } else if (status < 0) {
+        url = u"file:///tmp/key"_qs;
     }
     QCOMPARE(HttpPostText(url, u"caf\u00E9"_qs), expected);
-    if (status != 0)
+    if (status > 0)
         QCOMPARE(server.requests().value(0).body, QByteArray("caf\xC3\xA9"));
 }
 
@@ -236,6 +240,30 @@ void TestInetGenFMX::settingsReachTheRequest()
     QCOMPARE(request.readTimeoutMs, 567);
     QCOMPARE(request.headers.value(0).second, QByteArray("QvAgent/1"));
     QCOMPARE(request.proxy.mode, net::ProxySpec::Mode::None);
+}
+
+void TestInetGenFMX::settingsProxyAnswersTheChallenge()
+{
+    FakeHttpServer proxy;
+    QVERIFY(proxy.listen());
+    const QByteArray expected = "Basic " + QByteArray("user:pw").toBase64();
+    proxy.route("GET", "/page", [expected](const qv::test::FakeHttpRequest& request) {
+        if (request.header("Proxy-Authorization") == expected)
+            return FakeHttpResponse::text(200, "<p>proxied</p>");
+        FakeHttpResponse challenge = FakeHttpResponse::text(407, "");
+        challenge.headers.append({QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"x\"")});
+        return challenge;
+    });
+    TInternetSettings settings;
+    settings.Mode = TProxyMode::Manual;
+    settings.Host = u"127.0.0.1"_qs;
+    settings.Port = proxy.port();
+    settings.User = u"user"_qs;
+    settings.Password = u"pw"_qs;
+    SetInternetSettings(settings);
+    QCOMPARE(HttpGetText(u"http://site.invalid/page"_qs), u"<p>proxied</p>"_qs);
+    QCOMPARE(proxy.requests().size(), 2);
+    QVERIFY(proxy.requests().first().header("Proxy-Authorization").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestInetGenFMX)

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/search/SmartCapture.h"
+#include "tests/engine/SearchPictures.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <cstring>
+
+using namespace qv;
+
+Q_DECLARE_METATYPE(qv::TImageSearchAlgorithm)
+
+namespace {
+
+QImage noiseWithBlock(QRect block, QRgb colour)
+{
+    QRandomGenerator rng(5);
+    QImage img = test::randomPicture(rng, 300, 220, 4096, 0);
+    QPainter(&img).fillRect(block, QColor::fromRgba(colour));
+    return img;
+}
+
+// Where `piece` lies in `screen` as an exact copy, found by brute force; (-1, -1) when nowhere.
+QPoint placeOf(const QImage& screen, const QImage& piece)
+{
+    const auto rowBytes = std::size_t(piece.width()) * 4;
+    for (int y = 0; y + piece.height() <= screen.height(); ++y) {
+        for (int x = 0; x + piece.width() <= screen.width(); ++x) {
+            bool same = true;
+            for (int r = 0; r < piece.height() && same; ++r)
+                same = std::memcmp(screen.constScanLine(y + r) + 4 * x, piece.constScanLine(r), rowBytes) == 0;
+            if (same)
+                return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+} // namespace
+
+class TestSmartCapture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void greyscale();
+    void captures_data();
+    void captures();
+    void refuses_data();
+    void refuses();
+};
+
+void TestSmartCapture::greyscale()
+{
+    QImage img(3, 1, QImage::Format_ARGB32);
+    img.setPixel(0, 0, qRgba(255, 0, 0, 128)); // 76.2 → 76
+    img.setPixel(1, 0, qRgb(0, 255, 0));       // 149.685 → 150
+    img.setPixel(2, 0, qRgb(10, 20, 30));      // 18.149 → 18
+    ToGrayscale(img);
+    QCOMPARE(img.pixel(0, 0), qRgba(76, 76, 76, 128));
+    QCOMPARE(img.pixel(1, 0), qRgb(150, 150, 150));
+    QCOMPARE(img.pixel(2, 0), qRgb(18, 18, 18));
+}
+
+void TestSmartCapture::captures_data()
+{
+    QTest::addColumn<QImage>("screen");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("greyScale");
+    QTest::addColumn<TImageSearchAlgorithm>("algorithm");
+    QTest::addColumn<QRect>("expected");
+    const QImage ui = test::renderUiPicture(400, 300);
+    // Uniform 10x10 corner: the ring leaves the picture at distance 3, so the region starts as the bare point
+    // (2, 2) and the first step gives (0, 0)..(14, 14), a 14x14 copy that is unique in the noise.
+    QTest::newRow("near the edge") << noiseWithBlock(QRect(0, 0, 10, 10), 0xFF336699u) << QPoint(2, 2) << false
+                                   << TImageSearchAlgorithm::PixelCompare << QRect(0, 0, 14, 14);
+    // A 21x21 uniform block: the ring at distance 11 meets noise, region (139..161); one step adds 12 a side.
+    QTest::newRow("uniform block in noise") << noiseWithBlock(QRect(140, 90, 21, 21), 0xFF808080u) << QPoint(150, 100)
+                                            << false << TImageSearchAlgorithm::PixelCompare
+                                            << QRect(127, 77, 46, 46);
+    QTest::newRow("window picture") << ui << QPoint(100, 80) << false << TImageSearchAlgorithm::PixelCompare
+                                    << QRect();
+    QTest::newRow("window picture, grey") << ui << QPoint(260, 200) << true << TImageSearchAlgorithm::PixelCompare
+                                          << QRect();
+    QTest::newRow("window picture, features") << ui << QPoint(200, 100) << false << TImageSearchAlgorithm::Features
+                                              << QRect();
+}
+
+void TestSmartCapture::captures()
+{
+    QFETCH(QImage, screen);
+    QFETCH(QPoint, point);
+    QFETCH(bool, greyScale);
+    QFETCH(TImageSearchAlgorithm, algorithm);
+    QFETCH(QRect, expected);
+    bool cancel = false;
+    const QImage piece = SmartCaptureAtPoint(screen, point, &cancel, greyScale, algorithm, 10);
+    QVERIFY(!piece.isNull());
+    const QPoint at = placeOf(screen, piece);
+    QVERIFY(at.x() >= 0);
+    if (!expected.isNull())
+        QCOMPARE(QRect(at, piece.size()), expected);
+    QVERIFY(QRect(at, piece.size()).contains(point));
+    if (greyScale)
+        QCOMPARE(qRed(screen.pixel(point)), qBlue(screen.pixel(point)));
+    // unique: the search finds the piece first at its own place
+    int x = -1;
+    int y = -1;
+    const auto mode = greyScale ? TLineCompareAlgorithm::OneChannel : TLineCompareAlgorithm::RgbSum;
+    if (algorithm != TImageSearchAlgorithm::Features) {
+        QVERIFY(FindBitmapInBitmap(screen, piece, true, 10, mode, x, y));
+        QCOMPARE(QPoint(x, y), at);
+    }
+}
+
+void TestSmartCapture::refuses_data()
+{
+    QTest::addColumn<QImage>("screen");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("cancelled");
+    QImage uniform = noiseWithBlock(QRect(20, 10, 240, 200), 0xFFEEEEEEu);
+    QTest::newRow("uniform area over 100 px") << uniform << QPoint(140, 110) << false;
+    QTest::newRow("cancelled before the first step") << test::renderUiPicture(400, 300) << QPoint(100, 80) << true;
+    QTest::newRow("point outside") << uniform << QPoint(300, 10) << false;
+    QTest::newRow("point above") << uniform << QPoint(10, -1) << false;
+    // a one-colour screen: the region starts as the bare point and grows until it is too large
+    QImage plain(160, 150, QImage::Format_ARGB32);
+    plain.fill(0xFF204060u);
+    QTest::newRow("nothing unique") << plain << QPoint(80, 70) << false;
+}
+
+void TestSmartCapture::refuses()
+{
+    QFETCH(QImage, screen);
+    QFETCH(QPoint, point);
+    QFETCH(bool, cancelled);
+    bool cancel = cancelled;
+    QVERIFY(SmartCaptureAtPoint(screen, point, &cancel, false, TImageSearchAlgorithm::PixelCompare, 10).isNull());
+}
+
+QTEST_MAIN(TestSmartCapture)
+#include "TestSmartCapture.moc"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/Translate.h"
 
+#include "model/i18n/Translator.h"
+
 namespace qv {
 
 namespace {
@@ -11,6 +13,7 @@ UiTextProvider& provider()
     return p;
 }
 
+/// Used only when no language table is loaded.
 QString englishFallback(int textId)
 {
     switch (textId) {
@@ -32,7 +35,10 @@ void SetUiTextProvider(UiTextProvider p)
 QString UiText(int textId)
 {
     const UiTextProvider& p = provider();
-    return p ? p(textId) : englishFallback(textId);
+    if (p)
+        return p(textId);
+    const TTranslator& tr = Translator();
+    return tr.CurrentLanguage() >= 0 ? tr.TranslateStr(textId, false) : englishFallback(textId);
 }
 
 } // namespace qv

@@ -89,11 +89,14 @@ struct RgbSumMode {
     bool first(Word h) const noexcept { return rgbSum(h, key.first) <= limit; }
     bool distinct(Word h) const noexcept { return rgbSum(h, key.distinct) <= limit; }
     bool centre(Word h) const noexcept { return rgbSum(h, key.centre) <= limit; }
+    const int* columns; // columnOrder() of the needle
     bool line(const Word* hay, int row) const noexcept
     {
         const Word* n = needle->row(row);
+        const int* order = columns + std::size_t(row) * std::size_t(width);
         std::int64_t mismatches = 0;
-        for (int i = 0; i < width; ++i) {
+        for (int k = 0; k < width; ++k) {
+            const int i = order[k];
             if (rgbSum(hay[i], n[i]) > limit && ++mismatches > allowance)
                 return false;
         }
@@ -110,10 +113,13 @@ struct OneChannelMode {
     bool first(Word h) const noexcept { return blueDiff(h, key.first) <= limit; }
     bool distinct(Word h) const noexcept { return blueDiff(h, key.distinct) <= limit; }
     bool centre(Word h) const noexcept { return blueDiff(h, key.centre) <= limit; }
+    const int* columns; // columnOrder() of the needle
     bool line(const Word* hay, int row) const noexcept
     {
         const Word* n = needle->row(row);
-        for (int i = 0; i < width; ++i) {
+        const int* order = columns + std::size_t(row) * std::size_t(width);
+        for (int k = 0; k < width; ++k) {
+            const int i = order[k];
             if (blueDiff(hay[i], n[i]) > limit)
                 return false;
         }
@@ -195,10 +201,14 @@ struct Cie76Mode {
     bool first(Word h) const noexcept { return accepts(h, key[0]); }
     bool distinct(Word h) const noexcept { return accepts(h, key[1]); }
     bool centre(Word h) const noexcept { return accepts(h, key[2]); }
+    const int* columns; // columnOrder() of the needle
     bool line(const Word* hay, int row) const noexcept
     {
-        const LabPixel* n = pixels.data() + std::size_t(row) * std::size_t(width);
-        for (int i = 0; i < width; ++i) {
+        const std::size_t start = std::size_t(row) * std::size_t(width);
+        const LabPixel* n = pixels.data() + start;
+        const int* order = columns + start;
+        for (int k = 0; k < width; ++k) {
+            const int i = order[k];
             if (!accepts(hay[i], n[i]))
                 return false;
         }
@@ -228,6 +238,26 @@ std::vector<int> lineOrder(const PixelView& needle)
     order.reserve(weighted.size());
     for (const auto& w : weighted)
         order.push_back(w.second);
+    return order;
+}
+
+// Within a line the tolerant modes judge each pixel on its own (RgbSum counts the failures), so the pixels
+// may be tried in any order as well: those unlike the needle's first pixel first, then the rest, each group
+// from the left. Row by row, `width` columns per row.
+std::vector<int> columnOrder(const PixelView& needle, int width)
+{
+    std::vector<int> order;
+    order.reserve(std::size_t(width) * std::size_t(needle.height));
+    const Word first = needle.pixel(0, 0);
+    for (int y = 0; y < needle.height; ++y) {
+        const Word* row = needle.row(y);
+        for (int x = 0; x < width; ++x)
+            if (row[x] != first)
+                order.push_back(x);
+        for (int x = 0; x < width; ++x)
+            if (row[x] == first)
+                order.push_back(x);
+    }
     return order;
 }
 
@@ -380,13 +410,15 @@ bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const Pix
     }
     if (!(tolerance > 0.0f))
         return false; // a negative or NaN tolerance accepts no pixel
+    const std::vector<int> columns = columnOrder(needle, width);
     switch (scan.mode) {
     case TLineCompareAlgorithm::RgbSum: {
-        const RgbSumMode mode{words, &needle, width, integerLimit(tolerance), lineAllowance(tolerance, width * 4)};
+        const RgbSumMode mode{words,  &needle, width, integerLimit(tolerance), lineAllowance(tolerance, width * 4),
+                              columns.data()};
         return scanWith(haystack, needle, key, scan, mode, found);
     }
     case TLineCompareAlgorithm::OneChannel: {
-        const OneChannelMode mode{words, &needle, width, integerLimit(tolerance)};
+        const OneChannelMode mode{words, &needle, width, integerLimit(tolerance), columns.data()};
         return scanWith(haystack, needle, key, scan, mode, found);
     }
     case TLineCompareAlgorithm::Cie76: {
@@ -396,7 +428,8 @@ bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const Pix
                        {},
                        width,
                        tolerance,
-                       &memo};
+                       &memo,
+                       columns.data()};
         mode.pixels.reserve(std::size_t(width) * std::size_t(needle.height));
         for (int y = 0; y < needle.height; ++y) {
             for (int x = 0; x < width; ++x)

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/x11/X11Connection.h"
+
+#include <QtGlobal>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+#include <memory>
+#include <cstring>
+#include <mutex>
+
+namespace qv::platform::x11 {
+
+namespace {
+
+thread_local int t_trapDepth = 0;
+thread_local int t_trappedError = 0;
+
+// Xlib's default handler ends the process; ours records the error for a trap, or reports and goes on.
+int onXError(Display* display, XErrorEvent* event)
+{
+    if (t_trapDepth > 0) {
+        if (t_trappedError == 0)
+            t_trappedError = event->error_code;
+        return 0;
+    }
+    char text[256] = {};
+    XGetErrorText(display, event->error_code, text, sizeof text - 1);
+    qWarning("X11: error %d (%s), request %d.%d", int(event->error_code), text, int(event->request_code),
+             int(event->minor_code));
+    return 0;
+}
+
+void initialiseXlib()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        XInitThreads();
+        XSetErrorHandler(onXError);
+    });
+}
+
+} // namespace
+
+X11Connection::X11Connection()
+{
+    initialiseXlib();
+    m_display = XOpenDisplay(nullptr);
+}
+
+X11Connection::~X11Connection()
+{
+    if (m_display != nullptr)
+        XCloseDisplay(m_display);
+}
+
+_XDisplay* X11Connection::forThisThread()
+{
+    thread_local std::unique_ptr<X11Connection> connection;
+    if (!connection)
+        connection = std::make_unique<X11Connection>();
+    return connection->display();
+}
+
+X11ErrorTrap::X11ErrorTrap(_XDisplay* display)
+    : m_display(display)
+    , m_outerError(t_trappedError)
+{
+    initialiseXlib();
+    if (m_display != nullptr)
+        XSync(m_display, False); // errors of earlier requests are not this trap's
+    ++t_trapDepth;
+    t_trappedError = 0;
+}
+
+X11ErrorTrap::~X11ErrorTrap()
+{
+    if (m_display != nullptr)
+        XSync(m_display, False);
+    --t_trapDepth;
+    t_trappedError = m_outerError;
+}
+
+int X11ErrorTrap::error()
+{
+    if (m_display != nullptr)
+        XSync(m_display, False);
+    return t_trappedError;
+}
+
+bool serverUsesEvdevKeyCodes(_XDisplay* display)
+{
+    XkbDescPtr desc = XkbAllocKeyboard();
+    if (desc == nullptr)
+        return false;
+    desc->device_spec = XkbUseCoreKbd;
+    bool evdev = false;
+    if (XkbGetNames(display, XkbKeycodesNameMask, desc) == Success && desc->names != nullptr
+        && desc->names->keycodes != None) {
+        char* name = XGetAtomName(display, desc->names->keycodes);
+        evdev = name != nullptr && std::strstr(name, "evdev") != nullptr;
+        XFree(name);
+    }
+    XkbFreeKeyboard(desc, 0, True);
+    return evdev;
+}
+
+bool serverHasInputExtensions()
+{
+    X11Connection connection;
+    Display* display = connection.display();
+    if (display == nullptr)
+        return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    int opcode = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
+        return false;
+    int xiMajor = 2, xiMinor = 0;
+    return XIQueryVersion(display, &xiMajor, &xiMinor) == Success && xiMajor >= 2;
+}
+
+} // namespace qv::platform::x11

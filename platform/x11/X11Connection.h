@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Connections to the X server, one per thread that talks to it (Qt's own connection is never used), and a
+// scoped trap for the protocol errors that a request may raise (a grab refused, a window gone).
+#pragma once
+
+struct _XDisplay;
+
+namespace qv::platform::x11 {
+
+/// An owned connection to $DISPLAY. Use it only on the thread that opened it.
+class X11Connection
+{
+public:
+    X11Connection();
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    [[nodiscard]] _XDisplay* display() const { return m_display; }
+    [[nodiscard]] bool isOpen() const { return m_display != nullptr; }
+
+    /// The calling thread's shared connection, opened on first use (null when the server cannot be reached).
+    [[nodiscard]] static _XDisplay* forThisThread();
+
+private:
+    _XDisplay* m_display = nullptr;
+};
+
+/// While alive, protocol errors of this thread are recorded instead of reported. error() syncs with the
+/// server first, so it covers every request made so far.
+class X11ErrorTrap
+{
+public:
+    explicit X11ErrorTrap(_XDisplay* display);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+    /// The first error code since the trap was set (0: none).
+    [[nodiscard]] int error();
+
+private:
+    _XDisplay* m_display;
+    int m_outerError;
+};
+
+/// Whether the server numbers its keys as Linux input codes + 8 (its XKB key codes are "evdev").
+[[nodiscard]] bool serverUsesEvdevKeyCodes(_XDisplay* display);
+
+/// Whether the server at $DISPLAY offers what the X11 backend needs (XTEST and XInput 2).
+[[nodiscard]] bool serverHasInputExtensions();
+
+} // namespace qv::platform::x11

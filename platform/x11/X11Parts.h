@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The X11 services, each built in its own file; assembled by createX11Platform().
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/x11/InjectionLedger.h"
+
+namespace qv::platform::x11 {
+
+/// XTest on the calling (main) thread's connection; every request is noted in ledger first.
+[[nodiscard]] std::unique_ptr<IInputSynth> makeX11InputSynth(std::shared_ptr<InjectionLedger> ledger);
+/// XGrabKey on a connection of its own, read on the main thread.
+[[nodiscard]] std::unique_ptr<IHotKeys> makeX11HotKeys();
+
+} // namespace qv::platform::x11

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real backend for an X11 desktop: XTest synthesis, XGrabKey hot keys, and the system services of Qt.
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/x11/InjectionLedger.h"
+
+namespace qv::platform::x11 {
+
+/// The X11 services plus what the input hook needs to tell the program's own events from the user's.
+struct X11PlatformServices : PlatformServices {
+    /// Filled by the synthesis service before every request; read by the input hook.
+    std::shared_ptr<InjectionLedger> ledger = std::make_shared<InjectionLedger>();
+};
+
+/// Main thread, with a QGuiApplication on "xcb". Services whose X11 side is not built yet are the null ones.
+[[nodiscard]] std::unique_ptr<X11PlatformServices> createX11Platform();
+
+} // namespace qv::platform::x11

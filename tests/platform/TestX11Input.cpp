@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Synthesis and hot keys on a real X server, checked by what another program receives: qv-testapp logs every
+// input event, xdotool plays the user pressing keys.
+#include "engine/input/Hotkey.h"
+#include "engine/input/IO.h"
+#include "platform/Platform.h"
+#include "platform/x11/X11Platform.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+using namespace qv;
+
+namespace {
+
+/// qv-testapp running for one test; lines() are its JSON lines so far.
+class TestApp
+{
+public:
+    explicit TestApp(const QStringList& args)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(QV_TESTAPP_PATH), args);
+    }
+    ~TestApp()
+    {
+        m_process.write("quit\n");
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
+    }
+    QList<QJsonObject> lines()
+    {
+        while (m_process.canReadLine())
+            m_lines.append(QJsonDocument::fromJson(m_process.readLine()).object());
+        return m_lines;
+    }
+    /// Waits (processing events) for the first line since `from` with the given event name.
+    QJsonObject waitFor(const QString& event, qsizetype from = 0, int timeoutMs = 5000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            const QList<QJsonObject> all = lines();
+            for (qsizetype i = from; i < all.size(); ++i)
+                if (all[i][u"event"].toString() == event)
+                    return all[i];
+            QTest::qWait(10);
+        }
+        return {};
+    }
+    QList<QJsonObject> named(const QString& event)
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& line : lines())
+            if (line[u"event"].toString() == event)
+                out.append(line);
+        return out;
+    }
+    QPoint widgetPos(const QString& name)
+    {
+        const QJsonObject w = waitFor(QStringLiteral("ready"))[u"widgets"].toObject()[name].toObject();
+        return QPoint(w[u"x"].toInt(), w[u"y"].toInt());
+    }
+
+private:
+    QProcess m_process;
+    QList<QJsonObject> m_lines;
+};
+
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+} // namespace
+
+class TestX11Input : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<platform::PlatformServices> m_platform;
+    std::unique_ptr<TInputUtilities> m_io;
+
+    void click(QPoint at)
+    {
+        m_io->SimulateMouseMove(at.x(), at.y(), false);
+        m_io->SimulateMouseButton(0, true, true);
+        m_io->SimulateMouseButton(0, false, true);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_platform = platform::createPlatform();
+        QCOMPARE(m_platform->backendName, QStringLiteral("x11"));
+        QVERIFY(m_platform->inputSynth->available());
+        m_io = std::make_unique<TInputUtilities>(*m_platform);
+    }
+
+    void clickLandsAtTheLocalPosition()
+    {
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
+        const QPoint button = app.widgetPos(u"go"_qs);
+        QVERIFY(!button.isNull());
+        click(button + QPoint(37, 21));
+        const QJsonObject press = app.waitFor(u"press"_qs);
+        QCOMPARE(press[u"widget"].toString(), u"go"_qs);
+        QCOMPARE(press[u"x"].toInt(), 37);
+        QCOMPARE(press[u"y"].toInt(), 21);
+        QCOMPARE(press[u"button"].toInt(), int(Qt::LeftButton));
+        QVERIFY(!app.waitFor(u"clicked"_qs).isEmpty());
+        QCOMPARE(m_io->GetMousePos(), button + QPoint(37, 21));
+    }
+
+    void twoQuickClicksMakeADoubleClick()
+    {
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
+        const QPoint at = app.widgetPos(u"go"_qs) + QPoint(10, 10);
+        click(at);
+        QTest::qWait(50);
+        click(at);
+        QVERIFY(!app.waitFor(u"dblclick"_qs).isEmpty());
+        QCOMPARE(app.named(u"press"_qs).size(), 1);
+    }
+
+    void typedTextArrivesExactly()
+    {
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--edit"_qs, u"line,20,20,400,40"_qs});
+        click(app.widgetPos(u"line"_qs) + QPoint(5, 5));
+        app.waitFor(u"release"_qs);
+        const QString text = u"Grüße €1 ÆØ"_qs;
+        m_io->TypeText(text);
+        const auto lastText = [&app] {
+            const QList<QJsonObject> changes = app.named(u"text"_qs);
+            return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
+        };
+        QTRY_COMPARE(lastText(), text);
+        QCOMPARE(m_platform->inputSynth->systemModifierFlags(), uint64_t(0));
+    }
+
+    void pasteShortcutPastes()
+    {
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--edit"_qs, u"line,20,20,400,40"_qs});
+        m_platform->clipboard->setText(u"pasted here"_qs);
+        click(app.widgetPos(u"line"_qs) + QPoint(5, 5));
+        app.waitFor(u"release"_qs);
+        m_io->SimulatePasteShortcut();
+        const QJsonObject changed = app.waitFor(u"text"_qs);
+        QCOMPARE(changed[u"text"].toString(), u"pasted here"_qs);
+    }
+
+    void hotKeyFiresOnceAndNotAfterUnregistering()
+    {
+        // The server's default keymap binds Ctrl+Alt+F1..F12 to switching terminals, which swallows the key
+        // before any client sees it; turn that off on this test server, as a user can with their keymap.
+        QProcess keymap;
+        keymap.start(u"sh"_qs, {u"-c"_qs, u"xkbcomp -w0 -xkb \"$DISPLAY\" - | sed 's/SwitchScreen([^)]*)/NoAction()/g'"
+                                          u" | xkbcomp -w0 - \"$DISPLAY\""_qs});
+        QVERIFY(keymap.waitForFinished(10000));
+        QCOMPARE(keymap.exitCode(), 0);
+
+        QList<TExShortcut> pressed;
+        THotkeyHelper helper(*m_platform->hotKeys, [&](TExShortcut w) { pressed.append(w); });
+        const TExShortcut ctrlAltF5 = ExShortcut::Control | ExShortcut::Option | 96;
+        QVERIFY(helper.HotKeyRegister(ctrlAltF5));
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+F5"_qs}));
+        QTRY_COMPARE(pressed, QList<TExShortcut>{ctrlAltF5});
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+F6"_qs}));
+        helper.HotKeyUnRegister(ctrlAltF5);
+        QVERIFY(!helper.IsRegistered(ctrlAltF5));
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+F5"_qs}));
+        QTest::qWait(300);
+        QCOMPARE(pressed.size(), 1);
+    }
+
+    void hotKeyHeldByAnotherClientIsRefused()
+    {
+        auto other = platform::x11::createX11Platform(); // its own connection: another client
+        QVERIFY(other->hotKeys->grab(1, 97, platform::ModifierFlag::Control | platform::ModifierFlag::Shift));
+        THotkeyHelper helper(*m_platform->hotKeys, {});
+        const TExShortcut ctrlShiftF6 = ExShortcut::Control | ExShortcut::Shift | 97;
+        QVERIFY(!helper.HotKeyRegister(ctrlShiftF6));
+        QVERIFY(other->hotKeys->ungrab(1));
+        QVERIFY(helper.HotKeyRegister(ctrlShiftF6));
+        helper.HotKeyUnRegister(ctrlShiftF6);
+    }
+};
+
+QTEST_MAIN(TestX11Input)
+#include "TestX11Input.moc"

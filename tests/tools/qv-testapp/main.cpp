@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// qv-testapp: a window for end-to-end tests. It shows what the command line asks for at the given places and
+// writes one JSON object per line to standard output for every input event it receives:
+//   qv-testapp [--frame x,y,w,h] [--title text]
+//              [--button name,x,y,w,h,text] [--edit name,x,y,w,h] [--colour x,y,w,h,#rrggbb]
+//              [--text x,y,text] [--image x,y,path] ...
+// Places are relative to the window. Lines: {"event":"ready",...} once the window is shown (with the global
+// geometry of the window and of each named widget), then "press", "release", "dblclick", "move", "wheel",
+// "keypress", "keyrelease" with positions local to the receiving widget and global, and "text" when an edit
+// line's text changes, "clicked" when a button is clicked. Ends when standard input closes or on "quit".
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QStyleHints>
+#include <QWheelEvent>
+
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <unistd.h>
+
+namespace {
+
+void emitLine(const QJsonObject& object)
+{
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+struct Painted {
+    enum Kind { Colour, Text, Image } kind;
+    QRect rect;
+    QColor colour;
+    QString text;
+    QImage image;
+};
+
+class Canvas : public QWidget
+{
+public:
+    std::vector<Painted> items;
+    std::function<void()> onFirstPaint;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (onFirstPaint) {
+            // After this paint the window is on screen: report it once the event loop is back.
+            QMetaObject::invokeMethod(this, std::exchange(onFirstPaint, nullptr), Qt::QueuedConnection);
+        }
+        QPainter painter(this);
+        for (const Painted& item : items) {
+            switch (item.kind) {
+            case Painted::Colour:
+                painter.fillRect(item.rect, item.colour);
+                break;
+            case Painted::Text:
+                painter.setPen(Qt::black);
+                painter.drawText(item.rect.topLeft(), item.text);
+                break;
+            case Painted::Image:
+                painter.drawImage(item.rect.topLeft(), item.image);
+                break;
+            }
+        }
+    }
+};
+
+QString widgetName(QObject* object)
+{
+    for (QObject* o = object; o != nullptr; o = o->parent())
+        if (!o->objectName().isEmpty())
+            return o->objectName();
+    return {};
+}
+
+/// Logs each input event once, for the first widget that receives it.
+class InputLogger : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        const QEvent::Type type = event->type();
+        QString name;
+        switch (type) {
+        case QEvent::MouseButtonPress: name = QStringLiteral("press"); break;
+        case QEvent::MouseButtonRelease: name = QStringLiteral("release"); break;
+        case QEvent::MouseButtonDblClick: name = QStringLiteral("dblclick"); break;
+        case QEvent::MouseMove: name = QStringLiteral("move"); break;
+        case QEvent::Wheel: name = QStringLiteral("wheel"); break;
+        case QEvent::KeyPress: name = QStringLiteral("keypress"); break;
+        case QEvent::KeyRelease: name = QStringLiteral("keyrelease"); break;
+        default: return false;
+        }
+        if (event == m_last && type == m_lastType)
+            return false; // the same event handed on to a parent
+        m_last = event;
+        m_lastType = type;
+        QJsonObject line{{QStringLiteral("event"), name}, {QStringLiteral("widget"), widgetName(watched)}};
+        if (auto* pointer = dynamic_cast<QSinglePointEvent*>(event)) {
+            line[QStringLiteral("x")] = qRound(pointer->position().x());
+            line[QStringLiteral("y")] = qRound(pointer->position().y());
+            line[QStringLiteral("gx")] = qRound(pointer->globalPosition().x());
+            line[QStringLiteral("gy")] = qRound(pointer->globalPosition().y());
+            line[QStringLiteral("button")] = static_cast<int>(pointer->button());
+            line[QStringLiteral("buttons")] = static_cast<int>(pointer->buttons());
+            line[QStringLiteral("modifiers")] = static_cast<int>(pointer->modifiers());
+        }
+        if (auto* wheel = dynamic_cast<QWheelEvent*>(event)) {
+            line[QStringLiteral("dx")] = wheel->angleDelta().x();
+            line[QStringLiteral("dy")] = wheel->angleDelta().y();
+        }
+        if (auto* key = dynamic_cast<QKeyEvent*>(event)) {
+            line[QStringLiteral("key")] = key->key();
+            line[QStringLiteral("text")] = key->text();
+            line[QStringLiteral("modifiers")] = static_cast<int>(key->modifiers());
+            line[QStringLiteral("autorepeat")] = key->isAutoRepeat();
+        }
+        emitLine(line);
+        return false;
+    }
+
+private:
+    QEvent* m_last = nullptr;
+    QEvent::Type m_lastType = QEvent::None;
+};
+
+QList<int> numbers(const QStringList& parts, int count)
+{
+    QList<int> values;
+    for (int i = 0; i < count && i < parts.size(); ++i)
+        values.append(parts[i].toInt());
+    while (values.size() < count)
+        values.append(0);
+    return values;
+}
+
+QJsonObject geometryOf(const QWidget* widget)
+{
+    const QPoint global = widget->mapToGlobal(QPoint(0, 0));
+    return {{QStringLiteral("x"), global.x()}, {QStringLiteral("y"), global.y()},
+            {QStringLiteral("w"), widget->width()}, {QStringLiteral("h"), widget->height()}};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Canvas window;
+    window.setWindowTitle(QStringLiteral("qv-testapp"));
+    window.setGeometry(100, 100, 640, 480);
+    QList<QWidget*> named;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        const QString& option = args[i];
+        const QStringList parts = args[i + 1].split(u',');
+        if (option == u"--frame") {
+            const QList<int> v = numbers(parts, 4);
+            window.setGeometry(v[0], v[1], v[2], v[3]);
+        } else if (option == u"--title") {
+            window.setWindowTitle(args[i + 1]);
+        } else if (option == u"--button" || option == u"--edit") {
+            const QList<int> v = numbers(parts.mid(1), 4);
+            QWidget* widget = nullptr;
+            if (option == u"--button") {
+                auto* button = new QPushButton(parts.mid(5).join(u','), &window);
+                const QString name = parts.value(0);
+                QObject::connect(button, &QPushButton::clicked, [name] {
+                    emitLine({{QStringLiteral("event"), QStringLiteral("clicked")}, {QStringLiteral("widget"), name}});
+                });
+                widget = button;
+            } else {
+                auto* edit = new QLineEdit(&window);
+                const QString name = parts.value(0);
+                QObject::connect(edit, &QLineEdit::textChanged, [name](const QString& text) {
+                    emitLine({{QStringLiteral("event"), QStringLiteral("text")}, {QStringLiteral("widget"), name},
+                              {QStringLiteral("text"), text}});
+                });
+                widget = edit;
+            }
+            widget->setObjectName(parts.value(0));
+            widget->setGeometry(v[0], v[1], v[2], v[3]);
+            named.append(widget);
+        } else if (option == u"--colour") {
+            const QList<int> v = numbers(parts, 4);
+            window.items.push_back({Painted::Colour, QRect(v[0], v[1], v[2], v[3]), QColor(parts.value(4)), {}, {}});
+        } else if (option == u"--text") {
+            const QList<int> v = numbers(parts, 2);
+            window.items.push_back({Painted::Text, QRect(v[0], v[1], 0, 0), {}, parts.mid(2).join(u','), {}});
+        } else if (option == u"--image") {
+            const QList<int> v = numbers(parts, 2);
+            window.items.push_back({Painted::Image, QRect(v[0], v[1], 0, 0), {}, {}, QImage(parts.mid(2).join(u','))});
+        }
+    }
+
+    InputLogger logger;
+    app.installEventFilter(&logger);
+    window.onFirstPaint = [&] {
+        QJsonObject widgets;
+        for (const QWidget* w : std::as_const(named))
+            widgets[w->objectName()] = geometryOf(w);
+        QJsonObject line = geometryOf(&window);
+        line[QStringLiteral("event")] = QStringLiteral("ready");
+        line[QStringLiteral("widgets")] = widgets;
+        line[QStringLiteral("doubleClickMs")] = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        emitLine(line);
+    };
+    window.show();
+    window.activateWindow();
+    if (!named.isEmpty())
+        named.front()->setFocus();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0 || QByteArray(buffer, static_cast<qsizetype>(n)).contains("quit"))
+            app.quit();
+    });
+    return app.exec();
+}

@@ -509,9 +509,19 @@ QIcon ResourceIcon(const QString& Name, int Size, bool Dark)
     return icon;
 }
 
+void AddResourceIcon(QList<QIcon>& ImageList, const QString& Name, int Size, bool Dark)
+{
+    ImageList.append(ResourceIcon(Name, Size, Dark));
+}
+
 void AddIcon(QList<QIcon>& ImageList, const QString& Name, bool Large, bool Dark)
 {
-    ImageList.append(ResourceIcon(Name, Large ? 32 : 16, Dark));
+    AddResourceIcon(ImageList, Name, Large ? 32 : 16, Dark);
+}
+
+void LoadResourceMultiResBitmap(QIcon& Bitmap, const QString& Name, int Size, bool Dark)
+{
+    Bitmap = ResourceIcon(Name, Size, Dark);
 }
 
 void LoadIconSeries(QList<QIcon>& ImageList, const QString& Prefix, int Count, bool Large, bool Dark)

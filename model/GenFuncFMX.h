@@ -160,8 +160,12 @@ void SplitLaunchArgument(const QString& Token, QString& Key, QString& Value);
 /// An icon of Size points with the pictures of the scales 1.0, 1.5, ... 4.0 that exist (each the dark
 /// variant when Dark and it exists at that size). A picture that cannot be decoded is logged and left out.
 [[nodiscard]] QIcon ResourceIcon(const QString& Name, int Size, bool Dark);
-/// Appends ResourceIcon at 32 (Large) or 16 points.
+/// Appends ResourceIcon(Name, Size, Dark) to the list.
+void AddResourceIcon(QList<QIcon>& ImageList, const QString& Name, int Size, bool Dark);
+/// AddResourceIcon at 32 (Large) or 16 points.
 void AddIcon(QList<QIcon>& ImageList, const QString& Name, bool Large, bool Dark);
+/// Replaces Bitmap by ResourceIcon(Name, Size, Dark).
+void LoadResourceMultiResBitmap(QIcon& Bitmap, const QString& Name, int Size, bool Dark);
 /// Replaces the list by Count icons named Prefix followed by 0 .. Count - 1.
 void LoadIconSeries(QList<QIcon>& ImageList, const QString& Prefix, int Count, bool Large, bool Dark);
 

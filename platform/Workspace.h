@@ -17,9 +17,10 @@ class IWorkspace
 {
 public:
     virtual ~IWorkspace() = default;
-    /// Opens url with the system's default handler. False when no handler accepted it.
+    /// Opens url with the system's default handler. False when no handler accepted it or url is relative.
     virtual bool openUrl(const QUrl& url) = 0;
-    /// Opens a file, folder or program bundle with its default application. False when refused.
+    /// Opens a file, folder or program bundle (relative paths against the current folder) with its default
+    /// application. False when refused.
     virtual bool openDocument(const QString& path) = 0;
     /// Starts program (a path, or a bare name looked up in PATH) with arguments, detached; does not wait.
     /// False when it could not be started. Any thread.

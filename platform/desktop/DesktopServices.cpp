@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
@@ -18,14 +19,29 @@
 
 namespace qv::platform {
 
+namespace {
+
+/// QDesktopServices needs the GUI application's platform services; without them (a console run) the
+/// desktop's own opener takes the address as one argument.
+bool openWithDesktop(const QUrl& url)
+{
+    if (!url.isValid() || url.isRelative())
+        return false;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+        return QDesktopServices::openUrl(url);
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
+
+} // namespace
+
 bool DesktopWorkspace::openUrl(const QUrl& url)
 {
-    return url.isValid() && QDesktopServices::openUrl(url);
+    return openWithDesktop(url);
 }
 
 bool DesktopWorkspace::openDocument(const QString& path)
 {
-    return !path.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return !path.isEmpty() && openWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 bool DesktopWorkspace::startProgram(const QString& program, const QStringList& arguments)

@@ -49,6 +49,12 @@ void TestDesktopIcons::bitmapsAndSeries()
     AddIcon(list, u"probe"_qs, true, false);
     QCOMPARE(list.size(), 1);
     QCOMPARE(list.first().availableSizes(), QList<QSize>{QSize(32, 32)});
+    AddResourceIcon(list, u"probe"_qs, 24, false);
+    QCOMPARE(list.last().availableSizes(), QList<QSize>{QSize(24, 24)});
+
+    QIcon replaced = list.first();
+    LoadResourceMultiResBitmap(replaced, u"missing"_qs, 16, false);
+    QVERIFY(replaced.isNull());
 }
 
 QTEST_MAIN(TestDesktopIcons)

@@ -51,6 +51,7 @@ void TestDesktopServices::programsGetTheirArgumentsWithoutAShell()
     QTRY_VERIFY(QFileInfo::exists(odd));
     QVERIFY(!QFileInfo::exists(dir.filePath(u"x"_qs)));
     QVERIFY(!workspace.startProgram(u"/nonexistent/program"_qs, {}));
+    QVERIFY(!workspace.openUrl(QUrl(u"--help"_qs))); // a relative address never reaches the opener
 }
 
 void TestDesktopServices::runningApplicationsIncludeThisProgram()

@@ -74,15 +74,15 @@ Event dataEvent(const QByteArray& chunk)
 constexpr int kPollMs = 5;
 constexpr int kMaxRedirects = 10;
 
-QNetworkProxy qtProxy(const ProxySpec& spec)
+QNetworkProxy qtProxy(const ProxyChoice& choice)
 {
-    if (spec.mode == ProxySpec::Mode::None || spec.host.isEmpty())
+    if (choice.mode == ProxyChoice::Mode::None || choice.host.isEmpty())
         return QNetworkProxy(QNetworkProxy::NoProxy);
-    QNetworkProxy proxy(QNetworkProxy::HttpProxy, spec.host, spec.port);
+    QNetworkProxy proxy(QNetworkProxy::HttpProxy, choice.host, choice.port);
     // With credentials on the proxy object Qt answers a challenge (also the one of an https tunnel).
-    if (!spec.user.isEmpty() && !spec.password.isEmpty()) {
-        proxy.setUser(spec.user);
-        proxy.setPassword(spec.password);
+    if (!choice.user.isEmpty() && !choice.password.isEmpty()) {
+        proxy.setUser(choice.user);
+        proxy.setPassword(choice.password);
     }
     return proxy;
 }
@@ -119,16 +119,16 @@ void runRequest(const HttpRequest& request, Exchange& exchange)
     if (!request.contentType.isEmpty() && request.parts.isEmpty())
         qtRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
 
-    const ProxySpec& proxy = request.proxy;
-    const bool proxied = proxy.mode != ProxySpec::Mode::None && !proxy.host.isEmpty();
+    const ProxyChoice& proxy = request.proxy;
+    const bool proxied = proxy.mode != ProxyChoice::Mode::None && !proxy.host.isEmpty();
     if (proxied)
         qtRequest.setRawHeader(QByteArrayLiteral("Pragma"), QByteArrayLiteral("no-cache"));
-    if (proxied && proxy.mode == ProxySpec::Mode::BasicUpFront && !proxy.user.isEmpty() &&
+    if (proxied && proxy.mode == ProxyChoice::Mode::BasicUpFront && !proxy.user.isEmpty() &&
         !proxy.password.isEmpty() && request.url.scheme() == QLatin1String("http")) {
         const QByteArray credentials = (proxy.user + u':' + proxy.password).toUtf8().toBase64();
         qtRequest.setRawHeader(QByteArrayLiteral("Proxy-Authorization"), "Basic " + credentials);
     }
-    if (proxied && proxy.mode == ProxySpec::Mode::AnswerChallenge) {
+    if (proxied && proxy.mode == ProxyChoice::Mode::AnswerChallenge) {
         // One answer only: a second challenge means the credentials were refused.
         auto answered = std::make_shared<bool>(false);
         QObject::connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, &manager,

@@ -27,7 +27,7 @@ namespace qv::net {
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 /// The proxy a request goes through.
-struct ProxySpec {
+struct ProxyChoice {
     enum class Mode {
         None,            ///< direct connection, whatever the system's proxy settings say
         BasicUpFront,    ///< proxy Host:Port; when User and Password are both set, Basic credentials go with
@@ -71,7 +71,7 @@ struct HttpRequest {
     QList<HttpPart> parts;    ///< not empty: the body is multipart/form-data made of these parts
     int connectTimeoutMs = 60000; ///< until the request is on its way (TCP, proxy, TLS); 0: no limit
     int readTimeoutMs = 0;        ///< longest silence once connected; 0: no limit
-    ProxySpec proxy;
+    ProxyChoice proxy;
     bool followRedirects = true;  ///< at most 10, never from https to http
     bool keepBody = true;         ///< false: the body is only handed to onData, HttpResult::body stays empty
 

@@ -98,17 +98,17 @@ void PrepareInternetSettings(const QString& LibPath)
     }
 }
 
-net::ProxySpec ProxyForSettings(const TInternetSettings& settings)
+net::ProxyChoice ProxyForSettings(const TInternetSettings& settings)
 {
-    net::ProxySpec proxy;
+    net::ProxyChoice proxy;
     if (settings.Host.isEmpty())
         return proxy;
     proxy.host = settings.Host;
     proxy.port = quint16(qBound(1, settings.Port, 65535));
     proxy.user = settings.User;
     proxy.password = settings.Password;
-    proxy.mode = !settings.User.isEmpty() && !settings.Password.isEmpty() ? net::ProxySpec::Mode::AnswerChallenge
-                                                                           : net::ProxySpec::Mode::BasicUpFront;
+    proxy.mode = !settings.User.isEmpty() && !settings.Password.isEmpty() ? net::ProxyChoice::Mode::AnswerChallenge
+                                                                           : net::ProxyChoice::Mode::BasicUpFront;
     return proxy;
 }
 
@@ -155,16 +155,16 @@ void THTTPWrapper::HTTPNoProxy()
 void THTTPWrapper::HTTPAdvancedAuthProxy()
 {
     m_proxy = ProxyForSettings(InternetSettings());
-    m_proxy.mode = m_proxy.host.isEmpty() ? net::ProxySpec::Mode::None : net::ProxySpec::Mode::AnswerChallenge;
+    m_proxy.mode = m_proxy.host.isEmpty() ? net::ProxyChoice::Mode::None : net::ProxyChoice::Mode::AnswerChallenge;
 }
 
 void THTTPWrapper::HTTPBasicAuthProxy()
 {
     m_proxy = ProxyForSettings(InternetSettings());
-    m_proxy.mode = m_proxy.host.isEmpty() ? net::ProxySpec::Mode::None : net::ProxySpec::Mode::BasicUpFront;
+    m_proxy.mode = m_proxy.host.isEmpty() ? net::ProxyChoice::Mode::None : net::ProxyChoice::Mode::BasicUpFront;
 }
 
-void THTTPWrapper::SetProxy(const net::ProxySpec& proxy)
+void THTTPWrapper::SetProxy(const net::ProxyChoice& proxy)
 {
     m_proxy = proxy;
 }

@@ -48,7 +48,7 @@ void PrepareInternetSettings(const QString& LibPath = {});
 /// The proxy a request takes under these settings: no host, no proxy; a host with both user and password,
 /// the credentials answer the proxy's challenge; a host otherwise, Basic credentials up front (none without
 /// both user and password).
-[[nodiscard]] net::ProxySpec ProxyForSettings(const TInternetSettings& settings);
+[[nodiscard]] net::ProxyChoice ProxyForSettings(const TInternetSettings& settings);
 
 /// A request for url with the proxy, time-outs and user agent of the process-wide settings.
 [[nodiscard]] net::HttpRequest RequestForSettings(const QByteArray& method, const QUrl& url);
@@ -85,7 +85,7 @@ public:
     /// Sends "Pragma: no-cache".
     void HTTPBasicAuthProxy();
     /// Any other proxy choice (HttpGetText and HttpPostText pass ProxyForSettings()).
-    void SetProxy(const net::ProxySpec& proxy);
+    void SetProxy(const net::ProxyChoice& proxy);
 
     /// Writes the body of a GET of AURL into AStream at its position. A "file:///" address reads the local
     /// file instead ("%" with two hex digits decoded to that character code, 1 to 255); an in-memory buffer is
@@ -109,7 +109,7 @@ private:
     net::HttpResult send(net::HttpRequest request, QIODevice* sink);
 
     THTTPCallbackProc m_callback;
-    net::ProxySpec m_proxy;
+    net::ProxyChoice m_proxy;
     QByteArray m_response;
     int m_status = 0;
     bool m_abort = false;

@@ -23,7 +23,7 @@ using qv::test::FakeHttpResponse;
 using qv::test::FakeHttpServer;
 
 Q_DECLARE_METATYPE(HttpResult::Kind)
-Q_DECLARE_METATYPE(ProxySpec::Mode)
+Q_DECLARE_METATYPE(ProxyChoice::Mode)
 
 namespace {
 
@@ -200,15 +200,15 @@ void TestHttpTransport::timeouts()
 
 void TestHttpTransport::proxyReceivesCredentials_data()
 {
-    QTest::addColumn<ProxySpec::Mode>("mode");
+    QTest::addColumn<ProxyChoice::Mode>("mode");
     QTest::addColumn<int>("expectedRequests");
-    QTest::newRow("basic up front") << ProxySpec::Mode::BasicUpFront << 1;
-    QTest::newRow("answer the challenge") << ProxySpec::Mode::AnswerChallenge << 2;
+    QTest::newRow("basic up front") << ProxyChoice::Mode::BasicUpFront << 1;
+    QTest::newRow("answer the challenge") << ProxyChoice::Mode::AnswerChallenge << 2;
 }
 
 void TestHttpTransport::proxyReceivesCredentials()
 {
-    QFETCH(ProxySpec::Mode, mode);
+    QFETCH(ProxyChoice::Mode, mode);
     QFETCH(int, expectedRequests);
     const QByteArray expected = "Basic " + QByteArray("ann:s3cr:t").toBase64();
     FakeHttpServer proxy;
@@ -230,7 +230,7 @@ void TestHttpTransport::proxyReceivesCredentials()
     const QList<FakeHttpRequest> seen = proxy.requests();
     QCOMPARE(seen.size(), expectedRequests);
     QCOMPARE(seen.first().target, QByteArray("http://origin.invalid/page"));
-    QCOMPARE(seen.first().header("Proxy-Authorization").isEmpty(), mode == ProxySpec::Mode::AnswerChallenge);
+    QCOMPARE(seen.first().header("Proxy-Authorization").isEmpty(), mode == ProxyChoice::Mode::AnswerChallenge);
     QCOMPARE(seen.last().header("Proxy-Authorization"), expected);
     QCOMPARE(seen.last().header("Pragma"), QByteArray("no-cache"));
 }

@@ -13,7 +13,7 @@ using namespace qv;
 using qv::test::FakeHttpResponse;
 using qv::test::FakeHttpServer;
 
-Q_DECLARE_METATYPE(net::ProxySpec::Mode)
+Q_DECLARE_METATYPE(net::ProxyChoice::Mode)
 
 class TestInetGenFMX : public QObject
 {
@@ -142,11 +142,11 @@ void TestInetGenFMX::proxyChoice_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<net::ProxySpec::Mode>("mode");
-    QTest::newRow("no host") << QString() << u"u"_qs << u"p"_qs << net::ProxySpec::Mode::None;
-    QTest::newRow("user and password") << u"h"_qs << u"u"_qs << u"p"_qs << net::ProxySpec::Mode::AnswerChallenge;
-    QTest::newRow("user only") << u"h"_qs << u"u"_qs << QString() << net::ProxySpec::Mode::BasicUpFront;
-    QTest::newRow("neither") << u"h"_qs << QString() << QString() << net::ProxySpec::Mode::BasicUpFront;
+    QTest::addColumn<net::ProxyChoice::Mode>("mode");
+    QTest::newRow("no host") << QString() << u"u"_qs << u"p"_qs << net::ProxyChoice::Mode::None;
+    QTest::newRow("user and password") << u"h"_qs << u"u"_qs << u"p"_qs << net::ProxyChoice::Mode::AnswerChallenge;
+    QTest::newRow("user only") << u"h"_qs << u"u"_qs << QString() << net::ProxyChoice::Mode::BasicUpFront;
+    QTest::newRow("neither") << u"h"_qs << QString() << QString() << net::ProxyChoice::Mode::BasicUpFront;
 }
 
 void TestInetGenFMX::proxyChoice()
@@ -154,7 +154,7 @@ void TestInetGenFMX::proxyChoice()
     QFETCH(QString, host);
     QFETCH(QString, user);
     QFETCH(QString, password);
-    QFETCH(net::ProxySpec::Mode, mode);
+    QFETCH(net::ProxyChoice::Mode, mode);
     TInternetSettings settings;
     settings.Host = host;
     settings.Port = 8080;
@@ -239,7 +239,7 @@ void TestInetGenFMX::settingsReachTheRequest()
     QCOMPARE(request.connectTimeoutMs, 1234);
     QCOMPARE(request.readTimeoutMs, 567);
     QCOMPARE(request.headers.value(0).second, QByteArray("QvAgent/1"));
-    QCOMPARE(request.proxy.mode, net::ProxySpec::Mode::None);
+    QCOMPARE(request.proxy.mode, net::ProxyChoice::Mode::None);
 }
 
 void TestInetGenFMX::settingsProxyAnswersTheChallenge()

@@ -105,10 +105,9 @@ struct NeedleKeyPixels {
 [[nodiscard]] bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const PixelScan& scan, QPoint& found);
 
 /// The first occurrence of `needle` in `haystack`, in haystack pixels, written to x and y; on false x and y
-/// carry no meaning (they are left alone when a picture is too small or the needle has no distinctive pixel
-/// that `requireDistinct` asks for). With `cancel`, pending events of the calling thread are processed after
-/// each haystack row without a match and the search stops, false, once *cancel is true; the caller must
-/// expect re-entrant events during the call.
+/// are left alone. With `cancel`, pending events of the calling thread are processed after each haystack row
+/// without a match and the search stops, false, once *cancel is true; the caller must expect re-entrant
+/// events during the call.
 [[nodiscard]] bool FindBitmapInBitmap(const QImage& haystack,
                                       const QImage& needle,
                                       bool requireDistinct,

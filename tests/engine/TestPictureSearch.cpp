@@ -104,6 +104,7 @@ private slots:
     void cancelStopsWithinOneRow();
     void cancelFlagProcessesEvents();
     void scanVariantForCallers();
+    void otherFormatsAreConverted();
 };
 
 void TestPictureSearch::labValues_data()
@@ -406,6 +407,19 @@ void TestPictureSearch::scanVariantForCallers()
     scan.compareWidth = 4;
     QVERIFY(scanForBitmap(h, mapPixels(needle, c2), scan, at));
     QCOMPARE(at, QPoint(2, 3));
+}
+
+void TestPictureSearch::otherFormatsAreConverted()
+{
+    const QImage needle = patterned(5, 4);
+    QImage hay = filled(30, 20, 0xFFFFFFFFu);
+    paste(hay, needle, QPoint(7, 8));
+    int x = -1;
+    int y = -1;
+    QVERIFY(FindBitmapInBitmap(hay.convertToFormat(QImage::Format_RGB32), needle.convertToFormat(QImage::Format_RGB888),
+                               true, 0, Mode::Exact, x, y));
+    QCOMPARE(QPoint(x, y), QPoint(7, 8));
+    QVERIFY(!FindBitmapInBitmap(QImage(), needle, true, 0, Mode::Exact, x, y));
 }
 
 QTEST_GUILESS_MAIN(TestPictureSearch)

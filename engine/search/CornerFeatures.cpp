@@ -45,6 +45,76 @@ PixelView viewOf(const QImage& image, QImage& converted)
     return mapPixels(image, converted);
 }
 
+// Sixteen neighbouring pixels at once, in vector registers: the same test and score as the pixel loop in
+// DetectCorners, lane by lane.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Mask16 = std::int8_t __attribute__((vector_size(16)));
+
+inline Bytes16 load16(const std::uint8_t* p) noexcept
+{
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <class Vector, class Lane>
+inline Vector splat(Lane value) noexcept
+{
+    Vector v;
+    for (int i = 0; i < 16; ++i)
+        v[i] = value;
+    return v;
+}
+
+inline bool anyLane(Mask16 m) noexcept
+{
+    std::uint64_t half[2];
+    std::memcpy(half, &m, sizeof half);
+    return (half[0] | half[1]) != 0;
+}
+
+void scoreSixteen(const std::uint8_t* centre, const std::ptrdiff_t* ring, int threshold, std::uint8_t* out) noexcept
+{
+    const Bytes16 c = load16(centre);
+    const Bytes16 limit = splat<Bytes16>(std::uint8_t(threshold < 0 ? 0 : threshold > 255 ? 255 : threshold));
+    const Mask16 always = splat<Mask16>(std::int8_t(threshold < 0 ? -1 : 0)); // every difference counts
+    const auto difference = [&](int i) {
+        const Bytes16 p = load16(centre + ring[i]);
+        const Bytes16 hi = p > c ? p : c;
+        const Bytes16 lo = p > c ? c : p;
+        return Bytes16(hi - lo);
+    };
+    const auto beyond = [&](Bytes16 d) { return Mask16(d > limit) | always; };
+    const Mask16 n0 = beyond(difference(0));
+    const Mask16 n4 = beyond(difference(4));
+    const Mask16 n8 = beyond(difference(8));
+    const Mask16 n12 = beyond(difference(12));
+    if (!anyLane((n0 & n4) | (n4 & n8) | (n8 & n12) | (n12 & n0)))
+        return;
+    Mask16 run[16];
+    Bytes16 best = Bytes16{};
+    for (int i = 0; i < 16; ++i) {
+        const Bytes16 d = difference(i);
+        best = d > best ? d : best;
+        run[i] = beyond(d);
+    }
+    const Mask16 first[16] = {run[0], run[1], run[2],  run[3],  run[4],  run[5],  run[6],  run[7],
+                              run[8], run[9], run[10], run[11], run[12], run[13], run[14], run[15]};
+    // run[s] becomes "circle pixels s .. s+1 beyond", then s .. s+3, then s .. s+7
+    for (int span = 1; span <= 4; span *= 2) {
+        Mask16 next[16];
+        for (int i = 0; i < 16; ++i)
+            next[i] = run[i] & run[(i + span) & 15];
+        for (int i = 0; i < 16; ++i)
+            run[i] = next[i];
+    }
+    Mask16 corner = Mask16{};
+    for (int i = 0; i < 16; ++i)
+        corner |= run[i] & first[(i + 8) & 15];
+    const Bytes16 score = Bytes16(corner) & best;
+    std::memcpy(out, &score, sizeof score);
+}
+
 } // namespace
 
 int BitCount(std::uint8_t value) noexcept
@@ -78,7 +148,10 @@ std::vector<QPoint> DetectCorners(const PixelView& picture, int threshold)
     for (int y = 3; y <= height - 4; ++y) {
         const std::uint8_t* line = red.data() + std::size_t(y) * w;
         std::uint8_t* scoreLine = score.data() + std::size_t(y) * w;
-        for (int x = 3; x <= width - 4; ++x) {
+        int x = 3;
+        for (; x + 15 <= width - 4; x += 16)
+            scoreSixteen(line + x, ring, threshold, scoreLine + x);
+        for (; x <= width - 4; ++x) {
             const std::uint8_t* p = line + x;
             const int c = *p;
             const auto beyond = [&](int i) {

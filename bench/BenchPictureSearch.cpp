@@ -8,6 +8,7 @@
 // Both sides run in the same process on the same CPU, so the ratios hold even when the machine is busy.
 #include "engine/search/CornerFeatures.h"
 #include "engine/search/PictureSearch.h"
+#include "engine/search/SmartCapture.h"
 #include "tests/engine/SearchPictures.h"
 
 #include <QGuiApplication>
@@ -269,6 +270,22 @@ void benchFeatureTry(benchmark::State& state, const Needle* n)
         QPoint(x, y) == n->at ? "ok" : "at " + std::to_string(x) + "," + std::to_string(y);
 }
 
+// Smart capture at 20 click points spread over the rendered window, as smart recording cuts them.
+void benchSmartCapture(benchmark::State& state, TImageSearchAlgorithm algorithm)
+{
+    QImage screen = g_pictures.front().image;
+    int captured = 0;
+    for (auto _ : state) {
+        captured = 0;
+        for (int i = 0; i < 20; ++i) {
+            const QPoint point(40 + (i % 5) * 370, 60 + (i / 5) * 250);
+            const QImage piece = SmartCaptureAtPoint(screen, point, nullptr, false, algorithm, 10);
+            captured += piece.isNull() ? 0 : 1;
+        }
+    }
+    state.counters["captured"] = captured;
+}
+
 // Keeps every run's real time (ms) by name for the table printed at the end.
 class CollectingReporter : public benchmark::ConsoleReporter
 {
@@ -283,9 +300,11 @@ public:
                 continue;
             const std::string& name = run.run_name.function_name;
             ms[name] = run.GetAdjustedRealTime();
-            const auto c = run.counters.find("corners");
-            if (c != run.counters.end())
-                corners[name] = c->second.value;
+            for (const char* counter : {"corners", "captured"}) {
+                const auto c = run.counters.find(counter);
+                if (c != run.counters.end())
+                    corners[name] = c->second.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -336,6 +355,11 @@ void printTable(const CollectingReporter& r)
                     r.corners.count("corners/opencv/" + p.name) ? r.corners.at("corners/opencv/" + p.name) : -1.0,
                     peer / ours);
     }
+    std::printf("\nSmart capture at 20 points of the rendered window (ms for all 20; pictures cut)\n");
+    for (const char* name : {"smartcapture/pixel", "smartcapture/features"}) {
+        std::printf("  %-28s %9.2f ms  %.0f of 20\n", name, get(name),
+                    r.corners.count(name) ? r.corners.at(name) : -1.0);
+    }
     std::printf("\nFeature search try (corners, descriptors, matching, vote; 40 px needle, precision 50)\n");
     for (const Needle& n : g_needles) {
         if (n.size != 40 || n.place == "absent")
@@ -383,6 +407,13 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("corners/opencv/" + p.name).c_str(), benchCornersPeer, &p)
             ->Unit(benchmark::kMillisecond);
     }
+
+    benchmark::RegisterBenchmark("smartcapture/pixel", benchSmartCapture, TImageSearchAlgorithm::PixelCompare)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("smartcapture/features", benchSmartCapture, TImageSearchAlgorithm::Features)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 
     benchmark::Initialize(&argc, argv);
     CollectingReporter reporter;

@@ -279,8 +279,8 @@ void benchSmartCapture(benchmark::State& state, TImageSearchAlgorithm algorithm)
         captured = 0;
         for (int i = 0; i < 20; ++i) {
             const QPoint point(40 + (i % 5) * 370, 60 + (i / 5) * 250);
-            const QImage piece = SmartCaptureAtPoint(screen, point, nullptr, false, algorithm, 10);
-            captured += piece.isNull() ? 0 : 1;
+            const QImage cut = SmartCaptureAtPoint(screen, point, nullptr, false, algorithm, 10);
+            captured += cut.isNull() ? 0 : 1;
         }
     }
     state.counters["captured"] = captured;

@@ -23,15 +23,15 @@ QImage noiseWithBlock(QRect block, QRgb colour)
     return img;
 }
 
-// Where `piece` lies in `screen` as an exact copy, found by brute force; (-1, -1) when nowhere.
-QPoint placeOf(const QImage& screen, const QImage& piece)
+// Where `cut` lies in `screen` as an exact copy, found by brute force; (-1, -1) when nowhere.
+QPoint placeOf(const QImage& screen, const QImage& cut)
 {
-    const auto rowBytes = std::size_t(piece.width()) * 4;
-    for (int y = 0; y + piece.height() <= screen.height(); ++y) {
-        for (int x = 0; x + piece.width() <= screen.width(); ++x) {
+    const auto rowBytes = std::size_t(cut.width()) * 4;
+    for (int y = 0; y + cut.height() <= screen.height(); ++y) {
+        for (int x = 0; x + cut.width() <= screen.width(); ++x) {
             bool same = true;
-            for (int r = 0; r < piece.height() && same; ++r)
-                same = std::memcmp(screen.constScanLine(y + r) + 4 * x, piece.constScanLine(r), rowBytes) == 0;
+            for (int r = 0; r < cut.height() && same; ++r)
+                same = std::memcmp(screen.constScanLine(y + r) + 4 * x, cut.constScanLine(r), rowBytes) == 0;
             if (same)
                 return {x, y};
         }
@@ -97,21 +97,21 @@ void TestSmartCapture::captures()
     QFETCH(TImageSearchAlgorithm, algorithm);
     QFETCH(QRect, expected);
     bool cancel = false;
-    const QImage piece = SmartCaptureAtPoint(screen, point, &cancel, greyScale, algorithm, 10);
-    QVERIFY(!piece.isNull());
-    const QPoint at = placeOf(screen, piece);
+    const QImage cut = SmartCaptureAtPoint(screen, point, &cancel, greyScale, algorithm, 10);
+    QVERIFY(!cut.isNull());
+    const QPoint at = placeOf(screen, cut);
     QVERIFY(at.x() >= 0);
     if (!expected.isNull())
-        QCOMPARE(QRect(at, piece.size()), expected);
-    QVERIFY(QRect(at, piece.size()).contains(point));
+        QCOMPARE(QRect(at, cut.size()), expected);
+    QVERIFY(QRect(at, cut.size()).contains(point));
     if (greyScale)
         QCOMPARE(qRed(screen.pixel(point)), qBlue(screen.pixel(point)));
-    // unique: the search finds the piece first at its own place
+    // unique: the search finds the cut first at its own place
     int x = -1;
     int y = -1;
     const auto mode = greyScale ? TLineCompareAlgorithm::OneChannel : TLineCompareAlgorithm::RgbSum;
     if (algorithm != TImageSearchAlgorithm::Features) {
-        QVERIFY(FindBitmapInBitmap(screen, piece, true, 10, mode, x, y));
+        QVERIFY(FindBitmapInBitmap(screen, cut, true, 10, mode, x, y));
         QCOMPARE(QPoint(x, y), at);
     }
 }

@@ -3,6 +3,8 @@
 // files (bound fields of variable bindings and modifiers): never renumber.
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 namespace qv {
@@ -48,5 +50,24 @@ inline constexpr TActionField SearchRect    = 26;
 inline constexpr TActionField First = WindowExtra;
 inline constexpr TActionField Last = SearchRect;
 } // namespace Field
+
+struct ActionFieldInfo
+{
+    TActionField id;
+    /// UI text number of the field's display name; 0 for the internal ids, whose name reads "None".
+    int displayText;
+    /// The field holds a number (its text form is the decimal number); for a few kinds a field listed as a
+    /// number holds text instead (the value of kinds 24, 37 and 42).
+    bool isInteger;
+};
+
+/// The row of `field`; null for ids outside -1..26.
+[[nodiscard]] const ActionFieldInfo* actionFieldInfo(int field) noexcept;
+
+/// Parses a decimal integer: an optional sign and digits only, within 32 bits. False (and `value` untouched)
+/// otherwise.
+bool ParseDecimalInt(const QString& text, std::int32_t& value);
+/// The decimal integer of `text`, 0 when it is not one.
+[[nodiscard]] std::int32_t DecimalIntOrZero(const QString& text);
 
 } // namespace qv

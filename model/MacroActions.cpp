@@ -25,8 +25,9 @@ struct DestroyedHandlers
 
 DestroyedHandlers& destroyedHandlers()
 {
-    static DestroyedHandlers h;
-    return h;
+    // Never destroyed: actions freed by other static objects at exit still walk it.
+    static auto* h = new DestroyedHandlers;
+    return *h;
 }
 
 } // namespace
@@ -337,27 +338,6 @@ bool TMacroAction::IsCompatibleParams(const TMacroAction* act) const
     if (act->fActionType == fActionType)
         return true;
     return inKindSet(actionKindInfo(act->fActionType).passesChangesTo, fActionType);
-}
-
-bool TMacroAction::AssignCompatibleChanges(const TMacroAction* source, const TMacroAction* prev)
-{
-    if (!source || !prev || !IsCompatibleParams(source))
-        return false;
-    bool changed = false;
-    if (source->fActionType != prev->fActionType) {
-        // An edit that turned a button press into a click (or a key press into a key stroke) does the same to
-        // the other selected actions of those two kinds; no kind defaults.
-        const auto sameFamily = [](int a, int b) {
-            const std::uint64_t clicks = kindSet({1, 3});
-            const std::uint64_t keys = kindSet({4, 5});
-            return (inKindSet(clicks, a) && inKindSet(clicks, b)) || (inKindSet(keys, a) && inKindSet(keys, b));
-        };
-        if (sameFamily(prev->fActionType, fActionType)) {
-            fActionType = source->fActionType;
-            changed = true;
-        }
-    }
-    return changed;
 }
 
 // ---- TMacroAction: properties with behaviour ----

@@ -197,6 +197,8 @@ public:
     TMacroAction* SetVarSubActionForSource(TVariableSource source, bool canCreate);
     /// Frees every result source of `source`.
     void RemoveSubActionsForSource(TVariableSource source);
+    /// The field's stored value as text, before modifiers and variable tokens (empty when it does not apply).
+    [[nodiscard]] QString rawFieldText(TActionField field) const;
 
     // ---- Properties ----
 
@@ -343,6 +345,9 @@ public:
 private:
     void copySubActions(MacroActionList& target, const MacroActionList& source);
 };
+
+/// "{#get name}" when `act` has a variable binding for the field, else the decimal form of `value` (list texts).
+[[nodiscard]] QString FieldValueOrVariableText(const TMacroAction* act, TActionField field, std::int32_t value);
 
 /// A macro document: the ordered actions the main window shows and the player plays, with the playback
 /// settings saved with them.

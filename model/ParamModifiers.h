@@ -14,6 +14,9 @@
 namespace qv {
 
 class TMacroAction;
+namespace platform {
+class IRandom;
+}
 
 /// The ordered, non-owning list of queued modifiers. An action that is freed while queued removes itself, so
 /// the list never holds a freed action.
@@ -42,5 +45,25 @@ private:
 
 /// Act is given and of a modifier kind (21, 22, 23, 25, 43).
 [[nodiscard]] bool IsParamModifierAction(const TMacroAction* act);
+
+/// `value` changed by every queued modifier whose target field is `field`, first to last.
+[[nodiscard]] std::int32_t ApplyIntModifiers(std::int32_t value, TActionField field);
+/// `text` changed by every queued modifier whose target field is `field`, first to last.
+[[nodiscard]] QString ApplyTextModifiers(const QString& text, TActionField field);
+
+/// Item `position` (from 1) of a list cut at every carriage return; an empty stretch after the last one is not
+/// an item. Past the end: empty, or with `wrap` counted on from the first item. Empty for positions below 1.
+[[nodiscard]] QString ListItemAt(const QString& list, std::int32_t position, bool wrap);
+
+/// The sum of `count` draws, each in 0 .. range - 1 (0 for a count below 1 or a range below 2).
+[[nodiscard]] std::int32_t RandomSum(std::int32_t range, std::int32_t count);
+/// A stored colour tolerance as shown: 0 for 0, else value / 2 rounded up.
+[[nodiscard]] std::int32_t HalveTolerance(std::int32_t value);
+/// A shown tolerance as stored: 0 for 0, else value × 2.
+[[nodiscard]] std::int32_t DoubleTolerance(std::int32_t value);
+
+/// The generator the modifiers draw from: null (the default) is the process-wide generator, seeded once;
+/// tests install their own. Not owned.
+void SetModifierRandom(platform::IRandom* random);
 
 } // namespace qv

@@ -6,6 +6,8 @@
 #include "model/MacroActions.h"
 #include "model/StrParseU.h"
 #include "model/VariableAccess.h"
+#include "model/VariableStore.h"
+#include "model/VariableTokens.h"
 #include "platform/Clock.h"
 
 #include <QRandomGenerator>
@@ -54,9 +56,34 @@ bool IsParamModifierAction(const TMacroAction* act)
 
 namespace {
 
+VariableReader storeReader()
+{
+    VariableReader reader;
+    reader.textValue = [](const QString& name, QString& value) {
+        const auto& values = VariableStore().VarValues();
+        const auto it = values.find(name);
+        if (it == values.end())
+            return false;
+        value = it->second;
+        return true;
+    };
+    reader.bytesValue = [](const QString& name, QByteArray& value) {
+        const auto& values = VariableStore().VarBinValues();
+        const auto it = values.find(name);
+        if (it == values.end())
+            return false;
+        value = it->second;
+        return true;
+    };
+    reader.expandTokens = [](const QString& text) {
+        return ExpandVariableTokens(text, [](const QString& name) { return VariableStore().GetVariable(name); });
+    };
+    return reader;
+}
+
 VariableReader& variableReader()
 {
-    static auto* reader = new VariableReader; // never destroyed, like the list above
+    static auto* reader = new VariableReader(storeReader()); // never destroyed, like the list above
     return *reader;
 }
 
@@ -112,6 +139,11 @@ QString listFileText(const TMacroAction* m)
 void SetVariableReader(VariableReader reader)
 {
     variableReader() = std::move(reader);
+}
+
+void RestoreStoreVariableReader()
+{
+    variableReader() = storeReader();
 }
 
 const VariableReader& CurrentVariableReader()

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the field view and the parameter modifiers need of the variable store: a variable's text or byte value
-// and the expansion of "{#get name}" tokens. The store installs its functions at start-up; until it does (and
-// in tests that install nothing) no variable has a value and texts are returned without expansion.
-// Main thread only.
+// and the expansion of "{#get name}" tokens. By default they read the process-wide variable store and expand
+// tokens with its text values; tests may install a reader of their own. Main thread only.
 #pragma once
 
 #include <QByteArray>
@@ -23,8 +22,10 @@ struct VariableReader
     std::function<QString(const QString& text)> expandTokens;
 };
 
-/// Installs the store's functions (an empty reader removes them).
+/// Installs a reader in place of the store; functions left empty mean "no value" (or, for the expansion, the
+/// text unchanged). Call RestoreStoreVariableReader to go back to the store.
 void SetVariableReader(VariableReader reader);
+void RestoreStoreVariableReader();
 [[nodiscard]] const VariableReader& CurrentVariableReader();
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "model/MacroActions.h"
 #include "model/ParamModifiers.h"
 #include "model/VariableAccess.h"
+#include "model/VariableStore.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QFile>
@@ -134,7 +135,8 @@ void TestActionFields::init()
 void TestActionFields::cleanup()
 {
     PendingModifiers().Clear();
-    SetVariableReader({});
+    RestoreStoreVariableReader();
+    ResetVariableStore();
     SetModifierRandom(nullptr);
 }
 
@@ -446,10 +448,20 @@ void TestActionFields::variableModifiersAndTokens()
     QCOMPARE(mover->GetFieldValueInt(Field::X), 0);
     m_textVars.insert(u"V"_qs, u"-17"_qs);
     QCOMPARE(mover->GetFieldValueInt(Field::X), -17);
-    // Without a store every variable is unknown and nothing is expanded.
+    // An empty reader knows no variable and expands nothing.
     SetVariableReader({});
     QCOMPARE(target->GetFieldValueText(Field::Text), u"Hi {#get NAME}"_qs);
     QCOMPARE(mover->GetFieldValueInt(Field::X), 9);
+    // By default the process-wide store answers, and tokens are expanded with its values.
+    RestoreStoreVariableReader();
+    QCOMPARE(target->GetFieldValueText(Field::Text), u"Hi "_qs); // an unknown variable expands to nothing
+    VariableStore().SetVariable(u"NAME"_qs, u"Bo"_qs);
+    QCOMPARE(target->GetFieldValueText(Field::Text), u"Hi Bo"_qs);
+    VariableStore().SetVariable(u"V"_qs, u"41"_qs);
+    QCOMPARE(mover->GetFieldValueInt(Field::X), 41);
+    VariableStore().SetVariableBytes(u"V"_qs, QByteArray("\xff", 1));
+    m->fParam5 = MakeLong(Field::Text, 0);
+    QCOMPARE(target->GetFieldValueText(Field::Text), u"/w=="_qs);
 }
 
 void TestActionFields::modifiersQueuedAppliedCleared()

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -48,8 +49,15 @@ public:
     OrderedJson() = default;
     OrderedJson(std::nullptr_t) {}
     OrderedJson(bool v) : m_value(v) {}
-    OrderedJson(int v) : m_value(std::int64_t(v)) {}
-    OrderedJson(std::int64_t v) : m_value(v) {}
+    /// Any integer type (int, qint64, std::size_t, ...) but bool and the character types; unsigned values above
+    /// the 64-bit signed range are not supported.
+    template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char> &&
+                                            !std::is_same_v<T, char16_t> && !std::is_same_v<T, char32_t> &&
+                                            !std::is_same_v<T, wchar_t>,
+                                        int> = 0>
+    OrderedJson(T v) : m_value(std::int64_t(v))
+    {
+    }
     /// Written in the shortest form that reads back as the same double (1.0 as 1, 0.9 as 0.9); a value that is
     /// not finite is written as null.
     OrderedJson(double v) : m_value(v) {}

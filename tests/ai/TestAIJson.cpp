@@ -141,9 +141,11 @@ void TestAIJson::numbers()
         .append(1e21)
         .append(std::int64_t(1) << 40)
         .append(-7)
+        .append(qint64(-1) << 40)
+        .append(std::size_t(3))
         .append(std::numeric_limits<double>::quiet_NaN())
         .append(std::numeric_limits<double>::infinity());
-    QCOMPARE(a.toJson(), QByteArray("[1,0.9,0.4,-0.56,1e+21,1099511627776,-7,null,null]"));
+    QCOMPARE(a.toJson(), QByteArray("[1,0.9,0.4,-0.56,1e+21,1099511627776,-7,-1099511627776,3,null,null]"));
 }
 
 QTEST_APPLESS_MAIN(TestAIJson)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/X11Platform.h"
 
+#include "platform/dbus/FreedesktopNotifier.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/null/NullPlatform.h"
 #include "platform/system/SystemServices.h"
@@ -32,7 +33,7 @@ std::unique_ptr<X11PlatformServices> createX11Platform()
     services->inputHook = std::make_unique<NullInputHook>();
     services->windows = std::make_unique<NullWindows>();
     services->screenCapture = std::make_unique<NullScreenCapture>();
-    services->notifier = std::make_unique<NullNotifier>();
+    services->notifier = makeFreedesktopNotifier(QDBusConnection::sessionBus());
     services->power = std::make_unique<NullPower>();
     return services;
 }

@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/dbus/FreedesktopNotifier.h"
+
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QMutex>
+#include <QThread>
+
+#include <map>
+
+namespace qv::platform {
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+const QString DefaultAction = QStringLiteral("default");
+const QString ButtonAction = QStringLiteral("button");
+
+/// What the server's numbers stand for, shared by the main thread and the listener thread.
+struct NotificationIds {
+    QMutex mutex;
+    std::map<QString, uint> serverIdOf;           // our id -> the server's
+    std::function<void(const QString&)> handler;
+
+    QString ourId(uint serverId)
+    {
+        for (const auto& [ours, theirs] : serverIdOf)
+            if (theirs == serverId)
+                return ours;
+        return {};
+    }
+};
+
+} // namespace
+
+/// Lives on the listener thread and receives the server's signals there.
+class NotificationListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit NotificationListener(std::shared_ptr<NotificationIds> ids) : m_ids(std::move(ids)) {}
+
+public slots:
+    void onActionInvoked(uint serverId, const QString& actionKey)
+    {
+        Q_UNUSED(actionKey)
+        std::function<void(const QString&)> handler;
+        QString id;
+        {
+            QMutexLocker lock(&m_ids->mutex);
+            id = m_ids->ourId(serverId);
+            handler = m_ids->handler;
+        }
+        if (!id.isEmpty() && handler)
+            handler(id);
+    }
+    void onClosed(uint serverId, uint reason)
+    {
+        Q_UNUSED(reason)
+        QMutexLocker lock(&m_ids->mutex);
+        std::erase_if(m_ids->serverIdOf, [serverId](const auto& entry) { return entry.second == serverId; });
+    }
+
+private:
+    std::shared_ptr<NotificationIds> m_ids;
+};
+
+namespace {
+
+class FreedesktopNotifier final : public INotifier
+{
+public:
+    explicit FreedesktopNotifier(const QDBusConnection& connection)
+        : m_connection(connection)
+        , m_ids(std::make_shared<NotificationIds>())
+    {
+        m_thread.setObjectName(QStringLiteral("notifications"));
+        m_listener = new NotificationListener(m_ids);
+        m_listener->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater);
+        m_thread.start();
+        m_connection.connect(Service, Path, Interface, QStringLiteral("ActionInvoked"), m_listener,
+                             SLOT(onActionInvoked(uint, QString)));
+        m_connection.connect(Service, Path, Interface, QStringLiteral("NotificationClosed"), m_listener,
+                             SLOT(onClosed(uint, uint)));
+    }
+
+    ~FreedesktopNotifier() override
+    {
+        m_connection.disconnect(Service, Path, Interface, QStringLiteral("ActionInvoked"), m_listener,
+                                SLOT(onActionInvoked(uint, QString)));
+        m_connection.disconnect(Service, Path, Interface, QStringLiteral("NotificationClosed"), m_listener,
+                                SLOT(onClosed(uint, uint)));
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    bool authorize() override
+    {
+        if (!m_connection.isConnected())
+            return false;
+        QDBusInterface server(Service, Path, Interface, m_connection);
+        const QDBusReply<QStringList> capabilities = server.call(QStringLiteral("GetCapabilities"));
+        if (!capabilities.isValid())
+            return false;
+        m_markup = capabilities.value().contains(QStringLiteral("body-markup"));
+        m_authorized = true;
+        return true;
+    }
+
+    bool post(const QString& id, const QString& title, const QString& body, const QString& action) override
+    {
+        if (!m_authorized && !authorize())
+            return false;
+        uint replaces = 0;
+        {
+            QMutexLocker lock(&m_ids->mutex);
+            if (auto it = m_ids->serverIdOf.find(id); it != m_ids->serverIdOf.end())
+                replaces = it->second;
+        }
+        // A click on the notification counts like a click on its button.
+        QStringList actions{DefaultAction, action.isEmpty() ? title : action};
+        if (!action.isEmpty())
+            actions << ButtonAction << action;
+        QDBusInterface server(Service, Path, Interface, m_connection);
+        const QDBusReply<uint> reply = server.call(QStringLiteral("Notify"), QStringLiteral("Quorvel"), replaces,
+                                                   QString(), title, m_markup ? body.toHtmlEscaped() : body,
+                                                   actions, QVariantMap(), int(-1));
+        if (!reply.isValid())
+            return false;
+        QMutexLocker lock(&m_ids->mutex);
+        m_ids->serverIdOf[id] = reply.value();
+        return true;
+    }
+
+    void withdraw(const QString& id) override
+    {
+        uint serverId = 0;
+        {
+            QMutexLocker lock(&m_ids->mutex);
+            auto it = m_ids->serverIdOf.find(id);
+            if (it == m_ids->serverIdOf.end())
+                return;
+            serverId = it->second;
+            m_ids->serverIdOf.erase(it);
+        }
+        QDBusInterface server(Service, Path, Interface, m_connection);
+        server.call(QStringLiteral("CloseNotification"), serverId);
+    }
+
+    void setResponseHandler(std::function<void(const QString&)> handler) override
+    {
+        QMutexLocker lock(&m_ids->mutex);
+        m_ids->handler = std::move(handler);
+    }
+
+private:
+    QDBusConnection m_connection;
+    std::shared_ptr<NotificationIds> m_ids;
+    QThread m_thread;
+    NotificationListener* m_listener = nullptr;
+    bool m_authorized = false;
+    bool m_markup = false;
+};
+
+} // namespace
+
+std::unique_ptr<INotifier> makeFreedesktopNotifier(const QDBusConnection& connection)
+{
+    return std::make_unique<FreedesktopNotifier>(connection);
+}
+
+} // namespace qv::platform
+
+#include "FreedesktopNotifier.moc"

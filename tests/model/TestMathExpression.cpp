@@ -3,7 +3,12 @@
 
 #include "platform/fake/FakePlatform.h"
 
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
+
+#include <cmath>
 
 using namespace qv;
 
@@ -15,6 +20,7 @@ private slots:
     void evaluate_data();
     void evaluate();
     void randomDrawsBelowCeiling();
+    void agreesWithAnIndependentEvaluator();
 };
 
 // Each row: expression, decimal separator, expected code and (for code 0) the result text. Rows without a
@@ -145,6 +151,65 @@ void TestMathExpression::randomDrawsBelowCeiling()
         QCOMPARE(EvaluateExpression(u"rnd(3)"_qs, res, u'.'), kExprOK);
         QVERIFY2(res == u"0" || res == u"1" || res == u"2", qPrintable(res));
     }
+}
+
+namespace {
+
+// A random expression of + - * / and brackets over the integers 1..9, as both evaluators read it.
+QString randomExpression(QRandomGenerator& rng, int depth)
+{
+    if (depth == 0 || rng.bounded(3) == 0)
+        return QString::number(rng.bounded(1, 10));
+    static const char ops[] = {'+', '-', '*', '/'};
+    const QString left = randomExpression(rng, depth - 1);
+    const QString right = randomExpression(rng, depth - 1);
+    const QString e = left + QLatin1Char(ops[rng.bounded(4)]) + right;
+    return rng.bounded(2) ? u'(' + e + u')' : e;
+}
+
+} // namespace
+
+// The evaluator applies its operators level by level ("/" before "*", "-" before "+"), which must give the same
+// value as ordinary precedence. Python's arithmetic is the independent judge; values agree within the
+// 15 significant digits every intermediate result is written with.
+void TestMathExpression::agreesWithAnIndependentEvaluator()
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed");
+
+    QRandomGenerator rng(20261215);
+    QStringList expressions;
+    for (int i = 0; i < 400; ++i)
+        expressions << randomExpression(rng, 4);
+
+    QProcess py;
+    py.start(python, {QStringLiteral("-c"), QStringLiteral(
+        "import sys\n"
+        "for line in sys.stdin:\n"
+        "    try: print(repr(float(eval(line))))\n"
+        "    except ZeroDivisionError: print('div0')\n")});
+    QVERIFY(py.waitForStarted());
+    py.write(expressions.join(u'\n').toUtf8() + '\n');
+    py.closeWriteChannel();
+    QVERIFY(py.waitForFinished(30000));
+    const QStringList answers = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(answers.size(), expressions.size());
+
+    int compared = 0;
+    for (qsizetype i = 0; i < expressions.size(); ++i) {
+        QString res;
+        const TExprResult code = EvaluateExpression(expressions[i], res, u'.');
+        if (answers[i] == u"div0")
+            continue; // "/" of integers 1..9 never divides by zero, but a bracket group can be 0
+        const double expected = answers[i].toDouble();
+        QVERIFY2(code == kExprOK, qPrintable(expressions[i] + u" gave code " + QString::number(code)));
+        const double got = res.toDouble();
+        QVERIFY2(std::fabs(got - expected) <= 1e-9 * std::max(1.0, std::fabs(expected)),
+                 qPrintable(expressions[i] + u": " + res + u" vs " + answers[i]));
+        ++compared;
+    }
+    QVERIFY(compared > 300);
 }
 
 QTEST_GUILESS_MAIN(TestMathExpression)

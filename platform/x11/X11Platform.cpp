@@ -2,6 +2,7 @@
 #include "platform/x11/X11Platform.h"
 
 #include "platform/dbus/FreedesktopNotifier.h"
+#include "platform/dbus/LogindPower.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/null/NullPlatform.h"
 #include "platform/system/SystemServices.h"
@@ -34,7 +35,7 @@ std::unique_ptr<X11PlatformServices> createX11Platform()
     services->windows = std::make_unique<NullWindows>();
     services->screenCapture = std::make_unique<NullScreenCapture>();
     services->notifier = makeFreedesktopNotifier(QDBusConnection::sessionBus());
-    services->power = std::make_unique<NullPower>();
+    services->power = makeLogindPower(QDBusConnection::systemBus());
     return services;
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The notifier against a notification server of the test's own, on a private D-Bus session bus.
 #include "platform/dbus/FreedesktopNotifier.h"
+#include "tests/platform/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 
@@ -45,12 +45,10 @@ class TestFreedesktopNotifier : public QObject
     Q_OBJECT
 
 private:
-    QProcess m_bus;
-    QString m_address;
+    PrivateBus m_bus;
 
-    void emitSignal(const QString& name, const QList<QVariant>& args)
+    void emitSignal(QDBusConnection& server, const QString& name, const QList<QVariant>& args)
     {
-        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("server"));
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                                                          QStringLiteral("org.freedesktop.Notifications"), name);
         signal.setArguments(args);
@@ -58,25 +56,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                    QStringLiteral("--print-address=1")});
-        QVERIFY(m_bus.waitForStarted());
-        QTRY_VERIFY(m_bus.canReadLine());
-        m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        QVERIFY(!m_address.isEmpty());
-    }
-
-    void cleanupTestCase()
-    {
-        m_bus.terminate();
-        m_bus.waitForFinished(3000);
-    }
+    void initTestCase() { QVERIFY(!m_bus.address().isEmpty()); }
 
     void unreachableServerIsNotAuthorised()
     {
-        auto notifier = makeFreedesktopNotifier(QDBusConnection::connectToBus(m_address, QStringLiteral("empty")));
+        auto notifier = makeFreedesktopNotifier(m_bus.connect(QStringLiteral("empty")));
         QVERIFY(!notifier->authorize());
         QVERIFY(!notifier->post(QStringLiteral("n"), {}, QStringLiteral("body"), {}));
     }
@@ -84,17 +68,11 @@ private slots:
     void postsReplacesWithdrawsAndHearsClicksOnItsOwnThread()
     {
         FakeNotificationServer fake;
-        QDBusConnection server = QDBusConnection::connectToBus(m_address, QStringLiteral("server"));
-        QVERIFY(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
-        QVERIFY(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake,
-                                      QDBusConnection::ExportAllSlots));
+        ServiceThread server(m_bus, QStringLiteral("org.freedesktop.Notifications"));
+        QVERIFY(server.add(QStringLiteral("/org/freedesktop/Notifications"), &fake));
+        server.start();
 
-        // The client's calls block, so the server answers from its own thread.
-        QThread serverThread;
-        serverThread.start();
-        fake.moveToThread(&serverThread);
-
-        auto notifier = makeFreedesktopNotifier(QDBusConnection::connectToBus(m_address, QStringLiteral("client")));
+        auto notifier = makeFreedesktopNotifier(m_bus.connect(QStringLiteral("client")));
         std::atomic<int> clicks = 0;
         std::atomic<bool> onMainThread = false;
         QString clickedId; // written by the listener thread before it counts the click
@@ -112,14 +90,13 @@ private slots:
         notifier->withdraw(QStringLiteral("other"));
         notifier->withdraw(QStringLiteral("never posted"));
 
-        emitSignal(QStringLiteral("ActionInvoked"), {41u, QStringLiteral("default")});
-        emitSignal(QStringLiteral("ActionInvoked"), {7u, QStringLiteral("default")}); // not ours
+        emitSignal(server.connection(), QStringLiteral("ActionInvoked"), {41u, QStringLiteral("default")});
+        emitSignal(server.connection(), QStringLiteral("ActionInvoked"), {7u, QStringLiteral("default")}); // not ours
         QTRY_COMPARE(clicks.load(), 1);
         QCOMPARE(clickedId, QStringLiteral("QuorvelNotification"));
         QVERIFY(!onMainThread);
 
-        serverThread.quit();
-        serverThread.wait(); // the server's records are final now
+        server.stop(); // the server's records are final now
         QCOMPARE(fake.calls.size(), 3);
         QCOMPARE(fake.calls[0].replaces, 0u);
         QCOMPARE(fake.calls[0].body, QStringLiteral("a &lt; b &amp; c"));
@@ -127,8 +104,6 @@ private slots:
         QCOMPARE(fake.calls[1].replaces, 41u);
         QCOMPARE(fake.calls[2].replaces, 0u);
         QCOMPARE(fake.closed, QList<uint>{42u});
-        server.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        server.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     }
 };
 

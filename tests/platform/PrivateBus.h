@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A D-Bus daemon of the test's own, stopped with the object, and a fake service answering on its own thread
+// (clients' calls block, so the service cannot share their thread).
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(5000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        m_daemon.terminate();
+        m_daemon.waitForFinished(3000);
+    }
+    [[nodiscard]] const QString& address() const { return m_address; }
+    [[nodiscard]] QDBusConnection connect(const QString& name) const
+    {
+        return QDBusConnection::connectToBus(m_address, name);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+/// Registers objects under service on the bus and serves them from a thread until stop(); read what the
+/// objects recorded only after stop().
+class ServiceThread
+{
+public:
+    ServiceThread(const PrivateBus& bus, const QString& service)
+        : m_connection(bus.connect(QStringLiteral("service")))
+        , m_service(service)
+    {
+        m_ok = m_connection.registerService(service);
+    }
+    ~ServiceThread()
+    {
+        stop();
+        for (const QString& path : std::as_const(m_paths))
+            m_connection.unregisterObject(path);
+        m_connection.unregisterService(m_service);
+    }
+    bool add(const QString& path, QObject* object)
+    {
+        m_paths.append(path);
+        object->moveToThread(&m_thread);
+        return m_ok && m_connection.registerObject(path, object, QDBusConnection::ExportAllSlots);
+    }
+    void start() { m_thread.start(); }
+    void stop()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    [[nodiscard]] QDBusConnection& connection() { return m_connection; }
+
+private:
+    QDBusConnection m_connection;
+    QString m_service;
+    QThread m_thread;
+    QStringList m_paths;
+    bool m_ok = false;
+};

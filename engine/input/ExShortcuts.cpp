@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <array>
+
 namespace qv {
 
 namespace {
@@ -48,99 +50,81 @@ bool IsModifierKeyCode(uint8_t KeyCode)
         || KeyCode == ModifierKey::Control;
 }
 
+namespace {
+
+// Where each layout keeps the four modifiers, one row per modifier.
+struct ModifierBits {
+    unsigned shortcut;   // TExShortcut
+    unsigned lxb;        // TLxbShiftState
+    unsigned hook;       // THookModifiers
+    unsigned shiftState; // TShiftState
+    unsigned menu;       // ShortcutToMenuShortCut
+};
+
+constexpr std::array<ModifierBits, 4> kModifierLayouts{{
+    {ExShortcut::Shift, LxbShift::Shift, 2, ssShift, 0x2000},
+    {ExShortcut::Control, LxbShift::Control, 4, ssCtrl, 0x4000},
+    {ExShortcut::Option, LxbShift::Option, 8, ssAlt, 0x8000},
+    {ExShortcut::Command, LxbShift::Command, 16, ssCommand, 0x1000},
+}};
+
+// The modifier bits of `value` in layout `from`, placed where layout `to` keeps them; all other bits dropped.
+constexpr unsigned translateModifiers(unsigned value, unsigned ModifierBits::*from, unsigned ModifierBits::*to)
+{
+    unsigned result = 0;
+    for (const ModifierBits& m : kModifierLayouts) {
+        if (value & m.*from)
+            result |= m.*to;
+    }
+    return result;
+}
+
+} // namespace
+
 TExShortcut MakeShortcut(uint8_t KeyCode, TLxbShiftState Shift)
 {
-    TExShortcut result = KeyCode;
-    if (Shift & LxbShift::Shift)
-        result |= ExShortcut::Shift;
-    if (Shift & LxbShift::Control)
-        result |= ExShortcut::Control;
-    if (Shift & LxbShift::Option)
-        result |= ExShortcut::Option;
-    if (Shift & LxbShift::Command)
-        result |= ExShortcut::Command;
-    return result;
+    return TExShortcut(KeyCode | translateModifiers(Shift, &ModifierBits::lxb, &ModifierBits::shortcut));
 }
 
 void SplitShortcut(TExShortcut Shortcut, uint16_t& KeyCode, TLxbShiftState& Shift)
 {
     KeyCode = Shortcut & ExShortcut::KeyMask;
-    Shift = 0;
-    if (Shortcut & ExShortcut::Shift)
-        Shift |= LxbShift::Shift;
-    if (Shortcut & ExShortcut::Control)
-        Shift |= LxbShift::Control;
-    if (Shortcut & ExShortcut::Option)
-        Shift |= LxbShift::Option;
-    if (Shortcut & ExShortcut::Command)
-        Shift |= LxbShift::Command;
+    Shift = TLxbShiftState(translateModifiers(Shortcut, &ModifierBits::shortcut, &ModifierBits::lxb));
 }
 
 void SplitShortcutToShiftState(TExShortcut Shortcut, uint16_t& KeyCode, TShiftState& Shift, bool& Command)
 {
     KeyCode = Shortcut & ExShortcut::KeyMask;
-    Shift = 0;
-    if (Shortcut & ExShortcut::Shift)
-        Shift |= ssShift;
-    if (Shortcut & ExShortcut::Control)
-        Shift |= ssCtrl;
-    if (Shortcut & ExShortcut::Option)
-        Shift |= ssAlt;
+    // Command is reported apart, never as ssCommand.
+    const unsigned bits = translateModifiers(Shortcut, &ModifierBits::shortcut, &ModifierBits::shiftState);
+    Shift = TShiftState(bits & ~unsigned(ssCommand));
     Command = (Shortcut & ExShortcut::Command) != 0;
 }
 
 TExShortcut ShortcutFromShiftState(uint16_t KeyCode, TShiftState Shift, bool Command)
 {
     const uint8_t key = static_cast<uint8_t>(KeyCode & ExShortcut::KeyMask);
-    TExShortcut result = IsModifierKeyCode(key) ? 0 : key;
-    if (Shift & ssShift)
-        result |= ExShortcut::Shift;
-    if (Shift & ssCtrl)
-        result |= ExShortcut::Control;
-    if (Shift & ssAlt)
-        result |= ExShortcut::Option;
-    if (Command || (Shift & ssCommand))
+    unsigned result = IsModifierKeyCode(key) ? 0 : key;
+    result |= translateModifiers(Shift, &ModifierBits::shiftState, &ModifierBits::shortcut);
+    if (Command)
         result |= ExShortcut::Command;
-    return result;
+    return TExShortcut(result);
 }
 
 uint16_t ShortcutToMenuShortCut(TExShortcut Shortcut)
 {
-    uint16_t result = Shortcut & ExShortcut::KeyMask;
-    if (Shortcut & ExShortcut::Shift)
-        result |= 0x2000;
-    if (Shortcut & ExShortcut::Control)
-        result |= 0x4000;
-    if (Shortcut & ExShortcut::Option)
-        result |= 0x8000;
-    if (Shortcut & ExShortcut::Command)
-        result |= 0x1000;
-    return result;
+    return uint16_t((Shortcut & ExShortcut::KeyMask)
+                    | translateModifiers(Shortcut, &ModifierBits::shortcut, &ModifierBits::menu));
 }
-
-namespace {
-
-// Swaps the bits 4 and 8 and keeps 2 and 16: the two layouts differ only in where Control and Option sit.
-uint8_t swapControlOption(uint8_t bits)
-{
-    uint8_t result = bits & (2 | 16);
-    if (bits & 4)
-        result |= 8;
-    if (bits & 8)
-        result |= 4;
-    return result;
-}
-
-} // namespace
 
 TLxbShiftState HookModifiersToShiftState(THookModifiers Modifiers)
 {
-    return swapControlOption(Modifiers);
+    return TLxbShiftState(translateModifiers(Modifiers, &ModifierBits::hook, &ModifierBits::lxb));
 }
 
 THookModifiers ShiftStateToHookModifiers(TLxbShiftState Shift)
 {
-    return swapControlOption(Shift);
+    return THookModifiers(translateModifiers(Shift, &ModifierBits::lxb, &ModifierBits::hook));
 }
 
 QString KeyCodeToName(int KeyCode)

@@ -160,21 +160,8 @@ void SetModifierRandom(platform::IRandom* random)
 
 QString ListItemAt(const QString& list, std::int32_t position, bool wrap)
 {
-    if (list.isEmpty() || position < 1)
-        return {};
-    QStringList items = list.split(u'\r');
-    if (items.last().isEmpty())
-        items.removeLast();
-    const qsizetype count = items.size();
-    if (count == 0)
-        return {};
-    qsizetype index = position - 1;
-    if (index >= count) {
-        if (!wrap)
-            return {};
-        index %= count;
-    }
-    return items[index];
+    // A final "\r" ends the last item; it does not start an empty one.
+    return GetListItem(list.endsWith(u'\r') ? list.chopped(1) : list, position, QStringLiteral("\r"), wrap);
 }
 
 std::int32_t ApplyIntModifiers(std::int32_t value, TActionField field)

@@ -56,24 +56,25 @@ bool IsParamModifierAction(const TMacroAction* act)
 
 namespace {
 
+// The value of `name` in `values` into `value`; false (and `value` untouched) when it has none.
+template <class Map, class Value>
+bool lookUp(const Map& values, const QString& name, Value& value)
+{
+    const auto it = values.find(name);
+    if (it == values.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
 VariableReader storeReader()
 {
     VariableReader reader;
     reader.textValue = [](const QString& name, QString& value) {
-        const auto& values = VariableStore().VarValues();
-        const auto it = values.find(name);
-        if (it == values.end())
-            return false;
-        value = it->second;
-        return true;
+        return lookUp(VariableStore().VarValues(), name, value);
     };
     reader.bytesValue = [](const QString& name, QByteArray& value) {
-        const auto& values = VariableStore().VarBinValues();
-        const auto it = values.find(name);
-        if (it == values.end())
-            return false;
-        value = it->second;
-        return true;
+        return lookUp(VariableStore().VarBinValues(), name, value);
     };
     reader.expandTokens = [](const QString& text) {
         return ExpandVariableTokens(text, [](const QString& name) { return VariableStore().GetVariable(name); });

@@ -45,30 +45,29 @@ void TVariableStore::clearValues(Map& map, bool binary)
     }
 }
 
-void TVariableStore::SetVariable(const QString& Name, const QString& Value, TMacroAction* Source)
+template <typename Map, typename OtherMap>
+void TVariableStore::storeValue(Map& into, OtherMap& other, bool otherBinary, const QString& Name,
+                                const typename Map::mapped_type& Value, TMacroAction* Source)
 {
     if (Name.isEmpty())
         return;
     setterBookkeeping(Name, Source);
-    m_values[Name] = Value;
+    into[Name] = Value;
     m_names.insert(Name);
     stamp(Name);
-    removeValue(m_binValues, Name, true);
+    removeValue(other, Name, otherBinary);
     if (OnVariableChanged)
         OnVariableChanged(Name, TCollectionNotification::cnAdded);
 }
 
+void TVariableStore::SetVariable(const QString& Name, const QString& Value, TMacroAction* Source)
+{
+    storeValue(m_values, m_binValues, true, Name, Value, Source);
+}
+
 void TVariableStore::SetVariableBytes(const QString& Name, const QByteArray& Value, TMacroAction* Source)
 {
-    if (Name.isEmpty())
-        return;
-    setterBookkeeping(Name, Source);
-    m_binValues[Name] = Value;
-    m_names.insert(Name);
-    stamp(Name);
-    removeValue(m_values, Name, false);
-    if (OnVariableChanged)
-        OnVariableChanged(Name, TCollectionNotification::cnAdded);
+    storeValue(m_binValues, m_values, false, Name, Value, Source);
 }
 
 QString TVariableStore::GetVariable(const QString& Name) const

@@ -117,6 +117,10 @@ private:
     void removeValue(Map& map, const QString& Name, bool binary);
     template <typename Map>
     void clearValues(Map& map, bool binary);
+    /// Sets `Name` to `Value` in `into` and drops it from `other` (whose values are binary when `otherBinary`).
+    template <typename Map, typename OtherMap>
+    void storeValue(Map& into, OtherMap& other, bool otherBinary, const QString& Name,
+                    const typename Map::mapped_type& Value, TMacroAction* Source);
 
     std::map<QString, QString> m_values;
     std::map<QString, QByteArray> m_binValues;

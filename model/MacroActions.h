@@ -21,10 +21,14 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
+
 namespace qv {
 
 class TMacroAction;
 class TMacroFile;
+class LeReader;
+class LeWriter;
 
 /// An ordered list of actions that owns them: removing an action with Delete or Clear frees it; Extract hands
 /// it back to the caller instead.
@@ -43,6 +47,8 @@ public:
     [[nodiscard]] TMacroAction* operator[](int index) const { return Items(index); }
     /// Index of the action, -1 when it is not in the list (or null).
     [[nodiscard]] int IndexOf(const TMacroAction* action) const noexcept;
+    /// Makes room for `n` actions.
+    void Reserve(int n) { m_items.reserve(std::size_t(n > 0 ? n : 0)); }
 
     /// Appends and takes ownership; returns the action.
     TMacroAction* Add(std::unique_ptr<TMacroAction> action);
@@ -306,6 +312,19 @@ public:
     /// Help topic of the kind's more-info link; empty for most kinds.
     [[nodiscard]] static QString GetHelpTopicForKind(int kind);
 
+    // ---- Persistence (MacroFileIO.cpp; the layout is in MacroFileFormat.h) ----
+
+    /// Appends the action record of the current format, then its sub-action records.
+    void SaveToStream(LeWriter& out) const;
+    /// The same written to `stream`; false when the device did not take every byte.
+    bool SaveToStream(QIODevice& stream) const;
+    /// Reads one action record of format LoadFormatVersion into this action, appends its sub-actions and
+    /// registers its result variables as known names. False when the record is damaged or ends early; the
+    /// caller then frees the action.
+    bool LoadFromStream(LeReader& in);
+    /// The same from the device's position, which ends behind the record.
+    bool LoadFromStream(QIODevice& stream);
+
     // ---- Members, in their stored order ----
 
     std::int32_t fDelay = 50;
@@ -344,6 +363,7 @@ public:
 
 private:
     void copySubActions(MacroActionList& target, const MacroActionList& source);
+    bool loadRecord(LeReader& in, int depth);
 };
 
 /// "{#get name}" when `act` has a variable binding for the field, else the decimal form of `value` (list texts).
@@ -440,6 +460,21 @@ public:
     /// embedded by an action of a document other than CurrentMacro().
     [[nodiscard]] QString PlayStatus() const;
 
+    // ---- Persistence (MacroFileIO.cpp) ----
+
+    /// Writes the document in the current format and replaces the file as a whole (the previous file stays
+    /// when writing fails); remembers the name unless `InternalSave`. False when the file was not written.
+    bool SaveToFile(const QString& AFileName, bool InternalSave = false);
+    /// Writes the whole file image to `device`; false when the device did not take every byte.
+    bool SaveToDevice(QIODevice& device) const;
+    /// Appends the display header and records of SysInfoDisplays().
+    static void SaveSysInfo(LeWriter& out);
+    /// Reads a macro file of any format version, appending its actions (callers clear the document first)
+    /// and firing the loader events. Loaded() becomes true only when every announced action was read.
+    void LoadFromFile(const QString& AFileName);
+    /// The same over a file image in memory; the file name stays.
+    void LoadFromData(const QByteArray& data);
+
     // ---- Members ----
 
     MacroActionList fActionList;
@@ -463,6 +498,8 @@ public:
     static constexpr std::uint64_t kDefaultActiveActions = 0x3FFFFFFFDFFFull;
 
 private:
+    void SaveToWriter(LeWriter& out) const;
+    void loadData(const QByteArray& data);
     bool allKindBits(std::uint64_t bits) const noexcept { return (fActiveActions & bits) == bits; }
     void setKindBits(std::uint64_t bits, bool on) noexcept;
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainU.h"
+#include "app/ProcessHooks.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -11,7 +12,13 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
 
     const auto platform = qv::platform::createPlatform();
-    qv::TqvMainFMX window;
-    window.show();
-    return QApplication::exec();
+    qv::BindProcessHooks(*platform);
+    int status = 0;
+    {
+        qv::TqvMainFMX window;
+        window.show();
+        status = QApplication::exec();
+    }
+    qv::UnbindProcessHooks();
+    return status;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loading and saving a macro file of 100,000 actions, beside a plain read of the same bytes by `cat` into
-// /dev/null, the physical floor. Aim: loading within 5 times the floor. Throughput is reported in bytes/s.
+// /dev/null, the physical floor. Aim: loading within 5 times the floor. Throughput is reported in bytes/s. All
+// three are timed in wall time: the `cat` row runs in a child process, whose CPU time this process does not see.
 #include "model/MacroActions.h"
 
 #include <QFile>
@@ -58,7 +59,7 @@ void BM_LoadMacroFile(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * f.size);
 }
-BENCHMARK(BM_LoadMacroFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMacroFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveMacroFile(benchmark::State& state)
 {
@@ -70,7 +71,7 @@ void BM_SaveMacroFile(benchmark::State& state)
         benchmark::DoNotOptimize(doc.SaveToFile(target, true));
     state.SetBytesProcessed(state.iterations() * f.size);
 }
-BENCHMARK(BM_SaveMacroFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMacroFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CatToDevNull(benchmark::State& state)
 {
@@ -80,7 +81,7 @@ void BM_CatToDevNull(benchmark::State& state)
         benchmark::DoNotOptimize(std::system(command.c_str()));
     state.SetBytesProcessed(state.iterations() * f.size);
 }
-BENCHMARK(BM_CatToDevNull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

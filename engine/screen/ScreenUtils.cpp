@@ -78,7 +78,9 @@ void RGBToHSV(uint32_t color, int& H, uint8_t& S, uint8_t& V) noexcept
         double deg = h * 60;
         if (deg < 0)
             deg += 360;
-        H = int(roundHalfEven(deg));
+        // A hue just below 360 rounds up to 360, which is red again: keep it in 0..359 so that HSVToRGB
+        // does not read it as its last (magenta) sector.
+        H = int(roundHalfEven(deg)) % 360;
     }
     S = uint8_t(roundHalfEven(s * 100.0 / 255));
     V = uint8_t(roundHalfEven(mx * 100.0 / 255));

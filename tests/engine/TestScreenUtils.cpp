@@ -80,6 +80,8 @@ void TestScreenUtils::colours_data()
     QTest::newRow("yellow") << 0xFFFFFF00u << 227 << 0xFF000000u << 0xFFCCCC00u;
     QTest::newRow("blue") << 0xFF0000FFu << 27 << 0xFFFFFFFFu << 0xFF0000CCu;
     QTest::newRow("white") << 0xFFFFFFFFu << 255 << 0xFF000000u << 0xFFCCCCCCu;
+    // Its hue rounds up to 360, which must stay red rather than become magenta.
+    QTest::newRow("red, hue near 360") << 0xFFFF0001u << 76 << 0xFFFFFFFFu << 0xFFCC0000u;
     QTest::newRow("black") << 0x00000000u << 0 << 0xFFFFFFFFu << 0xFF666666u;
 }
 

@@ -11,5 +11,7 @@ namespace qv::platform::x11 {
 [[nodiscard]] std::unique_ptr<IInputSynth> makeX11InputSynth(std::shared_ptr<InjectionLedger> ledger);
 /// XGrabKey on a connection of its own, read on the main thread.
 [[nodiscard]] std::unique_ptr<IHotKeys> makeX11HotKeys();
+/// Root-window pictures; made on the main thread. Without useSharedMemory every capture uses XGetImage.
+[[nodiscard]] std::unique_ptr<IScreenCapture> makeX11ScreenCapture(bool useSharedMemory = true);
 
 } // namespace qv::platform::x11

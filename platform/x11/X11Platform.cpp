@@ -33,7 +33,7 @@ std::unique_ptr<X11PlatformServices> createX11Platform()
     services->permissions = std::make_unique<X11Permissions>();
     services->inputHook = std::make_unique<NullInputHook>();
     services->windows = std::make_unique<NullWindows>();
-    services->screenCapture = std::make_unique<NullScreenCapture>();
+    services->screenCapture = makeX11ScreenCapture();
     services->notifier = makeFreedesktopNotifier(QDBusConnection::sessionBus());
     services->power = makeLogindPower(QDBusConnection::systemBus());
     return services;

@@ -13,6 +13,10 @@ class TestActionListTexts : public QObject
 private slots:
     void texts_data();
     void texts();
+    void valueColumns_data();
+    void valueColumns();
+    void variableBindings();
+    void keyTexts();
 };
 
 void TestActionListTexts::texts_data()
@@ -85,6 +89,109 @@ void TestActionListTexts::texts()
     QCOMPARE(ActionDescription(a), description);
     QCOMPARE(ActionLongDescription(a), longDescription);
     QCOMPARE(ActionWaitDescription(a), wait);
+}
+
+void TestActionListTexts::valueColumns_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<int>>("members"); // fParam1, fParam2, fParam3, fParam4, fParam5, fDelay
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("label"); // fTargetLabel and fTimeoutLabel
+    QTest::addColumn<QString>("param1");
+    QTest::addColumn<QString>("param2");
+
+    const QList<int> none{0, 0, 0, 0, 0, 0};
+    const QString longText = QString(130, u'a');
+    QTest::newRow("move") << 0 << QList<int>{10, 20, 30, 40, 0, 0} << "" << "" << "10, 20" << "30, 40";
+    QTest::newRow("relative move") << 0 << QList<int>{-5, 7, 0, 0, 1, 0} << "" << "" << "ΔX: -5, ΔY: 7" << "0, 0";
+    QTest::newRow("click at") << 3 << QList<int>{0, 0, 3, 4, 0, 0} << "" << "" << "3, 4" << "";
+    QTest::newRow("wheel") << 2 << QList<int>{2048, -120, 0, 0, 0, 0} << "" << "" << "-120" << "";
+    QTest::newRow("key without names") << 5 << QList<int>{65, 0, 0, 0, 0, 0} << "" << "" << "65" << "";
+    QTest::newRow("wait") << 7 << QList<int>{2, 0, 0, 0, 1, 0} << "" << "" << "2 s" << "";
+    QTest::newRow("wait range") << 7 << QList<int>{2, 5, 0, 0, 0, 0} << "" << "" << "2 - 5 ms" << "";
+    QTest::newRow("window with title") << 8 << QList<int>{1, 2, 3, 4, 0, 0} << "app|Title|x" << "" << "app, Title"
+                                       << "1,2 3,4";
+    QTest::newRow("window blank title") << 8 << none << "app| |x" << "" << "app" << "0,0 0,0";
+    QTest::newRow("pixel") << 9 << QList<int>{5, 6, 0xAB12, 0, 0, 0} << "" << "" << "5, 6" << "0000AB12";
+    QTest::newRow("jump start") << 11 << none << "$START" << "" << "Start" << "";
+    QTest::newRow("two parts") << 16 << none << "one|two" << "" << "one" << "two";
+    QTest::newRow("one part") << 16 << none << "one" << "" << "one" << "";
+    QTest::newRow("randomize") << 21 << QList<int>{1, 9, 0, 0, 0, 0} << "" << "" << "1 - 9" << "";
+    QTest::newRow("long text cut") << 23 << none << longText << "" << QString(128, u'a') + u"…" << "";
+    QTest::newRow("manual value") << 24 << QList<int>{-1, 0, 0, 0, 0, 0} << "Name|Value" << ""
+                                  << "\"Value\" -> {#get Name}" << "";
+    QTest::newRow("manual no name") << 24 << QList<int>{-1, 0, 0, 0, 0, 0} << "|Value" << "" << "" << "";
+    QTest::newRow("file source") << 24 << QList<int>{1, 0, 0, 0, 0, 0} << "Path|x" << "" << "File -> {#get Path}"
+                                 << "";
+    QTest::newRow("date source") << 24 << QList<int>{3, 0, 0, 0, 0, 0} << "When" << "" << "Date -> {#get When}"
+                                 << "";
+    QTest::newRow("ocr result") << 27 << none << "" << "Result" << "Result" << "";
+    QTest::newRow("prompt with extra") << 33 << none << "Ask|b|more" << "" << "Ask more" << "";
+    QTest::newRow("prompt kind 44") << 44 << none << "Ask|b|more" << "" << "Ask" << "";
+    QTest::newRow("prompt in settings") << 38 << none << "" << "Say |x|this" << "Say this" << "";
+    QTest::newRow("clipboard") << 39 << QList<int>{1, 0, 0, 0, 0, 0} << "t" << "L" << "Clipboard" << "L";
+    QTest::newRow("until time") << 45 << QList<int>{0, 0, 0, 0, 0, 3661} << "" << "" << "01:01:01" << "";
+    QTest::newRow("hot-key press") << 13 << none << "x" << "" << "" << "";
+}
+
+void TestActionListTexts::valueColumns()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<int>, members);
+    QFETCH(QString, text);
+    QFETCH(QString, label);
+    QFETCH(QString, param1);
+    QFETCH(QString, param2);
+    TMacroAction a(nullptr);
+    a.SetActionType(TActionType(kind));
+    a.SetParam1(members[0]);
+    a.SetParam2(members[1]);
+    a.SetParam3(members[2]);
+    a.SetParam4(members[3]);
+    a.SetParam5(members[4]);
+    a.SetDelay(members[5]);
+    a.SetText(text);
+    a.SetTargetLabel(label);
+    a.SetTimeoutLabel(label);
+    QCOMPARE(Param1String(a), param1);
+    QCOMPARE(Param2String(a), param2);
+}
+
+void TestActionListTexts::variableBindings()
+{
+    TMacroAction move(nullptr);
+    move.SetActionType(TActionType(0));
+    move.SetParam1(10);
+    move.SetParam2(20);
+    move.VarSubActionForField(Field::X, true)->SetText(u"posX"_qs);
+    QCOMPARE(Param1String(move), u"{#get posX}, 20"_qs);
+
+    TMacroAction list(nullptr);
+    list.SetActionType(TActionType(23));
+    list.SetParam5(MakeLong(0, 1));
+    QCOMPARE(ActionLongDescription(list), u"Set variable from list"_qs);
+    list.SetVarSubActionForSource(-1, true)->SetText(u"picked"_qs);
+    QCOMPARE(ActionLongDescription(list), u"Set {#get picked} from list"_qs);
+}
+
+void TestActionListTexts::keyTexts()
+{
+    KeyNameProvider = [](int code) { return code == 65 ? u"A"_qs : QString(); };
+    ShortcutTextProvider = [](std::uint16_t s) { return s == 0 ? u"None"_qs : u"Ctrl-A"_qs; };
+    TMacroAction key(nullptr);
+    key.SetActionType(TActionType(4));
+    key.SetParam1(65);
+    QCOMPARE(Param1String(key), u"A"_qs);
+
+    TMacroAction shortcut(nullptr);
+    shortcut.SetActionType(TActionType(14));
+    shortcut.SetParam1(0x10000); // only the low 16 bits hold the shortcut
+    QCOMPARE(Param1String(shortcut), u"None"_qs);
+    QCOMPARE(ActionWaitDescription(shortcut), u"Wait for \"None\"  (%ds left)"_qs);
+    shortcut.SetParam1(0x0441);
+    QCOMPARE(Param1String(shortcut), u"Ctrl-A"_qs);
+    KeyNameProvider = nullptr;
+    ShortcutTextProvider = nullptr;
 }
 
 QTEST_GUILESS_MAIN(TestActionListTexts)

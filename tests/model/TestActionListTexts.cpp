@@ -4,7 +4,27 @@
 
 #include <QTest>
 
+#include <array>
+
 using namespace qv;
+
+namespace {
+
+/// Sets the kind (none outside the table), then fParam1..fParam5, fCount, fDelay and fText.
+void fill(TMacroAction& a, int kind, const std::array<int, 5>& params, int count, int delay, const QString& text)
+{
+    a.SetActionType(TActionType(kind <= kMaxActionType ? kind : kActionTypeNone));
+    a.SetParam1(params[0]);
+    a.SetParam2(params[1]);
+    a.SetParam3(params[2]);
+    a.SetParam4(params[3]);
+    a.SetParam5(params[4]);
+    a.SetCount(count);
+    a.SetDelay(delay);
+    a.SetText(text);
+}
+
+} // namespace
 
 class TestActionListTexts : public QObject
 {
@@ -78,14 +98,7 @@ void TestActionListTexts::texts()
     QFETCH(QString, longDescription);
     QFETCH(QString, wait);
     TMacroAction a(nullptr);
-    a.SetActionType(TActionType(kind <= kMaxActionType ? kind : kActionTypeNone));
-    a.SetParam1(members[0]);
-    a.SetParam2(members[1]);
-    a.SetParam3(members[2]);
-    a.SetParam5(members[3]);
-    a.SetCount(members[4]);
-    a.SetDelay(members[5]);
-    a.SetText(text);
+    fill(a, kind, {members[0], members[1], members[2], 0, members[3]}, members[4], members[5], text);
     QCOMPARE(ActionDescription(a), description);
     QCOMPARE(ActionLongDescription(a), longDescription);
     QCOMPARE(ActionWaitDescription(a), wait);
@@ -143,14 +156,7 @@ void TestActionListTexts::valueColumns()
     QFETCH(QString, param1);
     QFETCH(QString, param2);
     TMacroAction a(nullptr);
-    a.SetActionType(TActionType(kind));
-    a.SetParam1(members[0]);
-    a.SetParam2(members[1]);
-    a.SetParam3(members[2]);
-    a.SetParam4(members[3]);
-    a.SetParam5(members[4]);
-    a.SetDelay(members[5]);
-    a.SetText(text);
+    fill(a, kind, {members[0], members[1], members[2], members[3], members[4]}, 1, members[5], text);
     a.SetTargetLabel(label);
     a.SetTimeoutLabel(label);
     QCOMPARE(Param1String(a), param1);

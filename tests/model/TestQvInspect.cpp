@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The qvinspect developer tool: a macro file printed as JSON and written back gives the same bytes, and broken
-// JSON is refused with a message.
+// The qvinspect developer tool: a macro file prints as the JSON its fixture description holds, printed and
+// written back it gives the same bytes, and broken JSON is refused with a message.
 #include "tests/support/TestData.h"
 
 #include <QFile>
@@ -47,15 +47,18 @@ class TestQvInspect : public QObject
     Q_OBJECT
 
 private slots:
-    void dumpAndWriteBackGiveSameBytes()
+    void dumpMatchesFixtureDescription_data()
     {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString fixture = qv::test::dataPath(QStringLiteral("macros/formats/v5000000"));
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"v1000051", "v3000000", "v4000043", "v5000000"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void dumpMatchesFixtureDescription()
+    {
+        QFETCH(QString, name);
+        const QString fixture = qv::test::dataPath(QStringLiteral("macros/formats/") + name);
         const Run dump = inspect({QStringLiteral("dump"), fixture + QStringLiteral(".qvf")});
         QCOMPARE(dump.exitCode, 0);
-
-        // The printed members are the ones the fixture description lists, with the same values.
         const QJsonObject printed = QJsonDocument::fromJson(dump.out).object();
         const QJsonObject expected = QJsonDocument::fromJson(readAll(fixture + QStringLiteral(".json"))).object();
         QVERIFY(!expected.isEmpty());
@@ -64,13 +67,21 @@ private slots:
         const QJsonObject expectedHeader = expected.value(u"header").toObject();
         for (auto it = expectedHeader.begin(); it != expectedHeader.end(); ++it)
             QVERIFY2(printed.value(u"header")[it.key()] == it.value(), qPrintable(it.key()));
+    }
 
+    void dumpAndWriteBackGiveSameBytes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fixture = qv::test::dataPath(QStringLiteral("macros/formats/v5000000.qvf"));
+        const Run dump = inspect({QStringLiteral("dump"), fixture});
+        QCOMPARE(dump.exitCode, 0);
         const QString json = dir.filePath(QStringLiteral("m.json"));
         const QString out = dir.filePath(QStringLiteral("m.qvf"));
         QVERIFY(writeAll(json, dump.out));
         const Run write = inspect({QStringLiteral("write"), json, out});
         QCOMPARE(write.exitCode, 0);
-        QCOMPARE(readAll(out), readAll(fixture + QStringLiteral(".qvf")));
+        QCOMPARE(readAll(out), readAll(fixture));
     }
 
     void badInputIsRefused_data()

@@ -131,7 +131,8 @@ int dumpMacro(const QString& path)
     header[u"repeatCount"_qs] = doc.DocRepeatCount();
     header[u"relativeMouseMove"_qs] = doc.RelativeMouseMove();
     header[u"afterPlayBits"_qs] = int(doc.CmdExtraData());
-    header[u"createDate"_qs] = doc.CreateDate();
+    // Older headers store no creation date (the loader takes the time of loading): null.
+    header[u"createDate"_qs] = formatVersion > FormatGate::FileHeader ? QJsonValue(doc.CreateDate()) : QJsonValue();
     header[u"monitors"_qs] = monitors;
     QJsonArray actions;
     for (const auto& a : doc.ActionList())

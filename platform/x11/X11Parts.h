@@ -9,6 +9,8 @@ namespace qv::platform::x11 {
 
 /// XTest on the calling (main) thread's connection; every request is noted in ledger first.
 [[nodiscard]] std::unique_ptr<IInputSynth> makeX11InputSynth(std::shared_ptr<InjectionLedger> ledger);
+/// XInput 2 raw events read on a thread of its own; events of XTEST that match ledger are marked injected.
+[[nodiscard]] std::unique_ptr<IInputHook> makeX11InputHook(std::shared_ptr<InjectionLedger> ledger);
 /// XGrabKey on a connection of its own, read on the main thread.
 [[nodiscard]] std::unique_ptr<IHotKeys> makeX11HotKeys();
 /// Root-window pictures; made on the main thread. Without useSharedMemory every capture uses XGetImage.

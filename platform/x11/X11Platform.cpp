@@ -31,7 +31,7 @@ std::unique_ptr<X11PlatformServices> createX11Platform()
     services->inputSynth = makeX11InputSynth(services->ledger);
     services->hotKeys = makeX11HotKeys();
     services->permissions = std::make_unique<X11Permissions>();
-    services->inputHook = std::make_unique<NullInputHook>();
+    services->inputHook = makeX11InputHook(services->ledger);
     services->windows = std::make_unique<NullWindows>();
     services->screenCapture = makeX11ScreenCapture();
     services->notifier = makeFreedesktopNotifier(QDBusConnection::sessionBus());

@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Observation of all input through XInput 2 raw events, read on a thread of its own with its own connection.
+// Events go to the main thread queued; an XTEST event that matches the injection ledger is the program's own.
+// Blocking is not offered: X11 has no way to swallow raw input short of grabbing the devices.
+#include "platform/x11/X11Parts.h"
+
+#include "platform/InputSynth.h"
+#include "platform/x11/KeyTable.h"
+#include "platform/x11/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QScreen>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <thread>
+
+namespace qv::platform::x11 {
+
+namespace {
+
+struct ModifierKey {
+    uint16_t macKey;
+    uint64_t flag;
+};
+constexpr ModifierKey modifierKeys[] = {
+    {56, ModifierFlag::Shift},   {60, ModifierFlag::Shift},   {59, ModifierFlag::Control},
+    {62, ModifierFlag::Control}, {58, ModifierFlag::Option},  {61, ModifierFlag::Option},
+    {55, ModifierFlag::Command}, {54, ModifierFlag::Command},
+};
+
+uint64_t modifierFlagOf(uint16_t macKey)
+{
+    for (const ModifierKey& m : modifierKeys)
+        if (m.macKey == macKey)
+            return m.flag;
+    return 0;
+}
+
+class X11InputHook final : public IInputHook
+{
+public:
+    explicit X11InputHook(std::shared_ptr<InjectionLedger> ledger) : m_ledger(std::move(ledger)) {}
+    ~X11InputHook() override { remove(); }
+
+    bool install(std::function<void(const RawInputEvent&)> sink) override;
+    void remove() override;
+    [[nodiscard]] bool installed() const override { return m_thread.joinable(); }
+    void setBlocking(const HookBlocking&) override {}
+
+private:
+    /// Hook thread: runs until the wake pipe is written.
+    void run(Display* display, int xiOpcode);
+    void handle(Display* display, const XIRawEvent& raw, int evtype);
+    void refreshDevices(Display* display);
+    void deliver(const RawInputEvent& event);
+
+    std::shared_ptr<InjectionLedger> m_ledger;
+    std::function<void(const RawInputEvent&)> m_sink; // main thread
+    uint64_t m_generation = 0;                          // main thread: events of older generations are dropped
+    QObject m_context;                                  // lives on the main thread; queued calls run there
+    std::thread m_thread;
+    int m_wake[2] = {-1, -1};
+    double m_scale = 1.0;
+
+    // Hook thread only.
+    std::atomic<uint64_t> m_threadGeneration{0};
+    std::set<int> m_slaves;
+    std::set<int> m_xtestSlaves;
+    bool m_evdev = false;
+    uint64_t m_flags = 0;
+    unsigned m_buttonsHeld = 0; // bit per button 1..3 and other
+};
+
+bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
+{
+    ++m_generation;
+    m_sink = std::move(sink);
+    m_threadGeneration = m_generation;
+    if (m_thread.joinable())
+        return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    int opcode = 0, event = 0, error = 0, major = 2, minor = 2;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)
+        || XIQueryVersion(display, &major, &minor) != Success || pipe(m_wake) != 0) {
+        XCloseDisplay(display);
+        return false;
+    }
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion})
+        XISetMask(bits, type);
+    XIEventMask mask{XIAllDevices, int(sizeof bits), bits};
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    m_evdev = serverUsesEvdevKeyCodes(display);
+    refreshDevices(display);
+    XSync(display, False);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_scale = screen->devicePixelRatio();
+    m_thread = std::thread([this, display, opcode] { run(display, opcode); });
+    return true;
+}
+
+void X11InputHook::remove()
+{
+    ++m_generation;
+    m_sink = nullptr;
+    if (!m_thread.joinable())
+        return;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
+    m_thread.join();
+    close(m_wake[0]);
+    close(m_wake[1]);
+    m_wake[0] = m_wake[1] = -1;
+}
+
+void X11InputHook::refreshDevices(Display* display)
+{
+    m_slaves.clear();
+    m_xtestSlaves.clear();
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i) {
+        if (devices[i].use != XISlavePointer && devices[i].use != XISlaveKeyboard)
+            continue;
+        m_slaves.insert(devices[i].deviceid);
+        if (std::strstr(devices[i].name, "XTEST") != nullptr)
+            m_xtestSlaves.insert(devices[i].deviceid);
+    }
+    XIFreeDeviceInfo(devices);
+}
+
+void X11InputHook::run(Display* display, int xiOpcode)
+{
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            XGenericEventCookie* cookie = &event.xcookie;
+            if (cookie->type != GenericEvent || cookie->extension != xiOpcode || !XGetEventData(display, cookie))
+                continue;
+            handle(display, *static_cast<XIRawEvent*>(cookie->data), cookie->evtype);
+            XFreeEventData(display, cookie);
+        }
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        if ((fds[1].revents & POLLIN) != 0 || (fds[0].revents & (POLLERR | POLLHUP)) != 0)
+            break;
+    }
+    XCloseDisplay(display);
+}
+
+void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
+{
+    // Every event comes once from its slave device and once from the master: keep the slave's.
+    if (m_slaves.count(raw.deviceid) == 0)
+        return;
+    const bool xtest = m_xtestSlaves.count(raw.deviceid) != 0;
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    RawInputEvent out;
+    out.pos = QPointF(rootX / m_scale, rootY / m_scale);
+    const int64_t now = InjectionLedger::steadyNowMs();
+    const auto ours = [&](InjectionLedger::Kind kind, int detail, bool press, std::optional<QPoint> pos) {
+        return xtest && m_ledger->take(kind, detail, press, pos, now);
+    };
+
+    switch (evtype) {
+    case XI_RawKeyPress:
+    case XI_RawKeyRelease: {
+        const bool press = evtype == XI_RawKeyPress;
+        out.injected = ours(InjectionLedger::Kind::Key, raw.detail, press, std::nullopt);
+        int macKey = -1;
+        if (m_evdev) {
+            macKey = macKeyOfEvdevXKeyCode(raw.detail);
+        } else {
+            const KeySym sym = XkbKeycodeToKeysym(display, KeyCode(raw.detail), 0, 0);
+            for (int k = 0; k < 128 && macKey < 0; ++k)
+                if (sym != NoSymbol && fallbackKeysym(uint16_t(k)) == sym)
+                    macKey = k;
+        }
+        if (macKey < 0)
+            return;
+        out.keyCode = uint16_t(macKey);
+        if (const uint64_t flag = modifierFlagOf(out.keyCode); flag != 0) {
+            m_flags = press ? (m_flags | flag) : (m_flags & ~flag);
+            out.type = RawEventType::FlagsChanged;
+        } else {
+            out.type = press ? RawEventType::KeyDown : RawEventType::KeyUp;
+            const int level = (m_flags & ModifierFlag::Shift) != 0 ? 1 : 0;
+            const KeySym sym = XkbKeycodeToKeysym(display, KeyCode(raw.detail), 0, level);
+            const uint32_t cp = xkb_keysym_to_utf32(uint32_t(sym));
+            out.character = cp != 0 && cp < 0x10000 ? char16_t(cp) : char16_t(0);
+        }
+        out.flags = m_flags;
+        break;
+    }
+    case XI_RawButtonPress:
+    case XI_RawButtonRelease: {
+        const bool press = evtype == XI_RawButtonPress;
+        out.injected = ours(InjectionLedger::Kind::Button, raw.detail, press, std::nullopt);
+        out.flags = m_flags;
+        if (raw.detail >= 4 && raw.detail <= 7) {
+            if (!press)
+                return;
+            out.type = RawEventType::ScrollWheel;
+            (raw.detail <= 5 ? out.wheelVertical : out.wheelHorizontal) = raw.detail % 2 == 0 ? 1 : -1;
+            break;
+        }
+        out.button = raw.detail == 1 ? 0 : raw.detail == 3 ? 1 : 2;
+        const unsigned bit = 1u << out.button;
+        m_buttonsHeld = press ? (m_buttonsHeld | bit) : (m_buttonsHeld & ~bit);
+        static constexpr RawEventType downs[] = {RawEventType::LeftDown, RawEventType::RightDown, RawEventType::OtherDown};
+        static constexpr RawEventType ups[] = {RawEventType::LeftUp, RawEventType::RightUp, RawEventType::OtherUp};
+        out.type = press ? downs[out.button] : ups[out.button];
+        break;
+    }
+    case XI_RawMotion:
+        out.injected = ours(InjectionLedger::Kind::Motion, 0, false, QPoint(rootX, rootY));
+        out.flags = m_flags;
+        out.type = (m_buttonsHeld & 1u) != 0   ? RawEventType::LeftDragged
+                   : (m_buttonsHeld & 2u) != 0 ? RawEventType::RightDragged
+                   : (m_buttonsHeld & 4u) != 0 ? RawEventType::OtherDragged
+                                               : RawEventType::MouseMoved;
+        break;
+    default:
+        return;
+    }
+    deliver(out);
+}
+
+void X11InputHook::deliver(const RawInputEvent& event)
+{
+    const uint64_t generation = m_threadGeneration.load();
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this, event, generation] {
+            if (generation == m_generation && m_sink)
+                m_sink(event);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+std::unique_ptr<IInputHook> makeX11InputHook(std::shared_ptr<InjectionLedger> ledger)
+{
+    return std::make_unique<X11InputHook>(std::move(ledger));
+}
+
+} // namespace qv::platform::x11

@@ -102,7 +102,8 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
         return false;
     }
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion})
+    for (int type : {XI_RawKeyPress, XI_RawKeyRelease, XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion,
+                     XI_HierarchyChanged})
         XISetMask(bits, type);
     XIEventMask mask{XIAllDevices, int(sizeof bits), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
@@ -155,7 +156,10 @@ void X11InputHook::run(Display* display, int xiOpcode)
             XGenericEventCookie* cookie = &event.xcookie;
             if (cookie->type != GenericEvent || cookie->extension != xiOpcode || !XGetEventData(display, cookie))
                 continue;
-            handle(display, *static_cast<XIRawEvent*>(cookie->data), cookie->evtype);
+            if (cookie->evtype == XI_HierarchyChanged)
+                refreshDevices(display); // a device plugged in or removed
+            else
+                handle(display, *static_cast<XIRawEvent*>(cookie->data), cookie->evtype);
             XFreeEventData(display, cookie);
         }
         if (poll(fds, 2, -1) < 0 && errno != EINTR)

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Observation of every mouse, wheel and keyboard event of the user, handed to the main thread as hook events.
+// There is at most one hook client in the process: installing a callback replaces the previous one and drops
+// the events still pending for it. The recorder, the waits for hot keys and text, the countdown after playback
+// and the editors' captures all go through InstallInputHook / RemoveInputHook.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace qv::platform {
+struct PlatformServices;
+struct RawInputEvent;
+} // namespace qv::platform
+
+namespace qv {
+
+/// The kind of a hook event.
+enum class THookActionType : uint8_t {
+    MouseMove = 0,      ///< Param1 X, Param2 Y (global points, rounded half to even)
+    MouseButton = 1,    ///< Param1 0 left, 1 right, 2 other; Param4 1 press, 0 release
+    MouseWheel = 2,     ///< Param1 HookWheelAxis (or 0), Param2 the axis delta
+    Key = 3,            ///< Param1 macOS key code, Param3 first UTF-16 unit of its character (or 0), Param4 1 press
+    ModifierChange = 4, ///< Param1 the THookModifiers mask now held: Shift 2, Control 4, Option 8, Command 16
+};
+
+/// Param1 of a wheel event.
+namespace HookWheelAxis {
+inline constexpr intptr_t Vertical = 2048;
+inline constexpr intptr_t Horizontal = 4096;
+} // namespace HookWheelAxis
+
+/// Receives every hook event on the main thread, in arrival order. Injected is true for the program's own
+/// synthesised input. The callback may install or remove the hook; events not yet delivered to it are then
+/// dropped.
+using THookCallback = std::function<void(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
+                                         intptr_t Param4, bool Injected)>;
+
+/// The single client of the platform's input hook. Made only by InstallInputHook; main thread only.
+class THookClient
+{
+public:
+    THookClient(const THookClient&) = delete;
+    THookClient& operator=(const THookClient&) = delete;
+    /// Stops the platform hook; events it queued that have not run yet are dropped.
+    ~THookClient();
+
+    /// What the platform swallows of the user's input (the program's own input always passes). Every event is
+    /// still reported to the callback.
+    [[nodiscard]] bool BlockKeys() const { return fBlockKeys; } ///< key and modifier events
+    void SetBlockKeys(bool Value);
+    [[nodiscard]] bool BlockMouseKeys() const { return fBlockMouseKeys; } ///< button events
+    void SetBlockMouseKeys(bool Value);
+    [[nodiscard]] bool BlockMouseWheel() const { return fBlockMouseWheel; }
+    void SetBlockMouseWheel(bool Value);
+    [[nodiscard]] bool BlockMouseMove() const { return fBlockMouseMove; } ///< pointer moves and drags
+    void SetBlockMouseMove(bool Value);
+
+    /// False when the system offers no way to observe input: the callback is then never called.
+    [[nodiscard]] bool Observing() const { return m_observing; }
+    /// The modifier flags (platform ModifierFlag bits) last seen: those held at install, then each change.
+    [[nodiscard]] uint64_t LastFlags() const { return m_lastFlags; }
+
+private:
+    friend bool InstallInputHook(platform::PlatformServices& services, THookCallback Callback);
+    THookClient(platform::PlatformServices& services, THookCallback Callback);
+    void applyBlocking();
+    /// Classifies one platform event into hook events and calls fCallback for each while this client stays
+    /// the installed one.
+    void handle(const platform::RawInputEvent& event);
+
+    platform::PlatformServices& m_services;
+    std::shared_ptr<const THookCallback> fCallback; // shared so that a callback that removes the hook outlives its call
+    bool fBlockKeys = false;
+    bool fBlockMouseKeys = false;
+    bool fBlockMouseWheel = false;
+    bool fBlockMouseMove = false;
+    bool m_observing = false;
+    uint64_t m_lastFlags = 0;
+};
+
+/// Frees the installed client, if any, then installs a new one for Callback on the services' hook, with no
+/// blocking and the modifiers held now as the last flags seen. The services must outlive the client: remove
+/// the hook before destroying them. Returns whether input can be observed (failure is otherwise silent).
+bool InstallInputHook(platform::PlatformServices& services, THookCallback Callback);
+/// Frees the installed client; nothing when none is installed.
+void RemoveInputHook();
+/// The installed client, or null. Pointer moves are blocked only through its SetBlockMouseMove.
+[[nodiscard]] THookClient* InstalledHookClient();
+/// Set the installed client's block flags; nothing when none is installed.
+void SetHookBlockKeys(bool Value);
+void SetHookBlockMouseKeys(bool Value);
+void SetHookBlockMouseWheel(bool Value);
+
+} // namespace qv

@@ -13,6 +13,9 @@ namespace qv::platform::x11 {
 [[nodiscard]] std::unique_ptr<IInputHook> makeX11InputHook(std::shared_ptr<InjectionLedger> ledger);
 /// XGrabKey on a connection of its own, read on the main thread.
 [[nodiscard]] std::unique_ptr<IHotKeys> makeX11HotKeys();
+/// The desktop's window list (EWMH, or the root's children without a window manager) on a connection of its
+/// own; main thread.
+[[nodiscard]] std::unique_ptr<IWindows> makeX11Windows();
 /// Root-window pictures; made on the main thread. Without useSharedMemory every capture uses XGetImage.
 [[nodiscard]] std::unique_ptr<IScreenCapture> makeX11ScreenCapture(bool useSharedMemory = true);
 

@@ -4,7 +4,6 @@
 #include "platform/dbus/FreedesktopNotifier.h"
 #include "platform/dbus/LogindPower.h"
 #include "platform/desktop/DesktopServices.h"
-#include "platform/null/NullPlatform.h"
 #include "platform/system/SystemServices.h"
 #include "platform/x11/X11Parts.h"
 
@@ -32,7 +31,7 @@ std::unique_ptr<X11PlatformServices> createX11Platform()
     services->hotKeys = makeX11HotKeys();
     services->permissions = std::make_unique<X11Permissions>();
     services->inputHook = makeX11InputHook(services->ledger);
-    services->windows = std::make_unique<NullWindows>();
+    services->windows = makeX11Windows();
     services->screenCapture = makeX11ScreenCapture();
     services->notifier = makeFreedesktopNotifier(QDBusConnection::sessionBus());
     services->power = makeLogindPower(QDBusConnection::systemBus());

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real backend for an X11 desktop: XTest synthesis, XGrabKey hot keys, and the system services of Qt.
+// The real backend for an X11 desktop: XTest synthesis, XInput 2 observation, XGrabKey hot keys, the window
+// list, screen capture, and the system services of Qt.
 #pragma once
 
 #include "platform/Platform.h"

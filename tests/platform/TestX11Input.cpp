@@ -5,78 +5,14 @@
 #include "engine/input/IO.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Platform.h"
+#include "tests/platform/X11TestApp.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 using namespace qv;
-
-namespace {
-
-/// qv-testapp running for one test; lines() are its JSON lines so far.
-class TestApp
-{
-public:
-    explicit TestApp(const QStringList& args)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(QV_TESTAPP_PATH), args);
-    }
-    ~TestApp()
-    {
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-    QList<QJsonObject> lines()
-    {
-        while (m_process.canReadLine())
-            m_lines.append(QJsonDocument::fromJson(m_process.readLine()).object());
-        return m_lines;
-    }
-    /// Waits (processing events) for the first line since `from` with the given event name.
-    QJsonObject waitFor(const QString& event, qsizetype from = 0, int timeoutMs = 5000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            const QList<QJsonObject> all = lines();
-            for (qsizetype i = from; i < all.size(); ++i)
-                if (all[i][u"event"].toString() == event)
-                    return all[i];
-            QTest::qWait(10);
-        }
-        return {};
-    }
-    QList<QJsonObject> named(const QString& event)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonObject& line : lines())
-            if (line[u"event"].toString() == event)
-                out.append(line);
-        return out;
-    }
-    QPoint widgetPos(const QString& name)
-    {
-        const QJsonObject w = waitFor(QStringLiteral("ready"))[u"widgets"].toObject()[name].toObject();
-        return QPoint(w[u"x"].toInt(), w[u"y"].toInt());
-    }
-
-private:
-    QProcess m_process;
-    QList<QJsonObject> m_lines;
-};
-
-bool xdotool(const QStringList& args)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
-
-} // namespace
+using qv::test::TestApp;
+using qv::test::xdotool;
 
 class TestX11Input : public QObject
 {

@@ -278,7 +278,8 @@ std::optional<WindowEntry> X11Windows::describe(Window w, const Manager& wm)
     entry.title = title(w);
     const char* ownerOverride = nullptr;
     entry.layer = layerOf(w, attributes.override_redirect != False, &ownerOverride);
-    entry.owner = ownerOverride != nullptr ? std::optional<QString>(QString::fromLatin1(ownerOverride)) : owner(w, entry.pid);
+    entry.owner = ownerOverride != nullptr ? std::optional<QString>(QString::fromLatin1(ownerOverride))
+                                           : owner(w, entry.pid);
     entry.bounds = QRect(QPoint(pt(left), pt(top)), QPoint(pt(right) - 1, pt(bottom) - 1));
     return entry;
 }
@@ -441,7 +442,8 @@ int X11Windows::activateProcess(int64_t pid)
         return -1;
     // The process's front normal window, else its front window of any layer.
     const std::vector<WindowEntry> list = windowsFrontToBack();
-    auto it = std::find_if(list.begin(), list.end(), [pid](const WindowEntry& e) { return e.pid == pid && e.layer == 0; });
+    auto it = std::find_if(list.begin(), list.end(),
+                           [pid](const WindowEntry& e) { return e.pid == pid && e.layer == Layer::Normal; });
     if (it == list.end())
         it = std::find_if(list.begin(), list.end(), [pid](const WindowEntry& e) { return e.pid == pid; });
     if (it == list.end())

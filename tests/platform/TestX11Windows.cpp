@@ -23,12 +23,18 @@ constexpr QRgb kAlpha = 0xFFC01020u, kBeta = 0xFF2040E0u;
 const QRect kAlphaClient(100, 100, 300, 200);
 const QRect kBetaClient(250, 180, 300, 200);
 constexpr QPoint kOverlap(300, 250); // inside both client areas
+/// How long to wait for the server, the window manager or the other programs (only reached on a failure or a
+/// very busy machine).
+constexpr int kPatience = 20000;
 
 QStringList appArgs(const QString& title, const QRect& r, QRgb colour)
 {
     return {u"--frame"_qs, QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()),
             u"--title"_qs, title, u"--colour"_qs,
-            QStringLiteral("0,0,%1,%2,#%3").arg(r.width()).arg(r.height()).arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'))};
+            QStringLiteral("0,0,%1,%2,#%3")
+                .arg(r.width())
+                .arg(r.height())
+                .arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'))};
 }
 
 /// The bounding box of the pixels of the colour and how many there are.
@@ -103,7 +109,7 @@ private slots:
                 QSKIP("openbox is not installed");
             manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             manager.start(u"openbox"_qs, {u"--sm-disable"_qs});
-            QTRY_VERIFY_WITH_TIMEOUT(managerRunning(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(managerRunning(), kPatience);
         }
         const auto stopManager = qScopeGuard([&manager] {
             if (manager.state() != QProcess::NotRunning) {
@@ -120,17 +126,18 @@ private slots:
 
         // Both listed, the later one in front.
         TOSXWindowInfo alpha, beta;
-        QTRY_VERIFY((alpha = FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs)).WID != -1);
-        QTRY_VERIFY((beta = FindWindowByName(windows(), u"*"_qs, u"Beta*"_qs)).WID != -1);
+        QTRY_VERIFY_WITH_TIMEOUT((alpha = FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs)).WID != -1, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT((beta = FindWindowByName(windows(), u"*"_qs, u"Beta*"_qs)).WID != -1, kPatience);
         QVERIFY(alpha.PID > 0 && beta.PID > 0 && alpha.PID != beta.PID);
         QVERIFY(!alpha.AppName.isEmpty());
         QCOMPARE(FindWindowByName(windows(), alpha.AppName, u"Alpha"_qs).WID, alpha.WID);
         QCOMPARE(FindWindowByName(windows(), u"*"_qs, u"Gamma"_qs).WID, int64_t(-1));
         QCOMPARE(beta.WndName, u"Beta \"two\""_qs);
-        QTRY_VERIFY(indexOf(beta.WID) >= 0 && indexOf(beta.WID) < indexOf(alpha.WID));
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(beta.WID) >= 0 && indexOf(beta.WID) < indexOf(alpha.WID), kPatience);
 
         // The bounds are the frame: the client area without a manager, more with one.
-        QTRY_VERIFY(FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs).Bounds.contains(kAlphaClient));
+        QTRY_VERIFY_WITH_TIMEOUT(FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs).Bounds.contains(kAlphaClient),
+                                 kPatience);
         alpha = FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs);
         if (withManager)
             QVERIFY(alpha.Bounds.height() > kAlphaClient.height());
@@ -142,19 +149,20 @@ private slots:
         QCOMPARE(WindowAtPoint(windows(), kAlphaClient.topLeft() + QPoint(5, 5)).WID, alpha.WID);
         QCOMPARE(WindowAtPoint(windows(), QPoint(1200, 1000)).WID, int64_t(-1));
         if (!withManager)
-            QVERIFY(WindowAtPoint(windows(), kAlphaClient.topLeft() + QPoint(kAlphaClient.width(), 5)).WID != alpha.WID);
+            QVERIFY(WindowAtPoint(windows(), QPoint(kAlphaClient.x() + kAlphaClient.width(), 105)).WID != alpha.WID);
         QVERIFY(!IsOwnWindowAtPoint(windows(), kOverlap));
 
         // The covered window's capture shows what covers it; raised, it is exactly its colour.
-        QTRY_VERIFY(captureOf(alpha).pixel(kOverlap - alpha.Bounds.topLeft()) == kBeta);
+        QTRY_VERIFY_WITH_TIMEOUT(captureOf(alpha).pixel(kOverlap - alpha.Bounds.topLeft()) == kBeta, kPatience);
         QCOMPARE(captureOf(alpha).size(), alpha.Bounds.size());
         QVERIFY(colourArea(captureOf(alpha), kAlpha).second < kAlphaClient.width() * kAlphaClient.height());
 
         RaiseWindowByScript(windows(), TOSXWindowInfo{alpha.PID, alpha.WID, alpha.AppName, u"alp"_qs, {}});
-        QTRY_VERIFY(indexOf(alpha.WID) >= 0 && indexOf(alpha.WID) < indexOf(beta.WID));
-        QTRY_COMPARE(WindowAtPoint(windows(), kOverlap).WID, alpha.WID);
-        QTRY_COMPARE(FrontmostAppPid(windows()), alpha.PID);
-        QTRY_COMPARE(colourArea(captureOf(alpha), kAlpha).second, kAlphaClient.width() * kAlphaClient.height());
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(alpha.WID) >= 0 && indexOf(alpha.WID) < indexOf(beta.WID), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(WindowAtPoint(windows(), kOverlap).WID, alpha.WID, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(FrontmostAppPid(windows()), alpha.PID, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(colourArea(captureOf(alpha), kAlpha).second,
+                                  kAlphaClient.width() * kAlphaClient.height(), kPatience);
         const QImage exact = captureOf(alpha);
         const auto [box, count] = colourArea(exact, kAlpha);
         QCOMPARE(box.size(), kAlphaClient.size()); // every pixel of the client area, and only those
@@ -162,15 +170,16 @@ private slots:
 
         // Activating a process brings its window back to the front.
         QCOMPARE(ActivateProcess(windows(), beta.PID), 0);
-        QTRY_VERIFY(indexOf(beta.WID) >= 0 && indexOf(beta.WID) < indexOf(alpha.WID));
-        QTRY_COMPARE(FrontmostAppPid(windows()), beta.PID);
+        QTRY_VERIFY_WITH_TIMEOUT(indexOf(beta.WID) >= 0 && indexOf(beta.WID) < indexOf(alpha.WID), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(FrontmostAppPid(windows()), beta.PID, kPatience);
         QCOMPARE(ActivateProcess(windows(), 0x7FFFFFF0), -1);
 
         // Moving and resizing sets the frame's bounds.
         SetWindowBoundsByScript(windows(), beta, 600, 400, 220, 150);
-        QTRY_COMPARE(FindWindowByName(windows(), u"*"_qs, u"Beta*"_qs).Bounds, QRect(600, 400, 220, 150));
+        QTRY_COMPARE_WITH_TIMEOUT(FindWindowByName(windows(), u"*"_qs, u"Beta*"_qs).Bounds, QRect(600, 400, 220, 150),
+                                  kPatience);
         QVERIFY(!windows().setWindowBounds(beta.PID, beta.AppName, u"Gamma"_qs, QRect(0, 0, 50, 50)));
-        QTRY_COMPARE(WindowAtPoint(windows(), kOverlap).WID, alpha.WID);
+        QTRY_COMPARE_WITH_TIMEOUT(WindowAtPoint(windows(), kOverlap).WID, alpha.WID, kPatience);
     }
 
     void ownWindows()
@@ -180,7 +189,7 @@ private slots:
         own.setTitle(u"Own"_qs);
         own.show();
         QVERIFY(QTest::qWaitForWindowExposed(&own));
-        QTRY_VERIFY(IsOwnWindowAtPoint(windows(), QPoint(750, 140)));
+        QTRY_VERIFY_WITH_TIMEOUT(IsOwnWindowAtPoint(windows(), QPoint(750, 140)), kPatience);
         QCOMPARE(FindWindowByName(windows(), u"*"_qs, u"Own"_qs).PID, int64_t(getpid()));
         QCOMPARE(CurrentProcessId(windows()), int64_t(getpid()));
     }

@@ -33,8 +33,9 @@ public:
             m_lines.append(QJsonDocument::fromJson(m_process.readLine()).object());
         return m_lines;
     }
-    /// Waits (processing events) for the first line since `from` with the given event name.
-    QJsonObject waitFor(const QString& event, qsizetype from = 0, int timeoutMs = 5000)
+    /// Waits (processing events) for the first line since `from` with the given event name. The generous
+    /// deadline only matters when something is wrong or the machine is very busy.
+    QJsonObject waitFor(const QString& event, qsizetype from = 0, int timeoutMs = 20000)
     {
         QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/play/AIRequests.h"
+
+#include "ai/AIEngine.h"
+#include "ai/AIPresets.h"
+#include "engine/screen/ScreenUtils.h"
+#include "model/ActionListTexts.h"
+#include "model/GenFuncFMX.h"
+#include "model/Translate.h"
+
+#include <QBuffer>
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr int kAnalysisFallbackSide = 2048;
+constexpr int kEditLargestSide = 1024;
+
+QString jpegBase64(const QImage& picture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!SaveBitmapToStream(picture, buffer, QStringLiteral(".jpg"), 100))
+        return {};
+    return BytesToBase64(bytes);
+}
+
+/// PNG with an alpha channel: image-edit services take transparent pictures only.
+QString pngBase64WithAlpha(const QImage& picture)
+{
+    return BytesToBase64(BitmapToPngBytes(picture.convertToFormat(QImage::Format_ARGB32)));
+}
+
+QString detailLine(bool detail)
+{
+    return QStringLiteral("Detail=%1").arg(BoolToInt(detail));
+}
+
+} // namespace
+
+QString AnalysisImageBase64(const QImage& picture, int maxSide, qsizetype limit)
+{
+    if (picture.isNull())
+        return {};
+    QString text = jpegBase64(maxSide >= 1 ? ScaleBitmapToMax(picture, maxSide) : picture);
+    if (text.size() > limit)
+        text = jpegBase64(ScaleBitmapToMax(picture, kAnalysisFallbackSide));
+    return text;
+}
+
+QString EditImageBase64(const QImage& picture, int side, qsizetype limit)
+{
+    if (picture.isNull())
+        return {};
+    QString text = pngBase64WithAlpha(MakeThumbnail(picture, std::min(side, kEditLargestSide)));
+    if (text.size() > limit)
+        text = pngBase64WithAlpha(ScaleBitmapToMax(picture, kEditLargestSide));
+    return text;
+}
+
+QString ImageAnalysisParams(const AITextPreset& preset, bool detail)
+{
+    const QString lines = preset.ToParamString();
+    return lines.isEmpty() ? detailLine(detail) : lines + QLatin1Char('\r') + detailLine(detail);
+}
+
+QString ImageGenerationOptions(int width, int height, bool detail, bool natural)
+{
+    return QStringLiteral("SizeW=%1\rSizeH=%2\r").arg(width).arg(height) + detailLine(detail) +
+           QStringLiteral("\rStyle=") + (natural ? QStringLiteral("natural") : QStringLiteral("vivid"));
+}
+
+QString ImageEditOptions(bool detail)
+{
+    return detailLine(detail);
+}
+
+QString AIErrorText(const QString& provider, int code, const QString& lastError)
+{
+    return provider == QLatin1String("OpenAI") && code == 429 ? UiText(132) : lastError;
+}
+
+QString AIErrorText(TAIEngine& engine)
+{
+    return AIErrorText(engine.EngineProviderName(), engine.GetLastEngineErrorCode(), engine.GetLastEngineError());
+}
+
+QString AIErrorMessage(const QString& error)
+{
+    return FormatUiText(UiText(124), {error});
+}
+
+QString AIErrorDetail(const QString& provider)
+{
+    return FormatUiText(UiText(2047), {provider});
+}
+
+} // namespace qv

@@ -217,11 +217,24 @@ QString afterFirstBar(const QString& text)
     return at < 0 ? QString() : text.mid(at + 1);
 }
 
-/// The escaped value in front of the text from its first "|" on (the whole text when there is no "|").
-QString replaceBeforeFirstBar(const QString& text, const QString& value)
+/// The prompt in front of the AI settings of kinds 33, 37, 38, 40 and 44 ends at the first "|"; a "|" inside
+/// the prompt is stored as this marker, the form the AI editors write.
+const QString kPromptPipe = QStringLiteral("~pipe~");
+
+/// The prompt of an AI action's text: the part before its first "|" with the marker read back as "|".
+QString promptOf(const QString& text)
 {
+    return beforeFirstBar(text).replace(kPromptPipe, QString(kSep));
+}
+
+/// The text with its prompt replaced: every "|" of the value as the marker, followed by the old text from its
+/// first "|" on (the value alone when there is none). Texts holding a doubled "|" in front of the settings
+/// still read as before (up to the first "|").
+QString withPrompt(const QString& text, QString value)
+{
+    value.replace(kSep, kPromptPipe);
     const qsizetype at = text.indexOf(kSep);
-    return at < 0 ? escaped(value) : QString(escaped(value) + text.mid(at));
+    return at < 0 ? value : QString(value + text.mid(at));
 }
 
 /// The text up to and including its first "|" followed by the value as it stands.
@@ -246,9 +259,9 @@ FieldRead readField(const TMacroAction& a, TActionField field)
         if (in(kResultVar))
             return textCell(a.fTargetLabel);
         if (in(kPromptInText))
-            return textCell(beforeFirstBar(a.fText));
+            return textCell(promptOf(a.fText));
         if (in(kPromptInSettings))
-            return textCell(beforeFirstBar(a.fTimeoutLabel));
+            return textCell(promptOf(a.fTimeoutLabel));
         return none();
     case Field::WindowTitle:
         return k == 8 ? textCell(partAt(splitParts(a.fText, true, 0), 1)) : none();
@@ -431,9 +444,9 @@ bool writeTextField(TMacroAction& a, TActionField field, const QString& v)
         else if (in(kResultVar))
             a.fTargetLabel = v;
         else if (in(kPromptInText))
-            a.fText = replaceBeforeFirstBar(a.fText, v);
+            a.fText = withPrompt(a.fText, v);
         else if (in(kPromptInSettings))
-            a.fTimeoutLabel = replaceBeforeFirstBar(a.fTimeoutLabel, v);
+            a.fTimeoutLabel = withPrompt(a.fTimeoutLabel, v);
         else
             return false;
         return true;

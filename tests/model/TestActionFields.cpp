@@ -211,8 +211,13 @@ void TestActionFields::fieldView_data()
     QTest::newRow("25 one part") << 25 << 11 << 0 << u"var"_qs << none << 1 << u"var"_qs << 0 << u"w"_qs << u"fText"_qs << u"w|"_qs << u"w"_qs;
     QTest::newRow("26 second part") << 26 << 11 << 0 << u"a|b"_qs << none << 7 << u"b"_qs << 0 << u"c"_qs << u"fText"_qs << u"a|c"_qs << u"c"_qs;
     QTest::newRow("26 time-out target read-only") << 26 << 11 << 0 << none << u"T"_qs << 6 << u"T"_qs << 0 << u"x"_qs << u"fTimeoutLabel"_qs << u"T"_qs << u"T"_qs;
-    // AI text processing: prompt before the first "|" (escaped), settings after it (as they stand).
-    QTest::newRow("33 text starts with |") << 33 << 11 << 0 << u"|set"_qs << none << 1 << none << 0 << u"P|Q"_qs << u"fText"_qs << u"P||Q|set"_qs << u"P"_qs;
+    // AI actions: prompt before the first "|" (a "|" in it stored as "~pipe~", as the AI editors write it),
+    // settings after it (as they stand).
+    QTest::newRow("33 text starts with |") << 33 << 11 << 0 << u"|set"_qs << none << 1 << none << 0 << u"P|Q"_qs << u"fText"_qs << u"P~pipe~Q|set"_qs << u"P|Q"_qs;
+    QTest::newRow("33 | in the prompt keeps the settings") << 33 << 11 << 0 << u"a~pipe~b|s=1"_qs << none << 7 << u"s=1"_qs << 0 << u"x"_qs << u"fText"_qs << u"a~pipe~b|x"_qs << u"x"_qs;
+    QTest::newRow("33 earlier doubled | reads as before") << 33 << 11 << 0 << u"a||b|set"_qs << none << 1 << u"a"_qs << 0 << u"c|d"_qs << u"fText"_qs << u"c~pipe~d||b|set"_qs << u"c|d"_qs;
+    QTest::newRow("44 prompt of the editor") << 44 << 11 << 0 << u"a~pipe~b|d|m|80"_qs << none << 1 << u"a|b"_qs << 0 << u"x|y|z"_qs << u"fText"_qs << u"x~pipe~y~pipe~z|d|m|80"_qs << u"x|y|z"_qs;
+    QTest::newRow("40 | in the prompt") << 40 << 11 << 0 << none << u"q|"_qs << 1 << u"q"_qs << 0 << u"x|y"_qs << u"fTimeoutLabel"_qs << u"x~pipe~y|"_qs << u"x|y"_qs;
     QTest::newRow("33 settings") << 33 << 11 << 0 << u"pr|s=1"_qs << none << 7 << u"s=1"_qs << 0 << u"x|y"_qs << u"fText"_qs << u"pr|x|y"_qs << u"x|y"_qs;
     QTest::newRow("33 no | yet") << 33 << 11 << 0 << u"pr"_qs << none << 7 << none << 0 << u"s"_qs << u"fText"_qs << u"|s"_qs << u"s"_qs;
     QTest::newRow("44 prompt") << 44 << 11 << 0 << u"find|cfg"_qs << none << 1 << u"find"_qs << 0 << u"x"_qs << u"fText"_qs << u"x|cfg"_qs << u"x"_qs;

@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The interpreter of macros: the play loop and every executor of the action kinds, with the playback state
+// they share. The main window owns one Player and implements IPlaybackHost for it; tests drive it on the fake
+// platform (tests/engine/PlayerFixture.h).
+//
+// Main thread only. The play loop is cooperative: before each visible action it lets the message loop run,
+// and every waiting executor waits through WaitWhilePlaying, so Stop and Pause (which land as queued events)
+// take effect between actions and inside waits. Exceptions never leave PlayMacro: an executor that throws
+// counts as wcrInternalError.
+//
+// How to add an executor
+// ----------------------
+// 1. Declare it below in its family's block, with the routine name the action kind's documentation uses, and
+//    write its body in the family's file (Player<Family>.cpp). Each family file belongs to one owner.
+// 2. Kinds that the loop dispatches by result (they take `int& Index` and return TWaitCheckResult) are wired
+//    in Player::DispatchAction (Player.cpp); every other kind goes through ExecuteBasicAction's switch and
+//    returns the number of actions it consumed.
+// 3. An executor that waits calls WaitWhilePlaying (never its own sleep loop) and, when its time-out runs
+//    out, ApplyTimeoutChoice. Jumps go through JumpToTarget / ResolveTarget.
+// 4. Pauses that must not process messages use PauseNoMessages.
+// 5. Everything the executor shows goes through Host() (IPlaybackHost); new host methods get a default body.
+// 6. Tests: tests/engine/TestPlayer<Family>.cpp with the shared fixture PlayerFixture.
+#pragma once
+
+#include "engine/input/ExShortcuts.h"
+#include "engine/play/PlaybackHost.h"
+#include "engine/screen/WindowInfo.h"
+#include "model/MacroActions.h"
+#include "model/MacroTypes.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace qv {
+
+namespace platform {
+struct PlatformServices;
+}
+class TInputUtilities;
+
+class Player
+{
+public:
+    /// The services and the host must outlive the player.
+    Player(platform::PlatformServices& services, IPlaybackHost& host);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    [[nodiscard]] platform::PlatformServices& Services() noexcept { return m_services; }
+    [[nodiscard]] IPlaybackHost& Host() noexcept { return m_host; }
+    /// The input synthesis layer (held keys and buttons, the event poster).
+    [[nodiscard]] TInputUtilities& Input() noexcept { return *m_input; }
+
+    // ==== Play loop (Player.cpp) ====
+
+    /// Plays the actions From..To of Doc (CurrentMacro() or an embedded document). Repeats: passes still to
+    /// play, this one included (below 2: the last); KeepState: continue with the current state (no reset, no
+    /// breakpoint stop at From); IsRepetition: a further pass of a repetition; CheckWindowFirst: check the
+    /// window of the nearest preceding window action first. Further passes play the whole document.
+    void PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool KeepState, bool IsRepetition,
+                   bool CheckWindowFirst);
+
+    /// The playing and paused states; writing the current value does nothing. The host's SetPlaying /
+    /// SetPaused follow each change.
+    void SetPlaying(bool Value);
+    void SetPaused(bool Value);
+    [[nodiscard]] bool Playing() const noexcept { return fPlaying; }
+    [[nodiscard]] bool Paused() const noexcept { return fPaused; }
+    /// Playback runs: playing and not paused.
+    [[nodiscard]] bool Running() const noexcept { return fPlaying && !fPaused; }
+    void SetRepeatEnabled(bool Value);
+    void SetBreakpointsEnabled(bool Value) { fBreakpointsEnabled = Value; }
+
+    /// Kind -1, or a kind whose bit is set in the document's filter.
+    [[nodiscard]] static bool IsKindShown(const TMacroFile* Doc, int Kind);
+
+    /// The kinds the loop does not dispatch itself: programming actions, input, run, embed, AI, beep,
+    /// calculation, phrase, save variable, web extraction. Returns the number of actions consumed.
+    int ExecuteBasicAction(TMacroAction* Act, int Index);
+
+    // ---- Shared services of every executor ----
+
+    /// How a wait ended.
+    enum class WaitEnd {
+        Elapsed,     ///< the time ran out
+        Interrupted, ///< playback stopped or paused
+        Done,        ///< the tick callback reported that the awaited thing happened
+    };
+    /// Called after every step of a wait with the milliseconds elapsed; true ends the wait (WaitEnd::Done).
+    using WaitTick = std::function<bool(int64_t elapsedMs)>;
+    /// The one wait of the engine: waits Ms milliseconds of the platform's monotonic clock in steps of StepMs
+    /// (at least the step floor), ending early when playback stops or pauses or Tick returns true. With
+    /// ProcessMessages each step first lets the message loop run once. Ms <= 0 returns Elapsed at once
+    /// (after one check of the state and one tick).
+    WaitEnd WaitWhilePlaying(int64_t Ms, int64_t StepMs, bool ProcessMessages, const WaitTick& Tick = {});
+    /// Sleeps Ms milliseconds in 1 ms steps without processing messages; ends early when playback stops or
+    /// pauses.
+    void PauseNoMessages(int64_t Ms);
+    /// The two message-loop turns before each visible action: each handles what has arrived, waiting at most
+    /// 1 ms, the second also delivering posted events.
+    void ProcessMessageTurns();
+    /// Smallest step of WaitWhilePlaying (default 1 ms). Tests of very long waits raise it so that hours of
+    /// virtual time pass in few steps.
+    void SetWaitStepFloor(int64_t Ms) { m_waitStepFloorMs = Ms < 1 ? 1 : Ms; }
+
+    /// The time-out choice of a waiting action (high half of `fDelay`): 1 Index + 1 and wcrOK; 2 wcrRestart;
+    /// 3 Index -1 and wcrTimeout; 4 Index := the time-out label and wcrTimeout (wcrWrongTarget with Index
+    /// unchanged when the label is not found). Any other value returns Otherwise with Index unchanged.
+    TWaitCheckResult ApplyTimeoutChoice(TMacroAction* Act, int& Index,
+                                        TWaitCheckResult Otherwise = TWaitCheckResult::wcrOK);
+    /// The index of the jump target in Act's field (FindActionWithLabelEx from Index); -1 when not found.
+    [[nodiscard]] int ResolveTarget(TMacroAction* Act, TActionField Field, int Index);
+    /// Index := the jump target of Act's field; wcrOK, or wcrWrongTarget (Index unchanged) when not found.
+    TWaitCheckResult JumpToTarget(TMacroAction* Act, TActionField Field, int& Index);
+    /// The document Act belongs to, else the document being played.
+    [[nodiscard]] TMacroFile* DocOf(const TMacroAction* Act) const;
+    /// The document's speed in percent; a speed of 0 or below plays as 100.
+    [[nodiscard]] static int EffectiveSpeed(const TMacroFile* Doc);
+    /// Ms divided by (speed / 100), rounded half to even, in 64 bits.
+    [[nodiscard]] static int64_t ScaleBySpeed(int64_t Ms, const TMacroFile* Doc);
+
+    // ==== Flow and time (PlayerFlow.cpp) ====
+
+    TWaitCheckResult ExecuteGoto(TMacroAction* Act, int& Index);
+    TWaitCheckResult ExecuteRepeat(TMacroAction* Act, int& Index);
+    void ExecuteCondition(TMacroAction* Act, int& Index);
+    [[nodiscard]] static bool TestCondition(int Op, const QString& Operand, const QString& Value, bool Defined);
+    /// Kind 7: waits and returns the planned milliseconds (speed applied).
+    int64_t PlayWaitAction(TMacroAction* Act);
+    /// Kinds 14, 15, 19 and 45.
+    TWaitCheckResult WaitForInputOrTime(TMacroAction* Act, int& Index);
+    /// Kind 45: until the time of day in `fDelay` (seconds); then Index + 1.
+    TWaitCheckResult WaitUntilTime(TMacroAction* Act, int& Index);
+    /// Column 2 of the action's row: its wait description with Value while playing and Value != 0, else its
+    /// description. Row -1 looks the row up.
+    void UpdateLoopDescription(int64_t Value, TMacroAction* Act, int Row);
+
+    // ==== Variables and parameters (PlayerVariables.cpp) ====
+
+    bool ExecuteProgrammingAction(TMacroAction* Act, int Index, TMacroAction* Owner);
+    void ExecuteParamModifier(TMacroAction* Act, int Index);
+    void ExecuteSetVariable(TMacroAction* Act, TMacroAction* Owner);
+    void ExecuteSetVarSubActions(MacroActionList& List, int Index, TMacroAction* Owner);
+    void ApplyFieldBindings(MacroActionList& List, int Index);
+    void ExpirePendingModifiers(int NextIndex, TMacroFile* Doc);
+    void ResetModifierCounters(TMacroFile* Doc);
+    void SaveVariableToFile(TMacroAction* Act);
+
+    // ==== Playback status and timing (PlayerStatus.cpp) ====
+
+    void UpdateStatus(int Repeats);
+    /// Estimated play time of From..To of Doc in milliseconds, rounded up to whole seconds.
+    [[nodiscard]] int64_t EstimatePlayTime(int From, int To, TMacroFile* Doc);
+    [[nodiscard]] int64_t EstimateRepeatTime(TMacroAction* Act, int Index);
+    void UpdateEmbedProgress(TMacroFile* Doc);
+    void RestoreLoopDescriptions();
+    void ShowMissingLoopHint();
+    void ShowLongWaitHint();
+    void HideWaitHint();
+    void HideHintOnPlay();
+    /// Shows the remaining wait time of Act in its row; (0, 0) clears the countdown.
+    void UpdateWaitCountdown(int64_t Elapsed, int64_t Timeout, TMacroAction* Act);
+    /// "hh:nn:ss" of a duration in milliseconds (hours run past 23).
+    [[nodiscard]] static QString FormatPlayTime(int64_t Ms);
+
+    // ==== Input and programs (PlayerInput.cpp) ====
+
+    /// Kinds 0 to 6 and 10 with their pointer placement and repetitions; returns the actions consumed.
+    int PlayInputAction(TMacroAction* Act, int Index);
+    int PlayMouseMove(TMacroAction* Act, int Index);
+    void MoveMouse(int X, int Y, bool Relative, bool Jitter);
+    void MoveMouseRelative(int DX, int DY, bool Jitter);
+    [[nodiscard]] int MousePathEnd(int Index, TMacroFile* Doc);
+    [[nodiscard]] int MousePathDuration(int Index, TMacroFile* Doc);
+    void PlayKeyAction(TMacroAction* Act);
+    void TypeChunk(const QString& Chunk, int DelayMs, int PauseMs);
+    void HumanMoveStep(int X, int Y, int Delay);
+    void PlayBeep();
+    void RunProgram(TMacroAction* Act);
+    void ExecuteCalculation(TMacroAction* Act);
+    void PlayEmbeddedMacro(TMacroAction* Act);
+
+    // ==== Window action and display check (PlayerWindow.cpp) ====
+
+    TWaitCheckResult ExecuteWindowAction(TMacroAction* Act, int& Index, bool CheckOnly, bool AnyTitle);
+    TWaitCheckResult CheckPrecedingWindow(TMacroFile* Doc, int Index, TMacroAction*& Act, bool AnyTitle);
+
+    // ==== Screen and input waits (PlayerScreenWaits.cpp) ====
+
+    TWaitCheckResult DoWaitForPixel(TMacroAction* Act, int& Index);
+    TWaitCheckResult WaitForScreenChange(TMacroAction* Act, int& Index);
+    /// Kinds 14, 15 and 19 of WaitForInputOrTime.
+    TWaitCheckResult WaitForInput(TMacroAction* Act, int& Index);
+    /// The screen area of a screen-reading action; a null picture when nothing could be captured.
+    QImage CaptureActionArea(QRect& Rect, int Area);
+
+    // ==== End of playback, notifications and message boxes (PlayerMessages.cpp) ====
+
+    /// Reports the failure Code of BubbleAction to the user (nothing for wcrOK, wcrTimeout, wcrRestart).
+    void ReportPlayResult(TWaitCheckResult Code);
+    void ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText);
+    void CancelNotification(TBubbleType Kind, const QString& Name);
+    void ExecuteNotification(TMacroAction* Act, int& Index);
+    void ExecuteMessageBox(TMacroAction* Act, int& Index);
+    void RunAfterPlayAction();
+    void SendExecEndSignal();
+
+    // ==== Image search and capture (PlayerImages.cpp) ====
+
+    TWaitCheckResult ExecuteFindImage(TMacroAction* Act, int& N, bool GreyScale, bool NoWait,
+                                      const TSearchResultProc& ResultCallback);
+    TWaitCheckResult ExecuteGetImage(TMacroAction* Act, int& N);
+    void MoveMouseAlongPath(int X, int Y, int Duration, TMacroFile* Doc);
+
+    // ==== OCR and barcodes (PlayerText.cpp) ====
+
+    TWaitCheckResult ExecuteFindText(TMacroAction* Act, int& N, bool NoWait, const TSearchResultProc& ResultCallback);
+    TWaitCheckResult ExecuteGetText(TMacroAction* Act, int& N, bool NoWait,
+                                    const TSearchTextResultProc& ResultCallback);
+    TWaitCheckResult ExecuteGetBarcode(TMacroAction* Act, int& N, bool NoWait,
+                                       const TSearchTextResultProc& ResultCallback);
+
+    // ==== AI and web extraction (PlayerAI.cpp) ====
+
+    void DoOpenAIText(TMacroAction* Act);
+    void DoOpenAIPic(TMacroAction* Act);
+    void DoOpenAIGenPic(TMacroAction* Act);
+    void DoOpenAIEditPic(TMacroAction* Act);
+    TWaitCheckResult DoAIFindPos(TMacroAction* Act, int& N, const TSearchPointResultProc& ResultCallback);
+    void ExecuteWebExtract(TMacroAction* Act);
+
+    // ==== Playback state (the main window's fields of the same names) ====
+
+    bool fPlaying = false;
+    bool fPaused = false;
+    bool fRecording = false;
+    bool fBreakpointsEnabled = true;
+    bool fRepeatEnabled = false;
+    int CurrentActionType = -1;
+    QPoint MousePosWndOffset;
+    QDateTime PlayStartTime;
+    QString LastOCRText;
+    /// Per running repeat action: the passes still to go (modes 1 and 4) or its start time (modes 0, 3).
+    std::map<const TMacroAction*, int> LoopListCount;
+    std::map<const TMacroAction*, QDateTime> LoopListTime;
+    int PausedRepeatCount = 0;
+    TMacroAction* PausedOnAct = nullptr; // not owned; cleared when the action is freed
+    TMacroAction* PauseEndAct = nullptr; // not owned; cleared when the action is freed
+    TMacroAction* BubbleAction = nullptr; // not owned; cleared when the action is freed
+    bool DontFailFirstWndCheck = false;
+    bool SelectNextAfterPlay = false;
+    QPoint LastMousePos;
+    QPoint LastRelativePos;
+    QPoint LastFoundPos;
+    int LastLinesCount = 0;
+    int LastTotalLinesCount = 0;
+    bool IsRunningFromLxb = false;
+    QString fCurrentFileName;
+    /// "-repeat=" of the command line; 0 when not given.
+    int ForceRepeatCount = 0;
+    bool SkipStopAction = false;
+    /// Set while a wait for input or a notification click runs; the handlers of the awaited event clear it.
+    bool WaitActionRunning = false;
+    bool WaitNotifClick = false;
+    int WaitForKey = -1;
+    QString WaitForText;
+    /// Monotonic time of the last window move or resize by a window action; 0 when none.
+    int64_t LastFocusTime = 0;
+    TOSXWindowInfo LastWindow;
+    TBubbleType BubbleType = TBubbleType::btNone;
+    bool fElevatedAppFocused = false;
+
+    // ---- Settings the engine reads (the main window copies them in) ----
+
+    bool fRestoreMousePos = false;      // "RestoreMousePos"
+    bool ffResetStateOnRepeat = false;  // "ResetState"
+    bool fFixWindowRect = false;        // "FixWindowRect"
+    bool fAlwaysUseVK = false;          // "AlwaysUseVK"
+    bool fBlockInput = false;           // "BlockInput"
+    bool fPauseOnMouse = false;         // "PauseOnMouse"
+    bool fPauseOnKeys = false;          // "PauseOnKeys"
+    bool fRelativeMouseMove = false;    // "RelativeMouseMove"
+    bool fDoBubbleHints = true;         // "ShowBubbleHints"
+    bool fShowHelpTipps = true;         // "ShowWaitTipps"
+    bool fShowOverlayVis = true;        // "ShowMousePathVis"
+    bool UseGreyScaleForClicks = false; // "UseGreyScaleForClicks"
+    TExShortcut fStopHotkey = 0;
+
+private:
+    /// One dispatched step of the loop: runs Act (at Index) by its kind. Kinds dispatched with a result set
+    /// HasResult and may move Index; the others set Consumed.
+    TWaitCheckResult DispatchAction(TMacroAction* Act, int& Index, bool& HasResult, int& Consumed,
+                                    int64_t& PlayTimeMs);
+    /// The start of a call: window offset, state reset, window check. False when the call must end.
+    bool StartPass(int From, int To, TMacroFile* Doc, bool KeepState, bool IsRepetition, bool CheckWindowFirst);
+    void ResetPlayState();
+    /// Drops every pointer to an action that is being freed.
+    void ForgetAction(const TMacroAction* Act);
+
+    platform::PlatformServices& m_services;
+    IPlaybackHost& m_host;
+    std::unique_ptr<TInputUtilities> m_input;
+    /// Document of the innermost running PlayMacro; null when idle.
+    TMacroFile* m_playingDoc = nullptr;
+    int m_playDepth = 0;
+    int64_t m_waitStepFloorMs = 1;
+    int m_destroyedHandlerId = -1;
+};
+
+} // namespace qv

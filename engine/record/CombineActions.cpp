@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/record/CombineActions.h"
+
+#include "engine/record/RecorderHost.h"
+#include "model/MacroActions.h"
+
+namespace qv {
+
+namespace {
+
+// Kinds the rules look at.
+constexpr int kMove = 0, kButton = 1, kWheel = 2, kClick = 3, kKeyDownUp = 4, kKeyPress = 5, kChars = 6,
+              kWait = 7, kWindow = 8, kText = 10;
+
+/// How a pair merges; the survivor is A for every rule but Repeat, where B survives.
+enum class Merge { None, JoinText, KeyPress, Click, Waits, Wheel, Window, Repeat, Path };
+
+Merge mergeOf(IRecorderHost& host, const TMacroAction& a, const TMacroAction& b)
+{
+    const int ka = a.ActionType(), kb = b.ActionType();
+    if (ka == kMove) {
+        if (kb == kMove && b.Visible() && b.Param5() <= 0 && b.LabelName().isEmpty() && b.Group().isEmpty())
+            return Merge::Path;
+        return Merge::None;
+    }
+    if (ka == kText && a.Count() == 1 && kb == kText)
+        return Merge::JoinText;
+    if (host.CharsAsText() && ka == kChars && a.Count() == 1 && kb == kChars)
+        return Merge::JoinText;
+    if (ka == kKeyDownUp && a.Count() == 1 && a.Param3() > 0 && kb == kKeyDownUp && b.Count() == 1
+        && b.Param1() == a.Param1() && b.Param3() == 0)
+        return Merge::KeyPress;
+    if (ka == kButton && a.Count() == 1 && a.Param2() > 0 && kb == kButton && b.Count() == 1
+        && b.Param1() == a.Param1() && b.Param2() == 0)
+        return Merge::Click;
+    if (ka == kWait && kb == kWait)
+        return Merge::Waits;
+    if (ka == kWheel && kb == kWheel && a.Param1() == b.Param1())
+        return Merge::Wheel;
+    if (ka == kWindow && kb == kWindow)
+        return Merge::Window;
+    const bool repeatable = host.CountSameActions() || (ka == kKeyDownUp && a.Param3() == 1)
+                            || (ka == kClick && a.Count() == 1);
+    if (repeatable && SameActionParams(a, b))
+        return Merge::Repeat;
+    return Merge::None;
+}
+
+} // namespace
+
+bool SameActionParams(const TMacroAction& a, const TMacroAction& b)
+{
+    return a.ActionType() == b.ActionType() && a.Param1() == b.Param1() && a.Param2() == b.Param2()
+           && a.Param3() == b.Param3() && a.Param4() == b.Param4() && a.Param5() == b.Param5();
+}
+
+int CombineDocumentActions(IRecorderHost& host, int ToIndex, int FromIndex, bool CheckOnly)
+{
+    MacroActionList& list = host.Document().ActionList();
+    if (FromIndex < 0)
+        FromIndex = ToIndex - 1;
+    if (ToIndex < 1 || ToIndex >= list.Count() || FromIndex < 0 || FromIndex > ToIndex - 1)
+        return 0;
+    int merges = 0;
+    bool pathPending = false;
+    for (int i = ToIndex - 1; i >= FromIndex; --i) {
+        TMacroAction* a = list[i];
+        TMacroAction* b = list[i + 1];
+        const Merge merge = mergeOf(host, *a, *b);
+        if (a->ActionType() == kMove && merge == Merge::None) {
+            if (a->Visible() && pathPending)
+                host.RefreshRow(a);
+            pathPending = false;
+            continue;
+        }
+        if (merge == Merge::None)
+            continue;
+        if (CheckOnly)
+            return 1;
+        ++merges;
+        switch (merge) {
+        case Merge::JoinText:
+            a->SetText(a->Text() + b->Text());
+            break;
+        case Merge::KeyPress:
+            a->SetActionType(kKeyPress);
+            break;
+        case Merge::Click:
+            a->SetActionType(kClick);
+            break;
+        case Merge::Waits:
+            a->SetDelay(a->Delay() + b->Delay());
+            a->SetParam1(a->Delay());
+            break;
+        case Merge::Wheel:
+            a->SetParam2(a->Param2() + b->Param2());
+            break;
+        case Merge::Repeat:
+            b->SetCount(b->Count() + a->Count());
+            host.RefreshRow(b);
+            host.DeleteAction(i);
+            continue;
+        case Merge::Path:
+            host.RemoveActionRow(b);
+            pathPending = true;
+            continue;
+        case Merge::Window:
+        case Merge::None:
+            break;
+        }
+        host.RefreshRow(a);
+        host.DeleteAction(i + 1);
+    }
+    return merges;
+}
+
+} // namespace qv

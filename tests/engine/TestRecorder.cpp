@@ -1,0 +1,437 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recorder on virtual time: scripts of hook events, as the input hook delivers them, against the actions
+// they leave in the document, and the playback guards (aborts, the stop hot key, awaited text).
+#include "engine/input/IO.h"
+#include "engine/record/DocumentRecorderHost.h"
+#include "engine/record/Recorder.h"
+#include "engine/search/PictureSearch.h"
+#include "model/MacroActions.h"
+#include "platform/fake/FakePlatform.h"
+#include "tests/engine/SearchPictures.h"
+
+#include <QTest>
+
+using namespace qv;
+using platform::FakeWindow;
+
+namespace {
+
+constexpr int64_t kOwnPid = 4242;
+
+/// The host over the test's document; logs what the recorder asks of the window.
+class LoggingHost : public DocumentRecorderHost
+{
+public:
+    using DocumentRecorderHost::DocumentRecorderHost;
+    QStringList log;
+    bool countdown = false;
+    void StopPlaying() override
+    {
+        if (Playing())
+            log.append(QStringLiteral("stop"));
+        DocumentRecorderHost::StopPlaying();
+    }
+    void ShowNotification(const QString&, int bubbleKind, int timeMs) override
+    {
+        log.append(QStringLiteral("notify %1 %2").arg(bubbleKind).arg(timeMs));
+    }
+    void CancelCountdown() override
+    {
+        if (countdown)
+            log.append(QStringLiteral("countdown off"));
+    }
+    void ShowSmartStatus(TRecStatus status) override
+    {
+        log.append(QStringLiteral("badge %1").arg(int(status)));
+        if (status == TRecStatus::rcWorking && onWorking)
+            onWorking();
+    }
+    std::function<void()> onWorking;
+};
+
+/// One action as a short text: what the tables compare.
+QString describe(const TMacroAction& a)
+{
+    const QString pos = QStringLiteral("%1,%2").arg(a.Param3()).arg(a.Param4());
+    const QString times = a.Count() > 1 ? QStringLiteral(" x%1").arg(a.Count()) : QString();
+    switch (a.ActionType()) {
+    case 0:
+        return QStringLiteral("move %1,%2>%3 d%4%5")
+            .arg(a.Param1())
+            .arg(a.Param2())
+            .arg(pos)
+            .arg(a.Delay())
+            .arg(a.Visible() ? QString() : QStringLiteral(" h"));
+    case 1:
+        return QStringLiteral("btn%1 %2 %3").arg(a.Param1()).arg(a.Param2() ? u"down" : u"up", pos);
+    case 2:
+        return QStringLiteral("wheel %1 %2").arg(a.Param1()).arg(a.Param2()) + times;
+    case 3:
+        return QStringLiteral("click%1 %2").arg(a.Param1()).arg(pos) + times;
+    case 4:
+        return QStringLiteral("key %1 %2").arg(a.Param1()).arg(a.Param3() ? u"down" : u"up") + times;
+    case 5:
+        return QStringLiteral("press %1").arg(a.Param1()) + times;
+    case 6:
+        return QStringLiteral("chars ") + a.Text();
+    case 7:
+        return QStringLiteral("wait %1").arg(a.Param1());
+    case 8:
+        return QStringLiteral("window ") + a.Text();
+    default:
+        return QStringLiteral("kind %1").arg(a.ActionType());
+    }
+}
+
+/// Key names of the scripts: code and character.
+struct ScriptKey {
+    const char* name;
+    int code;
+    char16_t ch;
+};
+constexpr ScriptKey kKeys[] = {
+    {"a", 0, u'a'},        {"b", 11, u'b'},     {"c", 8, u'c'},    {"k", 40, u'k'},  {"l", 37, u'l'},
+    {"o", 31, u'o'},       {"O", 31, u'O'},     {"K", 40, u'K'},   {"A", 0, u'A'},   {"shift", 56, 0},
+    {"ctrl", 59, 0},       {"esc", 53, 27},     {"f12", 111, 0},   {"left", 123, 0}, {"space", 49, u' '},
+};
+
+} // namespace
+
+class TestRecorder : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<platform::FakePlatform> m_fake;
+    std::unique_ptr<TMacroFile> m_doc;
+    std::unique_ptr<TInputUtilities> m_input;
+    std::unique_ptr<LoggingHost> m_host;
+    std::unique_ptr<Recorder> m_rec;
+    int64_t m_t0 = 0;
+
+    void addWindow(int64_t pid, const char* owner, const char* title, QRect bounds)
+    {
+        FakeWindow w;
+        w.entry.pid = pid;
+        w.entry.owner = QString::fromUtf8(owner);
+        w.entry.title = QString::fromUtf8(title);
+        w.entry.bounds = bounds;
+        m_fake->desktop.addWindow(w);
+    }
+
+    /// Moves virtual time to t0 + ms, firing the recorder's timers when they fall due.
+    void advanceTo(int64_t ms)
+    {
+        auto& clock = m_fake->fakeClock();
+        const int64_t target = m_t0 + ms;
+        for (int64_t due = m_rec->NextTimerDueMs(); due >= 0 && due <= target; due = m_rec->NextTimerDueMs()) {
+            clock.advance(std::max<int64_t>(0, due - clock.monoMs()));
+            m_rec->ProcessTimers();
+        }
+        clock.advance(std::max<int64_t>(0, target - clock.monoMs()));
+        m_rec->ProcessTimers();
+    }
+
+    /// Runs a script: "@ms" moves time on; "m x,y" a pointer move; "d0"/"u0" a button; "+key"/"-key" a key;
+    /// "w axis delta" a wheel step; a leading "!" marks an event as injected.
+    void run(const QString& script)
+    {
+        const QStringList tokens = script.split(u' ', Qt::SkipEmptyParts);
+        for (int i = 0; i < tokens.size(); ++i) {
+            QString t = tokens[i];
+            const bool injected = t.startsWith(u'!');
+            if (injected)
+                t.remove(0, 1);
+            if (t.startsWith(u'@')) {
+                advanceTo(t.mid(1).toLongLong());
+            } else if (t == u"m") {
+                const QStringList xy = tokens[++i].split(u',');
+                const int x = xy[0].toInt(), y = xy[1].toInt();
+                m_fake->fakeSynth().setPointerPos(QPointF(x, y));
+                m_rec->DoHookAction(THookActionType::MouseMove, x, y, 0, 0, injected);
+            } else if (t.size() == 2 && (t[0] == u'd' || t[0] == u'u')) {
+                m_rec->DoHookAction(THookActionType::MouseButton, t[1].digitValue(), 0, 0, t[0] == u'd', injected);
+            } else if (t == u"w") {
+                const int axis = tokens[++i].toInt();
+                m_rec->DoHookAction(THookActionType::MouseWheel, axis, tokens[++i].toInt(), 0, 0, injected);
+            } else if (t == u"stop") {
+                m_rec->StopRecording();
+            } else {
+                const bool down = t[0] == u'+';
+                const QString name = t.mid(1);
+                const auto key = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                              [&](const ScriptKey& k) { return name == QLatin1String(k.name); });
+                QVERIFY2(key != std::end(kKeys), qPrintable(t));
+                m_rec->DoHookAction(THookActionType::Key, key->code, 0, key->ch, down, injected);
+            }
+        }
+    }
+
+    [[nodiscard]] QString actions() const
+    {
+        QStringList out;
+        for (const auto& a : m_doc->ActionList())
+            out.append(describe(*a));
+        return out.join(QStringLiteral("; "));
+    }
+
+    /// Options of a row: "nosleep" (no wait between press and release), "count" (count equal actions),
+    /// "nopaths" (mouse paths not kept), "smart", "mouse" (abort on pointer moves), "nokeys" (no abort on keys),
+    /// "stopkey" (Control+F12 stops), "ignctrl" (Control was held when playback started).
+    void configure(const QString& options)
+    {
+        TRecorderSettings& s = m_rec->Settings();
+        s.fMouseUpDownSleep = !options.contains(u"nosleep");
+        s.fCountSameActions = options.contains(u"count");
+        m_host->SetCountSameActions(s.fCountSameActions);
+        m_doc->SetSaveMousePath(!options.contains(u"nopaths"));
+        s.fPauseOnMouse = options.contains(u"mouse");
+        s.fPauseOnKeys = !options.contains(u"nokeys");
+        if (options.contains(u"stopkey"))
+            m_rec->fStopHotkey = MakeShortcut(111, LxbShift::Control);
+        if (options.contains(u"ignctrl"))
+            m_rec->IgnoreState = ssCtrl;
+    }
+
+private slots:
+    void init()
+    {
+        m_fake = platform::createFakePlatform();
+        m_fake->fakeWindows().setCurrentPid(kOwnPid);
+        addWindow(kOwnPid, "Quorvel", "Quorvel", QRect(1000, 700, 200, 200));
+        addWindow(31, "Term", "shell | 1", QRect(800, 0, 480, 600));
+        addWindow(30, "Editor", "notes", QRect(0, 0, 800, 600));
+        m_doc = std::make_unique<TMacroFile>();
+        m_input = std::make_unique<TInputUtilities>(*m_fake);
+        m_host = std::make_unique<LoggingHost>(*m_doc);
+        m_host->SetMainWindowVisible(true);
+        m_rec = std::make_unique<Recorder>(*m_fake, *m_input, *m_host);
+        m_rec->SetAutoWake(false);
+        m_host->SetOnStop([this] { m_rec->StopRecording(); });
+        m_fake->fakeSynth().setPointerPos(QPointF(100, 100));
+        m_t0 = m_fake->fakeClock().monoMs();
+    }
+    void cleanup()
+    {
+        m_rec.reset();
+        RemoveInputHook();
+        m_host.reset();
+        m_input.reset();
+        m_doc.reset();
+        m_fake.reset();
+    }
+
+    void recording_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+
+        const QString win = QStringLiteral("window Editor|*notes*|");
+        const QString firstMove = QStringLiteral("move 0,0>100,100 d50");
+        auto row = [&](const char* name, const char* options, const char* script, const QString& expected) {
+            QTest::newRow(name) << QString::fromUtf8(options) << QString::fromUtf8(script) << expected;
+        };
+
+        row("nothing but the front window", "", "@100", win);
+        // Paths thinned by time: 1 point every 50 ms records a move once 200 ms have passed.
+        row("slow moves every 250 ms", "",
+            "@50 m 101,100 @100 m 102,100 @150 m 103,100 @200 m 104,100 @250 m 105,100 @300 m 106,100 "
+            "@350 m 107,100 @400 m 108,100 @450 m 109,100 @500 m 110,100",
+            win + u"; move 100,100>105,100 d50; move 105,100>110,100 d250 h");
+        // ... and by distance: more than 5 points on one axis records at once.
+        row("6 points record at once", "", "@20 m 106,100 @40 m 111,100 @60 m 117,100",
+            win + u"; move 100,100>106,100 d50; move 106,100>117,100 d40 h");
+        row("moves extend one action without paths", "nopaths", "@20 m 106,100 @40 m 117,100 @300 m 130,100",
+            win + u"; move 100,100>130,100 d330");
+        row("press and release make a click", "", "@100 d0 @400 u0", win + u"; " + firstMove + u"; click0 100,100");
+        row("a long hold gives press, wait, release", "nosleep", "@100 d0 @2100 u0",
+            win + u"; " + firstMove + u"; btn0 down 100,100; wait 2000; btn0 up 100,100");
+        row("double click", "", "@100 d0 @150 u0 @250 d0 @300 u0", win + u"; " + firstMove + u"; click0 100,100 x2");
+        row("drag", "", "@100 d0 @200 m 120,100 @300 m 150,100 @400 u0",
+            win + u"; " + firstMove
+                + u"; btn0 down 100,100; move 100,100>120,100 d50; move 120,100>150,100 d100 h; btn0 up 150,100");
+        row("release without press", "", "@100 u1", win);
+        row("click in another window, twice", "", "@100 m 900,100 @200 d0 @250 u0 @1300 d0 @1350 u0",
+            win + u"; move 100,100>900,100 d50; window Term|*shell || 1*|; click0 900,100; wait 1050; "
+                  u"click0 900,100");
+        row("own window ignored", "", "@100 m 1050,750 @200 d0 @250 u0", win + u"; move 100,100>1050,750 d50");
+        row("equal wheel steps counted", "count", "@100 w 2048 3 @150 w 2048 3 @200 w 2048 -3",
+            win + u"; wheel 2048 3 x2; wheel 2048 -3");
+        row("wheel steps apart", "", "@100 w 2048 3 @150 w 2048 3", win + u"; wheel 2048 3; wheel 2048 3");
+        row("typed text", "", "@100 +a @120 -a @150 +b @170 -b", win + u"; chars ab");
+        row("pause inside typing", "", "@100 +a @150 -a @750 +b @800 -b", win + u"; chars a; wait 650; chars b");
+        row("pause of exactly the minimum wait", "", "@100 +a @150 -a @600 +b", win + u"; chars ab");
+        row("pause just over the minimum wait", "", "@100 +a @150 -a @601 +b", win + u"; chars a; wait 501; chars b");
+        row("space is a key", "", "@100 +space @150 -space", win + u"; press 49");
+        row("modifier chord", "", "@100 +shift @150 +A @200 -A @250 -shift",
+            win + u"; key 56 down; press 0; key 56 up");
+        row("held modifier repeats once", "", "@100 +shift @150 +shift @200 +shift @250 -shift", win + u"; press 56");
+        row("held key counts its repeats", "", "@100 +left @150 +left @200 +left @250 -left",
+            win + u"; key 123 down x3; key 123 up");
+        row("stop hot key leaves no trace", "stopkey",
+            "@100 +a @120 -a @150 +b @170 -b @1500 +ctrl @1600 +f12", win + u"; chars ab");
+        row("stop hot key after a move", "stopkey", "@100 +a @120 -a @300 m 300,300 @1500 +ctrl @1600 +f12",
+            win + u"; chars a");
+    }
+    void recording()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        configure(options);
+        m_rec->StartRecording();
+        run(script);
+        QCOMPARE(actions(), expected);
+    }
+
+    void playbackGuards_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+
+        auto row = [](const char* name, const char* options, const char* script, const char* expected) {
+            QTest::newRow(name) << QString::fromUtf8(options) << QString::fromUtf8(script)
+                                << QString::fromUtf8(expected);
+        };
+        row("real key aborts", "", "@10 +a", "stop; notify 4 3000");
+        row("injected key never aborts", "", "@10 !+a !-a !+esc", "");
+        row("real click aborts", "", "@10 d0", "stop; notify 5 3000");
+        row("release does not abort", "", "@10 u0", "");
+        row("wheel ends playback silently", "", "@10 w 2048 1", "stop");
+        row("keys off: a key does not abort", "nokeys", "@10 +a", "");
+        row("keys off: escape still aborts", "nokeys", "@10 +esc", "stop; notify 4 3000");
+        row("keys off with a stop key: escape does not abort", "nokeys stopkey", "@10 +esc", "");
+        row("control held at the play click", "ignctrl", "@10 +ctrl", "");
+        row("stop hot key runs Stop", "nokeys stopkey", "@10 +ctrl @20 +f12", "stop command");
+        row("25 moves do not abort", "mouse",
+            "m 1,1 m 2,1 m 3,1 m 4,1 m 5,1 m 6,1 m 7,1 m 8,1 m 9,1 m 10,1 m 11,1 m 12,1 m 13,1 m 14,1 m 15,1 "
+            "m 16,1 m 17,1 m 18,1 m 19,1 m 20,1 m 21,1 m 22,1 m 23,1 m 24,1 m 25,1",
+            "");
+        row("the 26th move aborts", "mouse",
+            "m 1,1 m 2,1 m 3,1 m 4,1 m 5,1 m 6,1 m 7,1 m 8,1 m 9,1 m 10,1 m 11,1 m 12,1 m 13,1 m 14,1 m 15,1 "
+            "m 16,1 m 17,1 m 18,1 m 19,1 m 20,1 m 21,1 m 22,1 m 23,1 m 24,1 m 25,1 @1990 m 26,1",
+            "stop; notify 5 3000");
+        row("the count restarts 2 s after the first move", "mouse",
+            "m 1,1 m 2,1 m 3,1 m 4,1 m 5,1 m 6,1 m 7,1 m 8,1 m 9,1 m 10,1 m 11,1 m 12,1 m 13,1 m 14,1 m 15,1 "
+            "m 16,1 m 17,1 m 18,1 m 19,1 m 20,1 m 21,1 m 22,1 m 23,1 m 24,1 m 25,1 @2000 m 26,1",
+            "");
+        row("injected moves do not count", "mouse", "!m 1,1 !m 2,1 !m 3,1 !m 4,1 !m 5,1 !m 6,1 !m 7,1 !m 8,1 "
+            "!m 9,1 !m 10,1 !m 11,1 !m 12,1 !m 13,1 !m 14,1 !m 15,1 !m 16,1 !m 17,1 !m 18,1 !m 19,1 !m 20,1 "
+            "!m 21,1 !m 22,1 !m 23,1 !m 24,1 !m 25,1 !m 26,1", "");
+        row("after playback a key cancels the countdown", "idle", "@10 +a", "countdown off");
+    }
+    void playbackGuards()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        configure(options);
+        m_host->SetPlaying(!options.contains(u"idle"));
+        m_host->countdown = options.contains(u"idle");
+        m_host->SetOnStop([this] { m_host->log.append(QStringLiteral("stop command")); });
+        run(script);
+        QCOMPARE(m_host->log.join(QStringLiteral("; ")), expected);
+        QCOMPARE(m_doc->ActionList().Count(), 0);
+    }
+
+    void smartRecording_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("stopWhileCutting");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("badge");
+        QTest::newRow("click") << u"@100 d0 @150 u0"_qs << false << 18 << 1 << u"badge 0; badge 1"_qs;
+        QTest::newRow("double click") << u"@100 d0 @150 u0 @250 d0 @300 u0"_qs << false << 18 << 2
+                                      << u"badge 0; badge 1"_qs;
+        QTest::newRow("stopped while cutting") << u"@100 d0 @150 u0"_qs << true << 3 << 1 << u"badge 0; badge 2"_qs;
+    }
+    void smartRecording()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, stopWhileCutting);
+        QFETCH(int, kind);
+        QFETCH(int, clicks);
+        QFETCH(QString, badge);
+        const QPoint click(310, 215);
+        for (FakeWindow w : m_fake->desktop.windows()) {
+            if (w.entry.pid == 30) {
+                m_fake->desktop.removeWindow(w.entry.wid);
+                w.content = test::renderUiPicture(800, 600);
+                m_fake->desktop.addWindow(w);
+            }
+        }
+        DefImgSearchAlgo = 1;
+        DefImgSearchTolerance = 0;
+        m_fake->fakeSynth().setEchoToHook(true);
+        if (stopWhileCutting)
+            m_host->onWorking = [this] { m_rec->StopRecording(); };
+        m_rec->RecSmartActExecute();
+        QVERIFY(m_rec->Recording());
+        run(QStringLiteral("m %1,%2 ").arg(click.x()).arg(click.y()) + script);
+        QVERIFY(m_fake->fakeHook().blocking().buttons);
+        advanceTo(2000);
+
+        QCOMPARE(m_host->log.join(QStringLiteral("; ")), badge);
+        const MacroActionList& list = m_doc->ActionList();
+        QCOMPARE(list.Count(), 2);
+        QCOMPARE(describe(*list[0]), u"window Editor|*notes*|"_qs);
+        const TMacroAction& a = *list[1];
+        QCOMPARE(int(a.ActionType()), kind);
+        QCOMPARE(QPoint(a.Param3(), a.Param4()), click);
+        if (kind == 18) {
+            QCOMPARE(a.Param2(), clicks);
+            QCOMPARE(a.Count(), 1);
+            QCOMPARE(a.Delay(), MakeLong(120, 4));
+            // The picture is a piece of the window round the click point.
+            const QImage picture = a.ImageData();
+            QVERIFY(!picture.isNull());
+            int x = -1, y = -1;
+            QVERIFY(FindBitmapInBitmap(m_fake->desktop.render(), picture, false, 0, TLineCompareAlgorithm::Exact, x, y));
+            QVERIFY(QRect(x, y, picture.width(), picture.height()).contains(click));
+        }
+        // The swallowed clicks went on to the window, and their echo was not recorded.
+        int presses = 0;
+        for (const auto& e : m_fake->fakeSynth().log())
+            if (e.kind == platform::SynthEvent::MouseButton && e.down) {
+                ++presses;
+                QCOMPARE(e.pos.toPoint(), click);
+            }
+        QCOMPARE(presses, clicks);
+        QCOMPARE(m_rec->IgnoreNextMouseActions, 0);
+        QCOMPARE(m_fake->fakeHook().blocking().buttons, !stopWhileCutting);
+    }
+
+    void smartRecordingIgnoresOwnWindow()
+    {
+        m_rec->RecSmartActExecute();
+        run(u"m 1050,750 @100 d0 @150 u0"_qs);
+        QVERIFY(!m_fake->fakeHook().blocking().buttons);
+        advanceTo(2000);
+        QCOMPARE(actions(), u"window Editor|*notes*|"_qs);
+        QVERIFY(m_fake->fakeSynth().log().empty());
+    }
+
+    void awaitedText_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("look ends a wait for ok") << u"+l -l +o -o +o -o +k -k"_qs << true;
+        QTest::newRow("OK does not") << u"+O -O +K -K"_qs << false;
+    }
+    void awaitedText()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, ends);
+        m_host->SetPlaying(true);
+        m_rec->WaitActionRunning = true;
+        m_rec->WaitForText = QStringLiteral("ok");
+        run(script);
+        QCOMPARE(!m_rec->WaitActionRunning, ends);
+        QVERIFY(m_host->log.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRecorder)
+#include "TestRecorder.moc"

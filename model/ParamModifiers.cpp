@@ -31,7 +31,8 @@ void TPendingModifiers::Add(TMacroAction* modifier)
 
 void TPendingModifiers::Delete(int index)
 {
-    (void)m_items.at(std::size_t(index)); // bounds check
+    if (index < 0 || index >= Count())
+        return; // nothing at that index: nothing to remove
     m_items.erase(m_items.begin() + index);
 }
 

@@ -28,6 +28,7 @@ public:
     [[nodiscard]] int IndexOf(const TMacroAction* modifier) const noexcept;
     /// Appends `modifier` (not owned); a null pointer is ignored.
     void Add(TMacroAction* modifier);
+    /// Removes the entry at `index`; an index outside 0..Count()-1 changes nothing.
     void Delete(int index);
     /// Removes every entry of `modifier`.
     void Remove(const TMacroAction* modifier);

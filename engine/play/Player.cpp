@@ -123,6 +123,8 @@ void Player::SetPlaying(bool Value)
         IsRunningFromLxb = false;
     }
     m_host.SetPlaying(Value);
+    if (!Value)
+        UpdateStatus(0); // a running loop writes the status before every action
 }
 
 void Player::SetPaused(bool Value)
@@ -140,6 +142,7 @@ void Player::SetPaused(bool Value)
         Input().RestoreHeldInput();
     }
     m_host.SetPaused(Value);
+    UpdateStatus(PausedRepeatCount);
 }
 
 void Player::SetRepeatEnabled(bool Value)

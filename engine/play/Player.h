@@ -171,6 +171,11 @@ public:
     void UpdateWaitCountdown(int64_t Elapsed, int64_t Timeout, TMacroAction* Act);
     /// "hh:nn:ss" of a duration in milliseconds (hours run past 23).
     [[nodiscard]] static QString FormatPlayTime(int64_t Ms);
+    /// Column 2 of a row. Every row text of the player goes through here; a text equal to the last one
+    /// written to the same row is not sent again (countdowns are refreshed on every wait step).
+    void ShowRowText(int Row, const QString& Text);
+    /// The next moment at or after From whose time of day is Seconds after midnight (clamped into one day).
+    [[nodiscard]] static QDateTime NextTimeOfDay(int64_t Seconds, const QDateTime& From);
 
     // ==== Input and programs (PlayerInput.cpp) ====
 
@@ -248,6 +253,7 @@ public:
     int CurrentActionType = -1;
     QPoint MousePosWndOffset;
     QDateTime PlayStartTime;
+    QDateTime RecStartTime;
     QString LastOCRText;
     /// Per running repeat action: the passes still to go (modes 1 and 4) or its start time (modes 0, 3).
     std::map<const TMacroAction*, int> LoopListCount;
@@ -314,6 +320,8 @@ private:
     int m_playDepth = 0;
     int64_t m_waitStepFloorMs = 1;
     int m_destroyedHandlerId = -1;
+    int m_lastRowTextRow = -1;
+    QString m_lastRowText;
 };
 
 } // namespace qv

@@ -1,44 +1,257 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Playback status and timing: status bar texts, row countdowns, play-time estimate, playback hints.
+// Playback status and timing: status bar texts, row countdowns and loop texts, the play-time estimate and the
+// hints around a playback.
 #include "engine/play/Player.h"
+
+#include "engine/play/ActionKindIds.h"
+#include "model/ActionListTexts.h"
+#include "model/ParamModifiers.h"
+#include "model/i18n/Translator.h"
+#include "platform/Platform.h"
+
+#include <map>
+#include <utility>
 
 namespace qv {
 
+namespace {
+
+QString T(int id)
+{
+    return Translator().TranslateStr(id);
+}
+
+/// Hint kinds of the hint panel that the playback shows or keeps.
+constexpr int kHintDisplayConfig = 0;
+constexpr int kHintMissingFiles = 1;
+constexpr int kHintWait = 2;
+constexpr int kHintKeep = 6;
+constexpr int kHintMissingLoop = 8;
+
+/// The long-wait hint follows the countdown of these kinds after 5 s.
+bool showsLongWaitHint(int kind)
+{
+    return kind == ak::WindowChange || kind == ak::SearchImage || kind == ak::SmartClick || kind == ak::OcrSearch ||
+           kind == ak::GetText || kind == ak::WaitScreenChange;
+}
+
+int64_t roundUpToSecond(int64_t ms)
+{
+    return ms <= 0 ? 0 : (ms + 999) / 1000 * 1000;
+}
+
+/// The first non-random list modifier whose position is still at most 2, depth first.
+bool findMissingLoop(const MacroActionList& list)
+{
+    for (const auto& act : list) {
+        const int kind = act->ActionType();
+        if ((kind == ak::ParamFromList || kind == ak::VariableFromList) && act->Param3() != 2 && act->Count() <= 2)
+            return true;
+        if (findMissingLoop(act->TrueSubActions()) || findMissingLoop(act->FalseSubActions()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+/// One estimate with the block sums it needs kept, so that repeat blocks inside repeat blocks are summed once.
+class PlayTimeEstimate
+{
+public:
+    PlayTimeEstimate(Player& player, TMacroFile* doc) : m_player(player), m_doc(doc) {}
+
+    /// Milliseconds of From..To, not rounded.
+    int64_t range(int from, int to)
+    {
+        const auto key = std::make_pair(from, to);
+        if (const auto it = m_sums.find(key); it != m_sums.end())
+            return it->second;
+        const MacroActionList& list = m_doc->ActionList();
+        int64_t sum = 0;
+        for (int i = std::max(from, 0); i <= to && i < list.Count(); ++i) {
+            TMacroAction* act = list.Items(i);
+            const int kind = act->ActionType();
+            if (!act->Enabled() || !Player::IsKindShown(m_doc, kind))
+                continue;
+            if (kind == ak::RepeatFromLabel)
+                sum += repeat(act, i);
+            else if (kind == ak::Beep)
+                sum += 300;
+            else if ((kind >= ak::MouseMove && kind <= ak::Wait) || kind == ak::TextOutput || kind == ak::HotkeyPress ||
+                     kind == ak::EmbedMacro || kind == kActionTypeNone)
+                sum += Player::ScaleBySpeed(act->Delay(), m_doc);
+        }
+        m_sums[key] = sum;
+        return sum;
+    }
+
+    int64_t repeat(TMacroAction* act, int index)
+    {
+        const int target = m_player.ResolveTarget(act, Field::TargetLabel, index);
+        if (target < 0 || target >= index)
+            return 0;
+        const int64_t value = act->GetFieldValueInt(Field::Delay);
+        switch (act->Param1()) {
+        case 0:
+            return value * 1000;
+        case 3: {
+            const QDateTime now = m_player.Services().clock->now();
+            const QDateTime from = m_player.PlayStartTime.isValid() ? m_player.PlayStartTime : now;
+            return std::max<int64_t>(0, now.msecsTo(Player::NextTimeOfDay(value, from)));
+        }
+        default:
+            return value * roundUpToSecond(range(target, index - 1));
+        }
+    }
+
+private:
+    Player& m_player;
+    TMacroFile* m_doc;
+    std::map<std::pair<int, int>, int64_t> m_sums;
+};
+
 void Player::UpdateStatus(int Repeats)
 {
-    (void)Repeats; // status family not built yet
+    TMacroFile* doc = CurrentMacro();
+    const int rows = m_host.RowCount();
+    const int selected = m_host.SelectedRowCount();
+    if (selected >= 2)
+        m_host.SetStatusText(StatusLabel::Count,
+                             FormatUiText(T(690), {QString::number(rows), QString::number(selected)}));
+    else if (fPlaying)
+        m_host.SetStatusText(StatusLabel::Count, FormatUiText(T(696), {QString::number(m_host.SelectedRow() + 1),
+                                                                        QString::number(rows)}));
+    else
+        m_host.SetStatusText(StatusLabel::Count, FormatUiText(T(691), {QString::number(rows)}));
+
+    QString state;
+    if (fRecording) {
+        state = FormatUiText(T(692), {QString(QChar(0x25CF))});
+    } else if (fPaused) {
+        state = T(693);
+    } else if (fPlaying) {
+        const int passes = ForceRepeatCount >= 2 ? ForceRepeatCount
+                           : doc != nullptr && doc->DocRepeatCount() > 1 ? doc->DocRepeatCount()
+                                                                          : 0;
+        if (fRepeatEnabled && passes >= 2)
+            state = FormatUiText(T(694), {QString::number(passes - Repeats + 1), QString::number(passes)});
+        else
+            state = T(695);
+    }
+    m_host.SetStatusText(StatusLabel::State, state);
+
+    if (!fPlaying)
+        m_host.SetStatusText(StatusLabel::PlayTime, QString());
+
+    if (fRecording)
+        m_host.SetStatusText(StatusLabel::Time,
+                             FormatPlayTime(RecStartTime.isValid() ? RecStartTime.msecsTo(m_services.clock->now()) : 0));
+    else if (doc != nullptr)
+        m_host.SetStatusText(StatusLabel::Time, FormatPlayTime(EstimatePlayTime(0, doc->ActionList().Count() - 1, doc)));
 }
 
 int64_t Player::EstimatePlayTime(int From, int To, TMacroFile* Doc)
 {
-    (void)From, (void)To, (void)Doc;
-    return 0; // status family not built yet
+    if (Doc == nullptr)
+        return 0;
+    PlayTimeEstimate estimate(*this, Doc);
+    return roundUpToSecond(estimate.range(From, To));
 }
 
 int64_t Player::EstimateRepeatTime(TMacroAction* Act, int Index)
 {
-    (void)Act, (void)Index;
-    return 0; // status family not built yet
+    TMacroFile* doc = DocOf(Act);
+    if (doc == nullptr)
+        return 0;
+    PlayTimeEstimate estimate(*this, doc);
+    return estimate.repeat(Act, Index);
 }
 
 void Player::UpdateEmbedProgress(TMacroFile* Doc)
 {
-    (void)Doc; // status family not built yet
+    const int row = m_host.SelectedRow();
+    TMacroAction* act = m_host.ActionOfRow(row);
+    if (act == nullptr || act->ActionType() != ak::EmbedMacro)
+        return;
+    if (Doc == CurrentMacro())
+        ShowRowText(row, ActionDescription(*act));
+    else
+        ShowRowText(row, FormatUiText(ActionWaitDescription(*act), {Doc->PlayStatus()}));
 }
 
-void Player::RestoreLoopDescriptions() {} // status family not built yet
+void Player::RestoreLoopDescriptions()
+{
+    std::vector<TMacroAction*> looping;
+    for (const auto& [act, count] : LoopListCount)
+        looping.push_back(const_cast<TMacroAction*>(act));
+    for (const auto& [act, time] : LoopListTime)
+        looping.push_back(const_cast<TMacroAction*>(act));
+    for (TMacroAction* act : looping)
+        UpdateLoopDescription(0, act, -1);
+}
 
-void Player::ShowMissingLoopHint() {} // status family not built yet
+void Player::ShowMissingLoopHint()
+{
+    const TMacroFile* doc = CurrentMacro();
+    if (!fShowHelpTipps || doc == nullptr)
+        return;
+    if (findMissingLoop(doc->ActionList()))
+        m_host.ShowHintPanel(T(2032), T(198), kHintMissingLoop);
+}
 
-void Player::ShowLongWaitHint() {} // status family not built yet
+void Player::ShowLongWaitHint()
+{
+    if (!fShowHelpTipps || m_host.HintTag() == kHintWait)
+        return;
+    if (!m_host.MainWindowVisible())
+        ShowNotification(T(115) + QLatin1Char(' ') + T(197), TBubbleType::btWaitLong, QString());
+    m_host.ShowHintPanel(T(115), T(197), kHintWait);
+}
 
-void Player::HideWaitHint() {} // status family not built yet
+void Player::HideWaitHint()
+{
+    if (m_host.HintTag() != kHintWait)
+        return;
+    m_host.HideBubbleHint();
+    m_host.HideHintPanel();
+    BubbleType = TBubbleType::btNone;
+}
 
-void Player::HideHintOnPlay() {} // status family not built yet
+void Player::HideHintOnPlay()
+{
+    const int tag = m_host.HintTag();
+    const TMacroFile* doc = CurrentMacro();
+    if (tag < 0 || tag == kHintDisplayConfig || tag == kHintKeep ||
+        (tag == kHintMissingFiles && doc != nullptr && doc->HasBadFiles()))
+        return;
+    m_host.HideHintPanel();
+    BubbleType = TBubbleType::btNone;
+}
 
 void Player::UpdateWaitCountdown(int64_t Elapsed, int64_t Timeout, TMacroAction* Act)
 {
-    (void)Elapsed, (void)Timeout, (void)Act; // status family not built yet
+    const int row = m_host.SelectedRow();
+    if (row < 0 || !(Timeout == 0 || Timeout >= 2000))
+        return;
+    TMacroAction* shown = m_host.ActionOfRow(row);
+    if (shown == nullptr || (Act != nullptr && shown != Act))
+        return;
+    if (Timeout < Elapsed || Timeout - Elapsed < 1000)
+        ShowRowText(row, ActionDescription(*shown));
+    else
+        ShowRowText(row, FormatUiText(ActionWaitDescription(*shown), {QString::number((Timeout - Elapsed) / 1000)}));
+    if (Act != nullptr && Elapsed > 4999 && showsLongWaitHint(Act->ActionType()))
+        ShowLongWaitHint();
+}
+
+void Player::ShowRowText(int Row, const QString& Text)
+{
+    if (Row == m_lastRowTextRow && Text == m_lastRowText)
+        return;
+    m_lastRowTextRow = Row;
+    m_lastRowText = Text;
+    m_host.SetRowText(Row, Text);
 }
 
 QString Player::FormatPlayTime(int64_t Ms)

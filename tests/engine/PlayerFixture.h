@@ -8,6 +8,9 @@
 //   f.add(ak::Wait, [](TMacroAction& a) { a.SetParam1(2); a.SetParam5(1); });
 //   f.play();
 //   QCOMPARE(f.linesStarting("select"), QStringList({"select 0"}));
+//
+// Every variable the store sets is also logged as a line "set name=value", so macros of set-variable actions
+// trace the order in which actions ran. addMacro() builds a macro from a short text (see there).
 #pragma once
 
 #include "engine/play/ActionKindIds.h"
@@ -18,6 +21,7 @@
 #include "model/VariableStore.h"
 #include "platform/fake/FakePlatform.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <functional>
@@ -46,10 +50,15 @@ struct PlayerFixture {
         VariableStore().SetClock(fake->clock.get());
         PendingModifiers().Clear();
         SetModifierRandom(fake->random.get());
+        VariableStore().OnVariableChanged = [this](const QString& name, TCollectionNotification) {
+            host.lines.append(QStringLiteral("set %1=%2").arg(name, VariableStore().GetVariable(name)));
+        };
         fake->fakeRunLoop().setProcessQtEvents(false);
     }
     ~PlayerFixture()
     {
+        VariableStore().OnVariableChanged = nullptr;
+        fake->fakeRunLoop().setOnTurn({});
         PendingModifiers().Clear();
         SetModifierRandom(nullptr);
         VariableStore().SetClock(nullptr);
@@ -92,6 +101,78 @@ struct PlayerFixture {
         return act;
     }
 
+    /// Appends the actions of a macro text: actions separated by " | ", each "[label:] [flags]command args".
+    /// Flags: "-" disabled, "!" breakpoint, "~" hidden (no row); an argument "_" stands for an empty text.
+    /// Commands:
+    ///   set NAME=VALUE                         set variable, manual input (kind 24)
+    ///   goto TARGET                            go to label (kind 11)
+    ///   repeat MODE VALUE TARGET [CHOICE [TIMEOUTLABEL]]   repeat from label (kind 12); CHOICE default 1
+    ///   cond NAME OP OPERAND TRUE FALSE        condition (kind 26)
+    ///   wait MIN [MAX [UNIT]]                  wait (kind 7)
+    ///   move DURATION                          mouse move (kind 0) lasting DURATION ms
+    ///   kind N                                 an action of kind N with default members
+    void addMacro(const QString& text)
+    {
+        static const QRegularExpression labelRe(QStringLiteral("^(\\w+):\\s*"));
+        for (QString item : text.split(QStringLiteral(" | "))) {
+            item = item.trimmed();
+            QString label;
+            if (const auto m = labelRe.match(item); m.hasMatch()) {
+                label = m.captured(1);
+                item = item.mid(m.capturedLength());
+            }
+            bool disabled = false, breakpoint = false, hidden = false;
+            while (!item.isEmpty() && QStringLiteral("-!~").contains(item.front())) {
+                disabled |= item.front() == u'-';
+                breakpoint |= item.front() == u'!';
+                hidden |= item.front() == u'~';
+                item.remove(0, 1);
+            }
+            const QStringList w = item.split(u' ', Qt::SkipEmptyParts);
+            const auto arg = [&w](int i) { return i < w.size() && w.at(i) != u"_" ? w.at(i) : QString(); };
+            const auto num = [&arg](int i, int def = 0) { return i < 0 || arg(i).isEmpty() ? def : arg(i).toInt(); };
+            TMacroAction* act = nullptr;
+            const QString cmd = arg(0);
+            if (cmd == u"set") {
+                act = add(ak::SetVariable, [&](TMacroAction& a) {
+                    a.SetParam1(vsManualInput);
+                    a.SetText(arg(1).replace(u'=', u'|'));
+                });
+            } else if (cmd == u"goto") {
+                act = add(ak::GotoLabel, [&](TMacroAction& a) { a.SetText(arg(1)); });
+            } else if (cmd == u"repeat") {
+                act = add(ak::RepeatFromLabel, [&](TMacroAction& a) {
+                    a.SetParam1(num(1));
+                    a.SetDelay(MakeLong(std::uint16_t(num(2)), std::uint16_t(num(4, 1))));
+                    a.SetText(arg(3));
+                    a.SetTimeoutLabel(arg(5));
+                });
+            } else if (cmd == u"cond") {
+                act = add(ak::Condition, [&](TMacroAction& a) {
+                    a.SetText(arg(1) + u'|' + (arg(3) == u"_" ? QString() : arg(3)));
+                    a.SetParam1(num(2));
+                    a.SetTargetLabel(arg(4));
+                    a.SetTimeoutLabel(arg(5));
+                });
+            } else if (cmd == u"wait") {
+                act = add(ak::Wait, [&](TMacroAction& a) {
+                    a.SetParam1(num(1));
+                    a.SetParam2(num(2));
+                    a.SetParam5(num(3));
+                });
+            } else if (cmd == u"move") {
+                act = add(ak::MouseMove, [&](TMacroAction& a) { a.SetDelay(num(1)); });
+            } else {
+                act = add(num(1, -1));
+            }
+            if (!label.isEmpty())
+                act->SetLabelName(label);
+            act->SetEnabled(!disabled);
+            act->SetIsBreakpoint(breakpoint);
+            act->SetVisible(!hidden);
+        }
+    }
+
     [[nodiscard]] int count() const { return doc.ActionList().Count(); }
 
     /// Plays the whole macro the way the Play command does.
@@ -125,6 +206,15 @@ struct PlayerFixture {
     void pauseAfter(int64_t ms)
     {
         postAt(ms, [this] { player.SetPaused(true); });
+    }
+    /// Runs `fn` during the n-th message-loop turn from now (1: the next turn); no time need pass.
+    void atTurn(int64_t n, std::function<void()> fn)
+    {
+        const int64_t due = fake->fakeRunLoop().turns() + n;
+        fake->fakeRunLoop().setOnTurn([this, due, fn = std::move(fn)] {
+            if (fake->fakeRunLoop().turns() == due)
+                fn();
+        });
     }
 
     [[nodiscard]] int64_t now() { return fake->clock->monoMs(); }

@@ -30,15 +30,21 @@ void TestPlayerLoop::playsEveryListedActionOnceAndEndsIdle()
 }
 
 // 65,535 passes: every further pass is a turn of a loop, not a nested call, so the stack does not grow
-// (a nested call per pass would overflow under the sanitizers long before the end).
+// (a nested call per pass would overflow under the sanitizers long before the end). The document is played
+// as an embedded one, which keeps the host quiet.
 void TestPlayerLoop::repetitionsRunInALoopWithPausesBetweenPasses()
 {
     PlayerFixture f;
-    f.add(ak::Beep);
+    TMacroFile embedded;
+    f.add(ak::SetVariable, [](TMacroAction& a) {
+        a.SetParam1(vsManualInput);
+        a.SetText(u"pass|1"_qs);
+    }, &embedded);
     f.player.SetWaitStepFloor(500);
     const int64_t start = f.now();
-    f.play(65535);
-    QCOMPARE(f.linesStarting(u"select"_qs).size(), 65535);
+    f.player.SetPlaying(true);
+    f.player.PlayMacro(0, 0, 65535, &embedded, false, false, false);
+    QCOMPARE(f.linesStarting(u"set"_qs).size(), 65535);
     QCOMPARE(f.now() - start, int64_t(65534) * 500);
     QVERIFY(!f.player.Playing());
 }

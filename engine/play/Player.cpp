@@ -44,6 +44,18 @@ bool isProgrammingKind(int kind)
 
 } // namespace
 
+void MarkPathPoints(TMacroFile& Doc)
+{
+    const TMacroAction* prev = nullptr;
+    for (const auto& act : Doc.ActionList()) {
+        const bool continuesPath = prev != nullptr && prev->ActionType() == ak::MouseMove &&
+                                   act->ActionType() == ak::MouseMove && prev->Param5() != 1 && act->Param5() != 1 &&
+                                   act->Group().isEmpty() && act->LabelName().isEmpty();
+        act->SetVisible(!continuesPath);
+        prev = act.get();
+    }
+}
+
 /// Keeps the nesting depth and the document being played for one PlayMacro call; when the outermost call
 /// leaves by any path, a playback that is not paused ends.
 class PlayLevelGuard

@@ -46,6 +46,12 @@ struct PlatformServices;
 }
 class TInputUtilities;
 
+/// Gives the actions of a document read from a file the row flags the action list would give them: a mouse
+/// move that continues the mouse move before it (neither relative, no group name, no label) is a hidden point
+/// of that move's path; every other action is visible. For documents the player loads itself (embedded
+/// macros, the command-line player); the main window's list decides for the current macro.
+void MarkPathPoints(TMacroFile& Doc);
+
 class Player
 {
 public:

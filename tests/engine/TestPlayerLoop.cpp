@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace qv;
 using qv::test::PlayerFixture;
 
@@ -13,7 +15,28 @@ class TestPlayerLoop : public QObject
 private slots:
     void playsEveryListedActionOnceAndEndsIdle();
     void repetitionsRunInALoopWithPausesBetweenPasses();
+    void quitAfterRunClosesHoweverThePlaybackEnds_data();
+    void quitAfterRunClosesHoweverThePlaybackEnds();
+    void resetStateOnRepetition_data();
+    void resetStateOnRepetition();
+    void waitUntilTimeOfDay_data();
+    void waitUntilTimeOfDay();
+    void aFailingHostEndsThePlaybackCleanly();
+    void selectNextAfterPlay();
+    void embeddedProgressInTheEmbedRow();
+    void pathPointsOfALoadedDocument();
 };
+
+namespace {
+
+/// A host whose row selection fails, as a broken window might.
+class ThrowingHost : public qv::test::RecordingHost
+{
+public:
+    void SelectAndShowRow(int) override { throw std::runtime_error("no row"); }
+};
+
+} // namespace
 
 void TestPlayerLoop::playsEveryListedActionOnceAndEndsIdle()
 {
@@ -47,6 +70,132 @@ void TestPlayerLoop::repetitionsRunInALoopWithPausesBetweenPasses()
     QCOMPARE(f.linesStarting(u"set"_qs).size(), 65535);
     QCOMPARE(f.now() - start, int64_t(65534) * 500);
     QVERIFY(!f.player.Playing());
+}
+
+void TestPlayerLoop::quitAfterRunClosesHoweverThePlaybackEnds_data()
+{
+    QTest::addColumn<QString>("macro");
+    QTest::newRow("played to the end") << "set a=1";
+    QTest::newRow("failed") << "goto nowhere";
+    QTest::newRow("paused at a breakpoint") << "set a=1 | !set b=2";
+}
+
+void TestPlayerLoop::quitAfterRunClosesHoweverThePlaybackEnds()
+{
+    QFETCH(QString, macro);
+    PlayerFixture f;
+    f.addMacro(macro);
+    f.host.SetExitRequested(true);
+    f.play();
+    QCOMPARE(f.linesStarting(u"terminate"_qs).size(), 1);
+}
+
+void TestPlayerLoop::resetStateOnRepetition_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QStringList>("sets");
+    // The second pass finds x set by the first unless the state is reset between passes.
+    QTest::newRow("kept") << false << QStringList{u"set x=1"_qs, u"set seen=1"_qs};
+    QTest::newRow("reset") << true << QStringList{u"set x=1"_qs, u"set x=1"_qs};
+}
+
+void TestPlayerLoop::resetStateOnRepetition()
+{
+    QFETCH(bool, reset);
+    QFETCH(QStringList, sets);
+    PlayerFixture f;
+    f.addMacro(u"cond x 15 _ A B | A: set seen=1 | goto $END | B: set x=1"_qs);
+    f.player.ffResetStateOnRepeat = reset;
+    f.play(2);
+    QCOMPARE(f.linesStarting(u"set"_qs), sets);
+}
+
+void TestPlayerLoop::waitUntilTimeOfDay_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<qint64>("stopAfter");
+    QTest::addColumn<qint64>("waited");
+    QTest::newRow("later today") << 9 * 3600 + 30 << qint64(0) << qint64(30000);
+    QTest::newRow("now") << 9 * 3600 << qint64(0) << qint64(0);
+    QTest::newRow("passed: tomorrow") << 8 * 3600 << qint64(0) << qint64(23) * 3600000;
+    QTest::newRow("stopped") << 10 * 3600 << qint64(2000) << qint64(2000);
+}
+
+// The clock starts at 09:00:00; after the wait (also a stopped one) the next action is the next index.
+void TestPlayerLoop::waitUntilTimeOfDay()
+{
+    QFETCH(int, seconds);
+    QFETCH(qint64, stopAfter);
+    QFETCH(qint64, waited);
+    PlayerFixture f;
+    f.add(ak::WaitUntilTime, [seconds](TMacroAction& a) { a.SetDelay(seconds); });
+    f.addMacro(u"set after=1"_qs);
+    f.player.SetWaitStepFloor(stopAfter > 0 ? 100 : 3600000);
+    if (stopAfter > 0)
+        f.stopAfter(stopAfter);
+    const int64_t start = f.now();
+    f.play();
+    QVERIFY(f.now() - start >= waited);
+    QVERIFY(f.now() - start < waited + 200);
+    QCOMPARE(f.linesStarting(u"set after=1"_qs).size(), stopAfter > 0 ? 0 : 1);
+}
+
+// Exceptions never leave PlayMacro; the playing state is restored.
+void TestPlayerLoop::aFailingHostEndsThePlaybackCleanly()
+{
+    auto fake = platform::createFakePlatform();
+    ThrowingHost host;
+    TMacroFile doc;
+    SetCurrentMacro(&doc);
+    auto act = std::make_unique<TMacroAction>(&doc);
+    act->SetActionType(TActionType(ak::Beep));
+    act->SetVisible(true);
+    doc.ActionList().Add(std::move(act));
+    {
+        Player player(*fake, host);
+        player.SetPlaying(true);
+        player.PlayMacro(0, 0, 1, &doc, false, false, false);
+        QVERIFY(!player.Playing());
+    }
+    SetCurrentMacro(nullptr);
+}
+
+void TestPlayerLoop::selectNextAfterPlay()
+{
+    PlayerFixture f;
+    f.addMacro(u"kind 34 | kind 34"_qs);
+    f.player.SelectNextAfterPlay = true;
+    f.player.SetPlaying(true);
+    f.player.PlayMacro(0, 0, 1, &f.doc, true, false, false);
+    QCOMPARE(f.linesStarting(u"select"_qs), QStringList({u"select 0"_qs, u"select 1"_qs}));
+}
+
+// An embedded document's progress shows in the row of the embed action that is being played.
+void TestPlayerLoop::embeddedProgressInTheEmbedRow()
+{
+    PlayerFixture f;
+    TMacroAction* embed = f.add(ak::EmbedMacro);
+    TMacroFile inner;
+    inner.SetParentAction(embed);
+    f.add(ak::SetVariable, [](TMacroAction& a) { a.SetText(u"x|1"_qs); }, &inner);
+    f.add(ak::SetVariable, [](TMacroAction& a) { a.SetText(u"y|1"_qs); }, &inner);
+    f.host.SelectAndShowRow(0);
+    f.player.SetPlaying(true);
+    f.player.PlayMacro(0, 1, 1, &inner, false, false, false);
+    QVERIFY(f.linesStarting(u"row 0"_qs).contains(u"row 0 Executing macro (1 / 0)"_qs));
+    QCOMPARE(f.linesStarting(u"select"_qs), QStringList({u"select 0"_qs})); // no row of the inner document
+}
+
+void TestPlayerLoop::pathPointsOfALoadedDocument()
+{
+    PlayerFixture f;
+    f.addMacro(u"move 10 | move 10 | move 10 | set a=1 | move 10 | L: move 10"_qs);
+    f.doc.ActionList().Items(2)->SetParam5(1); // a relative move starts no path of its own
+    MarkPathPoints(f.doc);
+    QStringList visible;
+    for (const auto& act : f.doc.ActionList())
+        visible.append(act->Visible() ? u"v"_qs : u"h"_qs);
+    QCOMPARE(visible, QStringList({u"v"_qs, u"h"_qs, u"v"_qs, u"v"_qs, u"v"_qs, u"v"_qs}));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerLoop)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/X11Connection.h"
 
+#include "platform/InputSynth.h"
+
 #include <QtGlobal>
 
 #include <X11/XKBlib.h>
@@ -106,6 +108,20 @@ bool serverUsesEvdevKeyCodes(_XDisplay* display)
     }
     XkbFreeKeyboard(desc, 0, True);
     return evdev;
+}
+
+uint64_t heldModifierFlags(_XDisplay* display)
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    uint64_t flags = 0;
+    flags |= (mask & ShiftMask) != 0 ? ModifierFlag::Shift : 0;
+    flags |= (mask & ControlMask) != 0 ? ModifierFlag::Control : 0;
+    flags |= (mask & Mod1Mask) != 0 ? ModifierFlag::Option : 0;
+    flags |= (mask & Mod4Mask) != 0 ? ModifierFlag::Command : 0;
+    return flags;
 }
 
 bool serverHasInputExtensions()

@@ -3,6 +3,8 @@
 // scoped trap for the protocol errors that a request may raise (a grab refused, a window gone).
 #pragma once
 
+#include <cstdint>
+
 struct _XDisplay;
 
 namespace qv::platform::x11 {
@@ -46,6 +48,9 @@ private:
 
 /// Whether the server numbers its keys as Linux input codes + 8 (its XKB key codes are "evdev").
 [[nodiscard]] bool serverUsesEvdevKeyCodes(_XDisplay* display);
+
+/// The modifiers (ModifierFlag bits) the server reports as held now, by anyone.
+[[nodiscard]] uint64_t heldModifierFlags(_XDisplay* display);
 
 /// Whether the server at $DISPLAY offers what the X11 backend needs (XTEST and XInput 2).
 [[nodiscard]] bool serverHasInputExtensions();

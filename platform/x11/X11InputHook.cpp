@@ -42,6 +42,8 @@ constexpr ModifierKey modifierKeys[] = {
     {55, ModifierFlag::Command}, {54, ModifierFlag::Command},
 };
 
+constexpr uint16_t capsLockKey = 57;
+
 uint64_t modifierFlagOf(uint16_t macKey)
 {
     for (const ModifierKey& m : modifierKeys)
@@ -49,6 +51,7 @@ uint64_t modifierFlagOf(uint16_t macKey)
             return m.flag;
     return 0;
 }
+
 
 class X11InputHook final : public IInputHook
 {
@@ -65,6 +68,8 @@ private:
     /// Hook thread: runs until the wake pipe is written.
     void run(Display* display, int xiOpcode);
     void handle(Display* display, const XIRawEvent& raw, int evtype);
+    /// Reports a pointer move to px (root pixels) unless the pointer was last seen there.
+    void reportMoveTo(QPoint px, bool mayBeOurs);
     void refreshDevices(Display* display);
     void deliver(const RawInputEvent& event);
 
@@ -81,9 +86,22 @@ private:
     std::set<int> m_slaves;
     std::set<int> m_xtestSlaves;
     bool m_evdev = false;
-    uint64_t m_flags = 0;
+    uint64_t m_flags = 0;          // the modifiers held: those held at start, then each key's own
+    uint64_t m_flagsAtStart = 0;   // held before the hook started, by keys it has not seen pressed
+    std::set<uint16_t> m_heldModifierKeys;
     unsigned m_buttonsHeld = 0; // bit per button 1..3 and other
+    QPoint m_lastPointer;
 };
+
+/// The pointer's position in root pixels.
+QPoint pointerOf(Display* display)
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    return {rootX, rootY};
+}
 
 bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
 {
@@ -109,6 +127,9 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
     m_evdev = serverUsesEvdevKeyCodes(display);
     refreshDevices(display);
+    m_heldModifierKeys.clear();
+    m_flags = m_flagsAtStart = heldModifierFlags(display);
+    m_lastPointer = pointerOf(display); // read before install returns: later moves are reported
     XSync(display, False);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_scale = screen->devicePixelRatio();
@@ -148,6 +169,9 @@ void X11InputHook::refreshDevices(Display* display)
 
 void X11InputHook::run(Display* display, int xiOpcode)
 {
+    // Absolute moves (XTEST ones among them) make no raw events: the pointer is also looked at every few
+    // milliseconds, and before each event, so that a move is reported before the click that follows it.
+    constexpr int pointerPollMs = 10;
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
     for (;;) {
         while (XPending(display) > 0) {
@@ -162,10 +186,13 @@ void X11InputHook::run(Display* display, int xiOpcode)
                 handle(display, *static_cast<XIRawEvent*>(cookie->data), cookie->evtype);
             XFreeEventData(display, cookie);
         }
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        const int ready = poll(fds, 2, pointerPollMs);
+        if (ready < 0 && errno != EINTR)
             break;
-        if ((fds[1].revents & POLLIN) != 0 || (fds[0].revents & (POLLERR | POLLHUP)) != 0)
+        if (ready > 0 && ((fds[1].revents & POLLIN) != 0 || (fds[0].revents & (POLLERR | POLLHUP)) != 0))
             break;
+        if (ready == 0)
+            reportMoveTo(pointerOf(display), true);
     }
     XCloseDisplay(display);
 }
@@ -176,10 +203,13 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
     if (m_slaves.count(raw.deviceid) == 0)
         return;
     const bool xtest = m_xtestSlaves.count(raw.deviceid) != 0;
-    Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, winX = 0, winY = 0;
-    unsigned mask = 0;
-    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    const QPoint at = pointerOf(display);
+    const int rootX = at.x(), rootY = at.y();
+    if (evtype == XI_RawMotion) {
+        reportMoveTo(QPoint(rootX, rootY), xtest);
+        return;
+    }
+    reportMoveTo(QPoint(rootX, rootY), true); // a move not reported yet comes first
     RawInputEvent out;
     out.pos = QPointF(rootX / m_scale, rootY / m_scale);
     const int64_t now = InjectionLedger::steadyNowMs();
@@ -205,8 +235,22 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
             return;
         out.keyCode = uint16_t(macKey);
         if (const uint64_t flag = modifierFlagOf(out.keyCode); flag != 0) {
-            m_flags = press ? (m_flags | flag) : (m_flags & ~flag);
+            // A modifier stays held while either of its keys is down. A press of a held key or a release of a
+            // key that is up changes nothing and is not reported.
+            if (press) {
+                if (!m_heldModifierKeys.insert(out.keyCode).second)
+                    return;
+            } else {
+                if (m_heldModifierKeys.erase(out.keyCode) == 0 && (m_flagsAtStart & flag) == 0)
+                    return;
+                m_flagsAtStart &= ~flag;
+            }
+            m_flags = m_flagsAtStart;
+            for (uint16_t key : m_heldModifierKeys)
+                m_flags |= modifierFlagOf(key);
             out.type = RawEventType::FlagsChanged;
+        } else if (out.keyCode == capsLockKey) {
+            out.type = RawEventType::FlagsChanged; // a lock, not one of the four modifiers: their mask is unchanged
         } else {
             out.type = press ? RawEventType::KeyDown : RawEventType::KeyUp;
             const int level = (m_flags & ModifierFlag::Shift) != 0 ? 1 : 0;
@@ -237,17 +281,25 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
         out.type = press ? downs[out.button] : ups[out.button];
         break;
     }
-    case XI_RawMotion:
-        out.injected = ours(InjectionLedger::Kind::Motion, 0, false, QPoint(rootX, rootY));
-        out.flags = m_flags;
-        out.type = (m_buttonsHeld & 1u) != 0   ? RawEventType::LeftDragged
-                   : (m_buttonsHeld & 2u) != 0 ? RawEventType::RightDragged
-                   : (m_buttonsHeld & 4u) != 0 ? RawEventType::OtherDragged
-                                               : RawEventType::MouseMoved;
-        break;
     default:
         return;
     }
+    deliver(out);
+}
+
+void X11InputHook::reportMoveTo(QPoint px, bool mayBeOurs)
+{
+    if (px == m_lastPointer)
+        return;
+    m_lastPointer = px;
+    RawInputEvent out;
+    out.pos = QPointF(px.x() / m_scale, px.y() / m_scale);
+    out.injected = mayBeOurs && m_ledger->take(InjectionLedger::Kind::Motion, 0, false, px, InjectionLedger::steadyNowMs());
+    out.flags = m_flags;
+    out.type = (m_buttonsHeld & 1u) != 0   ? RawEventType::LeftDragged
+               : (m_buttonsHeld & 2u) != 0 ? RawEventType::RightDragged
+               : (m_buttonsHeld & 4u) != 0 ? RawEventType::OtherDragged
+                                           : RawEventType::MouseMoved;
     deliver(out);
 }
 
@@ -257,8 +309,11 @@ void X11InputHook::deliver(const RawInputEvent& event)
     QMetaObject::invokeMethod(
         &m_context,
         [this, event, generation] {
-            if (generation == m_generation && m_sink)
-                m_sink(event);
+            if (generation != m_generation || !m_sink)
+                return;
+            // A copy: the sink may remove or replace itself while it runs.
+            const std::function<void(const RawInputEvent&)> sink = m_sink;
+            sink(event);
         },
         Qt::QueuedConnection);
 }

@@ -338,22 +338,7 @@ QPointF X11InputSynth::pointerPos()
 
 uint64_t X11InputSynth::systemModifierFlags()
 {
-    if (m_display == nullptr)
-        return 0;
-    Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, winX = 0, winY = 0;
-    unsigned mask = 0;
-    XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
-    uint64_t flags = 0;
-    if (mask & ShiftMask)
-        flags |= ModifierFlag::Shift;
-    if (mask & ControlMask)
-        flags |= ModifierFlag::Control;
-    if (mask & Mod1Mask)
-        flags |= ModifierFlag::Option;
-    if (mask & Mod4Mask)
-        flags |= ModifierFlag::Command;
-    return flags;
+    return m_display != nullptr ? heldModifierFlags(m_display) : 0;
 }
 
 } // namespace

@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The input hook on a real X server: xdotool plays the user, the program's own synthesis must come back marked.
+#include "engine/input/HookClient.h"
+#include "engine/input/IO.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Platform.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <thread>
 
 using namespace qv;
 using platform::RawEventType;
 using platform::RawInputEvent;
+
+/// How long to wait for the server and the other programs (only reached on a failure or a very busy machine).
+constexpr int kPatience = 20000;
 
 namespace {
 
@@ -18,6 +26,20 @@ bool xdotool(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
+
+/// One hook event as "kind,p1,p2,p3,p4" plus ",i" when injected.
+struct HookLog {
+    QStringList events;
+    THookCallback callback()
+    {
+        return [this](THookActionType a, intptr_t p1, intptr_t p2, intptr_t p3, intptr_t p4, bool injected) {
+            const QString s = QStringLiteral("%1,%2,%3,%4,%5").arg(int(a)).arg(p1).arg(p2).arg(p3).arg(p4);
+            events.append(injected ? s + QStringLiteral(",i") : s);
+        };
+    }
+    /// The events whose text starts with prefix ("1," for buttons), in order.
+    QStringList of(const QString& prefix) const { return events.filter(QRegularExpression(u'^' + prefix)); }
+};
 
 } // namespace
 
@@ -110,6 +132,73 @@ private slots:
         QVERIFY(xdotool({u"key"_qs, u"d"_qs}));
         QTest::qWait(200);
         QCOMPARE(second.size(), before);
+    }
+
+    // ---- the engine's hook client on the X11 hook ----
+
+    void cleanup() { RemoveInputHook(); }
+
+    void userInputReachesTheHookClient()
+    {
+        HookLog log;
+        QVERIFY(InstallInputHook(*m_platform, log.callback()));
+        QVERIFY(xdotool({u"mousemove"_qs, u"321"_qs, u"234"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(log.events.contains(u"0,321,234,0,0"_qs), kPatience);
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"1,"_qs), QStringList({u"1,0,0,0,1"_qs, u"1,0,0,0,0"_qs}), kPatience);
+        QVERIFY(xdotool({u"type"_qs, u"ab"_qs}));
+        const QStringList keys{u"3,0,0,97,1"_qs, u"3,0,0,97,0"_qs, u"3,11,0,98,1"_qs, u"3,11,0,98,0"_qs};
+        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"3,"_qs), keys, kPatience);
+    }
+
+    void ownMoveAndClickAreMarkedInjected()
+    {
+        HookLog log;
+        QVERIFY(InstallInputHook(*m_platform, log.callback()));
+        TInputUtilities io(*m_platform);
+        io.SimulateMouseMove(401, 303, false);
+        io.SimulateMouseButton(0, true, true);
+        io.SimulateMouseButton(0, false, true);
+        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"1,"_qs), QStringList({u"1,0,0,0,1,i"_qs, u"1,0,0,0,0,i"_qs}), kPatience);
+        QCOMPARE(log.of(u"0,"_qs), QStringList({u"0,401,303,0,0,i"_qs})); // reported before the click
+    }
+
+    void shiftPressAndRelease()
+    {
+        HookLog log;
+        QVERIFY(InstallInputHook(*m_platform, log.callback()));
+        QVERIFY(xdotool({u"key"_qs, u"shift"_qs}));
+        const QStringList expected{u"3,56,0,0,1"_qs, u"4,2,0,0,0"_qs, u"3,56,0,0,0"_qs, u"4,0,0,0,0"_qs};
+        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"[34],"_qs), expected, kPatience);
+    }
+
+    void replacedCallbackGetsNoneOfTheOldEvents()
+    {
+        HookLog first, second;
+        QVERIFY(InstallInputHook(*m_platform, first.callback()));
+        // Typed while the main thread does not run its event loop: the events wait in its queue.
+        QVERIFY(xdotool({u"key"_qs, u"a"_qs, u"b"_qs, u"c"_qs}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // lets the hook thread queue them
+        QVERIFY(InstallInputHook(*m_platform, second.callback()));
+        QVERIFY(xdotool({u"key"_qs, u"z"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(second.events.contains(u"3,6,0,122,0"_qs), kPatience);
+        QVERIFY(first.events.isEmpty());
+        QCOMPARE(second.of(u"3,"_qs), QStringList({u"3,6,0,122,1"_qs, u"3,6,0,122,0"_qs}));
+    }
+
+    void installAndRemoveAThousandTimes()
+    {
+        HookLog log;
+        for (int i = 0; i < 1000; ++i) {
+            InstallInputHook(*m_platform, log.callback());
+            if (i % 2 == 0)
+                RemoveInputHook(); // else the next install replaces it
+        }
+        QVERIFY(InstallInputHook(*m_platform, log.callback()));
+        QVERIFY(xdotool({u"key"_qs, u"z"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(log.events.contains(u"3,6,0,122,0"_qs), kPatience);
+        RemoveInputHook();
+        QVERIFY(!m_platform->inputHook->installed());
     }
 };
 

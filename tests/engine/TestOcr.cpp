@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The OCR component against the real Tesseract library and its English language data.
+#include "engine/ocr/OCRFMX.h"
+
+#include <QFile>
+#include <QFont>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qv;
+
+namespace {
+
+// Black text in DejaVu Sans at the given pixel size on a white picture, drawn at (x, y) from the top left.
+QImage renderText(const QString& text, int pixelSize, QSize size, QPoint at)
+{
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(at, size), Qt::AlignLeft | Qt::AlignTop, text);
+    return picture;
+}
+
+} // namespace
+
+class TestOcr : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recognisesSaveAs();
+    void singleCharacterMode();
+    void emptyAndTinyPictures();
+    void missingLibrary();
+    void missingLanguageData();
+    void dataFolderBesideExecutableFirst();
+    void languageTable_data();
+    void languageTable();
+};
+
+void TestOcr::recognisesSaveAs()
+{
+    TFOcr ocr;
+    ocr.SetLanguage(TOcrLanguage::lgEnglish);
+    ocr.SetPageSegmentation(TOcrPageSegmentation::psAuto);
+    ocr.SetActive(true);
+    ocr.SetPicture(renderText(QStringLiteral("Save As"), 16, QSize(200, 50), QPoint(40, 15)));
+    ocr.Recognize();
+
+    QCOMPARE(ocr.Text().trimmed(), u"Save As"_qs);
+    QVERIFY(ocr.RegionDetailCount() >= 1);
+    QVERIFY(ocr.GetRegionDetails(0).Text.contains(u"Save As"_qs));
+    // Symbols carry no spaces: the six letters, left to right, inside the drawn line.
+    QString letters;
+    int lastLeft = -1;
+    for (int i = 0; i < ocr.SymbolCount(); ++i) {
+        const TOcrSymbol s = ocr.GetSymbols(i);
+        letters += s.Text;
+        QVERIFY(s.Location.left() > lastLeft);
+        lastLeft = s.Location.left();
+        QVERIFY2(QRect(35, 10, 120, 30).contains(s.Location), qPrintable(s.Text));
+    }
+    QCOMPARE(letters, u"SaveAs"_qs);
+
+    // Re-activating for the same language keeps the engine; results are per recognition.
+    ocr.SetActive(false);
+    ocr.SetActive(true);
+    ocr.SetPicture(renderText(QStringLiteral("Open File"), 16, QSize(200, 50), QPoint(10, 10)));
+    QCOMPARE(ocr.SymbolCount(), 0);
+    ocr.Recognize();
+    QCOMPARE(ocr.Text().trimmed(), u"Open File"_qs);
+}
+
+void TestOcr::singleCharacterMode()
+{
+    TFOcr ocr;
+    ocr.SetActive(true);
+    ocr.SetPageSegmentation(TOcrPageSegmentation::psSingleChar);
+    ocr.SetPicture(renderText(QStringLiteral("A"), 20, QSize(40, 40), QPoint(10, 8)));
+    ocr.Recognize();
+    QCOMPARE(ocr.Text().trimmed(), u"A"_qs);
+    QCOMPARE(ocr.SymbolCount(), 1);
+}
+
+void TestOcr::emptyAndTinyPictures()
+{
+    TFOcr ocr;
+    ocr.SetActive(true);
+    for (const QSize size : {QSize(0, 0), QSize(2, 2), QSize(1, 300), QSize(120, 40)}) {
+        QImage blank;
+        if (!size.isEmpty()) {
+            blank = QImage(size, QImage::Format_ARGB32);
+            blank.fill(Qt::white);
+        }
+        ocr.SetPicture(blank);
+        ocr.Recognize();
+        QVERIFY(ocr.Text().trimmed().isEmpty());
+        QCOMPARE(ocr.SymbolCount(), 0);
+    }
+}
+
+void TestOcr::missingLibrary()
+{
+    TFOcr ocr;
+    ocr.SetLibraryName(QStringLiteral("libtesseract-missing.so.5"));
+    try {
+        ocr.SetActive(true);
+        QFAIL("activated without a library");
+    } catch (const EOcrError& e) {
+        QCOMPARE(e.message(), u"libtesseract-missing.so.5: cannot open shared object file: No such file or "
+                              u"directory: libtesseract-missing.so.5"_qs);
+    }
+    QVERIFY(!ocr.Active());
+    QVERIFY_THROWS_EXCEPTION(EOcrError, ocr.Recognize());
+}
+
+void TestOcr::missingLanguageData()
+{
+    TFOcr ocr;
+    ocr.SetLanguage(TOcrLanguage::lgMath);
+    QVERIFY_THROWS_EXCEPTION(EOcrError, ocr.SetActive(true));
+    QVERIFY(!ocr.Active());
+    try {
+        ocr.SetActive(true);
+    } catch (const EOcrError& e) {
+        QCOMPARE(e.message(), u"No language data for math in "_qs + ocr.EffectiveDataPath());
+    }
+    // Another language still works with the same object.
+    ocr.SetLanguage(TOcrLanguage::lgEnglish);
+    ocr.SetActive(true);
+    QVERIFY(ocr.Active());
+}
+
+void TestOcr::dataFolderBesideExecutableFirst()
+{
+    TFOcr system;
+    const QString systemFolder = system.EffectiveDataPath();
+    QVERIFY2(!systemFolder.isEmpty(), "tesseract-ocr-eng is installed");
+    QVERIFY(system.AvailableLanguages().contains(u"eng"_qs));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TFOcr local;
+    // A folder without language data is passed over.
+    local.SetDataPath(dir.path());
+    QCOMPARE(local.EffectiveDataPath(), systemFolder);
+    QVERIFY(QFile::link(QDir(systemFolder).filePath(u"eng.traineddata"_qs), dir.filePath(u"eng.traineddata"_qs)));
+    QCOMPARE(local.EffectiveDataPath(), dir.path());
+    QCOMPARE(local.AvailableLanguages(), QStringList{u"eng"_qs});
+    local.SetActive(true);
+    local.SetPicture(renderText(QStringLiteral("Save As"), 16, QSize(200, 50), QPoint(40, 15)));
+    local.Recognize();
+    QCOMPARE(local.Text().trimmed(), u"Save As"_qs);
+
+    QCOMPARE(OcrEngine().DataPath(), QDir(QCoreApplication::applicationDirPath()).filePath(u"tessdata"_qs));
+}
+
+void TestOcr::languageTable_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("eng") << "eng" << 29 << "eng";
+    QTest::newRow("capitals") << "DEU" << int(TOcrLanguage::lgGerman) << "deu";
+    QTest::newRow("mixed case, underscore") << "Chi_Sim" << int(TOcrLanguage::lgChineseSimplified) << "chi_sim";
+    QTest::newRow("last entry") << "ltz" << int(TOcrLanguage::lgLuxembourgish) << "ltz";
+    QTest::newRow("unknown") << "xyz" << 29 << "eng";
+    QTest::newRow("empty") << "" << 29 << "eng";
+    // Only ASCII letters are lowered: a dotted capital I stays what it is.
+    QTest::newRow("non-ASCII capital") << u"\u0130ND"_qs << 29 << "eng";
+}
+
+void TestOcr::languageTable()
+{
+    QFETCH(QString, code);
+    QFETCH(int, language);
+    QFETCH(QString, back);
+    QCOMPARE(int(LanguageCodeToOcrLanguage(code)), language);
+    QCOMPARE(OcrLanguageToCode(TOcrLanguage(language)), back);
+    QCOMPARE(OcrLanguageToCode(TOcrLanguage(5)), u"eng"_qs);
+    QCOMPARE(OcrLanguageToCode(TOcrLanguage(29 + 79)), u"eng"_qs);
+    QCOMPARE(OcrLanguageCodes.size(), size_t(79));
+}
+
+QTEST_MAIN(TestOcr)
+#include "TestOcr.moc"

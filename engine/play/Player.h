@@ -26,6 +26,7 @@
 #include "engine/play/PlaybackHost.h"
 #include "engine/screen/WindowInfo.h"
 #include "model/MacroActions.h"
+#include "model/MacroFileFormat.h"
 #include "model/MacroTypes.h"
 
 #include <QDateTime>
@@ -38,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace qv {
 
@@ -51,6 +53,9 @@ class TInputUtilities;
 /// of that move's path; every other action is visible. For documents the player loads itself (embedded
 /// macros, the command-line player); the main window's list decides for the current macro.
 void MarkPathPoints(TMacroFile& Doc);
+
+/// Bundle identifier of the sibling application (phrases, end-of-playback signals).
+inline constexpr char kSiblingBundleId[] = "com.drovane.LexiburstOSX";
 
 class Player
 {
@@ -191,7 +196,8 @@ public:
     void MoveMouse(int X, int Y, bool Relative, bool Jitter);
     void MoveMouseRelative(int DX, int DY, bool Jitter);
     [[nodiscard]] int MousePathEnd(int Index, TMacroFile* Doc);
-    [[nodiscard]] int MousePathDuration(int Index, TMacroFile* Doc);
+    /// Milliseconds, before the speed is applied.
+    [[nodiscard]] int64_t MousePathDuration(int Index, TMacroFile* Doc);
     void PlayKeyAction(TMacroAction* Act);
     void TypeChunk(const QString& Chunk, int DelayMs, int PauseMs);
     void HumanMoveStep(int X, int Y, int Delay);
@@ -199,11 +205,21 @@ public:
     void RunProgram(TMacroAction* Act);
     void ExecuteCalculation(TMacroAction* Act);
     void PlayEmbeddedMacro(TMacroAction* Act);
+    /// Kinds 6 and 10: the action's text in its typing mode.
+    void PlayTypedText(TMacroAction* Act);
+    /// The relative-move switch: the "RelativeMouseMove" setting or the played document's own flag.
+    [[nodiscard]] bool RelativeMoveOn() const;
 
     // ==== Window action and display check (PlayerWindow.cpp) ====
 
     TWaitCheckResult ExecuteWindowAction(TMacroAction* Act, int& Index, bool CheckOnly, bool AnyTitle);
     TWaitCheckResult CheckPrecedingWindow(TMacroFile* Doc, int Index, TMacroAction*& Act, bool AnyTitle);
+    /// The display layout a file was saved with (the loader's end event, with LoadFormatVersion and
+    /// LoadFileVersion of that file) against the present displays: when they differ, MonitorCompareText gets
+    /// the details and the hint panel says so (tag kDisplayHintTag, whose more-info link shows them).
+    void CheckDisplayConfig(const TSysInfoHeader& DesktopRect, const std::vector<TQVXMonitorInfo>& Displays);
+    /// Hint panel tag of the display hint.
+    static constexpr int kDisplayHintTag = 1;
 
     // ==== Screen and input waits (PlayerScreenWaits.cpp) ====
 
@@ -290,6 +306,10 @@ public:
     TOSXWindowInfo LastWindow;
     TBubbleType BubbleType = TBubbleType::btNone;
     bool fElevatedAppFocused = false;
+    /// Details of the last display difference CheckDisplayConfig found.
+    QString MonitorCompareText;
+    /// The start-up options ask for a silent run (bit 8): the display count and desktop are not compared.
+    bool fSilentStart = false;
 
     // ---- Settings the engine reads (the main window copies them in) ----
 

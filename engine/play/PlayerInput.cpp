@@ -1,73 +1,349 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Input and program executors: pointer moves, buttons, wheel, keys, typing, run, beep, calculation, embed.
+// Input and program executors: pointer moves and paths, buttons, clicks, wheel, keys, typing, run, the
+// sibling's phrase, beep, calculation and embedded macro files. Every sleep here processes no messages and
+// ends early when playback stops or pauses (PauseNoMessages); the steps of a path also stop then, but the
+// pointer still makes its final move.
 #include "engine/play/Player.h"
+
+#include "engine/input/IO.h"
+#include "engine/play/ActionKindIds.h"
+#include "engine/play/MousePath.h"
+#include "engine/play/TypedText.h"
+#include "model/ActionFields.h"
+#include "model/GenFuncFMX.h"
+#include "model/MacroFileFormat.h"
+#include "model/QvMacOSEventHandler.h"
+#include "model/Translate.h"
+#include "model/VariableStore.h"
+#include "model/expr/MathExpression.h"
+#include "platform/Platform.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace qv {
 
+namespace {
+
+constexpr int64_t kInputPauseMs = 10;
+/// UI text asking the user to start the sibling application.
+constexpr int kTextLaunchSibling = 42;
+
+/// The canonical form of a macro file name, for comparing the files being played; the cleaned absolute path
+/// when the file does not exist.
+QString macroFileKey(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+bool Player::RelativeMoveOn() const
+{
+    const TMacroFile* doc = m_playingDoc != nullptr ? m_playingDoc : CurrentMacro();
+    return fRelativeMouseMove || (doc != nullptr && doc->RelativeMouseMove());
+}
+
 int Player::PlayInputAction(TMacroAction* Act, int Index)
 {
-    (void)Act, (void)Index;
-    return 1; // input family not built yet
+    const int kind = Act->ActionType();
+    TInputUtilities& io = Input();
+    const int32_t p5 = Act->Param5();
+    if (kind == ak::MouseButton || kind == ak::MouseClick) {
+        const int x = Act->GetFieldValueInt(Field::X);
+        const int y = Act->GetFieldValueInt(Field::Y);
+        const bool jitter = HiWord(p5) == 1;
+        if (LoWord(p5) != 0)
+            MoveMouseRelative(x, y, jitter);
+        else
+            MoveMouse(x, y, RelativeMoveOn(), jitter);
+        PauseNoMessages(kInputPauseMs);
+    }
+
+    int result = 1;
+    const int repeats = Act->GetFieldValueInt(Field::KeyCount);
+    for (int pass = 0; pass < repeats; ++pass) {
+        switch (kind) {
+        case ak::MouseMove:
+            result = PlayMouseMove(Act, Index);
+            break;
+        case ak::MouseButton: {
+            const bool down = Act->Param2() > 0;
+            io.SetButtonHeld(Act->Param1(), down);
+            io.SimulateMouseButton(Act->Param1(), down, p5 == 1);
+            break;
+        }
+        case ak::MouseWheel:
+            io.SimulateMouseWheel(Act->Param1(), Act->GetFieldValueInt(Field::Value));
+            break;
+        case ak::MouseClick:
+            io.SimulateMouseButton(Act->Param1(), true, p5 == 1);
+            io.SimulateMouseButton(Act->Param1(), false, p5 == 1);
+            PauseNoMessages(kInputPauseMs);
+            break;
+        case ak::Key:
+            PlayKeyAction(Act);
+            PauseNoMessages(kInputPauseMs);
+            break;
+        case ak::KeyPress: {
+            const auto key = static_cast<uint16_t>(Act->Param1());
+            SkipStopAction = io.ShortcutFromPressedKeys(static_cast<uint8_t>(key)) == fStopHotkey;
+            io.SimulateKey(key, true);
+            PauseNoMessages(kInputPauseMs);
+            io.SimulateKey(key, false);
+            break;
+        }
+        case ak::Characters:
+        case ak::TextOutput:
+            PlayTypedText(Act);
+            break;
+        default:
+            break;
+        }
+    }
+    return result;
+}
+
+void Player::PlayTypedText(TMacroAction* Act)
+{
+    TInputUtilities& io = Input();
+    const TTypingPlan plan = PlanTypedText(Act->ActionType(), Act->GetFieldValueText(Field::Text), Act->Param1(),
+                                           Act->Param4(), DocOf(Act) != nullptr ? DocOf(Act)->Speed() : 100);
+    switch (plan.Mode) {
+    case TTypingMode::Nothing:
+        break;
+    case TTypingMode::KeyPress: {
+        const auto key = static_cast<uint16_t>(Act->Param2());
+        io.SimulateKey(key, true);
+        io.SimulateKey(key, false);
+        break;
+    }
+    case TTypingMode::Type:
+        io.TypeText(plan.Text);
+        PauseNoMessages(plan.AfterMs);
+        break;
+    case TTypingMode::Paste:
+        Services().clipboard->setText(plan.Text);
+        io.SimulatePasteShortcut();
+        break;
+    case TTypingMode::Human:
+        HumanTypeText(
+            *Services().random, plan.Text,
+            [this](const QString& Chunk, int DelayMs, int PauseMs) { TypeChunk(Chunk, DelayMs, PauseMs); },
+            plan.TotalMs, plan.Chunks);
+        break;
+    }
 }
 
 int Player::PlayMouseMove(TMacroAction* Act, int Index)
 {
-    (void)Act, (void)Index;
-    return 1; // input family not built yet
+    TMacroFile* doc = DocOf(Act);
+    const int speed = EffectiveSpeed(doc);
+    const QPoint first(Act->GetFieldValueInt(Field::X), Act->GetFieldValueInt(Field::Y));
+    const QPoint last(Act->GetFieldValueInt(Field::EndX), Act->GetFieldValueInt(Field::EndY));
+    const bool relativeSwitch = RelativeMoveOn();
+    const bool relativeAction = Act->Param5() == 1;
+    const int count = doc != nullptr ? doc->ActionList().Count() : 0;
+
+    TPathMode mode = doc != nullptr ? doc->PathMode() : kPathModeLinear;
+    if (mode == kPathModeAsRecorded) {
+        const bool hiddenPointFollows =
+            Index >= 0 && Index + 1 < count && !doc->ActionList()[Index + 1]->Visible();
+        if (!hiddenPointFollows)
+            mode = kPathModeLinear;
+    }
+    if (mode == kPathModeAsRecorded) {
+        // The recorded points follow as hidden actions; the loop plays each of them.
+        if (relativeAction) {
+            MoveMouseRelative(first.x(), first.y(), false);
+        } else {
+            if (!doc->SaveMousePath() && first != last)
+                MoveMouse(first.x(), first.y(), relativeSwitch, false);
+            MoveMouse(last.x(), last.y(), relativeSwitch, false);
+        }
+        PauseNoMessages(ScaleBySpeed(Act->GetFieldValueInt(Field::MoveDuration), doc));
+        return 1;
+    }
+
+    int result = 1;
+    QPoint start = first;
+    QPoint end = last;
+    int64_t duration = 0;
+    if (relativeAction) {
+        // The path starts where the pointer is; every step below adds the window offset again, so the
+        // start is taken without it.
+        start = Input().GetMousePos() - MousePosWndOffset;
+        end = start + first;
+        duration = ScaleBySpeed(Act->GetFieldValueInt(Field::MoveDuration), doc);
+    } else if (doc != nullptr && doc->SaveMousePath() && Index != -1) {
+        const int pathEnd = MousePathEnd(Index, doc);
+        const TMacroAction* endAct = doc->ActionList()[pathEnd];
+        end = QPoint(endAct->GetFieldValueInt(Field::EndX), endAct->GetFieldValueInt(Field::EndY));
+        duration = ScaleBySpeed(MousePathDuration(Index, doc), doc);
+        result = pathEnd - Index + 1;
+    } else {
+        duration = ScaleBySpeed(Act->GetFieldValueInt(Field::MoveDuration), doc);
+    }
+
+    const TMousePathPlan plan = PlanMousePath(mode, start, end, duration, GetMouseDelta(speed), *Services().random);
+    if (plan.PauseAlways) {
+        MoveMouse(start.x(), start.y(), relativeSwitch, false);
+        PauseNoMessages(plan.RemainingMs);
+        return result;
+    }
+    for (const TMousePathStep& step : plan.Steps) {
+        if (!Running())
+            break;
+        if (mode == kPathModeNatural) {
+            HumanMoveStep(step.Pos.x(), step.Pos.y(), static_cast<int>(step.DelayMs));
+        } else {
+            MoveMouse(step.Pos.x(), step.Pos.y(), relativeSwitch, false);
+            PauseNoMessages(step.DelayMs);
+        }
+    }
+    MoveMouse(plan.End.x(), plan.End.y(), relativeSwitch, false);
+    if (plan.RemainingMs > 0 && IsKindShown(doc, ak::Wait))
+        PauseNoMessages(plan.RemainingMs);
+    return result;
 }
 
 void Player::MoveMouse(int X, int Y, bool Relative, bool Jitter)
 {
-    (void)X, (void)Y, (void)Relative, (void)Jitter; // input family not built yet
+    QPoint target = QPoint(X, Y) + MousePosWndOffset;
+    if (Jitter)
+        target += MouseJitter(*Services().random);
+    if (Relative)
+        Input().SimulateMouseMove(target.x() - LastRelativePos.x(), target.y() - LastRelativePos.y(), true);
+    else
+        Input().SimulateMouseMove(target.x(), target.y(), false);
+    LastRelativePos = target;
 }
 
 void Player::MoveMouseRelative(int DX, int DY, bool Jitter)
 {
-    (void)DX, (void)DY, (void)Jitter; // input family not built yet
+    QPoint delta(DX, DY);
+    if (Jitter)
+        delta += MouseJitter(*Services().random);
+    Input().SimulateMouseMove(delta.x(), delta.y(), true);
+    if (RelativeMoveOn())
+        LastRelativePos += delta;
 }
 
 int Player::MousePathEnd(int Index, TMacroFile* Doc)
 {
-    (void)Doc;
-    return Index; // input family not built yet
+    return Doc != nullptr ? qv::MousePathEnd(Index, *Doc) : Index;
 }
 
-int Player::MousePathDuration(int Index, TMacroFile* Doc)
+int64_t Player::MousePathDuration(int Index, TMacroFile* Doc)
 {
-    (void)Index, (void)Doc;
-    return 0; // input family not built yet
+    return Doc != nullptr ? qv::MousePathDuration(Index, *Doc) : 0;
 }
 
 void Player::PlayKeyAction(TMacroAction* Act)
 {
-    (void)Act; // input family not built yet
+    TInputUtilities& io = Input();
+    const auto key = static_cast<uint16_t>(Act->Param1());
+    const bool down = Act->Param3() > 0;
+    if (down)
+        SkipStopAction = io.ShortcutFromPressedKeys(static_cast<uint8_t>(key)) == fStopHotkey;
+    io.SetKeyHeld(key, down);
+    io.SimulateKey(key, down);
 }
 
 void Player::TypeChunk(const QString& Chunk, int DelayMs, int PauseMs)
 {
-    (void)Chunk, (void)DelayMs, (void)PauseMs; // input family not built yet
+    const auto length = static_cast<int>(Chunk.size());
+    for (const QChar c : Chunk) {
+        Input().TypeText(QString(c));
+        PauseNoMessages(DelayMs / length);
+    }
+    PauseNoMessages(PauseMs);
 }
 
 void Player::HumanMoveStep(int X, int Y, int Delay)
 {
-    (void)X, (void)Y, (void)Delay; // input family not built yet
+    MoveMouse(X, Y, false, false);
+    PauseNoMessages(Delay);
 }
 
-void Player::PlayBeep() {} // input family not built yet
+void Player::PlayBeep()
+{
+    static constexpr char kBell = '\a';
+    if (::isatty(STDERR_FILENO) == 1) {
+        std::fputc(kBell, stderr);
+        std::fflush(stderr);
+    } else if (::isatty(STDOUT_FILENO) == 1) {
+        std::fputc(kBell, stdout);
+        std::fflush(stdout);
+    }
+}
 
 void Player::RunProgram(TMacroAction* Act)
 {
-    (void)Act; // input family not built yet
+    if (Act->ActionType() == ak::Phrase) {
+        // The phrase and its parameters go to the sibling application, which owns phrases. When it is not
+        // there to take them, the user is told so instead of the action passing silently.
+        QString request = Act->GetFieldValueText(Field::AppOrFile);
+        const QString params = Act->GetFieldValueText(Field::Parameters);
+        if (!params.isEmpty())
+            request += u'|' + params;
+        if (!OpenURLWithApp(*Services().siblingLink, QString::fromLatin1(kSiblingBundleId), request))
+            ShowNotification(UiText(kTextLaunchSibling), TBubbleType::btActError, request);
+        return;
+    }
+    // Nothing goes through a shell: the workspace starts the program with the argument list as it stands.
+    LaunchApplication(*Services().workspace, GetActionFilePath(Field::AppOrFile, Act),
+                      Act->GetFieldValueText(Field::Parameters));
 }
 
 void Player::ExecuteCalculation(TMacroAction* Act)
 {
-    (void)Act; // input family not built yet
+    static const QRegularExpression blanks(QStringLiteral("\\s|\\t|\\r|\\n"));
+    QString expr = Act->GetFieldValueText(Field::Text);
+    expr.remove(blanks);
+    expr = expr.trimmed();
+    QString result = QStringLiteral("0");
+    if (!expr.isEmpty()) {
+        if (expr.startsWith(u'*') || expr.startsWith(u'+') || expr.startsWith(u'-') || expr.startsWith(u'/'))
+            expr.prepend(u'0');
+        QString value;
+        if (EvaluateExpression(expr, value) == kExprOK)
+            result = value;
+    }
+    VariableStore().SetVariable(Act->GetFieldValueText(Field::TargetLabel), result, Act);
 }
 
 void Player::PlayEmbeddedMacro(TMacroAction* Act)
 {
-    (void)Act; // input family not built yet
+    const QString fileName = GetActionFilePath(Field::Text, Act);
+    auto doc = std::make_unique<TMacroFile>();
+    doc->SetParentAction(Act);
+
+    // A file that is already being played (the macro embeds itself, directly or through others) would
+    // recurse until the stack runs out: it is not played, and reported as a load error of that file.
+    const QString key = macroFileKey(fileName);
+    for (const TMacroFile* playing = DocOf(Act); playing != nullptr;) {
+        if (!playing->FileName().isEmpty() && macroFileKey(playing->FileName()) == key) {
+            doc->fFileName = fileName;
+            if (OnLoadError)
+                OnLoadError(doc.get(), 0, QStringLiteral("%1: the macro file embeds itself").arg(fileName));
+            return;
+        }
+        const TMacroAction* parent = playing->ParentAction();
+        playing = parent != nullptr ? parent->ParentFile() : nullptr;
+    }
+
+    doc->LoadFromFile(fileName);
+    if (!doc->Loaded())
+        return;
+    TMacroFile* owner = DocOf(Act);
+    PlayMacro(0, doc->ActionList().Count() - 1, doc->DocRepeatCount(), doc.get(), false, false, false);
+    UpdateEmbedProgress(owner);
 }
 
 } // namespace qv

@@ -341,6 +341,7 @@ void Player::PlayEmbeddedMacro(TMacroAction* Act)
     doc->LoadFromFile(fileName);
     if (!doc->Loaded())
         return;
+    MarkPathPoints(*doc);
     TMacroFile* owner = DocOf(Act);
     PlayMacro(0, doc->ActionList().Count() - 1, doc->DocRepeatCount(), doc.get(), false, false, false);
     UpdateEmbedProgress(owner);

@@ -8,6 +8,7 @@
 #include "model/MacroFileFormat.h"
 #include "tests/engine/PlayerFixture.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -508,11 +509,7 @@ struct LoadErrors {
 
 QStringList keyDowns(const PlayerFixture& f)
 {
-    QStringList out;
-    for (const QString& e : f.synthesised())
-        if (e.endsWith(u" down"_qs))
-            out.append(e);
-    return out;
+    return f.synthesised().filter(QRegularExpression(u"^key .* down$"_qs));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "model/Translate.h"
 #include "tests/engine/PlayerFixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace qv;
@@ -47,13 +48,10 @@ TMacroAction* addClick(PlayerFixture& f, int x, int y)
     });
 }
 
+/// The button presses that were synthesised.
 QStringList downs(const PlayerFixture& f)
 {
-    QStringList out;
-    for (const QString& e : f.synthesised())
-        if (e.startsWith(u"down"_qs))
-            out.append(e);
-    return out;
+    return f.synthesised().filter(QRegularExpression(u"^down"_qs));
 }
 
 } // namespace

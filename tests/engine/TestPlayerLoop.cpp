@@ -25,6 +25,8 @@ private slots:
     void selectNextAfterPlay();
     void embeddedProgressInTheEmbedRow();
     void pathPointsOfALoadedDocument();
+    void theOneWait_data();
+    void theOneWait();
 };
 
 namespace {
@@ -196,6 +198,56 @@ void TestPlayerLoop::pathPointsOfALoadedDocument()
     for (const auto& act : f.doc.ActionList())
         visible.append(act->Visible() ? u"v"_qs : u"h"_qs);
     QCOMPARE(visible, QStringList({u"v"_qs, u"h"_qs, u"v"_qs, u"v"_qs, u"v"_qs, u"v"_qs}));
+}
+
+void TestPlayerLoop::theOneWait_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<bool>("messages");
+    QTest::addColumn<qint64>("stopAt");  // virtual ms of a queued stop; -1 none
+    QTest::addColumn<qint64>("doneAt");  // elapsed ms at which the tick reports done; -1 never
+    QTest::addColumn<int>("end");        // Player::WaitEnd
+    QTest::addColumn<qint64>("waited");
+    QTest::addColumn<qint64>("turns");   // message-loop turns taken
+    using E = Player::WaitEnd;
+    QTest::newRow("elapses") << qint64(50) << qint64(10) << true << qint64(-1) << qint64(-1) << int(E::Elapsed)
+                             << qint64(50) << qint64(5);
+    QTest::newRow("last step is shortened") << qint64(25) << qint64(10) << true << qint64(-1) << qint64(-1)
+                                            << int(E::Elapsed) << qint64(25) << qint64(3);
+    QTest::newRow("zero") << qint64(0) << qint64(1) << true << qint64(-1) << qint64(-1) << int(E::Elapsed)
+                          << qint64(0) << qint64(0);
+    QTest::newRow("queued stop") << qint64(1000) << qint64(1) << true << qint64(300) << qint64(-1)
+                                 << int(E::Interrupted) << qint64(300) << qint64(301);
+    QTest::newRow("queued stop cannot arrive without messages")
+        << qint64(1000) << qint64(1) << false << qint64(300) << qint64(-1) << int(E::Elapsed) << qint64(1000)
+        << qint64(0);
+    QTest::newRow("done by the tick") << qint64(1000) << qint64(10) << true << qint64(-1) << qint64(200)
+                                      << int(E::Done) << qint64(200) << qint64(20);
+}
+
+// The wait every executor uses: virtual time, one message-loop turn per step, early ends.
+void TestPlayerLoop::theOneWait()
+{
+    QFETCH(qint64, ms);
+    QFETCH(qint64, step);
+    QFETCH(bool, messages);
+    QFETCH(qint64, stopAt);
+    QFETCH(qint64, doneAt);
+    QFETCH(int, end);
+    QFETCH(qint64, waited);
+    QFETCH(qint64, turns);
+    PlayerFixture f;
+    f.player.SetPlaying(true);
+    if (stopAt >= 0)
+        f.stopAfter(stopAt);
+    const int64_t start = f.now();
+    const Player::WaitEnd result = f.player.WaitWhilePlaying(ms, step, messages, [doneAt](int64_t elapsed) {
+        return doneAt >= 0 && elapsed >= doneAt;
+    });
+    QCOMPARE(int(result), end);
+    QCOMPARE(f.now() - start, waited);
+    QCOMPARE(f.fake->fakeRunLoop().turns(), turns);
 }
 
 QTEST_GUILESS_MAIN(TestPlayerLoop)

@@ -39,42 +39,43 @@ void ConsoleHost::emitLine(const QString& line)
     std::fflush(stdout);
 }
 
-int ConsoleHost::RowOfAction(const TMacroAction* act)
+void ConsoleHost::refreshRows()
 {
     const TMacroFile* doc = CurrentMacro();
-    if (doc == nullptr || act == nullptr || !act->ShowInList())
-        return -1;
-    int row = 0;
+    const int count = doc != nullptr ? doc->ActionList().Count() : -1;
+    if (doc == m_rowsDoc && count == m_rowsCount)
+        return;
+    m_rowsDoc = doc;
+    m_rowsCount = count;
+    m_rows.clear();
+    m_rowOf.clear();
+    if (doc == nullptr)
+        return;
     for (const auto& item : doc->ActionList()) {
-        if (item.get() == act)
-            return row;
-        if (item->ShowInList())
-            ++row;
+        if (item->ShowInList()) {
+            m_rowOf[item.get()] = int(m_rows.size());
+            m_rows.push_back(item.get());
+        }
     }
-    return -1;
+}
+
+int ConsoleHost::RowOfAction(const TMacroAction* act)
+{
+    refreshRows();
+    const auto it = m_rowOf.find(act);
+    return it == m_rowOf.end() ? -1 : it->second;
 }
 
 TMacroAction* ConsoleHost::ActionOfRow(int row)
 {
-    const TMacroFile* doc = CurrentMacro();
-    if (doc == nullptr || row < 0)
-        return nullptr;
-    for (const auto& item : doc->ActionList()) {
-        if (item->ShowInList() && row-- == 0)
-            return item.get();
-    }
-    return nullptr;
+    refreshRows();
+    return row >= 0 && row < int(m_rows.size()) ? m_rows[std::size_t(row)] : nullptr;
 }
 
 int ConsoleHost::RowCount()
 {
-    const TMacroFile* doc = CurrentMacro();
-    int rows = 0;
-    if (doc != nullptr) {
-        for (const auto& item : doc->ActionList())
-            rows += item->ShowInList() ? 1 : 0;
-    }
-    return rows;
+    refreshRows();
+    return int(m_rows.size());
 }
 
 void ConsoleHost::SelectAndShowRow(int row)

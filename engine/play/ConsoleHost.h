@@ -8,6 +8,8 @@
 
 #include <deque>
 #include <map>
+#include <unordered_map>
+#include <vector>
 #include <functional>
 
 namespace qv {
@@ -51,6 +53,14 @@ protected:
     void emitLine(const QString& line);
 
 private:
+    /// Rows of the current macro, rebuilt when the document or its action count changed (a console host
+    /// edits nothing, so that is when the rows can change).
+    void refreshRows();
+
+    const TMacroFile* m_rowsDoc = nullptr;
+    int m_rowsCount = -1;
+    std::vector<TMacroAction*> m_rows;
+    std::unordered_map<const TMacroAction*, int> m_rowOf;
     LineSink m_sink;
     int m_selected = -1;
     bool m_exitRequested = false;

@@ -123,6 +123,7 @@ void Player::SetPlaying(bool Value)
         WaitForKey = 0xFFFF;
     }
     fPlaying = Value;
+    m_estimateDoc = nullptr;
     if (fPaused) {
         // Stopping a paused playback: nothing is pressed again; the window only learns it is no longer paused.
         fPaused = false;
@@ -144,6 +145,7 @@ void Player::SetPaused(bool Value)
     if (Value == fPaused)
         return;
     fPaused = Value;
+    m_estimateDoc = nullptr;
     if (Value) {
         Input().ReleaseHeldInput();
         const int row = m_host.SelectedRow();
@@ -419,6 +421,7 @@ bool Player::StartPass(int From, int To, TMacroFile* Doc, bool KeepState, bool I
 {
     CurrentActionType = -1;
     MousePosWndOffset = QPoint(0, 0);
+    m_estimateDoc = nullptr;
     if (Doc == CurrentMacro()) {
         PausedOnAct = nullptr;
         PauseEndAct = nullptr;

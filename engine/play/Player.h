@@ -335,6 +335,8 @@ private:
     /// The start of a call: window offset, state reset, window check. False when the call must end.
     bool StartPass(int From, int To, TMacroFile* Doc, bool KeepState, bool IsRepetition, bool CheckWindowFirst);
     void ResetPlayState();
+    /// EstimatePlayTime of the whole document, kept while a playback runs when it cannot change.
+    int64_t WholeMacroEstimate(TMacroFile* Doc);
     /// Drops every pointer to an action that is being freed.
     void ForgetAction(const TMacroAction* Act);
 
@@ -346,6 +348,8 @@ private:
     int m_playDepth = 0;
     int64_t m_waitStepFloorMs = 1;
     int m_destroyedHandlerId = -1;
+    TMacroFile* m_estimateDoc = nullptr; // the document of m_estimateMs; null: compute anew
+    int64_t m_estimateMs = 0;
     int m_lastRowTextRow = -1;
     QString m_lastRowText;
 };

@@ -74,8 +74,10 @@ public:
             const int kind = act->ActionType();
             if (!act->Enabled() || !Player::IsKindShown(m_doc, kind))
                 continue;
-            if (kind == ak::RepeatFromLabel)
+            if (kind == ak::RepeatFromLabel) {
+                m_dynamic = true;
                 sum += repeat(act, i);
+            }
             else if (kind == ak::Beep)
                 sum += 300;
             else if ((kind >= ak::MouseMove && kind <= ak::Wait) || kind == ak::TextOutput || kind == ak::HotkeyPress ||
@@ -105,9 +107,14 @@ public:
         }
     }
 
+    /// The estimate met a repeat action: it depends on modifiers and the time of day and may change while a
+    /// playback runs.
+    [[nodiscard]] bool dynamic() const { return m_dynamic; }
+
 private:
     Player& m_player;
     TMacroFile* m_doc;
+    bool m_dynamic = false;
     std::map<std::pair<int, int>, int64_t> m_sums;
 };
 
@@ -148,7 +155,20 @@ void Player::UpdateStatus(int Repeats)
         m_host.SetStatusText(StatusLabel::Time,
                              FormatPlayTime(RecStartTime.isValid() ? RecStartTime.msecsTo(m_services.clock->now()) : 0));
     else if (doc != nullptr)
-        m_host.SetStatusText(StatusLabel::Time, FormatPlayTime(EstimatePlayTime(0, doc->ActionList().Count() - 1, doc)));
+        m_host.SetStatusText(StatusLabel::Time, FormatPlayTime(WholeMacroEstimate(doc)));
+}
+
+int64_t Player::WholeMacroEstimate(TMacroFile* Doc)
+{
+    // While a playback runs nothing edits the document, so an estimate without repeat actions (whose share
+    // follows modifiers and the clock) is computed once per pass instead of before every action.
+    if (Running() && m_estimateDoc == Doc)
+        return m_estimateMs;
+    PlayTimeEstimate estimate(*this, Doc);
+    const int64_t ms = roundUpToSecond(estimate.range(0, Doc->ActionList().Count() - 1));
+    m_estimateDoc = Running() && !estimate.dynamic() ? Doc : nullptr;
+    m_estimateMs = ms;
+    return ms;
 }
 
 int64_t Player::EstimatePlayTime(int From, int To, TMacroFile* Doc)

@@ -16,7 +16,7 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
+#include <utility>
 
 namespace qv::platform::x11 {
 
@@ -114,10 +114,17 @@ struct Channel {
     }
 };
 
-/// The X image as ARGB32 with alpha 0xFF.
-QImage toQImage(XImage* image)
+/// The X image as ARGB32 with alpha 0xFF, written into reuse when that picture has the size and nobody else
+/// holds it any more (a fresh picture of 8 MB costs more in page faults than the copy itself).
+QImage toQImage(XImage* image, QImage* reuse = nullptr)
 {
-    QImage out(image->width, image->height, QImage::Format_ARGB32);
+    QImage out;
+    if (reuse != nullptr && reuse->isDetached() && reuse->width() == image->width
+        && reuse->height() == image->height) {
+        out = std::exchange(*reuse, QImage());
+    } else {
+        out = QImage(image->width, image->height, QImage::Format_ARGB32);
+    }
     if (out.isNull())
         return {};
     const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xFF0000 &&
@@ -126,9 +133,9 @@ QImage toQImage(XImage* image)
     for (int y = 0; y < image->height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(out.scanLine(y));
         if (direct) {
-            std::memcpy(row, image->data + ptrdiff_t(y) * image->bytes_per_line, size_t(image->width) * 4);
+            const auto* source = reinterpret_cast<const uint32_t*>(image->data + ptrdiff_t(y) * image->bytes_per_line);
             for (int x = 0; x < image->width; ++x)
-                row[x] |= 0xFF000000u;
+                row[x] = source[x] | 0xFF000000u;
             continue;
         }
         for (int x = 0; x < image->width; ++x) {
@@ -197,11 +204,14 @@ private:
         const Window root = DefaultRootWindow(display);
         if (useShm) {
             thread_local ShmImage shm;
+            thread_local QImage last; // shared with the caller until the caller lets it go
             if (XImage* image = shm.get(display, px.width(), px.height())) {
                 X11ErrorTrap trap(display);
                 const bool ok = XShmGetImage(display, root, image, px.x(), px.y(), AllPlanes) != False;
-                if (ok && trap.error() == 0)
-                    return toQImage(image);
+                if (ok && trap.error() == 0) {
+                    last = toQImage(image, &last);
+                    return last;
+                }
             }
         }
         X11ErrorTrap trap(display);

@@ -73,6 +73,11 @@ private slots:
                 }
         }
         QCOMPARE(capture->pixel(m_rect.right(), m_rect.bottom()).value_or(0), kRight);
+        // A picture the caller still holds is never written again by a later capture.
+        const QImage held = capture->capture(m_rect);
+        const QImage again = capture->capture(m_rect);
+        QVERIFY(held.constBits() != again.constBits());
+        QCOMPARE(held, again);
     }
 
     void edgesOfTheScreen_data() { capturesTheWindow_data(); }

@@ -247,6 +247,8 @@ public:
                                       const TSearchResultProc& ResultCallback);
     TWaitCheckResult ExecuteGetImage(TMacroAction* Act, int& N);
     void MoveMouseAlongPath(int X, int Y, int Duration, TMacroFile* Doc);
+    /// The main window is visible and the top window at P (global points) belongs to this program.
+    [[nodiscard]] bool IsOverOwnWindow(const QPoint& P);
 
     // ==== OCR and barcodes (PlayerText.cpp) ====
 

@@ -2,26 +2,258 @@
 // Image search, image capture and the pointer path to a found point.
 #include "engine/play/Player.h"
 
+#include "engine/input/IO.h"
+#include "engine/play/SearchArea.h"
+#include "engine/screen/WindowUtils.h"
+#include "engine/search/CornerFeatures.h"
+#include "engine/search/PictureSearch.h"
+#include "engine/search/SmartCapture.h"
+#include "model/GenFuncFMX.h"
+#include "model/LogFMX.h"
+#include "model/ParamModifiers.h"
+#include "model/VariableStore.h"
+#include "platform/Platform.h"
+
+#include <optional>
+#include <vector>
+
 namespace qv {
+
+namespace {
+
+/// Precision of the feature search that the automatic choice uses, and the corner count above which it
+/// prefers the feature search.
+constexpr int kAutoPrecision = 50;
+constexpr int kAutoCornerLimit = 3;
+/// Pause after moving to a found point and after each click there (no messages).
+constexpr int64_t kClickPauseMs = 10;
+/// The wait hint that a long picture search posts.
+const QLatin1String kWaitHintName("QuorvelNotification");
+
+/// Everything one call of the picture search keeps between its tries.
+struct NeedleSearch {
+    TFindPictureSource area = TFindPictureSource::Desktop;
+    QRect actionRect;
+    QImage needle;
+    PixelView needleView;
+    bool features = false;
+    int precision = kAutoPrecision;
+    std::vector<QPoint> corners;
+    std::vector<TCornerDescriptor> descriptors;
+    TLineCompareAlgorithm mode = TLineCompareAlgorithm::RgbSum;
+    float tolerance = 0;
+    bool greyScale = false;
+};
+
+/// What one try found: the needle's top-left corner in points and the scale of the capture.
+struct Hit {
+    QPoint posPt;
+    QRect searchRectPt;
+    double scale = 1.0;
+};
+
+} // namespace
+
+/// One try: capture the area again and search the needle in it.
+static std::optional<Hit> searchOnce(Player& player, NeedleSearch& s)
+{
+    TSearchAreaCapture cap = CaptureSearchArea(player.Services(), s.area, s.actionRect);
+    if (cap.image.isNull() || cap.image.width() < 2 || cap.image.height() < 2)
+        return std::nullopt;
+    int x = -1, y = -1;
+    bool found = false;
+    if (s.features) {
+        found = FindByFeaturesInBitmap(cap.image, s.corners, s.descriptors, x, y, s.precision);
+    } else {
+        if (s.greyScale)
+            ToGrayscale(cap.image);
+        QImage converted;
+        const PixelView hay = mapPixels(cap.image, converted);
+        PixelScan scan;
+        scan.mode = s.mode;
+        scan.tolerance = s.tolerance;
+        scan.compareWidth = s.needleView.width - 1;
+        if (s.area == TFindPictureSource::Desktop || s.area == TFindPictureSource::ScreenRect) {
+            // A match on a visible window of this program (the main window's own copy of the picture, for
+            // example) is passed over.
+            scan.acceptMatch = [&](int cx, int cy) {
+                const QPoint screen(cap.rectPt.left() + int(cx / cap.scale), cap.rectPt.top() + int(cy / cap.scale));
+                return !player.IsOverOwnWindow(screen);
+            };
+        }
+        QPoint at;
+        found = scanForBitmap(hay, s.needleView, scan, at);
+        x = at.x();
+        y = at.y();
+    }
+    if (!found)
+        return std::nullopt;
+    return Hit{QPoint(int(roundHalfEven(x / cap.scale)), int(roundHalfEven(y / cap.scale))), cap.rectPt, cap.scale};
+}
+
+bool Player::IsOverOwnWindow(const QPoint& P)
+{
+    return m_host.MainWindowVisible() && IsOwnWindowAtPoint(*m_services.windows, P);
+}
 
 TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreyScale, bool NoWait,
                                           const TSearchResultProc& ResultCallback)
 {
-    (void)Act, (void)GreyScale, (void)NoWait, (void)ResultCallback;
-    N += 1; // image family not built yet
-    return TWaitCheckResult::wcrOK;
+    using R = TWaitCheckResult;
+    NeedleSearch s;
+    s.area = SearchAreaOf(*Act);
+    s.actionRect = QRect(Act->Param1(), Act->Param2(), Act->Param3(), Act->Param4());
+    if (!NoWait && (s.area == TFindPictureSource::FrontWindow || s.area == TFindPictureSource::FrontWindowRect)
+        && IsOwnAppFrontmost(*m_services.windows))
+        return R::wcrOwnWindow;
+
+    const QImage needle = Act->GetFieldValueBitmap(Field::Image);
+    if (needle.isNull() || needle.width() < 2 || needle.height() < 2)
+        return R::wcrWndError;
+    s.needle = needle.convertToFormat(QImage::Format_ARGB32);
+    QImage unused;
+    s.needleView = mapPixels(s.needle, unused);
+    if (s.needleView.isNull())
+        return R::wcrWndError;
+
+    const auto algorithm = TImageSearchAlgorithm(Act->Param6());
+    int storedTolerance = HiWord(Act->ExtraData());
+    if (algorithm == TImageSearchAlgorithm::Automatic) {
+        s.corners = FindCornerPoints(s.needleView, kAutoPrecision);
+        s.features = int(s.corners.size()) > kAutoCornerLimit;
+        storedTolerance = DefImgSearchTolerance;
+    } else {
+        s.features = algorithm == TImageSearchAlgorithm::Features;
+        s.precision = storedTolerance;
+    }
+    if (s.features) {
+        LogMessage(QStringLiteral("Using image search algorithm \"FAST\" with precision of %1").arg(s.precision));
+        if (algorithm != TImageSearchAlgorithm::Automatic)
+            s.corners = FindCornerPoints(s.needleView, s.precision);
+        s.descriptors = CornerDescriptors(s.needleView, s.corners);
+    } else {
+        LogMessage(QStringLiteral("Using image search algorithm \"Pixel compare\" with tolerance of %1")
+                       .arg(storedTolerance));
+        s.tolerance = float(HalveTolerance(storedTolerance)) / 100.0f * 255.0f;
+        s.mode = GreyScale ? TLineCompareAlgorithm::OneChannel : TLineCompareAlgorithm::RgbSum;
+        s.greyScale = GreyScale;
+    }
+
+    std::optional<Hit> hit = searchOnce(*this, s);
+    R result = R::wcrWndError;
+    if (!hit && NoWait) {
+        N = -1;
+        if (ResultCallback)
+            ResultCallback(false, QRect());
+        return R::wcrTimeout;
+    }
+    if (!hit) {
+        const int64_t timeoutMs = int64_t(Act->GetFieldValueInt(Field::Delay)) * 1000;
+        const WaitEnd end = WaitWhilePlaying(timeoutMs, 1, true, [&](int64_t elapsed) {
+            UpdateWaitCountdown(elapsed, timeoutMs, Act);
+            hit = searchOnce(*this, s);
+            return hit.has_value();
+        });
+        if (end == WaitEnd::Elapsed)
+            result = ApplyTimeoutChoice(Act, N, R::wcrWndError);
+        else if (end == WaitEnd::Interrupted && fPaused)
+            result = R::wcrOK; // paused: the search runs again on resume; nothing is reported
+        if (!hit && ResultCallback)
+            ResultCallback(false, QRect());
+    }
+    if (!NoWait) {
+        UpdateWaitCountdown(0, 0, Act);
+        if (!fPaused)
+            CancelNotification(TBubbleType::btWaitHint, kWaitHintName);
+    }
+    if (!hit)
+        return result;
+
+    HideWaitHint();
+    int X = hit->posPt.x() + hit->searchRectPt.left();
+    int Y = hit->posPt.y() + hit->searchRectPt.top();
+    const int w = int(roundHalfEven(s.needle.width() / hit->scale));
+    const int h = int(roundHalfEven(s.needle.height() / hit->scale));
+    if (ResultCallback) {
+        ResultCallback(true, QRect(X, Y, w, h));
+        return R::wcrOK;
+    }
+
+    const int point = LoWord(Act->Count());
+    if (point != 0) {
+        switch (point) {
+        case 1:
+            X += w / 2;
+            Y += h / 2;
+            break;
+        case 3:
+            X += w;
+            break;
+        case 4:
+            Y += h;
+            break;
+        case 5:
+            X += w;
+            Y += h;
+            break;
+        default:
+            break;
+        }
+        const int duration = LoWord(Act->Param5());
+        const bool wiggle = HiWord(Act->Param5()) == 1;
+        // The found point is where the picture is now. The pointer moves shift every target by how far the
+        // window of the last window action has moved; the search has found that place already, so the shift
+        // is taken off beforehand.
+        QPoint target(X, Y);
+        if (duration != 0 && wiggle)
+            target += QPoint(int(m_services.random->below(7)) - 3, int(m_services.random->below(7)) - 3);
+        const QPoint unshifted = target - MousePosWndOffset;
+        if (duration != 0)
+            MoveMouseAlongPath(unshifted.x(), unshifted.y(), duration, DocOf(Act));
+        else
+            MoveMouse(unshifted.x(), unshifted.y(), false, wiggle);
+        X = target.x();
+        Y = target.y();
+        PauseNoMessages(kClickPauseMs);
+        const uint16_t clicks = HiWord(Act->Count());
+        const int button = clicks >> 8;
+        for (int i = 0; i < (clicks & 0xFF); ++i) {
+            Input().SimulateMouseButton(button, true, true);
+            Input().SimulateMouseButton(button, false, true);
+            PauseNoMessages(kClickPauseMs);
+        }
+    }
+    LastFoundPos = QPoint(X, Y);
+    ExecuteSetVarSubActions(Act->TrueSubActions(), N, Act);
+    N = ResolveTarget(Act, Field::TargetLabel, N);
+    return R::wcrOK;
 }
 
 TWaitCheckResult Player::ExecuteGetImage(TMacroAction* Act, int& N)
 {
-    (void)Act;
-    N += 1; // image family not built yet
+    N += 1;
+    const int area = LoWord(Act->ExtraData());
+    if ((area == int(TFindPictureSource::FrontWindow) || area == int(TFindPictureSource::FrontWindowRect))
+        && IsOwnAppFrontmost(*m_services.windows))
+        return TWaitCheckResult::wcrOwnWindow;
+    QRect rect(QPoint(Act->Param1(), Act->Param2()), QSize(Act->Param3(), Act->Param4()));
+    const QImage picture = CaptureActionArea(rect, area);
+    if (!picture.isNull())
+        VariableStore().SetVariableBytes(Act->TargetLabel(), BitmapToPngBytes(picture), Act);
     return TWaitCheckResult::wcrOK;
 }
 
 void Player::MoveMouseAlongPath(int X, int Y, int Duration, TMacroFile* Doc)
 {
-    (void)X, (void)Y, (void)Duration, (void)Doc; // image family not built yet
+    TMacroAction move(Doc);
+    move.SetActionType(0);
+    const QPoint from = Input().GetMousePos();
+    move.SetParam1(from.x());
+    move.SetParam2(from.y());
+    move.SetParam3(X);
+    move.SetParam4(Y);
+    move.SetDelay(Duration);
+    PlayMouseMove(&move, -1);
 }
 
 } // namespace qv

@@ -2,6 +2,7 @@
 #include "engine/record/Recorder.h"
 
 #include "engine/input/IO.h"
+#include "engine/play/Player.h"
 #include "engine/screen/WindowUtils.h"
 #include "model/LogFMX.h"
 #include "model/MacroActions.h"
@@ -191,9 +192,27 @@ bool Recorder::WaitForModifierRelease(int TimeoutMs)
     return true;
 }
 
+bool Recorder::playing()
+{
+    return m_player != nullptr ? m_player->fPlaying : m_host.Playing();
+}
+
+bool Recorder::paused()
+{
+    return m_player != nullptr ? m_player->fPaused : m_host.Paused();
+}
+
+void Recorder::stopPlaying()
+{
+    if (m_player != nullptr)
+        m_player->SetPlaying(false);
+    else
+        m_host.StopPlaying();
+}
+
 void Recorder::AbortPlayback(int bubbleKind)
 {
-    m_host.StopPlaying();
+    stopPlaying();
     m_host.ShowNotification(UiText(kTextAborted), bubbleKind, kAbortNotificationMs);
     if (m_host.ShowInterruptedHint())
         m_host.ShowHintPanel(UiText(kTextAbortHint), UiText(kTextAbortLink), kAbortHintTag);
@@ -298,7 +317,7 @@ void Recorder::OnHookMove(int X, int Y, bool Injected)
         startTimer(m_mouseResetTimer, MouseResetMs, false, false);
         return;
     }
-    if (m_host.Playing() && !m_host.Paused())
+    if (playing() && !paused())
         AbortPlayback(RecorderBubble::btMousePaused);
     else
         m_host.CancelCountdown();
@@ -313,7 +332,7 @@ void Recorder::OnHookButton(int Button, bool Down, bool Injected)
     }
     if (!fRecording) {
         if (m_settings.fPauseOnKeys && !Injected && Down && !m_host.IsDlgShowing()) {
-            if (m_host.Playing() && !m_host.Paused())
+            if (playing() && !paused())
                 AbortPlayback(RecorderBubble::btMousePaused);
             else
                 m_host.CancelCountdown();
@@ -407,7 +426,7 @@ void Recorder::OnHookWheel(int Axis, int Delta, bool Injected)
 {
     if (!fRecording) {
         if (m_settings.fPauseOnKeys && !Injected)
-            m_host.StopPlaying();
+            stopPlaying();
         return;
     }
     const int64_t e = elapsed();
@@ -429,25 +448,31 @@ void Recorder::OnHookWheel(int Axis, int Delta, bool Injected)
 
 void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Injected)
 {
+    // The main window's wait and stop state: the player's when one is attached.
+    bool& waitRunning = m_player != nullptr ? m_player->WaitActionRunning : WaitActionRunning;
+    const QString& waitText = m_player != nullptr ? m_player->WaitForText : WaitForText;
+    const int waitKey = m_player != nullptr ? m_player->WaitForKey : int(WaitForKey);
+    bool& skipStop = m_player != nullptr ? m_player->SkipStopAction : SkipStopAction;
+    const TExShortcut stopKey = m_player != nullptr ? m_player->fStopHotkey : fStopHotkey;
     const bool printable = Char >= 32;
     const bool isModifier = KeyCode >= 0 && KeyCode <= 255 && IsModifierKeyCode(uint8_t(KeyCode));
     bool ignored = false;
-    if (fRecording || WaitActionRunning) {
+    if (fRecording || waitRunning) {
         ignored = (!Down && !m_input.IsKeyHeld(KeyCode))
                   || (Down && isModifier && m_input.IsKeyHeld(KeyCode) && m_settings.fNoModifierCount);
         if (!ignored)
             m_input.SetKeyHeld(KeyCode, Down);
-        if (WaitActionRunning && !ignored) {
-            if (!WaitForText.isEmpty()) {
+        if (waitRunning && !ignored) {
+            if (!waitText.isEmpty()) {
                 const int typed = TInputUtilities::TypedChar(KeyCode, Char);
                 if (Down && printable && typed > 0) {
                     UserInputBuffer += QChar(char16_t(typed));
-                    if (UserInputBuffer.endsWith(WaitForText, Qt::CaseSensitive))
-                        WaitActionRunning = false;
+                    if (UserInputBuffer.endsWith(waitText, Qt::CaseSensitive))
+                        waitRunning = false;
                 }
-            } else if (WaitForKey != NoWaitKey
-                       && m_input.ShortcutFromPressedKeys(uint8_t(KeyCode)) == WaitForKey) {
-                WaitActionRunning = false;
+            } else if (waitKey >= 0 && waitKey != NoWaitKey
+                       && m_input.ShortcutFromPressedKeys(uint8_t(KeyCode)) == TExShortcut(waitKey)) {
+                waitRunning = false;
             }
             return;
         }
@@ -456,18 +481,18 @@ void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Inje
         ignored = IsIgnoredModifierPress(KeyCode, Down);
     }
 
-    if (!ignored && fStopHotkey != 0 && m_input.ShortcutFromPressedKeys(uint8_t(KeyCode)) == fStopHotkey) {
-        if (SkipStopAction)
-            SkipStopAction = false;
+    if (!ignored && stopKey != 0 && m_input.ShortcutFromPressedKeys(uint8_t(KeyCode)) == stopKey) {
+        if (skipStop)
+            skipStop = false;
         else
             m_host.StopActExecute();
         return;
     }
 
     if (!fRecording) {
-        if (!ignored && Down && !Injected && (m_settings.fPauseOnKeys || (KeyCode == kEscapeKey && fStopHotkey == 0))
+        if (!ignored && Down && !Injected && (m_settings.fPauseOnKeys || (KeyCode == kEscapeKey && stopKey == 0))
             && !m_host.IsDlgShowing()) {
-            if (m_host.Playing() && !m_host.Paused())
+            if (playing() && !paused())
                 AbortPlayback(RecorderBubble::btKeyPaused);
             else
                 m_host.CancelCountdown();

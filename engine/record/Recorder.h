@@ -28,6 +28,7 @@ namespace qv {
 
 class TInputUtilities;
 class TMacroAction;
+class Player;
 
 /// The "Recording" and "Playback" settings the recorder reads (defaults as before the settings are loaded).
 struct TRecorderSettings {
@@ -67,6 +68,11 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     [[nodiscard]] TRecorderSettings& Settings() { return m_settings; }
+    /// The player whose playback the handlers guard. With a player, its playing and paused state, its stop
+    /// hot key, SkipStopAction and the awaited hot key or text (WaitActionRunning, WaitForKey, WaitForText)
+    /// are the ones used, and aborting ends its playback; the members of the same names below are then unused.
+    /// Without one the host's playing state and these members serve. Not owned; null to detach.
+    void AttachPlayer(Player* player) { m_player = player; }
 
     // ---- The hook ----
 
@@ -140,6 +146,10 @@ public:
     int IgnoreNextMouseActions = 0;
     int MouseMovesBeforePause = 0;
     bool BreakRecording = false;
+    /// The input hook swallows the user's clicks on other programs during a smart recording, so the recorder
+    /// passes each click on itself once its picture is taken. Clear it where the hook cannot swallow input:
+    /// the click has then reached the program already and is not passed on again.
+    bool ClicksSwallowed = true;
 
     /// Waits for a hot key or a typed text (the wait executors set these and poll WaitActionRunning).
     bool WaitActionRunning = false;
@@ -159,6 +169,9 @@ private:
     void OnHookWheel(int Axis, int Delta, bool Injected);
     void OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Injected);
     void AbortPlayback(int bubbleKind);
+    [[nodiscard]] bool playing();
+    [[nodiscard]] bool paused();
+    void stopPlaying();
 
     /// Milliseconds since LastTime.
     [[nodiscard]] int64_t elapsed();
@@ -182,6 +195,7 @@ private:
     platform::PlatformServices& m_services;
     TInputUtilities& m_input;
     IRecorderHost& m_host;
+    Player* m_player = nullptr;
     TRecorderSettings m_settings;
     int m_destroyedHandler = 0;
     /// The click being turned into a SmartClick action; cleared when the document frees it meanwhile.

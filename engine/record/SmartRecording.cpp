@@ -131,14 +131,17 @@ void Recorder::SmartRecTimerTimer()
     runLoop.processEvents(0);
     m_input.SimulateMouseMove(clickPt.x(), clickPt.y(), false);
 
-    // The swallowed click goes on to the application; its echo through the hook is not recorded.
-    IgnoreNextMouseActions = 2 * clicks;
-    setBlockMouseKeys(false);
-    for (int i = 0; i < clicks; ++i) {
-        m_input.SimulateMouseButton(button, true, true);
-        clock.sleepMs(kClickGapMs);
-        runLoop.processEvents(0);
-        m_input.SimulateMouseButton(button, false, true);
+    // The swallowed click goes on to the application; its echo through the hook is not recorded. A click
+    // that the hook could not swallow has reached the application already.
+    if (ClicksSwallowed) {
+        IgnoreNextMouseActions = 2 * clicks;
+        setBlockMouseKeys(false);
+        for (int i = 0; i < clicks; ++i) {
+            m_input.SimulateMouseButton(button, true, true);
+            clock.sleepMs(kClickGapMs);
+            runLoop.processEvents(0);
+            m_input.SimulateMouseButton(button, false, true);
+        }
     }
     runLoop.processEvents(0);
 

@@ -2,6 +2,8 @@
 // The recorder on virtual time: scripts of hook events, as the input hook delivers them, against the actions
 // they leave in the document, and the playback guards (aborts, the stop hot key, awaited text).
 #include "engine/input/IO.h"
+#include "engine/play/ConsoleHost.h"
+#include "engine/play/Player.h"
 #include "engine/record/DocumentRecorderHost.h"
 #include "engine/record/Recorder.h"
 #include "engine/search/PictureSearch.h"
@@ -430,6 +432,23 @@ private slots:
         run(script);
         QCOMPARE(!m_rec->WaitActionRunning, ends);
         QVERIFY(m_host->log.isEmpty());
+    }
+
+    void guardsAnAttachedPlayer()
+    {
+        ConsoleHost playbackHost([](const QString&) {});
+        Player player(*m_fake, playbackHost);
+        m_rec->AttachPlayer(&player);
+        player.SetPlaying(true);
+        player.WaitActionRunning = true;
+        player.WaitForText = QStringLiteral("ok");
+        run(u"+l -l +o -o +o -o +k -k"_qs);
+        QVERIFY(!player.WaitActionRunning);
+        QVERIFY(player.fPlaying);
+        run(u"+a"_qs);
+        QVERIFY(!player.fPlaying);
+        QCOMPARE(m_host->log, QStringList({u"notify 4 3000"_qs}));
+        m_rec->AttachPlayer(nullptr);
     }
 };
 

@@ -257,6 +257,16 @@ public:
                                     const TSearchTextResultProc& ResultCallback);
     TWaitCheckResult ExecuteGetBarcode(TMacroAction* Act, int& N, bool NoWait,
                                        const TSearchTextResultProc& ResultCallback);
+    /// One capture of Act's area and one search for its text (kind 20). R: the text's rectangle in points,
+    /// relative to SearchRect, the area captured (global points). Sets LastOCRText on a match. The OCR engine
+    /// must be set up for Act; its errors are thrown (EOcrError).
+    bool FindTextOnScreen(TMacroAction* Act, QRect& R, QRect& SearchRect);
+    /// One capture and recognition of Act's area (kind 27): the text without white space at its ends; empty
+    /// without a capture. Throws EOcrError.
+    QString OcrCapture(TMacroAction* Act);
+    /// One capture of Act's area and the texts of every code in it, last found first, separated by carriage
+    /// returns (kind 29); empty without a capture. Throws EBarcodeError.
+    QString ReadBarcodes(TMacroAction* Act);
 
     // ==== AI and web extraction (PlayerAI.cpp) ====
 

@@ -3,13 +3,15 @@
 // writes one JSON object per line to standard output for every input event it receives:
 //   qv-testapp [--frame x,y,w,h] [--title text]
 //              [--button name,x,y,w,h,text] [--edit name,x,y,w,h] [--colour x,y,w,h,#rrggbb]
-//              [--text x,y,text] [--image x,y,path] ...
-// Places are relative to the window. Lines: {"event":"ready",...} once the window is shown (with the global
+//              [--text x,y,text] [--image x,y,path] [--font family,pixels] ...
+// Places are relative to the window; --text draws from the left end of its baseline in the window's font,
+// which --font sets. Lines: {"event":"ready",...} once the window is shown (with the global
 // geometry of the window and of each named widget), then "press", "release", "dblclick", "move", "wheel",
 // "keypress", "keyrelease" with positions local to the receiving widget and global, and "text" when an edit
 // line's text changes, "clicked" when a button is clicked. Ends when standard input closes or on "quit".
 #include <QApplication>
 #include <QFile>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,7 @@
 #include <QStyleHints>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -171,6 +174,10 @@ int main(int argc, char** argv)
             window.setGeometry(v[0], v[1], v[2], v[3]);
         } else if (option == u"--title") {
             window.setWindowTitle(args[i + 1]);
+        } else if (option == u"--font") {
+            QFont font(parts.value(0));
+            font.setPixelSize(std::max(1, parts.value(1).toInt()));
+            window.setFont(font);
         } else if (option == u"--button" || option == u"--edit") {
             const QList<int> v = numbers(parts.mid(1), 4);
             QWidget* widget = nullptr;

@@ -132,9 +132,13 @@ void TestPlayerText::findTextClicksInsideIt()
     QVERIFY2(textArea().contains(f.player.LastFoundPos), qPrintable(QStringLiteral("%1,%2")
                                                                         .arg(f.player.LastFoundPos.x())
                                                                         .arg(f.player.LastFoundPos.y())));
+    // The pointer goes to the found point, then one press and release there.
+    const QPoint at = f.player.LastFoundPos;
     const QStringList events = f.synthesised();
-    QCOMPARE(events.filter(u"down0"_qs).size(), 1);
-    QCOMPARE(events.filter(u"up0"_qs).size(), 1);
+    const QString pos = QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+    QVERIFY2(events.contains(u"move "_qs + pos), qPrintable(events.join(u", ")));
+    QCOMPARE(events.filter(u"down0"_qs), QStringList{u"down0 "_qs + pos});
+    QCOMPARE(events.filter(u"up0"_qs), QStringList{u"up0 "_qs + pos});
 }
 
 void TestPlayerText::findTextPointChoices_data()

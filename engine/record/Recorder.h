@@ -190,6 +190,8 @@ private:
     void armWake();
     /// Common start of the three smart-recording commands; false when nothing more is to be done.
     bool beginSmartCommand();
+    /// New actions go behind the document's rows (no insertion point); the selection is cleared.
+    void recordBehindRows();
     void startSmartRecording();
 
     platform::PlatformServices& m_services;

@@ -39,6 +39,14 @@ bool Recorder::beginSmartCommand()
     return !m_host.IsDlgShowing();
 }
 
+void Recorder::recordBehindRows()
+{
+    Inserting = false;
+    Appending = m_host.HasRows();
+    if (Appending)
+        m_host.ClearSelection();
+}
+
 void Recorder::startSmartRecording()
 {
     SmartRecording = true;
@@ -50,10 +58,7 @@ void Recorder::RecSmartActExecute()
 {
     if (!beginSmartCommand())
         return;
-    Inserting = false;
-    Appending = m_host.HasRows();
-    if (Appending)
-        m_host.ClearSelection();
+    recordBehindRows();
     if (!m_host.DoNewFile())
         return;
     RecordStart = m_host.Document().ActionList().Count();
@@ -66,10 +71,7 @@ void Recorder::RecSmartAppendActExecute()
 {
     if (!beginSmartCommand())
         return;
-    Inserting = false;
-    Appending = m_host.HasRows();
-    if (Appending)
-        m_host.ClearSelection();
+    recordBehindRows();
     MacroActionList& list = m_host.Document().ActionList();
     RecordStart = list.Count();
     LastAction = list.isEmpty() ? nullptr : list[list.Count() - 1];
@@ -96,10 +98,7 @@ void Recorder::RecSmartInsertActExecute()
         Appending = false;
         RecordStart = list.IndexOf(anchor) + 1;
     } else {
-        Inserting = false;
-        Appending = m_host.HasRows();
-        if (Appending)
-            m_host.ClearSelection();
+        recordBehindRows();
         RecordStart = list.Count();
     }
     startSmartRecording();

@@ -40,15 +40,9 @@ class TestPlayerImages : public QObject
 {
     Q_OBJECT
 
-    /// A desktop whose front window (pid 30) shows a window picture with the icon at a random place;
-    /// returns the icon's top-left corner in points.
-    static QPoint drawDesktop(test::PlayerFixture& f, const QImage& icon, double scale = 1.0, quint32 seed = 7)
+    /// The front window of another program (pid 30) at kWindowBounds, showing `content` (in display pixels).
+    static void addEditorWindow(test::PlayerFixture& f, const QImage& content)
     {
-        QRandomGenerator rng(seed);
-        const QPoint at(int(rng.bounded(kWindowBounds.width() / 2 - kIcon)) + kWindowBounds.width() / 2,
-                        int(rng.bounded(kWindowBounds.height() - kIcon)));
-        QImage content = test::renderUiPicture(int(kWindowBounds.width() * scale), int(kWindowBounds.height() * scale));
-        QPainter(&content).drawImage(QPointF(at) * scale, icon);
         FakeWindow w;
         w.entry.pid = 30;
         w.entry.owner = QStringLiteral("Editor");
@@ -57,6 +51,17 @@ class TestPlayerImages : public QObject
         w.content = content;
         f.fake->desktop.addWindow(w);
         f.fake->fakeWindows().setCurrentPid(kOwnPid);
+    }
+    /// A desktop whose front window shows a window picture with the icon at a random place; returns the icon's
+    /// top-left corner in points.
+    static QPoint drawDesktop(test::PlayerFixture& f, const QImage& icon, quint32 seed = 7)
+    {
+        QRandomGenerator rng(seed);
+        const QPoint at(int(rng.bounded(kWindowBounds.width() / 2 - kIcon)) + kWindowBounds.width() / 2,
+                        int(rng.bounded(kWindowBounds.height() - kIcon)));
+        QImage content = test::renderUiPicture(kWindowBounds.width(), kWindowBounds.height());
+        QPainter(&content).drawImage(at, icon);
+        addEditorWindow(f, content);
         return kWindowBounds.topLeft() + at;
     }
     static QImage icon(quint32 seed = 3)
@@ -281,13 +286,7 @@ private slots:
         QImage content = test::renderUiPicture(kWindowBounds.width() * 2, kWindowBounds.height() * 2);
         const QImage needle = icon();
         QPainter(&content).drawImage(200, 100, needle);
-        FakeWindow w;
-        w.entry.pid = 30;
-        w.entry.owner = QStringLiteral("Editor");
-        w.entry.title = QStringLiteral("notes");
-        w.entry.bounds = kWindowBounds;
-        w.content = content;
-        f.fake->desktop.addWindow(w);
+        addEditorWindow(f, content);
         TMacroAction* act = addSearch(f, needle, TFindPictureSource::FrontWindow, 1, 0, 1, 0);
         int n = 0;
         QRect found;

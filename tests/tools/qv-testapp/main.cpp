@@ -3,9 +3,13 @@
 // writes one JSON object per line to standard output for every input event it receives:
 //   qv-testapp [--frame x,y,w,h] [--title text]
 //              [--button name,x,y,w,h,text] [--edit name,x,y,w,h] [--colour x,y,w,h,#rrggbb]
-//              [--text x,y,text] [--image x,y,path] [--font family,pixels] ...
+//              [--text x,y,text] [--image x,y,path] [--font family,pixels]
+//              [--flip x,y,w,h,#from,#to[,ms]] ...
 // Places are relative to the window; --text draws from the left end of its baseline in the window's font,
-// which --font sets. Lines: {"event":"ready",...} once the window is shown (with the global
+// which --font sets. A --flip area shows #from and changes to the other colour on each "flip" line on
+// standard input (and once by itself ms after the ready line when ms is given); once the X server has the new
+// picture it logs {"event":"flipped","colour":...,"t":...} with t the CLOCK_MONOTONIC time in us.
+// Lines: {"event":"ready",...} once the window is shown (with the global
 // geometry of the window and of each named widget), then "press", "release", "dblclick", "move", "wheel",
 // "keypress", "keyrelease" with positions local to the receiving widget and global, and "text" when an edit
 // line's text changes, "clicked" when a button is clicked. Ends when standard input closes or on "quit".
@@ -22,9 +26,13 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWheelEvent>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -37,6 +45,24 @@ void emitLine(const QJsonObject& object)
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
     std::fflush(stdout);
+}
+
+/// Microseconds of CLOCK_MONOTONIC, the clock every process of a test shares.
+qint64 monotonicMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1'000'000 + now.tv_nsec / 1000;
+}
+
+/// Returns once the X server has handled every request of this program so far.
+void syncWithServer()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 struct Painted {
@@ -52,6 +78,22 @@ class Canvas : public QWidget
 public:
     std::vector<Painted> items;
     std::function<void()> onFirstPaint;
+    size_t flipIndex = size_t(-1);
+    QList<QColor> flipColours;
+    int flipAfterMs = -1;
+
+    /// Shows the other colour of the flip area and logs when the server has it.
+    void flip()
+    {
+        if (flipIndex >= items.size())
+            return;
+        Painted& area = items[flipIndex];
+        area.colour = area.colour == flipColours[0] ? flipColours[1] : flipColours[0];
+        repaint(area.rect);
+        syncWithServer();
+        emitLine({{QStringLiteral("event"), QStringLiteral("flipped")}, {QStringLiteral("colour"), area.colour.name()},
+                  {QStringLiteral("t"), monotonicMicros()}});
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -203,6 +245,12 @@ int main(int argc, char** argv)
         } else if (option == u"--colour") {
             const QList<int> v = numbers(parts, 4);
             window.items.push_back({Painted::Colour, QRect(v[0], v[1], v[2], v[3]), QColor(parts.value(4)), {}, {}});
+        } else if (option == u"--flip") {
+            const QList<int> v = numbers(parts, 4);
+            window.flipIndex = window.items.size();
+            window.flipColours = {QColor(parts.value(4)), QColor(parts.value(5))};
+            window.flipAfterMs = parts.size() > 6 ? parts[6].toInt() : -1;
+            window.items.push_back({Painted::Colour, QRect(v[0], v[1], v[2], v[3]), window.flipColours[0], {}, {}});
         } else if (option == u"--text") {
             const QList<int> v = numbers(parts, 2);
             window.items.push_back({Painted::Text, QRect(v[0], v[1], 0, 0), {}, parts.mid(2).join(u','), {}});
@@ -223,6 +271,8 @@ int main(int argc, char** argv)
         line[QStringLiteral("widgets")] = widgets;
         line[QStringLiteral("doubleClickMs")] = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         emitLine(line);
+        if (window.flipAfterMs >= 0)
+            QTimer::singleShot(window.flipAfterMs, Qt::PreciseTimer, &window, [&window] { window.flip(); });
     };
     window.show();
     window.activateWindow();
@@ -230,11 +280,23 @@ int main(int argc, char** argv)
         named.front()->setFocus();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[256];
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0 || QByteArray(buffer, static_cast<qsizetype>(n)).contains("quit"))
+        if (n <= 0) {
             app.quit();
+            return;
+        }
+        pending.append(buffer, static_cast<qsizetype>(n));
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+            const QByteArray command = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (command == "flip")
+                window.flip();
+            else if (command.contains("quit"))
+                app.quit();
+        }
     });
     return app.exec();
 }

@@ -9,6 +9,7 @@
 // frees the document being played or the player while a playback runs.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -94,6 +95,13 @@ public:
 
     /// The main window is shown (not minimized or hidden).
     [[nodiscard]] virtual bool MainWindowVisible() { return true; }
+    /// How far the window of the nearest preceding enabled window action lies from its recorded place now;
+    /// (0, 0) when none precedes, it cannot be found or window actions are not shown.
+    [[nodiscard]] virtual QPoint WindowShiftForAction(const TMacroAction* act)
+    {
+        (void)act;
+        return {};
+    }
 
     // ---- Dialogs (modal; they nest the event loop) ----
 

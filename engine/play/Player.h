@@ -25,6 +25,7 @@
 #include "engine/input/ExShortcuts.h"
 #include "engine/play/PlaybackHost.h"
 #include "engine/screen/WindowInfo.h"
+#include "model/FileMonitorFMX.h"
 #include "model/MacroActions.h"
 #include "model/MacroFileFormat.h"
 #include "model/MacroTypes.h"
@@ -47,6 +48,7 @@ namespace platform {
 struct PlatformServices;
 }
 class TInputUtilities;
+class IScreenOverlays;
 
 /// Gives the actions of a document read from a file the row flags the action list would give them: a mouse
 /// move that continues the mouse move before it (neither relative, no group name, no label) is a hidden point
@@ -229,6 +231,19 @@ public:
     TWaitCheckResult WaitForInput(TMacroAction* Act, int& Index);
     /// The screen area of a screen-reading action; a null picture when nothing could be captured.
     QImage CaptureActionArea(QRect& Rect, int Area);
+    /// Pauses (without messages) for what is left of 300 ms after a window action moved or sized a window.
+    void WaitAfterWindowMove();
+    /// The pixel marker at the action's point shifted by its window's move; nothing without overlays, or with
+    /// AutoHide while overlays are switched off.
+    void ShowPixelOverlay(TMacroAction* Act, bool AutoHide);
+    /// The key handling of the hot-key and text waits: the owner of the input hook during playback forwards
+    /// each key event here (a wait without such an owner watches the keys itself). Ends the running wait when
+    /// the awaited shortcut is pressed or the typed characters end with the awaited text.
+    void HandleWaitInputKey(int KeyCode, int Char, bool Down);
+    /// The file monitor of the file-change waits (made on first use); its change handler ends the wait.
+    TFileMonitor& FileMonitor();
+    /// Where the waits show their overlays (the main window's, or none). Not owned; outlives the player.
+    void SetScreenOverlays(IScreenOverlays* Overlays) { m_overlays = Overlays; }
 
     // ==== End of playback, notifications and message boxes (PlayerMessages.cpp) ====
 
@@ -313,6 +328,10 @@ public:
     bool WaitNotifClick = false;
     int WaitForKey = -1;
     QString WaitForText;
+    /// The characters typed since a wait for text started.
+    QString UserInputBuffer;
+    /// The program's file monitor (FileMonitor() makes it).
+    std::unique_ptr<TFileMonitor> FM;
     /// Monotonic time of the last window move or resize by a window action; 0 when none.
     int64_t LastFocusTime = 0;
     TOSXWindowInfo LastWindow;
@@ -359,6 +378,7 @@ private:
     TMacroFile* m_playingDoc = nullptr;
     int m_playDepth = 0;
     int64_t m_waitStepFloorMs = 1;
+    IScreenOverlays* m_overlays = nullptr;
     int m_destroyedHandlerId = -1;
     TMacroFile* m_estimateDoc = nullptr; // the document of m_estimateMs; null: compute anew
     int64_t m_estimateMs = 0;

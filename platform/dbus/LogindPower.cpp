@@ -28,14 +28,25 @@ public:
     bool logout() override { return callSession(QStringLiteral("Terminate")); }
 
 private:
+    // Tests run with QV_TEST set: then nothing reaches the machine's own logind, whatever a test wires up.
+    [[nodiscard]] bool refused() const
+    {
+        return qEnvironmentVariableIsSet("QV_TEST")
+            && m_connection.name() == QLatin1String("qt_default_system_bus");
+    }
+
     bool callManager(const QString& method)
     {
+        if (refused())
+            return false;
         QDBusInterface manager(Service, ManagerPath, ManagerInterface, m_connection);
         return manager.call(method, true).type() == QDBusMessage::ReplyMessage;
     }
 
     bool callSession(const QString& method)
     {
+        if (refused())
+            return false;
         QDBusInterface manager(Service, ManagerPath, ManagerInterface, m_connection);
         const QDBusReply<QDBusObjectPath> session =
             manager.call(QStringLiteral("GetSessionByPID"), uint(QCoreApplication::applicationPid()));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The notifier against a notification server of the test's own, on a private D-Bus session bus.
 #include "platform/dbus/FreedesktopNotifier.h"
-#include "tests/platform/PrivateBus.h"
+#include "tests/support/FakeNotificationServer.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,34 +11,7 @@
 #include <atomic>
 
 using namespace qv::platform;
-
-/// Records what clients ask of it; the test makes it report clicks.
-class FakeNotificationServer : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Call {
-        uint replaces;
-        QString summary, body;
-        QStringList actions;
-    };
-    QList<Call> calls;
-    QList<uint> closed;
-    QStringList capabilities{QStringLiteral("body"), QStringLiteral("actions"), QStringLiteral("body-markup")};
-    uint nextId = 40;
-
-public slots:
-    QStringList GetCapabilities() { return capabilities; }
-    uint Notify(const QString&, uint replaces, const QString&, const QString& summary, const QString& body,
-                const QStringList& actions, const QVariantMap&, int)
-    {
-        calls.append({replaces, summary, body, actions});
-        return replaces != 0 ? replaces : ++nextId;
-    }
-    void CloseNotification(uint id) { closed.append(id); }
-};
+using qv::test::NotificationBus;
 
 class TestFreedesktopNotifier : public QObject
 {
@@ -46,14 +19,6 @@ class TestFreedesktopNotifier : public QObject
 
 private:
     PrivateBus m_bus;
-
-    void emitSignal(QDBusConnection& server, const QString& name, const QList<QVariant>& args)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"), name);
-        signal.setArguments(args);
-        QVERIFY(server.send(signal));
-    }
 
 private slots:
     void initTestCase() { QVERIFY(!m_bus.address().isEmpty()); }
@@ -67,12 +32,9 @@ private slots:
 
     void postsReplacesWithdrawsAndHearsClicksOnItsOwnThread()
     {
-        FakeNotificationServer fake;
-        ServiceThread server(m_bus, QStringLiteral("org.freedesktop.Notifications"));
-        QVERIFY(server.add(QStringLiteral("/org/freedesktop/Notifications"), &fake));
-        server.start();
-
-        auto notifier = makeFreedesktopNotifier(m_bus.connect(QStringLiteral("client")));
+        NotificationBus bus;
+        QVERIFY(bus.isValid());
+        auto notifier = makeFreedesktopNotifier(bus.client());
         std::atomic<int> clicks = 0;
         std::atomic<bool> onMainThread = false;
         QString clickedId; // written by the listener thread before it counts the click
@@ -90,20 +52,20 @@ private slots:
         notifier->withdraw(QStringLiteral("other"));
         notifier->withdraw(QStringLiteral("never posted"));
 
-        emitSignal(server.connection(), QStringLiteral("ActionInvoked"), {41u, QStringLiteral("default")});
-        emitSignal(server.connection(), QStringLiteral("ActionInvoked"), {7u, QStringLiteral("default")}); // not ours
+        QVERIFY(bus.emitActionInvoked(41u));
+        QVERIFY(bus.emitActionInvoked(7u)); // not ours
         QTRY_COMPARE(clicks.load(), 1);
         QCOMPARE(clickedId, QStringLiteral("QuorvelNotification"));
         QVERIFY(!onMainThread);
 
-        server.stop(); // the server's records are final now
-        QCOMPARE(fake.calls.size(), 3);
-        QCOMPARE(fake.calls[0].replaces, 0u);
-        QCOMPARE(fake.calls[0].body, QStringLiteral("a &lt; b &amp; c"));
-        QVERIFY(fake.calls[0].actions.contains(QStringLiteral("Show")));
-        QCOMPARE(fake.calls[1].replaces, 41u);
-        QCOMPARE(fake.calls[2].replaces, 0u);
-        QCOMPARE(fake.closed, QList<uint>{42u});
+        const auto calls = bus.server().calls();
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls[0].replaces, 0u);
+        QCOMPARE(calls[0].body, QStringLiteral("a &lt; b &amp; c"));
+        QVERIFY(calls[0].actions.contains(QStringLiteral("Show")));
+        QCOMPARE(calls[1].replaces, 41u);
+        QCOMPARE(calls[2].replaces, 0u);
+        QCOMPARE(bus.server().closed(), QList<uint>{42u});
     }
 };
 

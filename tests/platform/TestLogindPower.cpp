@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The power requests against a logind of the test's own on a private bus (never the machine's).
 #include "platform/dbus/LogindPower.h"
-#include "tests/platform/PrivateBus.h"
+#include "tests/support/PrivateBus.h"
 
 #include <QDBusObjectPath>
 

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The hint bubble: a pale yellow callout that points at a control and shows a short plain text. At most one
+// bubble exists at a time; showing another replaces it. A click on the bubble closes it.
+// Main thread only.
+#pragma once
+
+#include "model/DialogService.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPainterPath;
+
+namespace qv {
+
+/// Which side of the callout carries the arrow.
+enum class TCalloutSide { Left, Top, Right, Bottom };
+
+/// The bubble window (a frameless tool-tip window owned by the target's top-level window).
+class TBubbleHint : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TBubbleHint(const QString& Text, QWidget* Root);
+
+    /// Sizes the bubble for the arrow side (label position, wrapping at 260 points).
+    void Arrange(TCalloutSide Side);
+    [[nodiscard]] TCalloutSide Side() const { return m_side; }
+    [[nodiscard]] QLabel* Label() const { return m_label; }
+
+    /// The callout's fill colour ($FFFFFFDC).
+    static constexpr QRgb PanelColor = 0xFFFFFFDC;
+    static constexpr int MaxLabelWidth = 260;
+
+    /// The outline of the panel with its arrow, in widget coordinates.
+    [[nodiscard]] QPainterPath CalloutPath() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QLabel* m_label = nullptr;
+    TCalloutSide m_side = TCalloutSide::Left;
+};
+
+/// Shows Text in a bubble at Target with Placement, replacing the one showing. Without a target the bubble
+/// sits at the pointer.
+void ShowBubbleHint(const QString& Text, QWidget* Target, TPlacement Placement);
+/// Frees the bubble that shows; nothing when none does.
+void HideBubbleHint();
+/// The bubble that shows, or nullptr.
+[[nodiscard]] TBubbleHint* CurrentBubbleHint();
+
+/// Where a bubble of size at Placement against target (global points) goes, and the arrow side, after
+/// flipping Right placements that would leave screen to the left. Pure geometry.
+struct BubblePlace {
+    QPoint TopLeft;
+    TCalloutSide Side = TCalloutSide::Left;
+};
+[[nodiscard]] TCalloutSide CalloutSideFor(TPlacement Placement);
+[[nodiscard]] BubblePlace PlaceBubble(const QRect& Target, const QSize& Size, TPlacement Placement,
+                                      const QRect& Screen);
+
+} // namespace qv

@@ -47,7 +47,7 @@ enum class StatusLabel : int {
 /// Buttons of a message dialog, as the dialog service returns them.
 struct DialogButtons {
     QStringList captions;   ///< one per button, left to right
-    int defaultButton = 0;  ///< index into captions
+    int defaultButton = 0;  ///< index into captions; -1: no default
 };
 
 class IPlaybackHost
@@ -102,6 +102,19 @@ public:
         (void)act;
         return {};
     }
+    /// Brings the program's own process to the front.
+    virtual void ActivateOwnProcess() {}
+    /// Installs / removes the window's input hook, whose handlers also cancel an after-playback countdown on
+    /// real user input (the recorder's hook handlers). A host without one leaves input alone.
+    virtual void StartInputHook() {}
+    virtual void StopInputHook() {}
+    /// The window's share of a click on a notification that no action waited for; kind is the kind of the
+    /// notification shown last (preferences for the pause notifications, the long-wait question, ...).
+    virtual void NotificationResponse(TBubbleType kind, const QString& id)
+    {
+        (void)kind;
+        (void)id;
+    }
 
     // ---- Dialogs (modal; they nest the event loop) ----
 
@@ -116,6 +129,17 @@ public:
     }
     /// An error message box with an OK button (load errors of the current macro).
     virtual void ShowErrorMessage(const QString& text) { (void)text; }
+    /// The countdown before an after-playback action: text above a bar that runs down `seconds`, modal. True
+    /// when the time ran out (the action runs), false when the user cancelled it. Without a window there is
+    /// no countdown and nothing runs.
+    virtual bool ShowCountdownDlg(const QString& text, int seconds)
+    {
+        (void)text;
+        (void)seconds;
+        return false;
+    }
+    /// Stops the countdown that shows because of user input; its button then cancels. Nothing when none shows.
+    virtual void CancelCountDown() {}
 
     // ---- Playing state: the window's side effects of the player's state changes ----
 

@@ -49,6 +49,7 @@ struct PlatformServices;
 }
 class TInputUtilities;
 class IScreenOverlays;
+struct PlayerNotifications;
 
 /// Gives the actions of a document read from a file the row flags the action list would give them: a mouse
 /// move that continues the mouse move before it (neither relative, no group name, no label) is a hidden point
@@ -341,6 +342,8 @@ public:
     QString MonitorCompareText;
     /// The start-up options ask for a silent run (bit 8): the display count and desktop are not compared.
     bool fSilentStart = false;
+    /// A message box of the message-box action is showing (the input handlers leave it alone).
+    bool IsDlgShowing = false;
 
     // ---- Settings the engine reads (the main window copies them in) ----
 
@@ -357,6 +360,8 @@ public:
     bool fShowOverlayVis = true;        // "ShowMousePathVis"
     bool UseGreyScaleForClicks = false; // "UseGreyScaleForClicks"
     TExShortcut fStopHotkey = 0;
+    /// The main window's start-up option word; bits 10..14 name an after-playback action ("-shutdown" ...).
+    uint16_t CmdExtraData = 0;
 
 private:
     /// One dispatched step of the loop: runs Act (at Index) by its kind. Kinds dispatched with a result set
@@ -382,6 +387,9 @@ private:
     int m_destroyedHandlerId = -1;
     TMacroFile* m_estimateDoc = nullptr; // the document of m_estimateMs; null: compute anew
     int64_t m_estimateMs = 0;
+    /// The link to the desktop's notifications (PlayerMessages.cpp), made on first use.
+    PlayerNotifications& Notifications();
+    std::shared_ptr<PlayerNotifications> m_notifications;
     int m_lastRowTextRow = -1;
     QString m_lastRowText;
 };

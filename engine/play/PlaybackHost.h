@@ -140,6 +140,12 @@ public:
     }
     /// Stops the countdown that shows because of user input; its button then cancels. Nothing when none shows.
     virtual void CancelCountDown() {}
+    /// Opens the preferences dialog on page `tab` with help bubble `helpBubble` (the AI set-up).
+    virtual void ShowSettingsDialog(int tab, int helpBubble)
+    {
+        (void)tab;
+        (void)helpBubble;
+    }
 
     // ---- Playing state: the window's side effects of the player's state changes ----
 

@@ -32,6 +32,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -292,6 +293,11 @@ public:
     void DoOpenAIEditPic(TMacroAction* Act);
     TWaitCheckResult DoAIFindPos(TMacroAction* Act, int& N, const TSearchPointResultProc& ResultCallback);
     void ExecuteWebExtract(TMacroAction* Act);
+    /// Offers to set up the AI services (Yes opens the preferences on their page); Kind is the AI action's.
+    void DoNeedAIConfig(int Kind);
+    /// Stops playback and, unless the run is silent, shows a failed AI request: Msg alone with OK, or with
+    /// Detail and URL a Yes/No question whose Yes opens URL.
+    void ShowAIError(const QString& Msg, const QString& Detail, const QString& URL);
 
     // ==== Playback state (the main window's fields of the same names) ====
 
@@ -362,6 +368,7 @@ public:
     TExShortcut fStopHotkey = 0;
     /// The main window's start-up option word; bits 10..14 name an after-playback action ("-shutdown" ...).
     uint16_t CmdExtraData = 0;
+    QString fDefAICUAEngine;            // "DefAICUAEngine": provider of the AI object search
 
 private:
     /// One dispatched step of the loop: runs Act (at Index) by its kind. Kinds dispatched with a result set
@@ -375,6 +382,10 @@ private:
     int64_t WholeMacroEstimate(TMacroFile* Doc);
     /// Drops every pointer to an action that is being freed.
     void ForgetAction(const TMacroAction* Act);
+    /// The AI executors' one request: runs Call as a pool task and waits for its hand-back in 10 ms steps
+    /// while processing messages; Stop cancels it (PlayerAI.cpp).
+    struct AIRequestSpec;
+    bool RunAIRequest(TMacroAction* Act, const AIRequestSpec& Spec);
 
     platform::PlatformServices& m_services;
     IPlaybackHost& m_host;
@@ -392,6 +403,8 @@ private:
     std::shared_ptr<PlayerNotifications> m_notifications;
     int m_lastRowTextRow = -1;
     QString m_lastRowText;
+    /// Receives the hand-backs of AI requests; a hand-back still queued when the player goes is dropped.
+    std::unique_ptr<QObject> m_aiHandBackContext = std::make_unique<QObject>();
 };
 
 } // namespace qv

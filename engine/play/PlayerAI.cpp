@@ -1,39 +1,355 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // AI executors and the web extraction.
+//
+// Every AI executor looks up its engine, prepares the request on the main thread and runs the one engine call
+// through RunAIRequest: a pool task (AIEngineTask) whose answer comes back through the main thread's message
+// loop while the executor waits in 10 ms steps. Stop cancels the engine's request and the task and the executor
+// returns at once; a hand-back that still arrives then stores a text or picture answer without naming the
+// action as its setter (the action may be gone), and a failure after Stop is only logged: the user asked to
+// stop, the engine reports the abort as an error.
 #include "engine/play/Player.h"
+
+#include "ai/AIEngine.h"
+#include "ai/AIPresets.h"
+#include "engine/input/IO.h"
+#include "engine/play/AIEngineTask.h"
+#include "engine/play/AIRequests.h"
+#include "engine/play/ActionKindIds.h"
+#include "engine/play/WebExtract.h"
+#include "engine/screen/ScreenUtils.h"
+#include "model/ActionListTexts.h"
+#include "model/GenFuncFMX.h"
+#include "model/LogFMX.h"
+#include "model/Translate.h"
+#include "model/VariableStore.h"
+#include "model/i18n/Translator.h"
+#include "platform/Platform.h"
+
+#include <QFileInfo>
+
+#include <limits>
+#include <optional>
 
 namespace qv {
 
+namespace {
+
+constexpr int64_t kAIWaitStepMs = 10;
+constexpr int64_t kAIClickPauseMs = 10;
+/// Bit 8 of the start-up option word ("-silent"): a failed AI request shows no dialog.
+constexpr uint16_t kSilentRunBit = 1u << 8;
+/// Preferences page of the AI services and the help bubbles of the set-up question.
+constexpr int kAISettingsTab = 5;
+constexpr int kAISetupBubbleObjectSearch = 3;
+constexpr int kAISetupBubbleOther = 1;
+
+/// While an AI executor runs, the selected row (when it holds an action of the executor's kind) shows that
+/// action's wait description; its description comes back on every way out.
+class AIRowProgress
+{
+public:
+    AIRowProgress(IPlaybackHost& host, int kind) : m_host(host)
+    {
+        m_row = host.SelectedRow();
+        m_act = m_row >= 0 ? host.ActionOfRow(m_row) : nullptr;
+        if (m_act == nullptr || m_act->ActionType() != kind) {
+            m_act = nullptr;
+            return;
+        }
+        host.SetRowText(m_row, ActionWaitDescription(*m_act));
+    }
+    ~AIRowProgress()
+    {
+        if (m_act != nullptr && m_host.ActionOfRow(m_row) == m_act)
+            m_host.SetRowText(m_row, ActionDescription(*m_act));
+    }
+    AIRowProgress(const AIRowProgress&) = delete;
+    AIRowProgress& operator=(const AIRowProgress&) = delete;
+
+private:
+    IPlaybackHost& m_host;
+    int m_row = -1;
+    TMacroAction* m_act = nullptr;
+};
+
+/// Stores a text answer in the variable (name taken when the request started).
+auto storeText(const QString& variable)
+{
+    return [variable](const AIAnswer& answer, TMacroAction* source) {
+        VariableStore().SetVariable(variable, answer.Res, source);
+    };
+}
+
+/// Stores a picture answer (Base64 text of a picture file) as the variable's bytes.
+auto storePicture(const QString& variable)
+{
+    return [variable](const AIAnswer& answer, TMacroAction* source) {
+        VariableStore().SetVariableBytes(variable, QByteArray::fromBase64(answer.Res.toLatin1()), source);
+    };
+}
+
+/// The engine the registry found for an AI action when it can run requests; otherwise playback stops, the
+/// set-up is offered and the result is null.
+template <class I>
+std::shared_ptr<I> configuredEngine(Player& player, std::shared_ptr<I> found, int kind)
+{
+    if (found != nullptr && EngineOf(found)->IsConfigured())
+        return found;
+    player.SetPlaying(false);
+    player.DoNeedAIConfig(kind);
+    return nullptr;
+}
+
+} // namespace
+
+struct Player::AIRequestSpec {
+    std::shared_ptr<TAIEngine> engine;
+    AIEngineTask::Call call;
+    /// Main thread: stores a successful answer; `source` is the action, or null after a Stop.
+    std::function<void(const AIAnswer& answer, TMacroAction* source)> store;
+    /// A failure also offers the provider's help page (object search).
+    bool offerHelp = false;
+    /// Set by RunAIRequest when the answer arrived while the executor waited.
+    std::shared_ptr<std::optional<AIAnswer>> delivered = std::make_shared<std::optional<AIAnswer>>();
+};
+
+bool Player::RunAIRequest(TMacroAction* Act, const AIRequestSpec& Spec)
+{
+    const QString provider = Spec.engine->EngineProviderName();
+    const QString helpUrl = Spec.offerHelp ? Spec.engine->EngineProviderHelpURL() : QString();
+    auto handBack = [this, Act, store = Spec.store, delivered = Spec.delivered, provider,
+                     helpUrl](const AIAnswer& answer, bool cancelled) {
+        if (!answer.Ok) {
+            const QString error = AIErrorText(answer.Provider, answer.LastErrorCode, answer.LastError);
+            if (cancelled) {
+                LogMessage(QStringLiteral("AI request of %1 ended after Stop: %2").arg(provider, error));
+                return;
+            }
+            ShowAIError(AIErrorMessage(error), helpUrl.isEmpty() ? QString() : AIErrorDetail(provider), helpUrl);
+            return;
+        }
+        if (store)
+            store(answer, cancelled ? nullptr : Act);
+        if (!cancelled)
+            *delivered = answer;
+    };
+    const auto task =
+        AIEngineTask::Start(Spec.engine, Spec.call, m_aiHandBackContext.get(), std::move(handBack));
+    const auto handedBack = [&task](int64_t) { return task->Finished(); };
+    while (!task->Finished()) {
+        if (!fPlaying) {
+            task->Cancel();
+            return false;
+        }
+        if (fPaused) {
+            // The request goes on while playback is paused; Resume or Stop arrives with the messages.
+            ProcessMessageTurns();
+            m_services.clock->sleepMs(kAIWaitStepMs);
+            continue;
+        }
+        WaitWhilePlaying(std::numeric_limits<int64_t>::max(), kAIWaitStepMs, true, handedBack);
+    }
+    return Spec.delivered->has_value();
+}
+
 void Player::DoOpenAIText(TMacroAction* Act)
 {
-    (void)Act; // AI family not built yet
+    const auto text = configuredEngine(*this, TextEngine(DefAITextEngine()), Act->ActionType());
+    if (!text)
+        return;
+    const AIRowProgress progress(Host(), Act->ActionType());
+    const QString prompt = Act->GetFieldValueText(Field::Text);
+    AITextPreset preset;
+    preset.FromString(Act->GetFieldValueText(Field::Parameters));
+    AIRequestSpec spec;
+    spec.engine = EngineOf(text);
+    spec.call = [text, prompt, preset](AIAnswer& a) { return GenerateTextWithPreset(text, prompt, preset, a.Res); };
+    spec.store = storeText(Act->TargetLabel());
+    RunAIRequest(Act, spec);
 }
 
 void Player::DoOpenAIPic(TMacroAction* Act)
 {
-    (void)Act; // AI family not built yet
+    const auto vision = configuredEngine(*this, VisionEngine(DefAITextEngine()), Act->ActionType());
+    if (!vision)
+        return;
+    const AIRowProgress progress(Host(), Act->ActionType());
+    switch (Act->Param5()) {
+    case 1: {
+        QRect rect = Act->GetFieldValueRect(Field::SearchRect);
+        const QImage capture = CaptureActionArea(rect, LoWord(Act->ExtraData()));
+        Act->SetExecValue(capture.isNull() ? QString() : BitmapToPngText(capture, false));
+        break;
+    }
+    case 2: {
+        // A missing file sends nothing, not the picture of an earlier run.
+        const QString file = Act->GetFieldValueText(Field::Value);
+        const QByteArray png = QFileInfo::exists(file) ? ImageFileToPngBytes(file) : QByteArray();
+        Act->SetExecValue(png.isEmpty() ? QString() : BytesToBase64(png));
+        break;
+    }
+    default:
+        break;
+    }
+    const QImage picture = Act->GetFieldValueBitmap(Field::Image);
+    if (picture.isNull())
+        return;
+    const QString prompt = Act->GetFieldValueText(Field::Text);
+    AITextPreset preset;
+    preset.FromString(Act->GetFieldValueText(Field::Parameters));
+    const QString image = AnalysisImageBase64(picture, Act->Param1());
+    // The engine reads its settings as option lines, so the preset goes in its option form.
+    const QString params = ImageAnalysisParams(preset, Act->Param2() == 1);
+    AIRequestSpec spec;
+    spec.engine = EngineOf(vision);
+    spec.call = [vision, prompt, params, image](AIAnswer& a) {
+        const bool ok = vision->GenerateTextFromImage(prompt, params, image, a.Res);
+        a.Res = a.Res.trimmed();
+        return ok;
+    };
+    spec.store = storeText(Act->TargetLabel());
+    RunAIRequest(Act, spec);
 }
 
 void Player::DoOpenAIGenPic(TMacroAction* Act)
 {
-    (void)Act; // AI family not built yet
+    const auto images = configuredEngine(*this, ImageEngine(QString()), Act->ActionType());
+    if (!images)
+        return;
+    const AIRowProgress progress(Host(), Act->ActionType());
+    const QString prompt = Act->GetFieldValueText(Field::Text);
+    const QString options = ImageGenerationOptions(LoWord(Act->Param1()), HiWord(Act->Param1()), Act->Param2() == 1,
+                                                   Act->Param3() == 1);
+    AIRequestSpec spec;
+    spec.engine = EngineOf(images);
+    spec.call = [images, prompt, options](AIAnswer& a) {
+        const bool ok = images->GenerateImage(prompt, options, a.Res);
+        a.Res = a.Res.trimmed();
+        return ok;
+    };
+    spec.store = storePicture(Act->TargetLabel());
+    RunAIRequest(Act, spec);
 }
 
 void Player::DoOpenAIEditPic(TMacroAction* Act)
 {
-    (void)Act; // AI family not built yet
+    const auto images = configuredEngine(*this, ImageEngine(QString()), Act->ActionType());
+    if (!images)
+        return;
+    const AIRowProgress progress(Host(), Act->ActionType());
+    const QImage picture = Act->GetFieldValueBitmap(Field::Image);
+    if (picture.isNull())
+        return;
+    const QString prompt = Act->GetFieldValueText(Field::Text);
+    const QString image = EditImageBase64(picture, Act->Param1());
+    const QString options = ImageEditOptions(Act->Param2() == 1);
+    AIRequestSpec spec;
+    spec.engine = EngineOf(images);
+    spec.call = [images, prompt, options, image](AIAnswer& a) {
+        return images->EditImage(prompt, options, image, a.Res);
+    };
+    spec.store = storePicture(Act->TargetLabel());
+    RunAIRequest(Act, spec);
 }
 
 TWaitCheckResult Player::DoAIFindPos(TMacroAction* Act, int& N, const TSearchPointResultProc& ResultCallback)
 {
-    (void)Act, (void)ResultCallback;
-    N += 1; // AI family not built yet
-    return TWaitCheckResult::wcrOK;
+    using R = TWaitCheckResult;
+    const auto cua = configuredEngine(*this, CUAEngine(fDefAICUAEngine), Act->ActionType());
+    if (!cua)
+        return R::wcrInternalError;
+    const AIRowProgress progress(Host(), Act->ActionType());
+    const QString prompt = Act->GetFieldValueText(Field::Text);
+    AICUAPreset preset;
+    preset.FromString(Act->GetFieldValueText(Field::Parameters));
+    const QString params = preset.ToParamString();
+    const int area = LoWord(Act->ExtraData());
+    QRect rect = Act->GetFieldValueRect(Field::SearchRect);
+    const QString image = [&] {
+        const QImage capture = CaptureActionArea(rect, area);
+        return capture.isNull() ? QString() : BitmapToPngText(capture, false);
+    }();
+    if (image.isEmpty())
+        return R::wcrInternalError;
+
+    AIRequestSpec spec;
+    spec.engine = EngineOf(cua);
+    spec.offerHelp = true;
+    spec.call = [cua, prompt, params, image](AIAnswer& a) {
+        return cua->ClickPositionForPrompt(prompt, params, image, a.Point, a.Found);
+    };
+    const bool answered = RunAIRequest(Act, spec);
+    const std::optional<AIAnswer>& answer = *spec.delivered;
+    if (!answered || !answer || !answer->Found)
+        return ApplyTimeoutChoice(Act, N, R::wcrInternalError);
+
+    const int index = N;
+    N += 1;
+    HideWaitHint();
+    // The point comes in the screenshot's pixels and is placed on the captured area's origin as it stands.
+    const QPoint origin = area == 1 ? GetDesktopRect(*m_services.displays).topLeft() : rect.topLeft();
+    const QPoint point = answer->Point + origin;
+    if (ResultCallback) {
+        ResultCallback(true, point);
+    } else {
+        MoveMouse(point.x(), point.y(), false, false);
+        PauseNoMessages(kAIClickPauseMs);
+        const int clicks = HiWord(Act->Count()) & 0xFF;
+        const int button = (HiWord(Act->Count()) >> 8) & 0xFF;
+        for (int i = 0; i < clicks; ++i) {
+            Input().SimulateMouseButton(button, true, true);
+            Input().SimulateMouseButton(button, false, true);
+            PauseNoMessages(kAIClickPauseMs);
+        }
+    }
+    LastFoundPos = point;
+    ExecuteSetVarSubActions(Act->TrueSubActions(), index, Act);
+    return R::wcrOK;
+}
+
+void Player::DoNeedAIConfig(int Kind)
+{
+    DialogButtons buttons;
+    buttons.captions = {UiText(12), UiText(13)};
+    buttons.defaultButton = 0;
+    if (Host().ShowButtonsDlg(QString::fromUtf16(kAppTitle), UiText(110), buttons) == 0)
+        Host().ShowSettingsDialog(kAISettingsTab,
+                                  Kind == ak::AIObjectSearch ? kAISetupBubbleObjectSearch : kAISetupBubbleOther);
+}
+
+void Player::ShowAIError(const QString& Msg, const QString& Detail, const QString& URL)
+{
+    SetPlaying(false);
+    if ((CmdExtraData & kSilentRunBit) != 0)
+        return;
+    const QString caption = QString::fromUtf16(kAppTitle) + QLatin1Char(' ') + UiText(22);
+    DialogButtons buttons;
+    if (!URL.isEmpty() && !Detail.isEmpty()) {
+        buttons.captions = {UiText(12), UiText(13)};
+        if (Host().ShowButtonsDlg(caption, Msg + QStringLiteral("\n\n") + Detail, buttons) == 0)
+            OpenURL(*m_services.workspace, URL);
+        return;
+    }
+    buttons.captions = {UiText(14)};
+    Host().ShowButtonsDlg(caption, Msg, buttons);
 }
 
 void Player::ExecuteWebExtract(TMacroAction* Act)
 {
-    (void)Act; // AI family not built yet
+    WebExtractRequest request;
+    request.url = Act->GetFieldValueText(Field::Text);
+    request.extraction = Act->Param1();
+    request.expression = Act->GetFieldValueText(Field::Parameters);
+    request.allMatches = Act->Param2() == 1;
+    request.separator = Act->GetFieldValueText(Field::Value);
+    const WebExtractOutcome outcome = RunWebExtract(request);
+    if (!outcome.error.isEmpty()) {
+        // Reported, and playback goes on: the variable keeps its value.
+        LogMessage(QStringLiteral("Extract from web site: ") + outcome.error);
+        ShowNotification(outcome.error, TBubbleType::btActError, ActionDescription(*Act));
+    }
+    if (outcome.store)
+        VariableStore().SetVariable(Act->TargetLabel(), outcome.value, Act);
 }
 
 } // namespace qv

@@ -21,8 +21,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <cstdio>
-#include <unistd.h>
 
 namespace qv {
 
@@ -273,14 +271,9 @@ void Player::HumanMoveStep(int X, int Y, int Delay)
 
 void Player::PlayBeep()
 {
-    static constexpr char kBell = '\a';
-    if (::isatty(STDERR_FILENO) == 1) {
-        std::fputc(kBell, stderr);
-        std::fflush(stderr);
-    } else if (::isatty(STDOUT_FILENO) == 1) {
-        std::fputc(kBell, stdout);
-        std::fflush(stdout);
-    }
+    // The platform's beep; nothing when the platform has none.
+    if (Services().bell)
+        Services().bell->bell();
 }
 
 void Player::RunProgram(TMacroAction* Act)

@@ -82,6 +82,7 @@ private slots:
     void humanTypingTypesTheTextOverItsTime();
     void runStartsTheProgramWithItsArgumentList();
     void phraseGoesToTheSibling();
+    void beepRingsThePlatformBell();
     void calculations_data();
     void calculations();
     void embeddedMacroPlaysWithItsOwnRepeatCount();
@@ -456,6 +457,15 @@ void TestPlayerInput::phraseGoesToTheSibling()
     QCOMPARE(f.fake->fakeSiblingLink().requests[0].second, u"greet%20team|loud"_qs);
     QCOMPARE(f.now() - start, qint64(500));
     QCOMPARE(f.linesStarting(u"select"_qs).size(), 2); // playback goes on
+}
+
+void TestPlayerInput::beepRingsThePlatformBell()
+{
+    PlayerFixture f;
+    f.add(ak::Beep);
+    f.add(ak::Beep);
+    f.play();
+    QCOMPARE(f.fake->fakeBell().rings(), 2);
 }
 
 void TestPlayerInput::calculations_data()

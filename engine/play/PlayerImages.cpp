@@ -3,6 +3,7 @@
 #include "engine/play/Player.h"
 
 #include "engine/input/IO.h"
+#include "engine/play/MousePath.h"
 #include "engine/play/SearchArea.h"
 #include "engine/screen/WindowUtils.h"
 #include "engine/search/CornerFeatures.h"
@@ -206,7 +207,7 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
         // is taken off beforehand.
         QPoint target(X, Y);
         if (duration != 0 && wiggle)
-            target += QPoint(int(m_services.random->below(7)) - 3, int(m_services.random->below(7)) - 3);
+            target += MouseJitter(*m_services.random);
         const QPoint unshifted = target - MousePosWndOffset;
         if (duration != 0)
             MoveMouseAlongPath(unshifted.x(), unshifted.y(), duration, DocOf(Act));
@@ -247,7 +248,8 @@ void Player::MoveMouseAlongPath(int X, int Y, int Duration, TMacroFile* Doc)
 {
     TMacroAction move(Doc);
     move.SetActionType(0);
-    const QPoint from = Input().GetMousePos();
+    // Every step adds the window offset again (MoveMouse): the path starts where the pointer is now.
+    const QPoint from = Input().GetMousePos() - MousePosWndOffset;
     move.SetParam1(from.x());
     move.SetParam2(from.y());
     move.SetParam3(X);

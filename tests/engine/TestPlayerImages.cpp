@@ -278,6 +278,22 @@ private slots:
         QVERIFY(f.synthesised().isEmpty());
     }
 
+    void pathToAFoundPointStartsAtThePointer()
+    {
+        // A window action left an offset of (100, 0): the path still starts at the pointer and ends at the
+        // target shifted by the offset.
+        test::PlayerFixture f;
+        f.doc.SetPathMode(kPathModeLinear);
+        f.fake->fakeSynth().setPointerPos(QPointF(10, 10));
+        f.player.MousePosWndOffset = QPoint(100, 0);
+        f.player.SetPlaying(true);
+        f.player.MoveMouseAlongPath(200, 10, 100, &f.doc);
+        const QStringList moves = f.synthesised();
+        QVERIFY(moves.size() >= 2);
+        QCOMPARE(moves.first(), QStringLiteral("move 10,10"));
+        QCOMPARE(moves.last(), QStringLiteral("move 300,10"));
+    }
+
     void doubleScale()
     {
         // A picture at capture pixel (200, 100) of a window at (50, 40) on a 2x display lies at (150, 90).

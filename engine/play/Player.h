@@ -41,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -231,7 +232,12 @@ public:
     TWaitCheckResult WaitForScreenChange(TMacroAction* Act, int& Index);
     /// Kinds 14, 15 and 19 of WaitForInputOrTime.
     TWaitCheckResult WaitForInput(TMacroAction* Act, int& Index);
-    /// The screen area of a screen-reading action; a null picture when nothing could be captured.
+    /// The first pixel (row by row from the top left) where Current differs from Reference; the top-left
+    /// corner when the sizes differ; none when Current is null or equal.
+    [[nodiscard]] static std::optional<QPoint> FindScreenChange(const QImage& Reference, const QImage& Current);
+    /// The screen area of a screen-reading action (TFindPictureSource) after a window move has settled; a
+    /// null picture when nothing could be captured or the area is this program's own front window. Rect
+    /// (points) is the action's rectangle and becomes the captured one, except for the whole desktop.
     QImage CaptureActionArea(QRect& Rect, int Area);
     /// Pauses (without messages) for what is left of 300 ms after a window action moved or sized a window.
     void WaitAfterWindowMove();

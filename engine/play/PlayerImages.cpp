@@ -103,7 +103,7 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
     using R = TWaitCheckResult;
     NeedleSearch s;
     s.area = SearchAreaOf(*Act);
-    s.actionRect = QRect(Act->Param1(), Act->Param2(), Act->Param3(), Act->Param4());
+    s.actionRect = ActionRect(*Act);
     if (!NoWait && (s.area == TFindPictureSource::FrontWindow || s.area == TFindPictureSource::FrontWindowRect)
         && IsOwnAppFrontmost(*m_services.windows))
         return R::wcrOwnWindow;
@@ -233,12 +233,11 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
 TWaitCheckResult Player::ExecuteGetImage(TMacroAction* Act, int& N)
 {
     N += 1;
-    const int area = LoWord(Act->ExtraData());
-    if ((area == int(TFindPictureSource::FrontWindow) || area == int(TFindPictureSource::FrontWindowRect))
-        && IsOwnAppFrontmost(*m_services.windows))
+    const TFindPictureSource area = SearchAreaOf(*Act);
+    if (AreaUsesFrontWindow(area) && IsOwnAppFrontmost(*m_services.windows))
         return TWaitCheckResult::wcrOwnWindow;
-    QRect rect(QPoint(Act->Param1(), Act->Param2()), QSize(Act->Param3(), Act->Param4()));
-    const QImage picture = CaptureActionArea(rect, area);
+    QRect rect = ActionRect(*Act);
+    const QImage picture = CaptureActionArea(rect, int(area));
     if (!picture.isNull())
         VariableStore().SetVariableBytes(Act->TargetLabel(), BitmapToPngBytes(picture), Act);
     return TWaitCheckResult::wcrOK;

@@ -6,6 +6,7 @@
 #include "engine/input/HookClient.h"
 #include "engine/input/IO.h"
 #include "engine/play/ActionKindIds.h"
+#include "engine/play/SearchArea.h"
 #include "engine/screen/WindowUtils.h"
 #include "engine/search/LabColor.h"
 #include "model/ActionFields.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <optional>
 #include <thread>
 
@@ -26,6 +28,9 @@ namespace {
 /// Steps of the waits: the pixel poll thread looks every 10 ms, the input waits every 1 ms.
 constexpr int64_t kPixelPollMs = 10;
 constexpr int64_t kInputPollMs = 1;
+/// The screen-change wait looks every 10 ms; clicks at a found change are 10 ms apart.
+constexpr int64_t kScreenPollMs = 10;
+constexpr int64_t kClickPauseMs = 10;
 /// A window action's move or resize settles for this long before an area is captured.
 constexpr int64_t kWindowSettleMs = 300;
 const QLatin1String kNotificationId("QuorvelNotification");
@@ -149,9 +154,75 @@ TWaitCheckResult Player::DoWaitForPixel(TMacroAction* Act, int& Index)
 
 TWaitCheckResult Player::WaitForScreenChange(TMacroAction* Act, int& Index)
 {
-    (void)Act;
-    Index += 1; // screen-wait family not built yet
-    return TWaitCheckResult::wcrOK;
+    const TFindPictureSource area = SearchAreaOf(*Act);
+    if (AreaUsesFrontWindow(area) && IsOwnAppFrontmost(*m_services.windows))
+        return TWaitCheckResult::wcrOwnWindow;
+    const TSearchAreaCapture reference = CaptureSearchArea(m_services, area, ActionRect(*Act));
+    if (reference.image.isNull()) {
+        Index = -1;
+        return TWaitCheckResult::wcrInternalError;
+    }
+
+    const int64_t timeout = int64_t(Act->GetFieldValueInt(Field::Delay)) * 1000;
+    std::optional<QPoint> changePx;
+    const WaitEnd end = WaitWhilePlaying(timeout, kScreenPollMs, true, [&](int64_t elapsed) {
+        UpdateWaitCountdown(elapsed, timeout, Act);
+        changePx = FindScreenChange(reference.image, CaptureSearchArea(m_services, area, ActionRect(*Act)).image);
+        return changePx.has_value();
+    });
+
+    UpdateWaitCountdown(0, 0, Act);
+    if (!fPaused)
+        CancelNotification(TBubbleType::btWaitHint, kNotificationId);
+    switch (end) {
+    case WaitEnd::Done:
+        break;
+    case WaitEnd::Elapsed:
+        return ApplyTimeoutChoice(Act, Index);
+    case WaitEnd::Interrupted:
+        // Paused: nothing to report, the wait runs again on resume. Stopped: the loop ends anyway.
+        return fPaused ? TWaitCheckResult::wcrOK : TWaitCheckResult::wcrWndError;
+    }
+
+    HideWaitHint();
+    const QPoint point = QPoint(int(std::lround(changePx->x() / reference.scale)),
+                                int(std::lround(changePx->y() / reference.scale)))
+                         + reference.rectPt.topLeft();
+    if (LoWord(Act->Count()) != 0) {
+        // The change is where it is now: the window offset that MoveMouse adds is taken off beforehand.
+        const QPoint unshifted = point - MousePosWndOffset;
+        MoveMouse(unshifted.x(), unshifted.y(), false, HiWord(Act->Param5()) == 1);
+        PauseNoMessages(kClickPauseMs);
+        const uint16_t clicks = HiWord(Act->Count());
+        const int button = (clicks >> 8) & 0xFF;
+        for (int i = 0; i < (clicks & 0xFF); ++i) {
+            Input().SimulateMouseButton(button, true, true);
+            Input().SimulateMouseButton(button, false, true);
+            PauseNoMessages(kClickPauseMs);
+        }
+    }
+    LastFoundPos = point;
+    ExecuteSetVarSubActions(Act->TrueSubActions(), Index, Act);
+    return JumpToTarget(Act, Field::TargetLabel, Index);
+}
+
+std::optional<QPoint> Player::FindScreenChange(const QImage& Reference, const QImage& Current)
+{
+    if (Current.isNull())
+        return std::nullopt; // nothing read this time: no change seen
+    if (Current.size() != Reference.size())
+        return QPoint(0, 0); // the area changed its size: that is a change, at its top-left corner
+    const QImage a = Reference.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = Current.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const uint32_t*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const uint32_t*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (ra[x] != rb[x])
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
 }
 
 void Player::WaitAfterWindowMove()
@@ -165,8 +236,14 @@ void Player::WaitAfterWindowMove()
 
 QImage Player::CaptureActionArea(QRect& Rect, int Area)
 {
-    (void)Rect, (void)Area;
-    return {}; // screen-wait family not built yet
+    const auto area = TFindPictureSource(Area);
+    if (AreaUsesFrontWindow(area) && IsOwnAppFrontmost(*m_services.windows))
+        return {};
+    WaitAfterWindowMove();
+    TSearchAreaCapture capture = CaptureSearchArea(m_services, area, Rect);
+    if (area != TFindPictureSource::Desktop && !capture.image.isNull())
+        Rect = capture.rectPt;
+    return capture.image;
 }
 
 // ---- Waits for a hot key, a typed text or a file change (kinds 14, 15, 19) ---------------------------------

@@ -44,17 +44,6 @@ void PrepareCapture(QImage& capture, const TMacroAction& act)
         PrepareForOcr(capture, float(strength) / 4.0f);
 }
 
-QRect ActionRect(const TMacroAction& act)
-{
-    return QRect(act.Param1(), act.Param2(), act.Param3(), act.Param4());
-}
-
-/// Areas 0 and 2 depend on the front window, which must not be this program.
-bool AreaUsesFrontWindow(TFindPictureSource area)
-{
-    return area == TFindPictureSource::FrontWindow || area == TFindPictureSource::FrontWindowRect;
-}
-
 QString ErrorText(const std::exception& e)
 {
     if (const auto* ocr = dynamic_cast<const EOcrError*>(&e))

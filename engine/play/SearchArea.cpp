@@ -13,6 +13,11 @@ TFindPictureSource SearchAreaOf(const TMacroAction& act)
     return TFindPictureSource(LoWord(act.ExtraData()));
 }
 
+QRect ActionRect(const TMacroAction& act)
+{
+    return QRect(act.Param1(), act.Param2(), act.Param3(), act.Param4());
+}
+
 TSearchAreaCapture CaptureSearchArea(platform::PlatformServices& services, TFindPictureSource area,
                                      const QRect& rectPt)
 {

@@ -25,6 +25,15 @@ struct TSearchAreaCapture {
 /// The area of an action: the low half of its fExtraData.
 [[nodiscard]] TFindPictureSource SearchAreaOf(const TMacroAction& act);
 
+/// The action's rectangle: left, top, width and height in points (fParam1..fParam4).
+[[nodiscard]] QRect ActionRect(const TMacroAction& act);
+
+/// Areas 0 and 2 depend on the front window (which must not be this program's).
+[[nodiscard]] constexpr bool AreaUsesFrontWindow(TFindPictureSource area)
+{
+    return area == TFindPictureSource::FrontWindow || area == TFindPictureSource::FrontWindowRect;
+}
+
 /// Captures `area`. rectPt is the action's rectangle (left, top, width, height in points: fParam1..fParam4):
 /// FrontWindow: the front program's window with the windows above it, rectPt unused; Desktop: every display,
 /// rectPt unused; FrontWindowRect: rectPt moved by the front window's top-left corner; ScreenRect: rectPt as

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pixel, hot-key, text and file waits on the fake desktop with its virtual clock: how each ends, what it
-// shows, its time-out choices and what it gives back on every way out.
+// The pixel, screen-change, hot-key, text and file waits on the fake desktop with its virtual clock: how each
+// ends, what it shows, its time-out choices and what it gives back on every way out.
 #include "tests/engine/PlayerFixture.h"
 
 #include "engine/OverlayHooks.h"
@@ -195,6 +195,73 @@ private slots:
         QCOMPARE(index, 0);                                                       // resuming waits again
         QCOMPARE(f.overlays.calls.last(), u"hide pixel"_qs);
         f.player.SetPlaying(false);
+    }
+
+    void findScreenChange_data()
+    {
+        QTest::addColumn<QImage>("current");
+        QTest::addColumn<QPoint>("change"); // (-1, -1): none
+        QImage base(8, 6, QImage::Format_ARGB32);
+        base.fill(Qt::white);
+        QImage lowerRight = base;
+        lowerRight.setPixel(6, 4, 0xFF000000u);
+        lowerRight.setPixel(2, 5, 0xFF000000u);
+        QImage sameRowTwice = base;
+        sameRowTwice.setPixel(5, 2, 0xFF000000u);
+        sameRowTwice.setPixel(3, 2, 0xFF000000u);
+        QImage bigger(9, 6, QImage::Format_ARGB32);
+        bigger.fill(Qt::white);
+        QTest::newRow("equal") << base << QPoint(-1, -1);
+        QTest::newRow("the upper row first") << lowerRight << QPoint(6, 4);
+        QTest::newRow("the left pixel first") << sameRowTwice << QPoint(3, 2);
+        QTest::newRow("another size counts as a change") << bigger << QPoint(0, 0);
+        QTest::newRow("nothing captured is no change") << QImage() << QPoint(-1, -1);
+    }
+    void findScreenChange()
+    {
+        QFETCH(QImage, current);
+        QFETCH(QPoint, change);
+        QImage reference(8, 6, QImage::Format_ARGB32);
+        reference.fill(Qt::white);
+        const std::optional<QPoint> found = Player::FindScreenChange(reference, current);
+        QCOMPARE(found.value_or(QPoint(-1, -1)), change);
+    }
+
+    void screenChangeMovesAndClicksAtTheFirstChangedPixel()
+    {
+        Waits f;
+        f.macro(ak::WaitScreenChange, 60, TimeoutLabel, [](TMacroAction& a) {
+            a.SetExtraData(int32_t(TFindPictureSource::ScreenRect));
+            a.SetParam1(100);
+            a.SetParam2(100);
+            a.SetParam3(200);
+            a.SetParam4(100);
+            a.SetCount(MakeLong(1, uint16_t((0 << 8) | 2))); // move there, two clicks of button 0
+        });
+        f.fake->fakeClock().callAfter(300, [&f] {
+            f.fake->desktop.addWindow({{1, 0, u"app"_qs, u"box"_qs, QRect(150, 120, 20, 20), 0}, QColor(Qt::red), {}});
+        });
+        const int64_t start = f.now();
+        f.play();
+        QCOMPARE(f.played(), u"0 2 3"_qs);
+        QVERIFY2(f.now() - start >= 300 && f.now() - start < 1000, qPrintable(QString::number(f.now() - start)));
+        const QStringList events = f.synthesised();
+        QVERIFY2(events.contains(u"move 150,120"_qs), qPrintable(events.join(u", ")));
+        QCOMPARE(events.filter(u"down0 150,120"_qs).size(), 2);
+        QCOMPARE(f.player.LastFoundPos, QPoint(150, 120));
+    }
+
+    void screenChangeTimesOut()
+    {
+        Waits f;
+        f.macro(ak::WaitScreenChange, 2, TimeoutLabel, [](TMacroAction& a) {
+            a.SetExtraData(int32_t(TFindPictureSource::Desktop));
+        });
+        const int64_t start = f.now();
+        f.play();
+        QCOMPARE(f.played(), u"0 3"_qs);
+        QVERIFY(f.now() - start >= 2000);
+        QVERIFY(f.synthesised().filter(u"down"_qs).isEmpty());
     }
 
     void hotKeyEndsTheWait()

@@ -9,6 +9,8 @@
 #include "model/i18n/Translator.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -35,9 +37,30 @@ bool showsLongWaitHint(int kind)
            kind == ak::GetText || kind == ak::WaitScreenChange;
 }
 
+/// Estimates saturate here instead of overflowing: nested repeats of large counts multiply quickly (four
+/// nested blocks of 65,535 passes exceed 64 bits), and such an estimate only has to read "very long".
+constexpr int64_t kEstimateCapMs = std::numeric_limits<int64_t>::max() / 2;
+
+int64_t capped(int64_t ms)
+{
+    return std::min(ms, kEstimateCapMs);
+}
+
+int64_t cappedSum(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    return __builtin_add_overflow(a, b, &r) ? kEstimateCapMs : capped(r);
+}
+
+int64_t cappedProduct(int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    return __builtin_mul_overflow(a, b, &r) ? kEstimateCapMs : capped(r);
+}
+
 int64_t roundUpToSecond(int64_t ms)
 {
-    return ms <= 0 ? 0 : (ms + 999) / 1000 * 1000;
+    return ms <= 0 ? 0 : capped(ms) / 1000 * 1000 + (ms % 1000 != 0 ? 1000 : 0);
 }
 
 /// The first non-random list modifier whose position is still at most 2, depth first.
@@ -76,13 +99,13 @@ public:
                 continue;
             if (kind == ak::RepeatFromLabel) {
                 m_dynamic = true;
-                sum += repeat(act, i);
+                sum = cappedSum(sum, repeat(act, i));
             }
             else if (kind == ak::Beep)
-                sum += 300;
+                sum = cappedSum(sum, 300);
             else if ((kind >= ak::MouseMove && kind <= ak::Wait) || kind == ak::TextOutput || kind == ak::HotkeyPress ||
                      kind == ak::EmbedMacro || kind == kActionTypeNone)
-                sum += Player::ScaleBySpeed(act->Delay(), m_doc);
+                sum = cappedSum(sum, Player::ScaleBySpeed(act->Delay(), m_doc));
         }
         m_sums[key] = sum;
         return sum;
@@ -96,14 +119,14 @@ public:
         const int64_t value = act->GetFieldValueInt(Field::Delay);
         switch (act->Param1()) {
         case 0:
-            return value * 1000;
+            return cappedProduct(value, 1000);
         case 3: {
             const QDateTime now = m_player.Services().clock->now();
             const QDateTime from = m_player.PlayStartTime.isValid() ? m_player.PlayStartTime : now;
             return std::max<int64_t>(0, now.msecsTo(Player::NextTimeOfDay(value, from)));
         }
         default:
-            return value * roundUpToSecond(range(target, index - 1));
+            return cappedProduct(value, roundUpToSecond(range(target, index - 1)));
         }
     }
 

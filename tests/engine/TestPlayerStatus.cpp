@@ -43,6 +43,11 @@ void TestPlayerStatus::estimates_data()
     QTest::newRow("disabled and waiting kinds add nothing") << "-move 5000 | kind 9 | kind 11" << 100 << qint64(0);
     QTest::newRow("nested repeats") << "S: move 1000 | I: move 1000 | repeat 1 1 I | repeat 1 1 S" << 100
                                     << qint64(2000 + 1000 + 3000);
+    // Four nested blocks of 65,535 passes exceed 64 bits: the estimate saturates instead of overflowing.
+    QTest::newRow("nested repeats saturate")
+        << "A: move 1000 | B: move 1000 | C: move 1000 | D: move 1000 | repeat 1 65535 D | repeat 1 65535 C"
+           " | repeat 1 65535 B | repeat 1 65535 A"
+        << 100 << qint64(4611686018427388000);
 }
 
 void TestPlayerStatus::estimates()

@@ -117,14 +117,14 @@ private slots:
     void pixelWaitSeesTheColourFlip_data()
     {
         QTest::addColumn<bool>("flips");
-        QTest::newRow("flips after 300 ms") << true;
+        QTest::newRow("flips after 1500 ms") << true;
         QTest::newRow("never flips") << false;
     }
     void pixelWaitSeesTheColourFlip()
     {
         QFETCH(bool, flips);
         QStringList args{u"--frame"_qs, u"200,150,200,100"_qs, u"--flip"_qs};
-        args.append(flips ? u"0,0,200,100,#2040e0,#e04020,300"_qs : u"0,0,200,100,#2040e0,#e04020"_qs);
+        args.append(flips ? u"0,0,200,100,#2040e0,#e04020,1500"_qs : u"0,0,200,100,#2040e0,#e04020"_qs);
         TestApp app(args);
         const QPoint at = windowPos(app) + QPoint(100, 50);
         QTRY_COMPARE(pixel(at), 0xFF2040E0u);

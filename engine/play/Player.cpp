@@ -4,6 +4,7 @@
 
 #include "engine/input/IO.h"
 #include "engine/play/ActionKindIds.h"
+#include "engine/play/MousePath.h"
 #include "engine/screen/WindowUtils.h"
 #include "model/ActionFields.h"
 #include "model/ParamModifiers.h"
@@ -251,13 +252,12 @@ TWaitCheckResult Player::ApplyTimeoutChoice(TMacroAction* Act, int& Index, TWait
 
 int Player::EffectiveSpeed(const TMacroFile* Doc)
 {
-    const int speed = Doc != nullptr ? Doc->Speed() : 100;
-    return speed > 0 ? speed : 100;
+    return EffectivePlaybackSpeed(Doc != nullptr ? Doc->Speed() : 100);
 }
 
 int64_t Player::ScaleBySpeed(int64_t Ms, const TMacroFile* Doc)
 {
-    return roundHalfEven(double(Ms) * 100.0 / double(EffectiveSpeed(Doc)));
+    return ScaleDurationToSpeed(Ms, EffectiveSpeed(Doc));
 }
 
 // ---- Dispatch ---------------------------------------------------------------------------------------------
@@ -463,6 +463,7 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
         // One turn per pass. A repetition plays the next pass here rather than in a nested call, so any repeat
         // count runs in constant stack.
         for (;;) {
+            From = std::max(From, 0); // a resume point that no longer exists starts at the top
             if (!StartPass(From, To, Doc, KeepState, IsRepetition, CheckWindowFirst))
                 return;
 

@@ -47,6 +47,7 @@ class TestPlayerFlow : public QObject
 private slots:
     void macros_data();
     void macros();
+    void jumpsDecideWhichInputIsSynthesised();
     void stopArrivesAsQueuedEventDuringAWait();
     void pauseDuringAWaitResumesWithTheWait();
     void breakpointPausesAndResumeRunsItFirst();
@@ -137,6 +138,18 @@ void TestPlayerFlow::macros()
     f.play(repeats);
     QCOMPARE(trace(f), expected);
     QVERIFY(!f.player.Playing());
+}
+
+// The synthesised input follows the course of the macro: the click that a jump skips is never posted, the
+// wheel turn in a block repeated once is posted twice.
+void TestPlayerFlow::jumpsDecideWhichInputIsSynthesised()
+{
+    PlayerFixture f;
+    f.addMacro(u"goto L | kind 3 | L: kind 2 | repeat 1 1 L"_qs);
+    f.doc.ActionList().Items(2)->SetParam1(2048);
+    f.doc.ActionList().Items(2)->SetParam2(-3);
+    f.play();
+    QCOMPARE(f.synthesised(), QStringList({u"wheel -3,0"_qs, u"wheel -3,0"_qs}));
 }
 
 // Stop reaches the player as a queued event; the wait lets the message loop run, so the stop lands inside

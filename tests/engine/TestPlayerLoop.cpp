@@ -22,6 +22,7 @@ private slots:
     void waitUntilTimeOfDay_data();
     void waitUntilTimeOfDay();
     void aFailingHostEndsThePlaybackCleanly();
+    void rangesOutsideTheDocument();
     void selectNextAfterPlay();
     void embeddedProgressInTheEmbedRow();
     void pathPointsOfALoadedDocument();
@@ -160,6 +161,16 @@ void TestPlayerLoop::aFailingHostEndsThePlaybackCleanly()
         QVERIFY(!player.Playing());
     }
     SetCurrentMacro(nullptr);
+}
+
+void TestPlayerLoop::rangesOutsideTheDocument()
+{
+    PlayerFixture f;
+    f.addMacro(u"set a=1 | set b=2"_qs);
+    f.player.SetPlaying(true);
+    f.player.PlayMacro(-1, 7, 1, &f.doc, true, false, true);
+    QCOMPARE(f.linesStarting(u"set"_qs), QStringList({u"set a=1"_qs, u"set b=2"_qs}));
+    QVERIFY(!f.player.Playing());
 }
 
 void TestPlayerLoop::selectNextAfterPlay()

@@ -25,8 +25,6 @@ namespace {
 constexpr int kMaxRestarts = 9;
 /// Pause between two passes of a repetition (no messages).
 constexpr int64_t kRepetitionPauseMs = 500;
-/// Pauses of the SmartClick click sequence (no messages).
-constexpr int64_t kSmartClickPauseMs = 10;
 /// Pause after a phrase action (no messages).
 constexpr int64_t kPhrasePauseMs = 500;
 
@@ -201,6 +199,17 @@ void Player::PauseNoMessages(int64_t Ms)
     WaitWhilePlaying(Ms, 1, false);
 }
 
+void Player::ClickAtPointer(int Button, int Count)
+{
+    constexpr int64_t kClickPauseMs = 10;
+    PauseNoMessages(kClickPauseMs);
+    for (int i = 0; i < Count; ++i) {
+        Input().SimulateMouseButton(Button, true, true);
+        Input().SimulateMouseButton(Button, false, true);
+        PauseNoMessages(kClickPauseMs);
+    }
+}
+
 void Player::ProcessMessageTurns()
 {
     m_services.runLoop->processEvents(1);
@@ -340,14 +349,8 @@ TWaitCheckResult Player::DispatchAction(TMacroAction* Act, int& Index, bool& Has
             return ExecuteFindImage(Act, Index, false, false, {});
         case ak::SmartClick: {
             const R found = ExecuteFindImage(Act, Index, UseGreyScaleForClicks, false, {});
-            if (found == R::wcrOK) {
-                PauseNoMessages(kSmartClickPauseMs);
-                for (int i = 0; i < Act->Param2(); ++i) {
-                    Input().SimulateMouseButton(Act->Param1(), true, true);
-                    Input().SimulateMouseButton(Act->Param1(), false, true);
-                    PauseNoMessages(kSmartClickPauseMs);
-                }
-            }
+            if (found == R::wcrOK)
+                ClickAtPointer(Act->Param1(), Act->Param2());
             return found;
         }
         case ak::AIObjectSearch:

@@ -121,6 +121,10 @@ public:
     /// Sleeps Ms milliseconds in 1 ms steps without processing messages; ends early when playback stops or
     /// pauses.
     void PauseNoMessages(int64_t Ms);
+    /// Clicks where the pointer stands: a 10 ms settle pause, then Count times press and release of Button
+    /// (a mouse button number of TInputUtilities), each followed by a 10 ms pause. No messages are processed;
+    /// the pauses end early when playback stops or pauses, the clicks are still sent.
+    void ClickAtPointer(int Button, int Count);
     /// The two message-loop turns before each visible action: each handles what has arrived, waiting at most
     /// 1 ms, the second also delivering posted events.
     void ProcessMessageTurns();

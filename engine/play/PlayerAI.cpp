@@ -35,7 +35,6 @@ namespace qv {
 namespace {
 
 constexpr int64_t kAIWaitStepMs = 10;
-constexpr int64_t kAIClickPauseMs = 10;
 /// Bit 8 of the start-up option word ("-silent"): a failed AI request shows no dialog.
 constexpr uint16_t kSilentRunBit = 1u << 8;
 /// Preferences page of the AI services and the help bubbles of the set-up question.
@@ -293,14 +292,8 @@ TWaitCheckResult Player::DoAIFindPos(TMacroAction* Act, int& N, const TSearchPoi
         ResultCallback(true, point);
     } else {
         MoveMouse(point.x(), point.y(), false, false);
-        PauseNoMessages(kAIClickPauseMs);
-        const int clicks = HiWord(Act->Count()) & 0xFF;
-        const int button = (HiWord(Act->Count()) >> 8) & 0xFF;
-        for (int i = 0; i < clicks; ++i) {
-            Input().SimulateMouseButton(button, true, true);
-            Input().SimulateMouseButton(button, false, true);
-            PauseNoMessages(kAIClickPauseMs);
-        }
+        const uint16_t clicks = HiWord(Act->Count());
+        ClickAtPointer(clicks >> 8, clicks & 0xFF);
     }
     LastFoundPos = point;
     ExecuteSetVarSubActions(Act->TrueSubActions(), index, Act);

@@ -26,8 +26,6 @@ namespace {
 /// prefers the feature search.
 constexpr int kAutoPrecision = 50;
 constexpr int kAutoCornerLimit = 3;
-/// Pause after moving to a found point and after each click there (no messages).
-constexpr int64_t kClickPauseMs = 10;
 /// The wait hint that a long picture search posts.
 const QLatin1String kWaitHintName("QuorvelNotification");
 
@@ -215,14 +213,8 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
             MoveMouse(unshifted.x(), unshifted.y(), false, wiggle);
         X = target.x();
         Y = target.y();
-        PauseNoMessages(kClickPauseMs);
         const uint16_t clicks = HiWord(Act->Count());
-        const int button = clicks >> 8;
-        for (int i = 0; i < (clicks & 0xFF); ++i) {
-            Input().SimulateMouseButton(button, true, true);
-            Input().SimulateMouseButton(button, false, true);
-            PauseNoMessages(kClickPauseMs);
-        }
+        ClickAtPointer(clicks >> 8, clicks & 0xFF);
     }
     LastFoundPos = QPoint(X, Y);
     ExecuteSetVarSubActions(Act->TrueSubActions(), N, Act);

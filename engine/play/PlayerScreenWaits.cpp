@@ -28,9 +28,8 @@ namespace {
 /// Steps of the waits: the pixel poll thread looks every 10 ms, the input waits every 1 ms.
 constexpr int64_t kPixelPollMs = 10;
 constexpr int64_t kInputPollMs = 1;
-/// The screen-change wait looks every 10 ms; clicks at a found change are 10 ms apart.
+/// The screen-change wait looks every 10 ms.
 constexpr int64_t kScreenPollMs = 10;
-constexpr int64_t kClickPauseMs = 10;
 /// A window action's move or resize settles for this long before an area is captured.
 constexpr int64_t kWindowSettleMs = 300;
 const QLatin1String kNotificationId("QuorvelNotification");
@@ -192,14 +191,8 @@ TWaitCheckResult Player::WaitForScreenChange(TMacroAction* Act, int& Index)
         // The change is where it is now: the window offset that MoveMouse adds is taken off beforehand.
         const QPoint unshifted = point - MousePosWndOffset;
         MoveMouse(unshifted.x(), unshifted.y(), false, HiWord(Act->Param5()) == 1);
-        PauseNoMessages(kClickPauseMs);
         const uint16_t clicks = HiWord(Act->Count());
-        const int button = (clicks >> 8) & 0xFF;
-        for (int i = 0; i < (clicks & 0xFF); ++i) {
-            Input().SimulateMouseButton(button, true, true);
-            Input().SimulateMouseButton(button, false, true);
-            PauseNoMessages(kClickPauseMs);
-        }
+        ClickAtPointer(clicks >> 8, clicks & 0xFF);
     }
     LastFoundPos = point;
     ExecuteSetVarSubActions(Act->TrueSubActions(), Index, Act);

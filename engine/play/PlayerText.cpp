@@ -22,8 +22,6 @@ namespace {
 
 // Identifier of the pending wait-hint notification that a finished wait withdraws.
 const QString kWaitHintName = QStringLiteral("QuorvelNotification");
-constexpr int kMoveSettleMs = 10;
-constexpr int kClickPauseMs = 10;
 
 /// Language and page segmentation of an OCR action, set before every use so that nothing carries over
 /// from one action to the next.
@@ -235,14 +233,8 @@ TWaitCheckResult Player::ExecuteFindText(TMacroAction* Act, int& N, bool NoWait,
         }
         if (LoWord(Act->Count()) >= 1 && LoWord(Act->Count()) <= 5) {
             MoveMouse(point.x(), point.y(), false, false);
-            PauseNoMessages(kMoveSettleMs);
             const uint16_t clicks = HiWord(Act->Count());
-            const int button = clicks >> 8;
-            for (int i = 0; i < (clicks & 0xFF); ++i) {
-                Input().SimulateMouseButton(button, true, true);
-                Input().SimulateMouseButton(button, false, true);
-                PauseNoMessages(kClickPauseMs);
-            }
+            ClickAtPointer(clicks >> 8, clicks & 0xFF);
         }
         LastFoundPos = point;
         ExecuteSetVarSubActions(Act->TrueSubActions(), N, Act);

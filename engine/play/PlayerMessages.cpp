@@ -26,8 +26,7 @@ namespace qv {
 namespace {
 
 const QString kNotificationId = QStringLiteral("QuorvelNotification");
-/// The sibling application and the request that ends a playback.
-const QString kLexiburstBundleId = QStringLiteral("com.drovane.LexiburstOSX");
+/// The request to the sibling application that ends a playback.
 const QString kExecEndRequest = QStringLiteral("execendsignal");
 
 constexpr int64_t kClickWaitMs = 3000;
@@ -352,8 +351,9 @@ void Player::RunAfterPlayAction()
 
 void Player::SendExecEndSignal()
 {
-    if (m_services.workspace->runningApplications().contains(kLexiburstBundleId))
-        OpenURLWithApp(*m_services.siblingLink, kLexiburstBundleId, kExecEndRequest);
+    const QString sibling = QString::fromLatin1(kSiblingBundleId);
+    if (m_services.workspace->runningApplications().contains(sibling))
+        OpenURLWithApp(*m_services.siblingLink, sibling, kExecEndRequest);
 }
 
 } // namespace qv

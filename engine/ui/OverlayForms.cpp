@@ -174,6 +174,19 @@ void TOverlayForm::resizeEvent(QResizeEvent* event)
     UpdateShape();
 }
 
+void TOverlayForm::KeepWhileSelected(TOverlayTimer& Timer, const TMacroSelectedCallback& Callback, int ActPos,
+                                     TMacroFile* File)
+{
+    if (!isVisible()) {
+        Timer.Stop();
+        return;
+    }
+    if (!Callback || !Callback(ActPos, File)) {
+        Timer.Stop();
+        hide();
+    }
+}
+
 void TOverlayForm::DelayTimerTimer()
 {
     DelayTimer.Stop();
@@ -276,14 +289,7 @@ void TAnimForm::FormShow()
 
 void TAnimForm::TimerTimer()
 {
-    if (!isVisible()) {
-        Timer.Stop();
-        return;
-    }
-    if (!Callback || !Callback(ActPos, nullptr)) {
-        Timer.Stop();
-        hide();
-    }
+    KeepWhileSelected(Timer, Callback, ActPos, nullptr);
 }
 
 void TAnimForm::FormPaint(QPainter& Canvas) const
@@ -493,14 +499,7 @@ void TAnimMoveForm::FormHide()
 
 void TAnimMoveForm::TimerTimer()
 {
-    if (!isVisible()) {
-        Timer.Stop();
-        return;
-    }
-    if (!Callback || !Callback(StartAct, AFile)) {
-        Timer.Stop();
-        hide();
-    }
+    KeepWhileSelected(Timer, Callback, StartAct, AFile);
 }
 
 // ---- TAnimPixelForm ----
@@ -565,14 +564,7 @@ void TAnimPixelForm::AnimTimerTimer()
 
 void TAnimPixelForm::TimerTimer()
 {
-    if (!isVisible()) {
-        Timer.Stop();
-        return;
-    }
-    if (!Callback || !Callback(ActPos, nullptr)) {
-        Timer.Stop();
-        hide();
-    }
+    KeepWhileSelected(Timer, Callback, ActPos, nullptr);
 }
 
 void TAnimPixelForm::FormPaint(QPainter& Canvas) const

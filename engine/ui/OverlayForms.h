@@ -76,6 +76,10 @@ protected:
     [[nodiscard]] double ScaleAtPos(const QPoint& P) const;
     /// The scale of the display that holds the form's top-left corner.
     [[nodiscard]] double FormDisplayScale() const;
+    /// The check of a form that stays while its action is selected, on each run of its Timer: a hidden form
+    /// stops Timer; a visible one also hides when Callback(ActPos, File) no longer holds or is empty.
+    void KeepWhileSelected(TOverlayTimer& Timer, const TMacroSelectedCallback& Callback, int ActPos,
+                           TMacroFile* File);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -221,10 +221,7 @@ QString ApplyTextModifiers(const QString& text, TActionField field)
         case 23:
         case 43:
             if (m->fParam4 == 1) {
-                QString list = listFileText(m);
-                list.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-                list.replace(u'\n', u'\r');
-                s = ListItemAt(list, m->fCount, m->fParam3 == 1);
+                s = ListItemAt(ListWithCarriageReturns(listFileText(m)), m->fCount, m->fParam3 == 1);
             } else {
                 s = DecodeControlEscapes(ListItemAt(m->fExecValue, m->fCount, m->fParam3 == 1));
             }
@@ -240,6 +237,13 @@ QString ApplyTextModifiers(const QString& text, TActionField field)
         }
     }
     return s;
+}
+
+QString ListWithCarriageReturns(QString fileText)
+{
+    fileText.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    fileText.replace(u'\n', u'\r');
+    return fileText;
 }
 
 std::int32_t RandomSum(std::int32_t range, std::int32_t count)

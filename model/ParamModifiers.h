@@ -55,6 +55,9 @@ private:
 /// Item `position` (from 1) of a list cut at every carriage return; an empty stretch after the last one is not
 /// an item. Past the end: empty, or with `wrap` counted on from the first item. Empty for positions below 1.
 [[nodiscard]] QString ListItemAt(const QString& list, std::int32_t position, bool wrap);
+/// The text of a list file with each of its line breaks (CR LF, LF or CR) as the one carriage return that
+/// ListItemAt cuts at.
+[[nodiscard]] QString ListWithCarriageReturns(QString fileText);
 
 /// The sum of `count` draws, each in 0 .. range - 1 (0 for a count below 1 or a range below 2).
 [[nodiscard]] std::int32_t RandomSum(std::int32_t range, std::int32_t count);

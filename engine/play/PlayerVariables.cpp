@@ -72,9 +72,7 @@ void Player::ExecuteParamModifier(TMacroAction* Act, int Index)
             // The model reads the list file from fExecValue; keep the resolved path there so that the lines
             // counted here are the lines it reads.
             Act->SetExecValue(ResolveActionPath(Act->GetFieldValueText(Field::Text).trimmed(), Act));
-            list = ReadTextFile(Act->ExecValue());
-            list.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-            list.replace(u'\n', u'\r');
+            list = ListWithCarriageReturns(ReadTextFile(Act->ExecValue()));
         } else {
             Act->SetExecValue(Act->GetFieldValueText(Field::Text));
             list = Act->Text();

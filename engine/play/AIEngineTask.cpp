@@ -66,10 +66,16 @@ void AIEngineTask::run()
 
 void AIEngineTask::handBack()
 {
-    if (!m_context)
-        return;
-    if (m_handBack)
-        m_handBack(m_answer, m_token.isCancelled());
+    // Runs from the event loop, which no exception may cross. The task is over on every way out, so that an
+    // executor that polls Finished() does not wait for a hand-back that will never come.
+    if (m_context && m_handBack) {
+        GuardEngineCall(
+            [this] {
+                m_handBack(m_answer, m_token.isCancelled());
+                return true;
+            },
+            m_handBackError);
+    }
     m_finished = true;
 }
 

@@ -9,7 +9,7 @@
 //
 // Lifetime: the state is shared by the executor, the pool task and the queued hand-back, so a hand-back that
 // arrives after Cancel still finds it. When `context` (an object of the main thread) is destroyed first, the
-// hand-back is dropped.
+// hand-back is dropped (the task still finishes).
 #pragma once
 
 #include "model/net/HttpTransport.h"
@@ -50,7 +50,7 @@ public:
     /// message as the error text.
     using Call = std::function<bool(AIAnswer& answer)>;
     /// Runs once on the main thread after the call ended. `cancelled`: Cancel was called before the hand-back
-    /// ran (the executor has returned already).
+    /// ran (the executor has returned already). May throw: the exception is caught (see HandBackError).
     using HandBack = std::function<void(const AIAnswer& answer, bool cancelled)>;
 
     /// Starts `call` on `pool` (the global pool when null). A task that is cancelled before a pool thread
@@ -59,8 +59,12 @@ public:
                                                              QObject* context, HandBack handBack,
                                                              QThreadPool* pool = nullptr);
 
-    /// The hand-back has run.
+    /// The call has ended and its hand-back has come: it ran, it threw (HandBackError), or it was dropped
+    /// because `context` was gone. Stays false for a task cancelled before a pool thread picked it up.
     [[nodiscard]] bool Finished() const noexcept { return m_finished.load(); }
+    /// The message of what the hand-back threw; empty when it returned (or did not run). Main thread, valid
+    /// once Finished().
+    [[nodiscard]] const QString& HandBackError() const noexcept { return m_handBackError; }
     /// Asks the engine to abort its running request (CancelExecTask) and sets the task's cancel token. Returns
     /// at once; the pool thread ends when the engine returns. Main thread; a second call does nothing.
     void Cancel();
@@ -83,6 +87,7 @@ private:
     QPointer<QObject> m_context; // read on the main thread only
     AIAnswer m_answer; // written by run() before the hand-back is queued, read by handBack() only
     net::CancelToken m_token;
+    QString m_handBackError; // main thread only
     std::atomic_bool m_finished{false};
 };
 

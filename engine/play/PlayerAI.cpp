@@ -148,6 +148,8 @@ bool Player::RunAIRequest(TMacroAction* Act, const AIRequestSpec& Spec)
         }
         WaitWhilePlaying(std::numeric_limits<int64_t>::max(), kAIWaitStepMs, true, handedBack);
     }
+    if (!task->HandBackError().isEmpty())
+        LogMessage(QStringLiteral("AI answer of %1 not taken: %2").arg(provider, task->HandBackError()));
     return Spec.delivered->has_value();
 }
 

@@ -56,6 +56,7 @@ private slots:
     void cancelReleasesABlockedEngine();
     void cancelBeforeStartMakesNoCall();
     void handBackDroppedWhenContextIsGone();
+    void throwingHandBackFinishesWithAnError();
 };
 
 void TestAIEngineTask::answerIsHandedBackOnTheMainThread()
@@ -172,7 +173,23 @@ void TestAIEngineTask::handBackDroppedWhenContextIsGone()
     context.reset();
     QCoreApplication::processEvents();
     QCOMPARE(r.count, 0);
-    QVERIFY(!task->Finished());
+    QVERIFY(task->Finished()); // an executor polling the task does not wait for its time-out
+    QVERIFY(task->HandBackError().isEmpty());
+}
+
+void TestAIEngineTask::throwingHandBackFinishesWithAnError()
+{
+    auto engine = std::make_shared<FakeTextEngine>(QStringLiteral("P"));
+    engine->answer = QStringLiteral("the answer");
+    QObject context;
+    int runs = 0;
+    const auto task = AIEngineTask::Start(engine, textCall(engine), &context, [&runs](const AIAnswer&, bool) {
+        ++runs;
+        throw std::runtime_error("variable store is full");
+    });
+    QTRY_VERIFY(task->Finished()); // the event loop ran the hand-back and nothing escaped it
+    QCOMPARE(runs, 1);
+    QCOMPARE(task->HandBackError(), u"variable store is full"_qs);
 }
 
 QTEST_GUILESS_MAIN(TestAIEngineTask)

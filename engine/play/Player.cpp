@@ -568,8 +568,12 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                 if (playedToEnd) {
                     if (Doc->InitRepeatCount() <= 1)
                         ShowMissingLoopHint();
-                    if (fRestoreMousePos)
-                        MoveMouse(LastMousePos.x(), LastMousePos.y(), false, false);
+                    if (fRestoreMousePos) {
+                        // The start position is a place on the desktop: the offset of a window action
+                        // does not apply to it.
+                        Input().SimulateMouseMove(LastMousePos.x(), LastMousePos.y(), false);
+                        LastRelativePos = LastMousePos;
+                    }
                     if (IsRunningFromLxb)
                         SaveVarFile(varFileName(fCurrentFileName), VariableStore().VarValues());
                     SendExecEndSignal();

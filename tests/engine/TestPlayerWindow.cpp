@@ -116,6 +116,23 @@ private slots:
         QCOMPARE(f.fake->fakeSynth().log().back().timeMs - start, qint64(310));
     }
 
+    // The pointer goes back to where it was when playback began, whatever offset a window action left.
+    void restoredMousePositionIgnoresTheWindowOffset()
+    {
+        PlayerFixture f;
+        f.player.fRestoreMousePos = true;
+        f.fake->fakeSynth().setPointerPos(QPointF(300, 200));
+        addEditor(f, QRect(110, 50, 400, 300));
+        addWindowAction(f, QRect(10, 50, 400, 300));
+        addClick(f, 10, 10);
+        f.play();
+        QCOMPARE(downs(f), QStringList{u"down0 110,10"_qs});
+        QCOMPARE(f.player.MousePosWndOffset, QPoint(100, 0));
+        const QStringList moves = f.synthesised().filter(QRegularExpression(u"^move"_qs));
+        QVERIFY(!moves.isEmpty());
+        QCOMPARE(moves.back(), u"move 300,200"_qs);
+    }
+
     void recordedSizeTooLargeForEveryDisplayStops()
     {
         PlayerFixture f;

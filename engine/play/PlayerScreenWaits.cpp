@@ -20,6 +20,7 @@
 #include <cmath>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace qv {
 
@@ -284,8 +285,13 @@ public:
         m_player.UserInputBuffer.clear();
         if (!m_file.isEmpty())
             m_player.FileMonitor().StopFileMonitoring(m_file);
-        if (m_ownHook)
+        if (m_ownHook) {
             RemoveInputHook();
+            // No hook sees these keys let go any more: held, they would join the shortcut of a later wait
+            // and be released again at the end of the playback.
+            for (int key : m_pressedHere)
+                m_player.Input().SetKeyHeld(key, false);
+        }
         m_player.UpdateWaitCountdown(0, 0, m_act);
     }
     WaitInputScope(const WaitInputScope&) = delete;
@@ -293,12 +299,20 @@ public:
 
     void watchFile(const QString& file) { m_file = file; }
     void ownHook() { m_ownHook = true; }
+    /// The wait's own hook hands each key event on to the player, noting the keys it sees go down.
+    void onOwnHookKey(int KeyCode, int Char, bool Down)
+    {
+        if (Down && !m_player.Input().IsKeyHeld(KeyCode))
+            m_pressedHere.push_back(KeyCode);
+        m_player.HandleWaitInputKey(KeyCode, Char, Down);
+    }
 
 private:
     Player& m_player;
     TMacroAction* m_act;
     QString m_file;
     bool m_ownHook = false;
+    std::vector<int> m_pressedHere;
 };
 
 TWaitCheckResult Player::WaitForInput(TMacroAction* Act, int& Index)
@@ -319,10 +333,10 @@ TWaitCheckResult Player::WaitForInput(TMacroAction* Act, int& Index)
     // Keys reach the wait through whoever owns the input hook during playback (the main window forwards them
     // to HandleWaitInputKey); without one, the wait watches them itself while it runs.
     if (kind != ak::WaitFileChange && InstalledHookClient() == nullptr) {
-        InstallInputHook(m_services, [this](THookActionType action, intptr_t p1, intptr_t, intptr_t p3, intptr_t p4,
-                                            bool) {
+        InstallInputHook(m_services, [&scope](THookActionType action, intptr_t p1, intptr_t, intptr_t p3,
+                                              intptr_t p4, bool) {
             if (action == THookActionType::Key)
-                HandleWaitInputKey(int(p1), int(p3), p4 != 0);
+                scope.onOwnHookKey(int(p1), int(p3), p4 != 0);
         });
         scope.ownHook();
     }

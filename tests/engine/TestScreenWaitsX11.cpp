@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The overlays and the pixel wait on a real X server without a compositor: the pixel marker leaves the
-// watched pixel as the screen shows it, clicks go through the overlays to the window below, and the pixel
-// wait sees qv-testapp's window change colour or takes its time-out label.
+// The overlays and the waits on a real X server without a compositor: the pixel marker leaves the watched
+// pixel as the screen shows it, clicks go through the overlays to the window below, the pixel and the
+// screen-change waits see qv-testapp's window change colour, and the hot-key, text and file waits end on what
+// xdotool types or a write to the file (or take their time-out label).
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/ConsoleHost.h"
+#include "engine/input/KeyBd.h"
 #include "engine/play/Player.h"
+#include "engine/play/SearchArea.h"
 #include "engine/ui/ScreenOverlays.h"
 
+#include "model/FileMonitorFMX.h"
 #include "platform/Platform.h"
 #include "tests/platform/X11TestApp.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 using namespace qv;
 using qv::test::TestApp;
@@ -25,14 +35,11 @@ QPoint windowPos(TestApp& app)
     return QPoint(ready[u"x"].toInt(), ready[u"y"].toInt());
 }
 
-/// A document of [0] a pixel wait for `colour` at `at`, [1] "found", [2] "late".
-TMacroAction* pixelWaitMacro(TMacroFile& doc, QPoint at, uint32_t colour, int seconds)
+/// A document of [0] a wait of `kind` (time-out `seconds`), [1] "found", [2] "late".
+TMacroAction* waitMacro(TMacroFile& doc, int kind, int seconds)
 {
     auto wait = std::make_unique<TMacroAction>(&doc);
-    wait->SetActionType(TActionType(ak::WaitPixel));
-    wait->SetParam1(at.x());
-    wait->SetParam2(at.y());
-    wait->SetParam3(int32_t(colour));
+    wait->SetActionType(TActionType(kind));
     wait->SetDelay(MakeLong(uint16_t(seconds), 4)); // time-out: go on at the time-out label
     wait->SetFieldValueText(Field::TargetLabel, u"found"_qs);
     wait->SetFieldValueText(Field::TimeoutLabel, u"late"_qs);
@@ -46,6 +53,22 @@ TMacroAction* pixelWaitMacro(TMacroFile& doc, QPoint at, uint32_t colour, int se
     return first;
 }
 
+/// A document of [0] a pixel wait for `colour` at `at`, [1] "found", [2] "late".
+TMacroAction* pixelWaitMacro(TMacroFile& doc, QPoint at, uint32_t colour, int seconds)
+{
+    TMacroAction* wait = waitMacro(doc, ak::WaitPixel, seconds);
+    wait->SetParam1(at.x());
+    wait->SetParam2(at.y());
+    wait->SetParam3(int32_t(colour));
+    return wait;
+}
+
+/// Runs xdotool with `args` once the event loop has run for `afterMs` (the wait is running by then).
+void xdotoolLater(int afterMs, const QStringList& args)
+{
+    QTimer::singleShot(afterMs, [args] { QProcess::startDetached(u"xdotool"_qs, args); });
+}
+
 } // namespace
 
 class TestScreenWaitsX11 : public QObject
@@ -56,6 +79,21 @@ private:
     std::unique_ptr<platform::PlatformServices> m_platform;
 
     uint32_t pixel(QPoint p) { return m_platform->screenCapture->pixel(p.x(), p.y()).value_or(0); }
+
+    /// Plays one wait executor (on a fresh player unless one is given) and returns its result; `index`
+    /// becomes the next row.
+    template <typename Executor>
+    TWaitCheckResult playWait(TMacroAction* wait, int& index, Executor executor, Player* on = nullptr)
+    {
+        ConsoleHost host([](const QString&) {});
+        std::optional<Player> fresh;
+        Player& player = on != nullptr ? *on : fresh.emplace(*m_platform, host);
+        player.SetPlaying(true);
+        index = 0;
+        const TWaitCheckResult result = (player.*executor)(wait, index);
+        player.SetPlaying(false);
+        return result;
+    }
 
 private slots:
     void initTestCase()
@@ -143,6 +181,104 @@ private slots:
         QCOMPARE(index, flips ? 1 : 2);
         QCOMPARE(app.named(u"flipped"_qs).isEmpty(), !flips);
         QVERIFY(!overlays.PixelMarker()->isVisible());
+    }
+
+    void screenChangeMovesAndClicksAtTheFirstChangedPixel()
+    {
+        TestApp app({u"--frame"_qs, u"200,150,300,200"_qs, u"--flip"_qs, u"40,30,100,80,#2040e0,#e04020,1500"_qs});
+        const QPoint window = windowPos(app);
+        const QPoint corner = window + QPoint(40, 30); // the first changed pixel, row by row from the top
+        QTRY_COMPARE(pixel(corner), 0xFF2040E0u);
+        QVERIFY(test::xdotool({u"mousemove"_qs, u"5"_qs, u"5"_qs}));
+
+        TMacroFile doc;
+        TMacroAction* wait = waitMacro(doc, ak::WaitScreenChange, 20);
+        wait->SetExtraData(int32_t(TFindPictureSource::ScreenRect));
+        wait->SetParam1(window.x());
+        wait->SetParam2(window.y());
+        wait->SetParam3(300);
+        wait->SetParam4(200);
+        wait->SetCount(MakeLong(1, uint16_t((0 << 8) | 1))); // move there, then one click of button 0
+        int index = 0;
+        QCOMPARE(playWait(wait, index, &Player::WaitForScreenChange), TWaitCheckResult::wcrOK);
+        QCOMPARE(index, 1);
+        QVERIFY(!app.waitFor(u"flipped"_qs).isEmpty());
+        QCOMPARE(m_platform->inputSynth->pointerPos().toPoint(), corner);
+        const QJsonObject press = app.waitFor(u"press"_qs);
+        QCOMPARE(QPoint(press[u"gx"].toInt(), press[u"gy"].toInt()), corner);
+    }
+
+    void inputWait_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("user"); // what xdotool does while the wait runs
+        QTest::addColumn<bool>("ends");
+        const int hotKey = ak::WaitHotkey; // awaits Control+F5
+        const int text = ak::WaitTextInput; // awaits "ok"
+        QTest::newRow("Control+F5") << hotKey << QStringList{u"key"_qs, u"ctrl+F5"_qs} << true;
+        QTest::newRow("F5 alone") << hotKey << QStringList{u"key"_qs, u"F5"_qs} << false;
+        QTest::newRow("Control+F6") << hotKey << QStringList{u"key"_qs, u"ctrl+F6"_qs} << false;
+        QTest::newRow("look ends a wait for ok") << text << QStringList{u"type"_qs, u"look"_qs} << true;
+        QTest::newRow("OK does not") << text << QStringList{u"type"_qs, u"OK"_qs} << false;
+    }
+    void inputWait()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, user);
+        QFETCH(bool, ends);
+        TMacroFile doc;
+        TMacroAction* wait = waitMacro(doc, kind, ends ? 20 : 1);
+        if (kind == ak::WaitHotkey)
+            wait->SetParam1(MakeShortcut(96, LxbShift::Control));
+        else
+            wait->SetFieldValueText(Field::Text, u"ok"_qs);
+        xdotoolLater(500, user);
+        int index = 0;
+        QCOMPARE(playWait(wait, index, &Player::WaitForInputOrTime),
+                 ends ? TWaitCheckResult::wcrOK : TWaitCheckResult::wcrTimeout);
+        QCOMPARE(index, ends ? 1 : 2);
+    }
+
+    void hotKeyHeldPastTheWaitIsNotHeldForTheNext()
+    {
+        ConsoleHost host([](const QString&) {});
+        Player player(*m_platform, host);
+        TMacroFile doc;
+        TMacroAction* first = waitMacro(doc, ak::WaitHotkey, 20);
+        TMacroAction* second = waitMacro(doc, ak::WaitHotkey, 1);
+        first->SetParam1(MakeShortcut(96, LxbShift::Control));
+        second->SetParam1(MakeShortcut(96, LxbShift::Control));
+        player.SetPlaying(true);
+        xdotoolLater(500, {u"keydown"_qs, u"ctrl"_qs, u"keydown"_qs, u"F5"_qs});
+        int index = 0;
+        QCOMPARE(player.WaitForInputOrTime(first, index), TWaitCheckResult::wcrOK);
+        // The user lets go only after the wait has ended; the next wait of the playback then sees F5 alone.
+        QVERIFY(test::xdotool({u"keyup"_qs, u"F5"_qs, u"keyup"_qs, u"ctrl"_qs}));
+        xdotoolLater(500, {u"key"_qs, u"F5"_qs});
+        index = 3;
+        QCOMPARE(player.WaitForInputOrTime(second, index), TWaitCheckResult::wcrTimeout);
+        player.SetPlaying(false);
+    }
+
+    void fileWaitEndsOnAWrite()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"watched.txt"_qs);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("a");
+        out.flush();
+        TMacroFile doc;
+        TMacroAction* wait = waitMacro(doc, ak::WaitFileChange, 20);
+        wait->SetFieldValueText(Field::AppOrFile, file);
+        wait->SetParam1(int32_t(TFileChange::Size));
+        QTimer::singleShot(500, [&out] {
+            out.write("bc");
+            out.flush();
+        });
+        int index = 0;
+        QCOMPARE(playWait(wait, index, &Player::WaitForInputOrTime), TWaitCheckResult::wcrOK);
+        QCOMPARE(index, 1);
     }
 };
 

@@ -448,31 +448,35 @@ void Recorder::OnHookWheel(int Axis, int Delta, bool Injected)
 
 void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Injected)
 {
-    // The main window's wait and stop state: the player's when one is attached.
-    bool& waitRunning = m_player != nullptr ? m_player->WaitActionRunning : WaitActionRunning;
-    const QString& waitText = m_player != nullptr ? m_player->WaitForText : WaitForText;
-    const int waitKey = m_player != nullptr ? m_player->WaitForKey : int(WaitForKey);
-    bool& skipStop = m_player != nullptr ? m_player->SkipStopAction : SkipStopAction;
-    const TExShortcut stopKey = m_player != nullptr ? m_player->fStopHotkey : fStopHotkey;
     const bool printable = Char >= 32;
     const bool isModifier = KeyCode >= 0 && KeyCode <= 255 && IsModifierKeyCode(uint8_t(KeyCode));
+    if (m_player != nullptr && m_player->WaitActionRunning) {
+        // The attached player's wait for a hot key or a typed text takes every key event while it runs, by the
+        // player's own rule; a held modifier's repeat is no new press (fNoModifierCount).
+        if (!(Down && isModifier && m_player->Input().IsKeyHeld(KeyCode) && m_settings.fNoModifierCount))
+            m_player->HandleWaitInputKey(KeyCode, Char, Down);
+        return;
+    }
+    // The main window's stop state: the player's when one is attached.
+    bool& skipStop = m_player != nullptr ? m_player->SkipStopAction : SkipStopAction;
+    const TExShortcut stopKey = m_player != nullptr ? m_player->fStopHotkey : fStopHotkey;
+    const bool ownWait = m_player == nullptr && WaitActionRunning; // without a player, this recorder's own
     bool ignored = false;
-    if (fRecording || waitRunning) {
+    if (fRecording || ownWait) {
         ignored = (!Down && !m_input.IsKeyHeld(KeyCode))
                   || (Down && isModifier && m_input.IsKeyHeld(KeyCode) && m_settings.fNoModifierCount);
         if (!ignored)
             m_input.SetKeyHeld(KeyCode, Down);
-        if (waitRunning && !ignored) {
-            if (!waitText.isEmpty()) {
+        if (ownWait && !ignored) {
+            if (!WaitForText.isEmpty()) {
                 const int typed = TInputUtilities::TypedChar(KeyCode, Char);
                 if (Down && printable && typed > 0) {
                     UserInputBuffer += QChar(char16_t(typed));
-                    if (UserInputBuffer.endsWith(waitText, Qt::CaseSensitive))
-                        waitRunning = false;
+                    if (UserInputBuffer.endsWith(WaitForText, Qt::CaseSensitive))
+                        WaitActionRunning = false;
                 }
-            } else if (waitKey >= 0 && waitKey != NoWaitKey
-                       && m_input.ShortcutFromPressedKeys(uint8_t(KeyCode)) == TExShortcut(waitKey)) {
-                waitRunning = false;
+            } else if (WaitForKey != NoWaitKey && m_input.ShortcutFromPressedKeys(uint8_t(KeyCode)) == WaitForKey) {
+                WaitActionRunning = false;
             }
             return;
         }

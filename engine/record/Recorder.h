@@ -69,9 +69,10 @@ public:
 
     [[nodiscard]] TRecorderSettings& Settings() { return m_settings; }
     /// The player whose playback the handlers guard. With a player, its playing and paused state, its stop
-    /// hot key, SkipStopAction and the awaited hot key or text (WaitActionRunning, WaitForKey, WaitForText)
-    /// are the ones used, and aborting ends its playback; the members of the same names below are then unused.
-    /// Without one the host's playing state and these members serve. Not owned; null to detach.
+    /// hot key and SkipStopAction are the ones used, aborting ends its playback, and while its wait for a hot
+    /// key or a typed text runs (its WaitActionRunning) every key event goes to Player::HandleWaitInputKey;
+    /// the members of the same names below are then unused. Without one the host's playing state and these
+    /// members serve. Not owned; null to detach.
     void AttachPlayer(Player* player) { m_player = player; }
 
     // ---- The hook ----
@@ -151,7 +152,7 @@ public:
     /// the click has then reached the program already and is not passed on again.
     bool ClicksSwallowed = true;
 
-    /// Waits for a hot key or a typed text (the wait executors set these and poll WaitActionRunning).
+    /// Waits for a hot key or a typed text when no player is attached (the player's own serve otherwise).
     bool WaitActionRunning = false;
     TExShortcut WaitForKey = NoWaitKey;
     QString WaitForText;

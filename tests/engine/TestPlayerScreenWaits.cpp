@@ -6,6 +6,8 @@
 #include "engine/OverlayHooks.h"
 #include "engine/input/HookClient.h"
 #include "engine/input/KeyBd.h"
+#include "engine/record/DocumentRecorderHost.h"
+#include "engine/record/Recorder.h"
 #include "platform/InputHook.h"
 #include "platform/InputSynth.h"
 
@@ -264,9 +266,25 @@ private slots:
         QVERIFY(f.synthesised().filter(u"down"_qs).isEmpty());
     }
 
+    void hotKeyEndsTheWait_data()
+    {
+        QTest::addColumn<bool>("recorderHook");
+        QTest::newRow("the wait's own hook") << false;
+        // During a playback the recorder owns the input hook; the wait takes its key events from there.
+        QTest::newRow("the recorder's hook") << true;
+    }
     void hotKeyEndsTheWait()
     {
+        QFETCH(bool, recorderHook);
         Waits f;
+        DocumentRecorderHost recorderHost(f.doc);
+        Recorder recorder(*f.fake, f.player.Input(), recorderHost);
+        if (recorderHook) {
+            recorder.AttachPlayer(&f.player);
+            recorder.StartInputHook();
+            QVERIFY(InstalledHookClient() != nullptr);
+        }
+        const THookClient* hook = InstalledHookClient();
         f.macro(ak::WaitHotkey, 5, TimeoutLabel, [](TMacroAction& a) {
             a.SetParam1(MakeShortcut(96, LxbShift::Control)); // Control+F5
         });
@@ -277,7 +295,7 @@ private slots:
         f.play();
         QCOMPARE(f.played(), u"0 2 3"_qs);
         QVERIFY(f.now() - start >= 300 && f.now() - start < 400);
-        QVERIFY(InstalledHookClient() == nullptr); // the wait's own hook is gone
+        QCOMPARE(InstalledHookClient(), hook); // the wait's own hook is gone, the recorder's stays
         QCOMPARE(f.player.WaitForKey, -1);
         QVERIFY(!f.player.WaitActionRunning);
     }

@@ -179,7 +179,8 @@ private slots:
         player.SetPlaying(false);
         QCOMPARE(result, flips ? TWaitCheckResult::wcrOK : TWaitCheckResult::wcrTimeout);
         QCOMPARE(index, flips ? 1 : 2);
-        QCOMPARE(app.named(u"flipped"_qs).isEmpty(), !flips);
+        // The wait can end before qv-testapp's line about the flip has been read.
+        QCOMPARE(flips ? app.waitFor(u"flipped"_qs).isEmpty() : app.named(u"flipped"_qs).isEmpty(), !flips);
         QVERIFY(!overlays.PixelMarker()->isVisible());
     }
 

@@ -7,8 +7,9 @@
 //              [--flip x,y,w,h,#from,#to[,ms]] ...
 // Places are relative to the window; --text draws from the left end of its baseline in the window's font,
 // which --font sets. A --flip area shows #from and changes to the other colour on each "flip" line on
-// standard input (and once by itself ms after the ready line when ms is given); once the X server has the new
-// picture it logs {"event":"flipped","colour":...,"t":...} with t the CLOCK_MONOTONIC time in us.
+// standard input, ms later on a "flip ms" line (and once by itself ms after the ready line when ms is given);
+// once the X server has the new picture it logs {"event":"flipped","colour":...,"t":...} with t the
+// CLOCK_MONOTONIC time in us.
 // Lines: {"event":"ready",...} once the window is shown (with the global
 // geometry of the window and of each named widget), then "press", "release", "dblclick", "move", "wheel",
 // "keypress", "keyrelease" with positions local to the receiving widget and global, and "text" when an edit
@@ -294,6 +295,8 @@ int main(int argc, char** argv)
             pending.remove(0, end + 1);
             if (command == "flip")
                 window.flip();
+            else if (command.startsWith("flip "))
+                QTimer::singleShot(command.mid(5).toInt(), Qt::PreciseTimer, &window, [&window] { window.flip(); });
             else if (command.contains("quit"))
                 app.quit();
         }

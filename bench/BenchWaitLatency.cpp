@@ -4,7 +4,7 @@
 // CLOCK_MONOTONIC time; the player runs the wait and the moment its executor returns with success is taken
 // on the same clock. Each iteration's time is that latency; the counters give its median, the 10th and 90th
 // percentiles and the extremes (ms) over the run. qv-testapp flips on its own timer 30 to 70 ms (at random)
-// into each wait, so that the flip falls at any phase of the waits' 10 ms poll step. look/screenchange is
+// into each wait, so that the flip falls at any phase of the waits' 10 ms poll step. look/screenchange/* is
 // the cost of one look of the screen-change wait (capture of the area and comparison).
 //
 // Needs an X server (scripts/bench starts Xvfb); QV_TESTAPP_PATH names qv-testapp.
@@ -108,7 +108,8 @@ struct Rig {
     int shown = 0; ///< index into kColours of the colour the area shows
     std::mt19937 random{20261215};
 
-    explicit Rig(int kind)
+    /// A wait of `kind`; a screen-change wait watches `area` (the window's rectangle or the whole desktop).
+    explicit Rig(int kind, TFindPictureSource area = TFindPictureSource::ScreenRect)
     {
         if (services->backendName != QLatin1String("x11"))
             return;
@@ -126,7 +127,7 @@ struct Rig {
             wait->SetParam1(centre.x());
             wait->SetParam2(centre.y());
         } else {
-            wait->SetExtraData(int32_t(TFindPictureSource::ScreenRect));
+            wait->SetExtraData(int32_t(area));
             wait->SetParam1(app->origin.x());
             wait->SetParam2(app->origin.y());
             wait->SetParam3(kFrame.width());
@@ -165,9 +166,9 @@ double percentile(std::vector<double> values, double p)
     return values[low] + (values[high] - values[low]) * (at - double(low));
 }
 
-void benchLatency(benchmark::State& state, int kind)
+void benchLatency(benchmark::State& state, int kind, TFindPictureSource area)
 {
-    Rig rig(kind);
+    Rig rig(kind, area);
     if (!rig.player) {
         state.SkipWithError("needs an X server and qv-testapp");
         return;
@@ -193,20 +194,22 @@ void benchLatency(benchmark::State& state, int kind)
     state.counters["max_ms"] = *std::max_element(latencies.begin(), latencies.end());
 }
 
-/// What one look of the screen-change wait costs: the area captured again and compared with the reference.
-void benchScreenChangeLook(benchmark::State& state)
+/// What one look of the screen-change wait costs: the area (qv-testapp's window, or the whole desktop)
+/// captured again and compared with the reference.
+void benchScreenChangeLook(benchmark::State& state, TFindPictureSource area)
 {
-    Rig rig(ak::WaitScreenChange);
+    Rig rig(ak::WaitScreenChange, area);
     if (!rig.player) {
         state.SkipWithError("needs an X server and qv-testapp");
         return;
     }
-    const QRect area = ActionRect(*rig.wait);
-    const QImage reference = CaptureSearchArea(*rig.services, TFindPictureSource::ScreenRect, area).image;
+    const QRect rect = ActionRect(*rig.wait);
+    const QImage reference = CaptureSearchArea(*rig.services, area, rect).image;
     for (auto _ : state) {
-        const QImage current = CaptureSearchArea(*rig.services, TFindPictureSource::ScreenRect, area).image;
+        const QImage current = CaptureSearchArea(*rig.services, area, rect).image;
         benchmark::DoNotOptimize(Player::FindScreenChange(reference, current));
     }
+    state.counters["pixels"] = double(reference.width()) * reference.height();
 }
 
 } // namespace
@@ -217,9 +220,13 @@ int main(int argc, char** argv)
     const auto timed = [](benchmark::internal::Benchmark* b) {
         b->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
     };
-    timed(benchmark::RegisterBenchmark("latency/pixel", benchLatency, ak::WaitPixel));
-    timed(benchmark::RegisterBenchmark("latency/screenchange", benchLatency, ak::WaitScreenChange));
-    benchmark::RegisterBenchmark("look/screenchange", benchScreenChangeLook)->Unit(benchmark::kMicrosecond);
+    const auto window = TFindPictureSource::ScreenRect;
+    const auto desktop = TFindPictureSource::Desktop;
+    timed(benchmark::RegisterBenchmark("latency/pixel", benchLatency, ak::WaitPixel, window));
+    timed(benchmark::RegisterBenchmark("latency/screenchange/window", benchLatency, ak::WaitScreenChange, window));
+    timed(benchmark::RegisterBenchmark("latency/screenchange/desktop", benchLatency, ak::WaitScreenChange, desktop));
+    benchmark::RegisterBenchmark("look/screenchange/window", benchScreenChangeLook, window)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("look/screenchange/desktop", benchScreenChangeLook, desktop)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,23 +11,44 @@ void InjectionLedger::append(Kind kind, int detail, bool press, std::optional<QP
     m_entries.push_back({kind, detail, press, targetPx, nowMs});
 }
 
-bool InjectionLedger::take(Kind kind, int detail, bool press, std::optional<QPoint> posPx, int64_t nowMs)
+void InjectionLedger::dropSpent(int64_t nowMs)
+{
+    while (!m_entries.empty()
+           && (nowMs - m_entries.front().timeMs > MaxAgeMs || (m_entries.front().takenBy & m_readers) == m_readers))
+        m_entries.pop_front();
+}
+
+bool InjectionLedger::take(Reader reader, Kind kind, int detail, bool press, std::optional<QPoint> posPx,
+                           int64_t nowMs)
 {
     std::lock_guard lock(m_mutex);
-    while (!m_entries.empty() && nowMs - m_entries.front().timeMs > MaxAgeMs)
-        m_entries.pop_front();
+    const unsigned bit = bitOf(reader);
+    dropSpent(nowMs);
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if ((it->takenBy & bit) != 0 || nowMs - it->timeMs > MaxAgeMs)
+            continue;
         bool same = it->kind == kind;
         if (same && kind == Kind::Motion)
             same = !posPx || !it->target || *posPx == *it->target;
         else if (same)
             same = it->detail == detail && it->press == press;
         if (same) {
-            m_entries.erase(m_entries.begin(), it + 1);
+            for (auto seen = m_entries.begin(); seen != it + 1; ++seen)
+                seen->takenBy |= bit;
+            dropSpent(nowMs);
             return true;
         }
     }
     return false;
+}
+
+void InjectionLedger::setReading(Reader reader, bool reading)
+{
+    std::lock_guard lock(m_mutex);
+    m_readers = reading ? (m_readers | bitOf(reader)) : (m_readers & ~bitOf(reader));
+    m_readers |= bitOf(Reader::Hook);
+    while (!m_entries.empty() && (m_entries.front().takenBy & m_readers) == m_readers)
+        m_entries.pop_front();
 }
 
 int64_t InjectionLedger::steadyNowMs()

@@ -13,20 +13,27 @@
 
 namespace qv::platform::x11 {
 
-/// Any thread: synthesis appends on the main thread, the hook thread takes.
+/// Any thread: synthesis appends on the main thread, the hook thread and the input blocker take.
 class InjectionLedger
 {
 public:
     enum class Kind { Key, Button, Motion };
+    /// Who looks events up. Each reader sees every entry once: the hook reads the raw event and the blocker the
+    /// grabbed one of the same request, in either order, since they arrive on connections of their own.
+    enum class Reader { Hook, Blocker };
     /// Entries older than this are dropped: the server answers within milliseconds.
     static constexpr int64_t MaxAgeMs = 500;
 
     /// detail: X key code or button; targetPx: where a motion goes.
     void append(Kind kind, int detail, bool press, std::optional<QPoint> targetPx, int64_t nowMs);
-    /// Removes and reports the oldest live entry that matches an arrived event, dropping the entries before it
-    /// (their events never came: a motion to where the pointer already was makes none). A motion matches when
-    /// it has no position or the same target.
-    bool take(Kind kind, int detail, bool press, std::optional<QPoint> posPx, int64_t nowMs);
+    /// Whether an arrived event is the program's own: marks the oldest live entry the reader has not taken yet
+    /// that matches it as taken by the reader, and the reader's earlier ones too (their events never came: a
+    /// motion to where the pointer already was makes none). A motion matches when it has no position or the
+    /// same target.
+    bool take(Reader reader, Kind kind, int detail, bool press, std::optional<QPoint> posPx, int64_t nowMs);
+    /// Whether the reader takes entries at all; an entry is dropped once every reader that takes has taken it.
+    /// The hook always takes; the blocker only while it runs.
+    void setReading(Reader reader, bool reading);
     [[nodiscard]] size_t size() const;
     /// The clock both sides use: milliseconds of the steady clock.
     [[nodiscard]] static int64_t steadyNowMs();
@@ -38,9 +45,14 @@ private:
         bool press;
         std::optional<QPoint> target;
         int64_t timeMs;
+        unsigned takenBy = 0; // bit per Reader
     };
+    static unsigned bitOf(Reader reader) { return 1u << unsigned(reader); }
+    void dropSpent(int64_t nowMs);
+
     mutable std::mutex m_mutex;
     std::deque<Entry> m_entries;
+    unsigned m_readers = bitOf(Reader::Hook);
 };
 
 } // namespace qv::platform::x11

@@ -13,6 +13,7 @@
 #include <memory>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace qv::platform::x11 {
 
@@ -20,6 +21,7 @@ namespace {
 
 thread_local int t_trapDepth = 0;
 thread_local int t_trappedError = 0;
+thread_local std::vector<unsigned long>* t_failedSerials = nullptr;
 
 // Xlib's default handler ends the process; ours records the error for a trap, or reports and goes on.
 int onXError(Display* display, XErrorEvent* event)
@@ -27,6 +29,8 @@ int onXError(Display* display, XErrorEvent* event)
     if (t_trapDepth > 0) {
         if (t_trappedError == 0)
             t_trappedError = event->error_code;
+        if (t_failedSerials != nullptr)
+            t_failedSerials->push_back(event->serial);
         return 0;
     }
     char text[256] = {};
@@ -70,12 +74,14 @@ _XDisplay* X11Connection::forThisThread()
 X11ErrorTrap::X11ErrorTrap(_XDisplay* display)
     : m_display(display)
     , m_outerError(t_trappedError)
+    , m_outerSerials(t_failedSerials)
 {
     initialiseXlib();
     if (m_display != nullptr)
         XSync(m_display, False); // errors of earlier requests are not this trap's
     ++t_trapDepth;
     t_trappedError = 0;
+    t_failedSerials = &m_failedSerials;
 }
 
 X11ErrorTrap::~X11ErrorTrap()
@@ -84,6 +90,7 @@ X11ErrorTrap::~X11ErrorTrap()
         XSync(m_display, False);
     --t_trapDepth;
     t_trappedError = m_outerError;
+    t_failedSerials = m_outerSerials;
 }
 
 int X11ErrorTrap::error()
@@ -91,6 +98,13 @@ int X11ErrorTrap::error()
     if (m_display != nullptr)
         XSync(m_display, False);
     return t_trappedError;
+}
+
+std::vector<unsigned long> X11ErrorTrap::failedRequests()
+{
+    if (m_display != nullptr)
+        XSync(m_display, False);
+    return m_failedSerials;
 }
 
 bool serverUsesEvdevKeyCodes(_XDisplay* display)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct _XDisplay;
 
@@ -40,10 +41,15 @@ public:
 
     /// The first error code since the trap was set (0: none).
     [[nodiscard]] int error();
+    /// The sequence numbers of the requests that failed since the trap was set (compare with NextRequest()
+    /// taken before each request); syncs like error().
+    [[nodiscard]] std::vector<unsigned long> failedRequests();
 
 private:
     _XDisplay* m_display;
     int m_outerError;
+    std::vector<unsigned long>* m_outerSerials;
+    std::vector<unsigned long> m_failedSerials;
 };
 
 /// Whether the server numbers its keys as Linux input codes + 8 (its XKB key codes are "evdev").

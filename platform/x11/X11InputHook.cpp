@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Observation of all input through XInput 2 raw events, read on a thread of its own with its own connection.
 // Events go to the main thread queued; an XTEST event that matches the injection ledger is the program's own.
-// Blocking is not offered: X11 has no way to swallow raw input short of grabbing the devices.
+// Blocking is the input blocker's (grabs on a connection of its own, see X11InputBlocker.h); raw events keep
+// coming while it swallows input. Pointer moves cannot be blocked on X11.
 #include "platform/x11/X11Parts.h"
 
 #include "platform/InputSynth.h"
 #include "platform/x11/KeyTable.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11InputBlocker.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -56,13 +58,15 @@ uint64_t modifierFlagOf(uint16_t macKey)
 class X11InputHook final : public IInputHook
 {
 public:
-    explicit X11InputHook(std::shared_ptr<InjectionLedger> ledger) : m_ledger(std::move(ledger)) {}
+    explicit X11InputHook(std::shared_ptr<InjectionLedger> ledger) : m_ledger(ledger), m_blocker(ledger) {}
     ~X11InputHook() override { remove(); }
 
     bool install(std::function<void(const RawInputEvent&)> sink) override;
     void remove() override;
     [[nodiscard]] bool installed() const override { return m_thread.joinable(); }
-    void setBlocking(const HookBlocking&) override {}
+    /// Applies to the installed hook; remove() ends it. Moves stay unblocked (the cursor moves before any grab
+    /// could hold the motion back).
+    void setBlocking(const HookBlocking& blocking) override;
 
 private:
     /// Hook thread: runs until the wake pipe is written.
@@ -74,6 +78,8 @@ private:
     void deliver(const RawInputEvent& event);
 
     std::shared_ptr<InjectionLedger> m_ledger;
+    X11InputBlocker m_blocker;
+    HookBlocking m_blocking;                            // main thread
     std::function<void(const RawInputEvent&)> m_sink; // main thread
     uint64_t m_generation = 0;                          // main thread: events of older generations are dropped
     QObject m_context;                                  // lives on the main thread; queued calls run there
@@ -134,13 +140,25 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_scale = screen->devicePixelRatio();
     m_thread = std::thread([this, display, opcode] { run(display, opcode); });
+    m_blocker.set(m_blocking);
     return true;
+}
+
+void X11InputHook::setBlocking(const HookBlocking& blocking)
+{
+    const bool same = blocking.keys == m_blocking.keys && blocking.buttons == m_blocking.buttons
+                      && blocking.wheel == m_blocking.wheel && blocking.moves == m_blocking.moves;
+    m_blocking = blocking;
+    if (!same && installed())
+        m_blocker.set(m_blocking);
 }
 
 void X11InputHook::remove()
 {
     ++m_generation;
     m_sink = nullptr;
+    m_blocking = {};
+    m_blocker.stop();
     if (!m_thread.joinable())
         return;
     const char byte = 0;
@@ -214,7 +232,7 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
     out.pos = QPointF(rootX / m_scale, rootY / m_scale);
     const int64_t now = InjectionLedger::steadyNowMs();
     const auto ours = [&](InjectionLedger::Kind kind, int detail, bool press, std::optional<QPoint> pos) {
-        return xtest && m_ledger->take(kind, detail, press, pos, now);
+        return xtest && m_ledger->take(InjectionLedger::Reader::Hook, kind, detail, press, pos, now);
     };
 
     switch (evtype) {
@@ -294,7 +312,7 @@ void X11InputHook::reportMoveTo(QPoint px, bool mayBeOurs)
     m_lastPointer = px;
     RawInputEvent out;
     out.pos = QPointF(px.x() / m_scale, px.y() / m_scale);
-    out.injected = mayBeOurs && m_ledger->take(InjectionLedger::Kind::Motion, 0, false, px, InjectionLedger::steadyNowMs());
+    out.injected = mayBeOurs && m_ledger->take(InjectionLedger::Reader::Hook, InjectionLedger::Kind::Motion, 0, false, px, InjectionLedger::steadyNowMs());
     out.flags = m_flags;
     out.type = (m_buttonsHeld & 1u) != 0   ? RawEventType::LeftDragged
                : (m_buttonsHeld & 2u) != 0 ? RawEventType::RightDragged

@@ -7,6 +7,7 @@
 
 using namespace qv::platform::x11;
 using Kind = InjectionLedger::Kind;
+using Reader = InjectionLedger::Reader;
 
 class TestX11Parts : public QObject
 {
@@ -36,7 +37,8 @@ private slots:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("verdicts");
         // "+k38" notes a press of key 38, "-k38" a release; "b1" a button press; "m10,20" a motion.
-        // "=..." is an event that arrives; "@n" moves the clock to n ms. Verdicts: o own, u user, per arrival.
+        // "=..." is an event that reaches the hook, "#..." one that reaches the input blocker (which takes only
+        // once "#on" has started it); "@n" moves the clock to n ms. Verdicts: o own, u user, per arrival.
         QTest::newRow("own press and release") << u"+k38 -k38 =+k38 =-k38"_qs << u"oo"_qs;
         QTest::newRow("another client's key in between") << u"+k38 =+k40 =+k38"_qs << u"uo"_qs;
         QTest::newRow("same key twice from the user") << u"+k38 =+k38 =+k38"_qs << u"ou"_qs;
@@ -44,6 +46,11 @@ private slots:
         QTest::newRow("motion to the noted place") << u"m10,20 =m10,21 =m10,20"_qs << u"uo"_qs;
         QTest::newRow("old entries expire") << u"+k38 @600 =+k38"_qs << u"u"_qs;
         QTest::newRow("press is not release") << u"+k38 =-k38 =+k38"_qs << u"uo"_qs;
+        QTest::newRow("hook and blocker each see it once") << u"#on +k38 =+k38 #+k38 #+k38 =+k38"_qs << u"oouu"_qs;
+        QTest::newRow("blocker first") << u"#on +b1 -b1 #+b1 =+b1 =-b1 #-b1"_qs << u"oooo"_qs;
+        QTest::newRow("blocker skips what it never sees") << u"#on m5,5 +k38 +b1 #+b1 =m5,5 =+k38 =+b1"_qs
+                                                          << u"oooo"_qs;
+        QTest::newRow("blocker off: the hook alone spends entries") << u"+k38 =+k38 #+k38"_qs << u"ou"_qs;
     }
     void ledgerMatchesOwnEventsInOrder()
     {
@@ -57,7 +64,12 @@ private slots:
                 now = 1000 + step.mid(1).toLongLong();
                 continue;
             }
-            const bool arrival = step.startsWith(u'=');
+            if (step == u"#on") {
+                ledger.setReading(Reader::Blocker, true);
+                continue;
+            }
+            const bool arrival = step.startsWith(u'=') || step.startsWith(u'#');
+            const Reader reader = step.startsWith(u'#') ? Reader::Blocker : Reader::Hook;
             QString s = arrival ? step.mid(1) : step;
             bool press = true;
             if (s.startsWith(u'+') || s.startsWith(u'-')) {
@@ -75,7 +87,7 @@ private slots:
                 detail = s.mid(1).toInt();
             }
             if (arrival)
-                seen += ledger.take(kind, detail, press, pos, now) ? u'o' : u'u';
+                seen += ledger.take(reader, kind, detail, press, pos, now) ? u'o' : u'u';
             else
                 ledger.append(kind, detail, press, pos, now);
         }

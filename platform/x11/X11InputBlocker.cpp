@@ -1,0 +1,312 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// How an event is answered while a device is frozen by one of our passive grabs:
+// - the program's own event, or one of a kind that is not blocked: ReplayKeyboard/ReplayPointer, which ends the
+//   grab and delivers the event as if the grab were not there (passive grabs below the root still apply);
+// - a key of the user: the grab is let go (XUngrabKeyboard with the event's time), so the press is swallowed and
+//   every later key is decided by a grab of its own. Releases are not grabbed; they reach the focus window;
+// - a button of the user: SyncPointer keeps the grab, and with it the drag and the release, which arrive frozen
+//   in turn. The grab ends with the last release; when only buttons of the program's own are still held, it is
+//   let go at once, so that their releases reach their window.
+// Every answer carries the event's time: the server ignores it for a grab that began later.
+#include "platform/x11/X11InputBlocker.h"
+
+#include "platform/x11/X11Connection.h"
+
+#include <QLoggingCategory>
+
+#include <X11/Xlib.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace qv::platform::x11 {
+
+Q_LOGGING_CATEGORY(lcBlocker, "qv.x11.blocker", QtWarningMsg)
+
+namespace {
+
+constexpr unsigned pressButtons[] = {1, 2, 3, 8, 9};
+constexpr unsigned wheelButtons[] = {4, 5, 6, 7};
+constexpr unsigned buttonMasks = Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+/// The modifier combinations grabbed one by one for a key that another client holds in some combination:
+/// every combination of Shift, Control, Alt, Super, Caps Lock and Num Lock.
+constexpr unsigned comboModifiers[] = {ShiftMask, ControlMask, Mod1Mask, Mod4Mask, LockMask, Mod2Mask};
+/// A button's release that ends the grab is not frozen; the grab is let go this late anyway, in case a
+/// button the server knows no mask for (6 and up) is still held and keeps it frozen.
+constexpr int64_t lateUngrabMs = 100;
+
+unsigned maskOfButton(unsigned button)
+{
+    return button >= 1 && button <= 5 ? Button1Mask << (button - 1) : 0u;
+}
+
+} // namespace
+
+/// The blocker thread's own state.
+struct X11InputBlocker::Worker {
+    Display* display = nullptr;
+    HookBlocking grabbed;             // what the grabs in place block
+    std::set<unsigned> grabbedButtons;
+    std::set<unsigned> userButtons;   // buttons of the user held under our grab
+    std::optional<std::pair<int64_t, Time>> lateUngrab; // steady ms when due, event time
+};
+
+X11InputBlocker::X11InputBlocker(std::shared_ptr<InjectionLedger> ledger)
+    : m_ledger(std::move(ledger))
+{
+}
+
+X11InputBlocker::~X11InputBlocker()
+{
+    stop();
+}
+
+bool X11InputBlocker::set(const HookBlocking& blocking)
+{
+    bool ended = false;
+    {
+        std::lock_guard lock(m_mutex);
+        ended = m_ended;
+    }
+    if (ended)
+        stop(); // the connection broke: start over
+    if (!m_thread.joinable()) {
+        if (!blocking.keys && !blocking.buttons && !blocking.wheel)
+            return true;
+        // Xlib is set up for threads, with the trapping error handler, by the first connection of ours.
+        [[maybe_unused]] Display* const shared = X11Connection::forThisThread();
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            return false;
+        if (pipe(m_wake) != 0) {
+            XCloseDisplay(display);
+            return false;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = m_ended = false;
+            m_wantedSerial = m_appliedSerial = 0;
+            m_wanted = {};
+        }
+        m_ledger->setReading(InjectionLedger::Reader::Blocker, true);
+        m_thread = std::thread([this, display] {
+            Worker worker;
+            worker.display = display;
+            run(worker);
+        });
+    }
+    uint64_t serial = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_wanted = blocking;
+        serial = ++m_wantedSerial;
+    }
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
+    std::unique_lock lock(m_mutex);
+    return m_appliedChanged.wait_for(lock, std::chrono::seconds(1), [&] { return m_appliedSerial >= serial; });
+}
+
+void X11InputBlocker::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
+    m_thread.join();
+    close(m_wake[0]);
+    close(m_wake[1]);
+    m_wake[0] = m_wake[1] = -1;
+    m_ledger->setReading(InjectionLedger::Reader::Blocker, false);
+}
+
+namespace {
+
+/// Grabs every key on the root with a synchronous keyboard. Keys that another client holds in some
+/// combination are grabbed in the other combinations only.
+void grabKeys(Display* display)
+{
+    const Window root = DefaultRootWindow(display);
+    {
+        X11ErrorTrap trap(display);
+        XGrabKey(display, AnyKey, AnyModifier, root, False, GrabModeAsync, GrabModeSync);
+        if (trap.error() == 0)
+            return;
+    }
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(display, &minCode, &maxCode);
+    std::vector<std::pair<unsigned long, int>> requests; // serial, key code
+    std::vector<unsigned long> failed;
+    {
+        X11ErrorTrap trap(display);
+        for (int code = minCode; code <= maxCode; ++code) {
+            requests.emplace_back(NextRequest(display), code);
+            XGrabKey(display, code, AnyModifier, root, False, GrabModeAsync, GrabModeSync);
+        }
+        failed = trap.failedRequests();
+    }
+    std::vector<int> taken;
+    for (const auto& [serial, code] : requests)
+        if (std::find(failed.begin(), failed.end(), serial) != failed.end())
+            taken.push_back(code);
+    if (taken.empty())
+        return;
+    constexpr unsigned comboCount = 1u << std::size(comboModifiers);
+    X11ErrorTrap trap(display);
+    for (int code : taken) {
+        for (unsigned combo = 0; combo < comboCount; ++combo) {
+            unsigned mask = 0;
+            for (size_t bit = 0; bit < std::size(comboModifiers); ++bit)
+                if ((combo & (1u << bit)) != 0)
+                    mask |= comboModifiers[bit];
+            XGrabKey(display, code, mask, root, False, GrabModeAsync, GrabModeSync);
+        }
+    }
+    qCDebug(lcBlocker, "%d keys held by other clients, %zu of their combinations taken", int(taken.size()),
+            trap.failedRequests().size());
+}
+
+} // namespace
+
+void X11InputBlocker::run(Worker& worker)
+{
+    Display* display = worker.display;
+    const Window root = DefaultRootWindow(display);
+    const auto apply = [&](const HookBlocking& want) {
+        if (want.keys != worker.grabbed.keys) {
+            if (want.keys)
+                grabKeys(display);
+            else
+                XUngrabKey(display, AnyKey, AnyModifier, root);
+        }
+        std::set<unsigned> buttons;
+        if (want.buttons)
+            buttons.insert(std::begin(pressButtons), std::end(pressButtons));
+        if (want.wheel)
+            buttons.insert(std::begin(wheelButtons), std::end(wheelButtons));
+        X11ErrorTrap trap(display);
+        for (unsigned button : worker.grabbedButtons)
+            if (buttons.count(button) == 0)
+                XUngrabButton(display, button, AnyModifier, root);
+        for (unsigned button : buttons)
+            if (worker.grabbedButtons.count(button) == 0)
+                XGrabButton(display, button, AnyModifier, root, False, ButtonPressMask | ButtonReleaseMask,
+                            GrabModeSync, GrabModeAsync, None, None);
+        if (buttons.empty() && !worker.userButtons.empty()) {
+            XUngrabPointer(display, CurrentTime); // a swallowed button still held: let go of it
+            worker.userButtons.clear();
+        }
+        if (trap.error() != 0)
+            qCDebug(lcBlocker, "a button is grabbed by another client and stays unblocked");
+        worker.grabbedButtons = buttons;
+        worker.grabbed = want;
+    };
+
+    const auto onKey = [&](const XKeyEvent& e) {
+        const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Key,
+                                         int(e.keycode), e.type == KeyPress, std::nullopt,
+                                         InjectionLedger::steadyNowMs());
+        if (ours || !worker.grabbed.keys)
+            XAllowEvents(display, ReplayKeyboard, e.time);
+        else
+            XUngrabKeyboard(display, e.time);
+    };
+
+    const auto onButton = [&](const XButtonEvent& e) {
+        const bool press = e.type == ButtonPress;
+        const bool wheel = e.button >= 4 && e.button <= 7;
+        const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Button,
+                                         int(e.button), press, std::nullopt, InjectionLedger::steadyNowMs());
+        if (ours || !(wheel ? worker.grabbed.wheel : worker.grabbed.buttons)) {
+            XAllowEvents(display, ReplayPointer, e.time);
+            worker.userButtons.clear(); // the grab is over: their releases go where they would anyway
+            return;
+        }
+        if (press) {
+            worker.userButtons.insert(e.button);
+            XAllowEvents(display, SyncPointer, e.time);
+            return;
+        }
+        worker.userButtons.erase(e.button);
+        if (!worker.userButtons.empty()) {
+            XAllowEvents(display, SyncPointer, e.time);
+        } else if ((e.state & buttonMasks & ~maskOfButton(e.button)) == 0) {
+            worker.lateUngrab = {InjectionLedger::steadyNowMs() + lateUngrabMs, e.time}; // the grab has ended
+        } else {
+            XUngrabPointer(display, e.time); // only the program's own buttons are held
+        }
+    };
+
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == KeyPress || event.type == KeyRelease)
+                onKey(event.xkey);
+            else if (event.type == ButtonPress || event.type == ButtonRelease)
+                onButton(event.xbutton);
+            XFlush(display);
+        }
+        int timeoutMs = -1;
+        if (worker.lateUngrab) {
+            const int64_t left = worker.lateUngrab->first - InjectionLedger::steadyNowMs();
+            if (left <= 0) {
+                XUngrabPointer(display, worker.lateUngrab->second);
+                XFlush(display);
+                worker.lateUngrab.reset();
+                continue;
+            }
+            timeoutMs = int(left);
+        }
+        const int ready = poll(fds, 2, timeoutMs);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP)) != 0)
+            break;
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+            char bytes[64];
+            [[maybe_unused]] const ssize_t got = read(m_wake[0], bytes, sizeof bytes);
+            HookBlocking want;
+            uint64_t serial = 0;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    break;
+                want = m_wanted;
+                serial = m_wantedSerial;
+            }
+            apply(want);
+            XSync(display, False);
+            {
+                std::lock_guard lock(m_mutex);
+                m_appliedSerial = serial;
+            }
+            m_appliedChanged.notify_all();
+        }
+    }
+    apply({});
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    {
+        std::lock_guard lock(m_mutex);
+        m_appliedSerial = m_wantedSerial; // nobody waits for a thread that is gone
+        m_ended = true;
+    }
+    m_appliedChanged.notify_all();
+}
+
+} // namespace qv::platform::x11

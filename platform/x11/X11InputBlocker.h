@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Blocking of the user's keys, buttons and wheel on X11, sparing the program's own synthesis.
+#pragma once
+
+#include "platform/InputHook.h"
+#include "platform/x11/InjectionLedger.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace qv::platform::x11 {
+
+/// Passive synchronous grabs on the root window, on a connection and thread of their own. A grabbed press
+/// freezes its device until the blocker answers: an event of the program's own (found in the ledger) is
+/// replayed to where it was going, any other one is swallowed. The blocker only ever waits in poll(), so a
+/// frozen device is answered at once; the grabs end with stop(), destruction, or the process.
+/// Pointer moves cannot be blocked this way (the server moves the cursor before any grab sees the motion):
+/// HookBlocking::moves is not honoured.
+/// Keys another client has grabbed on the root (a window manager's bindings, the program's own hot keys) stay
+/// unblocked in exactly those combinations, so those bindings keep working while blocking is on.
+/// set() and stop() on the main thread.
+class X11InputBlocker
+{
+public:
+    explicit X11InputBlocker(std::shared_ptr<InjectionLedger> ledger);
+    ~X11InputBlocker();
+    X11InputBlocker(const X11InputBlocker&) = delete;
+    X11InputBlocker& operator=(const X11InputBlocker&) = delete;
+
+    /// Grabs what blocking asks for, starting the thread when needed, and returns once the grabs are in
+    /// place (at most after a second). False when the server cannot be reached.
+    bool set(const HookBlocking& blocking);
+    /// Lets go of every grab and ends the thread; returns at once when it is not running.
+    void stop();
+    [[nodiscard]] bool running() const { return m_thread.joinable(); }
+
+private:
+    struct Worker;
+    void run(Worker& worker);
+
+    std::shared_ptr<InjectionLedger> m_ledger;
+    std::thread m_thread;
+    int m_wake[2] = {-1, -1};
+
+    // Shared with the thread under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_appliedChanged;
+    HookBlocking m_wanted;
+    uint64_t m_wantedSerial = 0;
+    uint64_t m_appliedSerial = 0;
+    bool m_stopping = false;
+    bool m_ended = false; // the thread has left its loop
+};
+
+} // namespace qv::platform::x11

@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Input blocking on a real X server: with blocking on, what xdotool (the user) types, clicks and scrolls is still
+// reported by the hook but never reaches qv-testapp, while the program's own synthesis does. Every case runs bare
+// and under a window manager (openbox), on an X server of its own.
+#include "engine/input/IO.h"
+#include "platform/x11/X11Platform.h"
+#include "tests/platform/X11TestApp.h"
+
+#include <QGuiApplication>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace qv;
+using platform::HookBlocking;
+using platform::RawEventType;
+using platform::RawInputEvent;
+using qv::test::TestApp;
+using qv::test::xdotool;
+
+namespace {
+
+/// Only reached on a failure or a very busy machine.
+constexpr int kPatience = 20000;
+
+bool managerRunning()
+{
+    QProcess xprop;
+    xprop.start(u"xprop"_qs, {u"-root"_qs, u"_NET_SUPPORTING_WM_CHECK"_qs});
+    return xprop.waitForFinished(3000) && xprop.readAll().contains("window id");
+}
+
+QString lastText(TestApp& app)
+{
+    const QList<QJsonObject> changes = app.named(u"text"_qs);
+    return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
+}
+
+} // namespace
+
+class TestX11InputBlocking : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<platform::x11::X11PlatformServices> m_platform;
+    std::unique_ptr<TInputUtilities> m_io;
+    QProcess m_manager;
+    QList<RawInputEvent> m_events;
+
+    platform::IInputHook& hook() { return *m_platform->inputHook; }
+
+    void setManager(bool on)
+    {
+        if (on && m_manager.state() == QProcess::NotRunning) {
+            m_manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_manager.start(u"openbox"_qs, {u"--sm-disable"_qs});
+            QTRY_VERIFY_WITH_TIMEOUT(managerRunning(), kPatience);
+        } else if (!on && m_manager.state() != QProcess::NotRunning) {
+            m_manager.terminate();
+            if (!m_manager.waitForFinished(3000))
+                m_manager.kill();
+            m_manager.waitForFinished(3000);
+        }
+    }
+
+    /// Waits until the hook has reported a user (not injected) event of the type, counted from `from`.
+    bool hookSaw(RawEventType type, qsizetype from, char16_t character = 0)
+    {
+        QDeadlineTimer deadline(kPatience);
+        while (!deadline.hasExpired()) {
+            for (qsizetype i = from; i < m_events.size(); ++i)
+                if (m_events[i].type == type && !m_events[i].injected
+                    && (character == 0 || m_events[i].character == character))
+                    return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
+
+    void ownClick(QPoint at)
+    {
+        m_io->SimulateMouseMove(at.x(), at.y(), false);
+        m_io->SimulateMouseButton(0, true, true);
+        m_io->SimulateMouseButton(0, false, true);
+    }
+
+private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("withManager");
+        QTest::newRow("bare") << false;
+        QTest::newRow("openbox") << true;
+    }
+
+    void initTestCase()
+    {
+        if (!xdotool({u"version"_qs}))
+            QSKIP("xdotool is not installed");
+        QVERIFY(!managerRunning()); // this test's own server starts bare
+        m_platform = platform::x11::createX11Platform();
+        m_io = std::make_unique<TInputUtilities>(*m_platform);
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(bool, withManager);
+        if (withManager && QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
+            QSKIP("openbox is not installed");
+        setManager(withManager);
+        m_events.clear();
+        QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
+    }
+
+    void cleanup()
+    {
+        hook().setBlocking({});
+        hook().remove();
+    }
+
+    void cleanupTestCase() { setManager(false); }
+
+    void blockedTypingIsReportedButOwnTypingArrives()
+    {
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--edit"_qs, u"line,20,20,400,40"_qs});
+        ownClick(app.widgetPos(u"line"_qs) + QPoint(5, 5)); // focuses the line
+        QVERIFY(!app.waitFor(u"release"_qs).isEmpty());
+        QVERIFY(xdotool({u"type"_qs, u"q"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(app), u"q"_qs, kPatience);
+
+        hook().setBlocking({true, false, false, false});
+        qsizetype from = m_events.size();
+        QVERIFY(xdotool({u"type"_qs, u"aB"_qs}));
+        QVERIFY(hookSaw(RawEventType::KeyDown, from, u'B')); // reported, with the Shift the user held
+        m_io->TypeText(u"xY"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(app), u"qxY"_qs, kPatience);
+
+        // Blocking off: the user types again.
+        hook().setBlocking({});
+        QVERIFY(xdotool({u"type"_qs, u"z"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(app), u"qxYz"_qs, kPatience);
+        for (const QJsonObject& press : app.named(u"keypress"_qs))
+            QVERIFY2(press[u"text"].toString() != u"a" && press[u"text"].toString() != u"B",
+                     qPrintable(press[u"text"].toString()));
+    }
+
+    void blockedClicksAndWheel_data()
+    {
+        QTest::addColumn<bool>("blockButtons");
+        QTest::addColumn<bool>("blockWheel");
+        QTest::newRow("buttons") << true << false;
+        QTest::newRow("wheel") << false << true;
+        QTest::newRow("both") << true << true;
+    }
+    void blockedClicksAndWheel()
+    {
+        QFETCH(bool, blockButtons);
+        QFETCH(bool, blockWheel);
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
+        const QPoint button = app.widgetPos(u"go"_qs) + QPoint(30, 20);
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y())}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->GetMousePos(), button, kPatience);
+        hook().setBlocking({false, blockButtons, blockWheel, false});
+
+        const qsizetype from = m_events.size();
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        QVERIFY(xdotool({u"click"_qs, u"5"_qs}));
+        QVERIFY(hookSaw(RawEventType::LeftUp, from));
+        QVERIFY(hookSaw(RawEventType::ScrollWheel, from));
+        // The program's own click and scroll always arrive; they also mark where the user's would have.
+        ownClick(button);
+        m_io->SimulateMouseWheel(2048, 1); // one step up
+        QTRY_VERIFY_WITH_TIMEOUT(!app.named(u"clicked"_qs).isEmpty(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.named(u"wheel"_qs).isEmpty() && app.named(u"wheel"_qs).last()[u"dy"].toInt() > 0,
+                                 kPatience);
+        QTest::qWait(200);
+        for (const auto& l : app.lines()) qDebug() << "DBG" << l;
+        // Two clicks in a row make a double click: count the releases and the buttons' clicks.
+        QCOMPARE(app.named(u"release"_qs).size(), blockButtons ? 1 : 2);
+        QCOMPARE(app.named(u"clicked"_qs).size(), blockButtons ? 1 : 2);
+        qsizetype down = 0;
+        for (const QJsonObject& wheel : app.named(u"wheel"_qs))
+            down += wheel[u"dy"].toInt() < 0 ? 1 : 0;
+        QCOMPARE(down, blockWheel ? 0 : 1);
+    }
+};
+
+QTEST_MAIN(TestX11InputBlocking)
+#include "TestX11InputBlocking.moc"

@@ -6,6 +6,7 @@
 
 #include "platform/x11/KeyTable.h"
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/X11InputBlocker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
@@ -122,14 +123,18 @@ bool X11HotKeys::grab(uint32_t id, uint16_t keyCode, uint64_t modifiers)
     if (modifiers & ModifierFlag::Command)
         mask |= Mod4Mask;
     if (!combinationGrabbed(xKeyCode, mask)) {
+        // Blocking of keys holds every key: it steps aside for the hot key and keeps the other combinations.
+        X11InputBlocker::yieldKeyCode(xKeyCode);
         X11ErrorTrap trap(m_display);
         for (unsigned variant : lockVariants)
             XGrabKey(m_display, xKeyCode, mask | variant, DefaultRootWindow(m_display), False, GrabModeAsync,
                      GrabModeAsync);
-        if (trap.error() != 0) {
+        const bool failed = trap.error() != 0;
+        if (failed)
             ungrabCombination(xKeyCode, mask);
+        X11InputBlocker::reclaimKeyCode(xKeyCode);
+        if (failed)
             return false;
-        }
     }
     m_grabs.emplace(id, Grab{xKeyCode, mask, 1});
     return true;
@@ -145,9 +150,14 @@ bool X11HotKeys::ungrab(uint32_t id)
     const Grab grab = it->second;
     m_grabs.erase(it);
     if (!combinationGrabbed(grab.keyCode, grab.mask)) {
-        X11ErrorTrap trap(m_display);
-        ungrabCombination(grab.keyCode, grab.mask);
-        if (trap.error() != 0)
+        bool failed = false;
+        {
+            X11ErrorTrap trap(m_display);
+            ungrabCombination(grab.keyCode, grab.mask);
+            failed = trap.error() != 0;
+        }
+        X11InputBlocker::reclaimKeyCode(grab.keyCode); // blocking of keys takes the freed combination
+        if (failed)
             return false;
     }
     return true;

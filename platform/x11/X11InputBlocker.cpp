@@ -42,6 +42,9 @@ constexpr unsigned comboModifiers[] = {ShiftMask, ControlMask, Mod1Mask, Mod4Mas
 /// button the server knows no mask for (6 and up) is still held and keeps it frozen.
 constexpr int64_t lateUngrabMs = 100;
 
+/// The blockers whose thread runs; main thread.
+std::vector<X11InputBlocker*> g_running;
+
 unsigned maskOfButton(unsigned button)
 {
     return button >= 1 && button <= 5 ? Button1Mask << (button - 1) : 0u;
@@ -96,22 +99,40 @@ bool X11InputBlocker::set(const HookBlocking& blocking)
             m_wanted = {};
         }
         m_ledger->setReading(InjectionLedger::Reader::Blocker, true);
+        g_running.push_back(this);
         m_thread = std::thread([this, display] {
             Worker worker;
             worker.display = display;
             run(worker);
         });
     }
+    return request([&blocking](HookBlocking& wanted, auto&) { wanted = blocking; });
+}
+
+bool X11InputBlocker::request(const std::function<void(HookBlocking&, std::vector<std::pair<int, bool>>&)>& change)
+{
     uint64_t serial = 0;
     {
         std::lock_guard lock(m_mutex);
-        m_wanted = blocking;
+        change(m_wanted, m_keyCodeRequests);
         serial = ++m_wantedSerial;
     }
     const char byte = 0;
     [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
     std::unique_lock lock(m_mutex);
     return m_appliedChanged.wait_for(lock, std::chrono::seconds(1), [&] { return m_appliedSerial >= serial; });
+}
+
+void X11InputBlocker::yieldKeyCode(int keyCode)
+{
+    for (X11InputBlocker* blocker : g_running)
+        blocker->request([keyCode](auto&, auto& codes) { codes.emplace_back(keyCode, false); });
+}
+
+void X11InputBlocker::reclaimKeyCode(int keyCode)
+{
+    for (X11InputBlocker* blocker : g_running)
+        blocker->request([keyCode](auto&, auto& codes) { codes.emplace_back(keyCode, true); });
 }
 
 void X11InputBlocker::stop()
@@ -129,9 +150,24 @@ void X11InputBlocker::stop()
     close(m_wake[1]);
     m_wake[0] = m_wake[1] = -1;
     m_ledger->setReading(InjectionLedger::Reader::Blocker, false);
+    std::erase(g_running, this);
 }
 
 namespace {
+
+/// Grabs the key in each combination of comboModifiers; call under an error trap: the combinations another
+/// client holds fail.
+void grabKeyCombinations(Display* display, int code)
+{
+    constexpr unsigned comboCount = 1u << std::size(comboModifiers);
+    for (unsigned combo = 0; combo < comboCount; ++combo) {
+        unsigned mask = 0;
+        for (size_t bit = 0; bit < std::size(comboModifiers); ++bit)
+            if ((combo & (1u << bit)) != 0)
+                mask |= comboModifiers[bit];
+        XGrabKey(display, code, mask, DefaultRootWindow(display), False, GrabModeAsync, GrabModeSync);
+    }
+}
 
 /// Grabs every key on the root with a synchronous keyboard. Keys that another client holds in some
 /// combination are grabbed in the other combinations only.
@@ -160,19 +196,9 @@ void grabKeys(Display* display)
     for (const auto& [serial, code] : requests)
         if (std::find(failed.begin(), failed.end(), serial) != failed.end())
             taken.push_back(code);
-    if (taken.empty())
-        return;
-    constexpr unsigned comboCount = 1u << std::size(comboModifiers);
     X11ErrorTrap trap(display);
-    for (int code : taken) {
-        for (unsigned combo = 0; combo < comboCount; ++combo) {
-            unsigned mask = 0;
-            for (size_t bit = 0; bit < std::size(comboModifiers); ++bit)
-                if ((combo & (1u << bit)) != 0)
-                    mask |= comboModifiers[bit];
-            XGrabKey(display, code, mask, root, False, GrabModeAsync, GrabModeSync);
-        }
-    }
+    for (int code : taken)
+        grabKeyCombinations(display, code);
     qCDebug(lcBlocker, "%d keys held by other clients, %zu of their combinations taken", int(taken.size()),
             trap.failedRequests().size());
 }
@@ -279,13 +305,24 @@ void X11InputBlocker::run(Worker& worker)
             char bytes[64];
             [[maybe_unused]] const ssize_t got = read(m_wake[0], bytes, sizeof bytes);
             HookBlocking want;
+            std::vector<std::pair<int, bool>> codes;
             uint64_t serial = 0;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_stopping)
                     break;
                 want = m_wanted;
+                codes.swap(m_keyCodeRequests);
                 serial = m_wantedSerial;
+            }
+            for (const auto& [code, reclaim] : codes) {
+                if (!worker.grabbed.keys)
+                    continue;
+                X11ErrorTrap trap(display);
+                if (reclaim)
+                    grabKeyCombinations(display, code);
+                else
+                    XUngrabKey(display, code, AnyModifier, root);
             }
             apply(want);
             XSync(display, False);

@@ -6,9 +6,11 @@
 #include "platform/x11/InjectionLedger.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qv::platform::x11 {
 
@@ -36,9 +38,16 @@ public:
     void stop();
     [[nodiscard]] bool running() const { return m_thread.joinable(); }
 
+    /// For a hot key grabbed while keys are blocked (main thread): every running blocker lets go of the key
+    /// code (yield), and takes it back in the combinations left free once the hot key holds its own (reclaim).
+    static void yieldKeyCode(int keyCode);
+    static void reclaimKeyCode(int keyCode);
+
 private:
     struct Worker;
     void run(Worker& worker);
+    /// Hands the thread a change and waits until it is in place (at most a second).
+    bool request(const std::function<void(HookBlocking&, std::vector<std::pair<int, bool>>&)>& change);
 
     std::shared_ptr<InjectionLedger> m_ledger;
     std::thread m_thread;
@@ -48,6 +57,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_appliedChanged;
     HookBlocking m_wanted;
+    std::vector<std::pair<int, bool>> m_keyCodeRequests; // key code, true to take it back
     uint64_t m_wantedSerial = 0;
     uint64_t m_appliedSerial = 0;
     bool m_stopping = false;

@@ -312,7 +312,9 @@ void X11InputHook::reportMoveTo(QPoint px, bool mayBeOurs)
     m_lastPointer = px;
     RawInputEvent out;
     out.pos = QPointF(px.x() / m_scale, px.y() / m_scale);
-    out.injected = mayBeOurs && m_ledger->take(InjectionLedger::Reader::Hook, InjectionLedger::Kind::Motion, 0, false, px, InjectionLedger::steadyNowMs());
+    out.injected = mayBeOurs
+                   && m_ledger->take(InjectionLedger::Reader::Hook, InjectionLedger::Kind::Motion, 0, false, px,
+                                     InjectionLedger::steadyNowMs());
     out.flags = m_flags;
     out.type = (m_buttonsHeld & 1u) != 0   ? RawEventType::LeftDragged
                : (m_buttonsHeld & 2u) != 0 ? RawEventType::RightDragged

@@ -3,10 +3,12 @@
 // reported by the hook but never reaches qv-testapp, while the program's own synthesis does. Every case runs bare
 // and under a window manager (openbox), on an X server of its own.
 #include "engine/input/IO.h"
+#include "platform/InputSynth.h"
 #include "platform/x11/X11Platform.h"
 #include "tests/platform/X11TestApp.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -76,6 +78,16 @@ class TestX11InputBlocking : public QObject
         return false;
     }
 
+    /// qv-testapp with an edit line that has the keyboard focus (clicked by our own synthesis).
+    std::unique_ptr<TestApp> focusedLine()
+    {
+        auto app = std::make_unique<TestApp>(QStringList{u"--frame"_qs, u"60,70,500,300"_qs, u"--edit"_qs,
+                                                         u"line,20,20,400,40"_qs});
+        ownClick(app->widgetPos(u"line"_qs) + QPoint(5, 5));
+        [&] { QVERIFY(!app->waitFor(u"release"_qs).isEmpty()); }();
+        return app;
+    }
+
     void ownClick(QPoint at)
     {
         m_io->SimulateMouseMove(at.x(), at.y(), false);
@@ -120,9 +132,8 @@ private slots:
 
     void blockedTypingIsReportedButOwnTypingArrives()
     {
-        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--edit"_qs, u"line,20,20,400,40"_qs});
-        ownClick(app.widgetPos(u"line"_qs) + QPoint(5, 5)); // focuses the line
-        QVERIFY(!app.waitFor(u"release"_qs).isEmpty());
+        const std::unique_ptr<TestApp> line = focusedLine();
+        TestApp& app = *line;
         QVERIFY(xdotool({u"type"_qs, u"q"_qs}));
         QTRY_COMPARE_WITH_TIMEOUT(lastText(app), u"q"_qs, kPatience);
 
@@ -140,6 +151,51 @@ private slots:
         for (const QJsonObject& press : app.named(u"keypress"_qs))
             QVERIFY2(press[u"text"].toString() != u"a" && press[u"text"].toString() != u"B",
                      qPrintable(press[u"text"].toString()));
+    }
+
+    void hotKeysFireWhileKeysAreBlocked()
+    {
+        // One hot key grabbed before blocking starts, one while it is on; both fire, the typing stays blocked.
+        const std::unique_ptr<TestApp> line = focusedLine();
+        platform::IHotKeys& hotKeys = *m_platform->hotKeys;
+        QList<uint32_t> fired;
+        hotKeys.setPressedHandler([&fired](uint32_t id) { fired.append(id); });
+        const auto ungrab = qScopeGuard([&hotKeys] {
+            hotKeys.ungrab(1);
+            hotKeys.ungrab(2);
+            hotKeys.setPressedHandler(nullptr);
+        });
+        const uint64_t controlOption = platform::ModifierFlag::Control | platform::ModifierFlag::Option;
+        QVERIFY(hotKeys.grab(1, 38 /* J */, controlOption));
+        hook().setBlocking({true, false, false, false});
+        QVERIFY(hotKeys.grab(2, 40 /* K */, controlOption));
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+j"_qs, u"ctrl+alt+k"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(fired, QList<uint32_t>({1, 2}), kPatience);
+        const qsizetype from = m_events.size();
+        QVERIFY(xdotool({u"type"_qs, u"jk"_qs})); // the hot keys' keys without their modifiers
+        QVERIFY(hookSaw(RawEventType::KeyUp, from, u'k'));
+        m_io->TypeText(u"x"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"x"_qs, kPatience);
+    }
+
+    void togglingAndRemovingNeverLeaveInputStuck()
+    {
+        const std::unique_ptr<TestApp> line = focusedLine();
+        for (int i = 0; i < 1000; ++i)
+            hook().setBlocking({i % 2 == 0, i % 3 == 0, i % 5 == 0, false});
+        hook().setBlocking({true, true, true, false});
+        const qsizetype from = m_events.size();
+        QVERIFY(xdotool({u"type"_qs, u"a"_qs}));
+        QVERIFY(hookSaw(RawEventType::KeyUp, from, u'a'));
+        m_io->TypeText(u"x"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"x"_qs, kPatience);
+        // Removing the hook ends blocking at once; a new hook starts without it.
+        hook().remove();
+        QVERIFY(xdotool({u"type"_qs, u"b"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"xb"_qs, kPatience);
+        QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
+        QVERIFY(xdotool({u"type"_qs, u"c"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"xbc"_qs, kPatience);
     }
 
     void blockedClicksAndWheel_data()
@@ -172,7 +228,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!app.named(u"wheel"_qs).isEmpty() && app.named(u"wheel"_qs).last()[u"dy"].toInt() > 0,
                                  kPatience);
         QTest::qWait(200);
-        for (const auto& l : app.lines()) qDebug() << "DBG" << l;
         // Two clicks in a row make a double click: count the releases and the buttons' clicks.
         QCOMPARE(app.named(u"release"_qs).size(), blockButtons ? 1 : 2);
         QCOMPARE(app.named(u"clicked"_qs).size(), blockButtons ? 1 : 2);

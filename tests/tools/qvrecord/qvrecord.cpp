@@ -49,9 +49,6 @@ int main(int argc, char** argv)
     DocumentRecorderHost host(doc);
     Recorder recorder(*services, input, host);
     recorder.SmartRecording = parser.isSet(smart);
-    // The X11 hook observes input but cannot swallow it: a smart recording's clicks reach the program at
-    // once and are not passed on a second time.
-    recorder.ClicksSwallowed = false;
     host.SetOnStop([&app] { app.quit(); });
 
     QSocketNotifier stdinClosed(STDIN_FILENO, QSocketNotifier::Read);

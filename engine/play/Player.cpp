@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <exception>
@@ -192,6 +193,22 @@ Player::WaitEnd Player::WaitWhilePlaying(int64_t Ms, int64_t StepMs, bool Proces
         if (Tick && Tick(clock.monoMs() - start))
             return WaitEnd::Done;
     }
+}
+
+Player::WaitEnd Player::WaitForSearch(TMacroAction* Act, const std::function<bool()>& Look)
+{
+    const auto cleanup = qScopeGuard([this, Act] {
+        UpdateWaitCountdown(0, 0, Act);
+        if (!fPaused)
+            CancelNotification(TBubbleType::btWaitHint, QString::fromLatin1(kPlayerNotificationId));
+    });
+    const int64_t timeoutMs = int64_t(Act->GetFieldValueInt(Field::Delay)) * 1000;
+    if (timeoutMs <= 0) // the caller has looked once already
+        return Running() ? WaitEnd::Elapsed : WaitEnd::Interrupted;
+    return WaitWhilePlaying(timeoutMs, 1, true, [&](int64_t elapsed) {
+        UpdateWaitCountdown(elapsed, timeoutMs, Act);
+        return Look();
+    });
 }
 
 void Player::PauseNoMessages(int64_t Ms)

@@ -61,6 +61,8 @@ void MarkPathPoints(TMacroFile& Doc);
 
 /// Bundle identifier of the sibling application (phrases, end-of-playback signals).
 inline constexpr char kSiblingBundleId[] = "com.drovane.LexiburstOSX";
+/// Identifier of every notification the player posts (a later one replaces it, a withdrawal names it).
+inline constexpr char kPlayerNotificationId[] = "QuorvelNotification";
 
 class Player
 {
@@ -131,6 +133,12 @@ public:
     /// Smallest step of WaitWhilePlaying (default 1 ms). Tests of very long waits raise it so that hours of
     /// virtual time pass in few steps.
     void SetWaitStepFloor(int64_t Ms) { m_waitStepFloorMs = Ms < 1 ? 1 : Ms; }
+    /// The wait of a screen search whose first look found nothing: Look searches again and returns true when
+    /// it found the thing. It runs after every 1 ms step (messages processed) until the action's time-out
+    /// (field Delay, in seconds) has passed, with the countdown in the action's row; a zero time-out ends at
+    /// once (Elapsed) with no second look. On every way out, also an exception of Look, the countdown is
+    /// cleared and, unless playback is paused, the wait-hint notification withdrawn.
+    WaitEnd WaitForSearch(TMacroAction* Act, const std::function<bool()>& Look);
 
     /// The time-out choice of a waiting action (high half of `fDelay`): 1 Index + 1 and wcrOK; 2 wcrRestart;
     /// 3 Index -1 and wcrTimeout; 4 Index := the time-out label and wcrTimeout (wcrWrongTarget with Index

@@ -27,7 +27,6 @@ namespace {
 constexpr int kAutoPrecision = 50;
 constexpr int kAutoCornerLimit = 3;
 /// The wait hint that a long picture search posts.
-const QLatin1String kWaitHintName("QuorvelNotification");
 
 /// Everything one call of the picture search keeps between its tries.
 struct NeedleSearch {
@@ -147,9 +146,7 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
         return R::wcrTimeout;
     }
     if (!hit) {
-        const int64_t timeoutMs = int64_t(Act->GetFieldValueInt(Field::Delay)) * 1000;
-        const WaitEnd end = WaitWhilePlaying(timeoutMs, 1, true, [&](int64_t elapsed) {
-            UpdateWaitCountdown(elapsed, timeoutMs, Act);
+        const WaitEnd end = WaitForSearch(Act, [&] {
             hit = searchOnce(*this, s);
             return hit.has_value();
         });
@@ -159,11 +156,10 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
             result = R::wcrOK; // paused: the search runs again on resume; nothing is reported
         if (!hit && ResultCallback)
             ResultCallback(false, QRect());
-    }
-    if (!NoWait) {
+    } else if (!NoWait) {
         UpdateWaitCountdown(0, 0, Act);
         if (!fPaused)
-            CancelNotification(TBubbleType::btWaitHint, kWaitHintName);
+            CancelNotification(TBubbleType::btWaitHint, QString::fromLatin1(kPlayerNotificationId));
     }
     if (!hit)
         return result;

@@ -25,7 +25,7 @@ namespace qv {
 
 namespace {
 
-const QString kNotificationId = QStringLiteral("QuorvelNotification");
+const QString kNotificationId = QString::fromLatin1(kPlayerNotificationId);
 /// The request to the sibling application that ends a playback.
 const QString kExecEndRequest = QStringLiteral("execendsignal");
 

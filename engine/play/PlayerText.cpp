@@ -20,9 +20,6 @@ namespace qv {
 
 namespace {
 
-// Identifier of the pending wait-hint notification that a finished wait withdraws.
-const QString kWaitHintName = QStringLiteral("QuorvelNotification");
-
 /// Language and page segmentation of an OCR action, set before every use so that nothing carries over
 /// from one action to the next.
 void SetUpOcrEngine(TFOcr& engine, const TMacroAction& act)
@@ -49,31 +46,6 @@ QString ErrorText(const std::exception& e)
     if (const auto* barcode = dynamic_cast<const EBarcodeError*>(&e))
         return barcode->message();
     return QString::fromLocal8Bit(e.what());
-}
-
-/// Ends the wait of a screen-reading action on every path out of it: the row's countdown is restored and,
-/// unless playback is paused, the pending wait-hint notification is withdrawn.
-class WaitCleanup
-{
-public:
-    WaitCleanup(Player& player, TMacroAction* act) : m_player(player), m_act(act) {}
-    ~WaitCleanup()
-    {
-        m_player.UpdateWaitCountdown(0, 0, m_act);
-        if (!m_player.Paused())
-            m_player.CancelNotification(TBubbleType::btWaitHint, kWaitHintName);
-    }
-    WaitCleanup(const WaitCleanup&) = delete;
-    WaitCleanup& operator=(const WaitCleanup&) = delete;
-
-private:
-    Player& m_player;
-    TMacroAction* m_act;
-};
-
-int64_t TimeoutMs(const TMacroAction& act)
-{
-    return int64_t(act.GetFieldValueInt(Field::Delay)) * 1000;
 }
 
 /// The course that text capture and barcode capture share: Read captures the area once and returns what it
@@ -103,16 +75,10 @@ TWaitCheckResult CaptureIntoVariable(Player& player, TMacroAction* act, int& n, 
         return TWaitCheckResult::wcrOK;
     }
     if (text.isEmpty()) {
-        const int64_t timeoutMs = TimeoutMs(*act);
-        Player::WaitEnd end = Player::WaitEnd::Interrupted;
-        {
-            const WaitCleanup cleanup(player, act);
-            end = player.WaitWhilePlaying(timeoutMs, 1, true, [&](int64_t elapsed) {
-                player.UpdateWaitCountdown(elapsed, timeoutMs, act);
-                text = readAndStore();
-                return !text.isEmpty();
-            });
-        }
+        const Player::WaitEnd end = player.WaitForSearch(act, [&] {
+            text = readAndStore();
+            return !text.isEmpty();
+        });
         if (end == Player::WaitEnd::Elapsed)
             return player.ApplyTimeoutChoice(act, n, TWaitCheckResult::wcrWndError);
     }
@@ -197,15 +163,7 @@ TWaitCheckResult Player::ExecuteFindText(TMacroAction* Act, int& N, bool NoWait,
             return TWaitCheckResult::wcrTimeout;
         }
         if (!found) {
-            const int64_t timeoutMs = TimeoutMs(*Act);
-            WaitEnd end = WaitEnd::Interrupted;
-            {
-                const WaitCleanup cleanup(*this, Act);
-                end = WaitWhilePlaying(timeoutMs, 1, true, [&](int64_t elapsed) {
-                    UpdateWaitCountdown(elapsed, timeoutMs, Act);
-                    return FindTextOnScreen(Act, R, searchRect);
-                });
-            }
+            const WaitEnd end = WaitForSearch(Act, [&] { return FindTextOnScreen(Act, R, searchRect); });
             found = end == WaitEnd::Done;
             if (end == WaitEnd::Elapsed)
                 return ApplyTimeoutChoice(Act, N, TWaitCheckResult::wcrWndError);

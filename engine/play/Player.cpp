@@ -178,6 +178,12 @@ Player::WaitEnd Player::WaitWhilePlaying(int64_t Ms, int64_t StepMs, bool Proces
     platform::IClock& clock = *m_services.clock;
     const int64_t start = clock.monoMs();
     const int64_t step = std::max(StepMs, m_waitStepFloorMs);
+    if (Ms <= 0) {
+        // No time to wait, but what is awaited may be there already: one look, and no message-loop turn.
+        if (!Running())
+            return WaitEnd::Interrupted;
+        return Tick && Tick(0) ? WaitEnd::Done : WaitEnd::Elapsed;
+    }
     for (;;) {
         if (!Running())
             return WaitEnd::Interrupted;

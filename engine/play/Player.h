@@ -117,8 +117,9 @@ public:
     using WaitTick = std::function<bool(int64_t elapsedMs)>;
     /// The one wait of the engine: waits Ms milliseconds of the platform's monotonic clock in steps of StepMs
     /// (at least the step floor), ending early when playback stops or pauses or Tick returns true. With
-    /// ProcessMessages each step first lets the message loop run once. Ms <= 0 returns Elapsed at once
-    /// (after one check of the state and one tick).
+    /// ProcessMessages each step first lets the message loop run once. Ms <= 0 checks the state and calls
+    /// Tick(0) once, with no message-loop turn and no sleep: Interrupted, Done or Elapsed. So a wait with a
+    /// zero time-out still looks once (a caller that has just looked may skip the wait).
     WaitEnd WaitWhilePlaying(int64_t Ms, int64_t StepMs, bool ProcessMessages, const WaitTick& Tick = {});
     /// Sleeps Ms milliseconds in 1 ms steps without processing messages; ends early when playback stops or
     /// pauses.

@@ -228,6 +228,10 @@ void TestPlayerLoop::theOneWait_data()
                                             << int(E::Elapsed) << qint64(25) << qint64(3);
     QTest::newRow("zero") << qint64(0) << qint64(1) << true << qint64(-1) << qint64(-1) << int(E::Elapsed)
                           << qint64(0) << qint64(0);
+    QTest::newRow("zero, done at the one look") << qint64(0) << qint64(1) << true << qint64(-1) << qint64(0)
+                                                << int(E::Done) << qint64(0) << qint64(0);
+    QTest::newRow("negative") << qint64(-5) << qint64(1) << true << qint64(-1) << qint64(-1) << int(E::Elapsed)
+                              << qint64(0) << qint64(0);
     QTest::newRow("queued stop") << qint64(1000) << qint64(1) << true << qint64(300) << qint64(-1)
                                  << int(E::Interrupted) << qint64(300) << qint64(301);
     QTest::newRow("queued stop cannot arrive without messages")

@@ -1,21 +1,32 @@
 # Sourced by scripts/test and scripts/with-xvfb: start and stop a private Xvfb by its own PID.
 # xvfb_start sets DISPLAY and XVFB_PID; xvfb_stop ends exactly that server.
+#
+# The server picks its display number itself (-displayfd): it takes the first number whose socket it can
+# bind, which no other server can hold at the same time, and writes the number once it accepts clients.
+# Choosing a free number here and then starting a server on it would race with other runs on the machine:
+# two runs starting together both saw the number free, one server failed, and both runs then used the
+# other's server.
 xvfb_start() {
-  local n
-  for n in $(seq 90 190); do
-    [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  local attempt numfile i n
+  for attempt in 1 2 3; do
+    numfile=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX") || return 1
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
     XVFB_PID=$!
-    local i
-    for i in $(seq 1 100); do
-      if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
+    n=""
+    # Up to 30 s: a server starts in well under a second, unless the machine is very busy.
+    for i in $(seq 1 600); do
+      n=$(tr -dc '0-9' <"$numfile")
+      [ -n "$n" ] && break
       kill -0 "$XVFB_PID" 2>/dev/null || break
       sleep 0.05
     done
+    rm -f "$numfile"
+    if [ -n "$n" ] && kill -0 "$XVFB_PID" 2>/dev/null && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      export DISPLAY=":$n"
+      return 0
+    fi
     kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=""
   done
   return 1
 }

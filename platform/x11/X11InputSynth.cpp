@@ -18,9 +18,11 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace qv::platform::x11 {
@@ -37,6 +39,11 @@ constexpr ModifierKey modifierKeys[] = {
     {ModifierFlag::Option, 58},
     {ModifierFlag::Command, 55},
 };
+
+/// How long a spare stays mapped after its last key before the map is put back on leaving. A receiver
+/// translates a key code with the map it fetches when it handles the mapping change, which a busy receiver
+/// may do well after the key was sent; put back too early, the key arrives as nothing.
+constexpr std::chrono::milliseconds kSpareKeepAfterUse{2000};
 
 struct KeyLevel {
     KeyCode keyCode;
@@ -84,6 +91,7 @@ private:
     std::vector<KeyCode> m_spares;        // key codes without symbols, ours to map
     std::map<KeySym, KeyCode> m_mapped;   // characters mapped onto spares
     size_t m_nextSpare = 0;
+    std::chrono::steady_clock::time_point m_lastSpareUse; // when a key on a mapped spare was last sent
 };
 
 X11InputSynth::X11InputSynth(std::shared_ptr<InjectionLedger> ledger)
@@ -117,6 +125,8 @@ X11InputSynth::~X11InputSynth()
     if (m_display == nullptr)
         return;
     holdModifiers(0);
+    if (!m_mapped.empty())
+        std::this_thread::sleep_until(m_lastSpareUse + kSpareKeepAfterUse);
     KeySym none[2] = {NoSymbol, NoSymbol};
     for (const auto& entry : m_mapped)
         XChangeKeyboardMapping(m_display, entry.second, 2, none, 1);
@@ -235,6 +245,7 @@ void X11InputSynth::typeCodePoint(char32_t cp)
         if (!spare)
             return;
         key = KeyLevel{*spare, 0};
+        m_lastSpareUse = std::chrono::steady_clock::now();
     }
     const uint64_t held = m_heldFlags;
     const uint64_t shift = key->level == 1 ? ModifierFlag::Shift : 0;

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <csignal>
+
 using namespace qv;
 using qv::test::TestApp;
 using qv::test::xdotool;
@@ -77,6 +79,31 @@ private slots:
         };
         QTRY_COMPARE(lastText(), text);
         QCOMPARE(m_platform->inputSynth->systemModifierFlags(), uint64_t(0));
+    }
+
+    void typedTextSurvivesTheTypistLeavingFirst()
+    {
+        // Characters missing from the keymap are typed on spare key codes mapped to them for the purpose.
+        // A receiver translates a key code when it handles the key, with the map it fetched on the mapping
+        // change: here it is paused until the typist is already gone, as a busy program would be.
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--edit"_qs, u"line,20,20,400,40"_qs});
+        click(app.widgetPos(u"line"_qs) + QPoint(5, 5));
+        QVERIFY(!app.waitFor(u"release"_qs).isEmpty());
+        const pid_t receiver = pid_t(app.processId());
+        QVERIFY(receiver > 0);
+        const QString text = u"x\u0109\u015D\u0175y"_qs; // none of them typed before in this test run
+        {
+            const auto typist = platform::x11::createX11Platform();
+            TInputUtilities io(*typist);
+            QCOMPARE(::kill(receiver, SIGSTOP), 0);
+            io.TypeText(text);
+            QCOMPARE(::kill(receiver, SIGCONT), 0);
+        }
+        const auto lastText = [&app] {
+            const QList<QJsonObject> changes = app.named(u"text"_qs);
+            return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(), text, 20000);
     }
 
     void pasteShortcutPastes()

@@ -27,6 +27,8 @@ public:
             m_process.kill();
         m_process.waitForFinished(1000);
     }
+    /// The program's process id, to pause it (SIGSTOP) as a busy receiver.
+    qint64 processId() const { return m_process.processId(); }
     QList<QJsonObject> lines()
     {
         while (m_process.canReadLine())

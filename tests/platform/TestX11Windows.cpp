@@ -119,6 +119,11 @@ private slots:
             }
         });
 
+        // The windows of the previous round are gone once the server has handled their programs' exit.
+        QTRY_VERIFY_WITH_TIMEOUT(FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs).WID == -1
+                                     && FindWindowByName(windows(), u"*"_qs, u"Beta*"_qs).WID == -1,
+                                 kPatience);
+
         TestApp alphaApp(appArgs(u"Alpha"_qs, kAlphaClient, kAlpha));
         QVERIFY(!alphaApp.waitFor(u"ready"_qs).isEmpty());
         TestApp betaApp(appArgs(u"Beta \"two\""_qs, kBetaClient, kBeta));
@@ -135,14 +140,16 @@ private slots:
         QCOMPARE(beta.WndName, u"Beta \"two\""_qs);
         QTRY_VERIFY_WITH_TIMEOUT(indexOf(beta.WID) >= 0 && indexOf(beta.WID) < indexOf(alpha.WID), kPatience);
 
-        // The bounds are the frame: the client area without a manager, more with one.
-        QTRY_VERIFY_WITH_TIMEOUT(FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs).Bounds.contains(kAlphaClient),
-                                 kPatience);
+        // The bounds are the frame: the client area without a manager, more once the manager has framed it
+        // (which it may do after the window is listed).
+        const auto framed = [&](const QString& title, const QRect& client) {
+            const QRect bounds = FindWindowByName(windows(), u"*"_qs, title).Bounds;
+            return withManager ? bounds.contains(client) && bounds.height() > client.height() : bounds == client;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(framed(u"Alpha"_qs, kAlphaClient), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(framed(u"Beta*"_qs, kBetaClient), kPatience);
         alpha = FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs);
-        if (withManager)
-            QVERIFY(alpha.Bounds.height() > kAlphaClient.height());
-        else
-            QCOMPARE(alpha.Bounds, kAlphaClient);
+        beta = FindWindowByName(windows(), u"*"_qs, u"Beta*"_qs);
 
         // Under a point: the front window; right and bottom edges excluded; nothing off the windows.
         QCOMPARE(WindowAtPoint(windows(), kOverlap).WID, beta.WID);

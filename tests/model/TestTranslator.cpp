@@ -183,6 +183,12 @@ void TestTranslator::shippedTableIsComplete()
     QCOMPARE(tr.TranslateStr(12, true), u"Yes"_qs);
     QCOMPARE(tr.TranslateStr(467, true), u"Search & replace"_qs);
     QCOMPARE(tr.TranslateStr(1310), u"Create action"_qs);
+    // Texts of several lines come back whole, their lines parted as in the message box.
+    QCOMPARE(tr.TranslateStr(110),
+             u"Quorvel integrates external AI services.\n\nThese services require a one-time configuration in "
+             "Quorvel.\n\nWould you like to setup AI now?"_qs);
+    QCOMPARE(tr.TranslateStr(124),
+             u"External error: %s\n\nPlease contact the provider of the online service for support."_qs);
 
     QStringList lines;
     QVERIFY(LoadResourceLines(u"LANGUAGE_EN"_qs, lines));

@@ -97,7 +97,6 @@ private slots:
         TestApp app(saveAsApp(GetDesktopRect(*m_platform->displays)));
         const QJsonObject ready = app.waitFor(u"ready"_qs);
         QVERIFY(!ready.isEmpty());
-        QTest::qWait(200); // the first paint reaches the screen
 
         TMacroAction* act = add(ak::OcrSearch, 1, u"Save As"_qs);
         act->SetCount(MakeLong(1, 0x0001)); // the centre, one click of the left button
@@ -119,7 +118,6 @@ private slots:
         TestApp app(saveAsApp(QRect(100, 80, 600, 400)));
         const QJsonObject ready = app.waitFor(u"ready"_qs);
         QVERIFY(!ready.isEmpty());
-        QTest::qWait(200);
         const QPoint origin(ready[u"x"].toInt(), ready[u"y"].toInt());
         TMacroAction* act =
             add(ak::GetText, 3, u"caption"_qs, QRect(origin + kBaseline - QPoint(20, 30), QSize(140, 50)));
@@ -153,7 +151,6 @@ private slots:
         QVERIFY(code.save(png));
         TestApp app({u"--frame"_qs, u"150,120,700,400"_qs, u"--image"_qs, u"40,30,"_qs + png});
         QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
-        QTest::qWait(200);
         TMacroAction* act = add(ak::GetBarcode, 1, u"code"_qs);
         int n = 0;
         QCOMPARE(m_player->ExecuteGetBarcode(act, n, false, {}), TWaitCheckResult::wcrOK);

@@ -16,6 +16,11 @@ using namespace qv;
 using qv::test::TestApp;
 using qv::test::xdotool;
 
+namespace {
+/// How long to wait for the other programs and the server (only reached on a failure or a very busy machine).
+constexpr int kPatience = 20000;
+} // namespace
+
 class TestX11Input : public QObject
 {
     Q_OBJECT
@@ -77,7 +82,7 @@ private slots:
             const QList<QJsonObject> changes = app.named(u"text"_qs);
             return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
         };
-        QTRY_COMPARE(lastText(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(), text, kPatience);
         QCOMPARE(m_platform->inputSynth->systemModifierFlags(), uint64_t(0));
     }
 
@@ -103,7 +108,7 @@ private slots:
             const QList<QJsonObject> changes = app.named(u"text"_qs);
             return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(), text, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(), text, kPatience);
     }
 
     void pasteShortcutPastes()
@@ -124,21 +129,27 @@ private slots:
         QProcess keymap;
         keymap.start(u"sh"_qs, {u"-c"_qs, u"xkbcomp -w0 -xkb \"$DISPLAY\" - | sed 's/SwitchScreen([^)]*)/NoAction()/g'"
                                           u" | xkbcomp -w0 - \"$DISPLAY\""_qs});
-        QVERIFY(keymap.waitForFinished(10000));
+        QVERIFY(keymap.waitForFinished(kPatience));
         QCOMPARE(keymap.exitCode(), 0);
 
         QList<TExShortcut> pressed;
         THotkeyHelper helper(*m_platform->hotKeys, [&](TExShortcut w) { pressed.append(w); });
         const TExShortcut ctrlAltF5 = ExShortcut::Control | ExShortcut::Option | 96;
+        const TExShortcut ctrlAltF7 = ExShortcut::Control | ExShortcut::Option | 98;
         QVERIFY(helper.HotKeyRegister(ctrlAltF5));
         QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+F5"_qs}));
-        QTRY_COMPARE(pressed, QList<TExShortcut>{ctrlAltF5});
+        QTRY_COMPARE_WITH_TIMEOUT(pressed, QList<TExShortcut>{ctrlAltF5}, kPatience);
         QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+F6"_qs}));
         helper.HotKeyUnRegister(ctrlAltF5);
         QVERIFY(!helper.IsRegistered(ctrlAltF5));
         QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+F5"_qs}));
-        QTest::qWait(300);
-        QCOMPARE(pressed.size(), 1);
+        // The server delivers keys in order: once a key pressed afterwards has come, the unregistered one
+        // (and F6, never registered) would have come before it.
+        QVERIFY(helper.HotKeyRegister(ctrlAltF7));
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+F7"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(pressed.size(), qsizetype(2), kPatience);
+        QCOMPARE(pressed, (QList<TExShortcut>{ctrlAltF5, ctrlAltF7}));
+        helper.HotKeyUnRegister(ctrlAltF7);
     }
 
     void hotKeyHeldByAnotherClientIsRefused()

@@ -10,7 +10,7 @@
 // standard input, ms later on a "flip ms" line (and once by itself ms after the ready line when ms is given);
 // once the X server has the new picture it logs {"event":"flipped","colour":...,"t":...} with t the
 // CLOCK_MONOTONIC time in us.
-// Lines: {"event":"ready",...} once the window is shown (with the global
+// Lines: {"event":"ready",...} once the window is shown and the X server has its first picture (with the global
 // geometry of the window and of each named widget), then "press", "release", "dblclick", "move", "wheel",
 // "keypress", "keyrelease" with positions local to the receiving widget and global, and "text" when an edit
 // line's text changes, "clicked" when a button is clicked. Ends when standard input closes or on "quit".
@@ -264,6 +264,7 @@ int main(int argc, char** argv)
     InputLogger logger;
     app.installEventFilter(&logger);
     window.onFirstPaint = [&] {
+        syncWithServer(); // the painted picture is on the screen before anyone is told to look
         QJsonObject widgets;
         for (const QWidget* w : std::as_const(named))
             widgets[w->objectName()] = geometryOf(w);

@@ -355,6 +355,7 @@ bool FakeInputHook::wouldBlock(const RawInputEvent& event) const
     switch (event.type) {
     case RawEventType::KeyDown:
     case RawEventType::KeyUp:
+    case RawEventType::FlagsChanged: // the modifier's key, as the X11 blocker swallows it
         return m_blocking.keys;
     case RawEventType::LeftDown:
     case RawEventType::LeftUp:
@@ -370,8 +371,6 @@ bool FakeInputHook::wouldBlock(const RawInputEvent& event) const
     case RawEventType::RightDragged:
     case RawEventType::OtherDragged:
         return m_blocking.moves;
-    case RawEventType::FlagsChanged:
-        return false;
     }
     return false;
 }

@@ -10,10 +10,12 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
-#include <memory>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
+
+#include <unistd.h>
 
 namespace qv::platform::x11 {
 
@@ -98,6 +100,16 @@ int X11ErrorTrap::error()
     if (m_display != nullptr)
         XSync(m_display, False);
     return t_trappedError;
+}
+
+void wakeAndJoin(std::thread& thread, int (&wake)[2])
+{
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(wake[1], &byte, 1);
+    thread.join();
+    close(wake[0]);
+    close(wake[1]);
+    wake[0] = wake[1] = -1;
 }
 
 std::vector<unsigned long> X11ErrorTrap::failedRequests()

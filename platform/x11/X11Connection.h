@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 struct _XDisplay;
@@ -57,6 +58,10 @@ private:
 
 /// The modifiers (ModifierFlag bits) the server reports as held now, by anyone.
 [[nodiscard]] uint64_t heldModifierFlags(_XDisplay* display);
+
+/// Ends a thread that leaves its poll() loop when wake[0] becomes readable: writes to wake[1], joins the
+/// thread and closes the pipe (both ends become -1).
+void wakeAndJoin(std::thread& thread, int (&wake)[2]);
 
 /// Whether the server at $DISPLAY offers what the X11 backend needs (XTEST and XInput 2).
 [[nodiscard]] bool serverHasInputExtensions();

@@ -143,12 +143,7 @@ void X11InputBlocker::stop()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
-    m_thread.join();
-    close(m_wake[0]);
-    close(m_wake[1]);
-    m_wake[0] = m_wake[1] = -1;
+    wakeAndJoin(m_thread, m_wake);
     m_ledger->setReading(InjectionLedger::Reader::Blocker, false);
     std::erase(g_running, this);
 }

@@ -161,12 +161,7 @@ void X11InputHook::remove()
     m_blocker.stop();
     if (!m_thread.joinable())
         return;
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
-    m_thread.join();
-    close(m_wake[0]);
-    close(m_wake[1]);
-    m_wake[0] = m_wake[1] = -1;
+    wakeAndJoin(m_thread, m_wake);
 }
 
 void X11InputHook::refreshDevices(Display* display)

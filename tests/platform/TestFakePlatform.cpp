@@ -55,6 +55,9 @@ private slots:
         keysOnly.keys = true;
         p->inputHook->setBlocking(keysOnly);
         QVERIFY(p->fakeHook().wouldBlock(key));
+        RawInputEvent shift;
+        shift.type = RawEventType::FlagsChanged;
+        QVERIFY(p->fakeHook().wouldBlock(shift));
         key.injected = true;
         QVERIFY(!p->fakeHook().wouldBlock(key));
     }

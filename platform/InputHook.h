@@ -45,7 +45,7 @@ struct HookBlocking {
     bool keys = false;
     bool buttons = false;
     bool wheel = false;
-    bool moves = false;
+    bool moves = false; ///< not honoured on X11: the server moves the cursor before any grab could hold it back
 };
 
 /// One client at a time. install/remove/setBlocking on the main thread; the sink is called on the MAIN

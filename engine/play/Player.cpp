@@ -205,8 +205,7 @@ Player::WaitEnd Player::WaitForSearch(TMacroAction* Act, const std::function<boo
 {
     const auto cleanup = qScopeGuard([this, Act] {
         UpdateWaitCountdown(0, 0, Act);
-        if (!fPaused)
-            CancelNotification(TBubbleType::btWaitHint, QString::fromLatin1(kPlayerNotificationId));
+        WithdrawWaitHint();
     });
     const int64_t timeoutMs = int64_t(Act->GetFieldValueInt(Field::Delay)) * 1000;
     if (timeoutMs <= 0) // the caller has looked once already

@@ -62,7 +62,7 @@ void MarkPathPoints(TMacroFile& Doc);
 /// Bundle identifier of the sibling application (phrases, end-of-playback signals).
 inline constexpr char kSiblingBundleId[] = "com.drovane.LexiburstOSX";
 /// Identifier of every notification the player posts (a later one replaces it, a withdrawal names it).
-inline constexpr char kPlayerNotificationId[] = "QuorvelNotification";
+inline constexpr QLatin1String kPlayerNotificationId("QuorvelNotification");
 
 class Player
 {
@@ -272,6 +272,8 @@ public:
     void ReportPlayResult(TWaitCheckResult Code);
     void ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText);
     void CancelNotification(TBubbleType Kind, const QString& Name);
+    /// The end of every screen and window wait: withdraws the wait-hint notification unless playback is paused.
+    void WithdrawWaitHint();
     void ExecuteNotification(TMacroAction* Act, int& Index);
     void ExecuteMessageBox(TMacroAction* Act, int& Index);
     void RunAfterPlayAction();

@@ -158,8 +158,7 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
             ResultCallback(false, QRect());
     } else if (!NoWait) {
         UpdateWaitCountdown(0, 0, Act);
-        if (!fPaused)
-            CancelNotification(TBubbleType::btWaitHint, QString::fromLatin1(kPlayerNotificationId));
+        WithdrawWaitHint();
     }
     if (!hit)
         return result;

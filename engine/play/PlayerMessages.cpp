@@ -25,7 +25,6 @@ namespace qv {
 
 namespace {
 
-const QString kNotificationId = QString::fromLatin1(kPlayerNotificationId);
 /// The request to the sibling application that ends a playback.
 const QString kExecEndRequest = QStringLiteral("execendsignal");
 
@@ -217,7 +216,7 @@ void Player::ShowNotification(const QString& Text, TBubbleType Kind, const QStri
     if (BubbleType == TBubbleType::btWaitLong && Kind != TBubbleType::btWaitLong)
         return;
     BubbleType = Kind;
-    n.notifier->post(kNotificationId, QString(), Text, ActionText);
+    n.notifier->post(kPlayerNotificationId, QString(), Text, ActionText);
     LogStartupMessage(QStringLiteral("showing notification done"));
 }
 
@@ -230,6 +229,12 @@ void Player::CancelNotification(TBubbleType Kind, const QString& Name)
         n.notifier->withdraw(Name);
         BubbleType = TBubbleType::btNone;
     }
+}
+
+void Player::WithdrawWaitHint()
+{
+    if (!fPaused)
+        CancelNotification(TBubbleType::btWaitHint, kPlayerNotificationId);
 }
 
 void Player::ReportPlayResult(TWaitCheckResult Code)
@@ -278,7 +283,7 @@ void Player::ExecuteNotification(TMacroAction* Act, int& Index)
     if (clicked) {
         Index = ResolveTarget(Act, Field::TargetLabel, Index);
     } else {
-        CancelNotification(TBubbleType::btAction, kNotificationId);
+        CancelNotification(TBubbleType::btAction, kPlayerNotificationId);
         Index += 1;
     }
 }

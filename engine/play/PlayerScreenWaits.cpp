@@ -33,7 +33,6 @@ constexpr int64_t kInputPollMs = 1;
 constexpr int64_t kScreenPollMs = 10;
 /// A window action's move or resize settles for this long before an area is captured.
 constexpr int64_t kWindowSettleMs = 300;
-const QLatin1String kNotificationId("QuorvelNotification");
 
 /// Whether the screen pixel read shows the colour within the CIE76 tolerance. A point off the screen shows
 /// no colour at all, not black.
@@ -135,8 +134,7 @@ TWaitCheckResult Player::DoWaitForPixel(TMacroAction* Act, int& Index)
     UpdateWaitCountdown(0, 0, Act);
     if (m_overlays != nullptr)
         m_overlays->HidePixelMarker();
-    if (!fPaused)
-        CancelNotification(TBubbleType::btWaitHint, kNotificationId);
+    WithdrawWaitHint();
     HideWaitHint();
 
     switch (end) {
@@ -172,8 +170,7 @@ TWaitCheckResult Player::WaitForScreenChange(TMacroAction* Act, int& Index)
     });
 
     UpdateWaitCountdown(0, 0, Act);
-    if (!fPaused)
-        CancelNotification(TBubbleType::btWaitHint, kNotificationId);
+    WithdrawWaitHint();
     switch (end) {
     case WaitEnd::Done:
         break;

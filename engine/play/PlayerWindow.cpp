@@ -66,8 +66,7 @@ TWaitCheckResult Player::ExecuteWindowAction(TMacroAction* Act, int& Index, bool
         }
     }
     UpdateWaitCountdown(0, 0, Act);
-    if (!fPaused)
-        CancelNotification(TBubbleType::btWaitHint, QString());
+    WithdrawWaitHint();
     if (!Running())
         return R::wcrOK;
 

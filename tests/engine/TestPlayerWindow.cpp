@@ -177,6 +177,28 @@ private slots:
         QVERIFY2(clickAt >= 1010 && clickAt <= 1014, qPrintable(QString::number(clickAt)));
     }
 
+    // The window action ends its wait by withdrawing the program's wait-hint notification by its id.
+    void foundWindowWithdrawsTheWaitHint_data()
+    {
+        QTest::addColumn<int64_t>("appearsAfterMs"); // -1: there at once
+        QTest::newRow("there at once") << int64_t(-1);
+        QTest::newRow("appears during the wait") << int64_t(700);
+    }
+    void foundWindowWithdrawsTheWaitHint()
+    {
+        QFETCH(int64_t, appearsAfterMs);
+        PlayerFixture f;
+        addWindowAction(f, QRect(10, 50, 400, 300));
+        if (appearsAfterMs < 0)
+            addEditor(f, QRect(10, 50, 400, 300));
+        else
+            f.fake->fakeClock().callAfter(appearsAfterMs, [&f] { addEditor(f, QRect(10, 50, 400, 300)); });
+        f.player.ShowNotification(u"hint"_qs, TBubbleType::btWaitHint, QString());
+        f.play();
+        QCOMPARE(f.fake->fakeNotifier().withdrawn(), QStringList{u"QuorvelNotification"_qs});
+        QCOMPARE(f.player.BubbleType, TBubbleType::btNone);
+    }
+
     void timeOutChoices_data()
     {
         QTest::addColumn<int>("choice");

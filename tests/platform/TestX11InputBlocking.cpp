@@ -198,6 +198,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"xbc"_qs, kPatience);
     }
 
+    void ownClickWhileTheUserHoldsAButton()
+    {
+        // The user's held button keeps the pointer grabbed: our press arrives, our release does not (a known gap);
+        // once the user lets go nothing stays stuck.
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
+        const QPoint button = app.widgetPos(u"go"_qs) + QPoint(30, 20);
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y())}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_io->GetMousePos(), button, kPatience);
+        hook().setBlocking({false, true, false, false});
+        const qsizetype from = m_events.size();
+        QVERIFY(xdotool({u"mousedown"_qs, u"3"_qs}));
+        QVERIFY(hookSaw(RawEventType::RightDown, from));
+        ownClick(button);
+        QTRY_COMPARE_WITH_TIMEOUT(app.named(u"press"_qs).size(), qsizetype(1), kPatience);
+        QTest::qWait(500);
+        QEXPECT_FAIL("", "the release of our click under the user's held button does not reach the window", Continue);
+        QCOMPARE(app.named(u"release"_qs).size(), qsizetype(1));
+        QVERIFY(xdotool({u"mouseup"_qs, u"3"_qs}));
+        QVERIFY(hookSaw(RawEventType::RightUp, from));
+        hook().setBlocking({});
+        const qsizetype releases = app.named(u"release"_qs).size();
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(app.named(u"release"_qs).size(), releases + 1, kPatience);
+        for (const QJsonObject& press : app.named(u"press"_qs))
+            QCOMPARE(press[u"button"].toInt(), int(Qt::LeftButton)); // the user's right button never arrived
+    }
+
     void blockedClicksAndWheel_data()
     {
         QTest::addColumn<bool>("blockButtons");

@@ -58,12 +58,16 @@ public:
     // The next "mv" whose source is `path` fails.
     void failMoveOf(const QString& path) const { writeFile(failFile(), path); }
 
+    // The complete lines of the log. A tool writes its line in pieces, so the relaunched program, which runs
+    // on after the updater returned, may have written only part of it: that part is not a call yet.
     [[nodiscard]] QStringList calls() const
     {
         QFile file(path(u"calls.log"_qs));
         if (!file.open(QIODevice::ReadOnly))
             return {};
-        return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QString text = QString::fromUtf8(file.readAll());
+        text.truncate(text.lastIndexOf(u'\n') + 1);
+        return text.split(u'\n', Qt::SkipEmptyParts);
     }
 
 private:
@@ -248,8 +252,9 @@ private slots:
         QCOMPARE(run.output.size(), output.isEmpty() ? 0 : 1);
         if (!output.isEmpty())
             QVERIFY2(pattern(output).match(run.output.at(0)).hasMatch(), qPrintable(run.output.at(0)));
-        // The relaunched program logs its start last, a moment after the updater returned.
-        QTRY_COMPARE(box.calls().size(), calls.size());
+        // The relaunched program logs its start last, a moment after the updater returned (on a loaded machine,
+        // maybe seconds later).
+        QTRY_COMPARE_WITH_TIMEOUT(box.calls().size(), calls.size(), 30000);
         const QStringList logged = box.calls();
         for (qsizetype i = 0; i < calls.size(); ++i)
             QVERIFY2(pattern(calls.at(i)).match(logged.at(i)).hasMatch(), qPrintable(logged.at(i)));

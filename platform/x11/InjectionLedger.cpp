@@ -33,8 +33,11 @@ bool InjectionLedger::take(Reader reader, Kind kind, int detail, bool press, std
         else if (same)
             same = it->detail == detail && it->press == press;
         if (same) {
+            // The reader has passed our earlier events of this device: keys and the pointer are frozen apart, so an
+            // earlier entry of the other device may still be on its way.
             for (auto seen = m_entries.begin(); seen != it + 1; ++seen)
-                seen->takenBy |= bit;
+                if ((seen->kind == Kind::Key) == (kind == Kind::Key))
+                    seen->takenBy |= bit;
             dropSpent(nowMs);
             return true;
         }

@@ -27,9 +27,10 @@ public:
     /// detail: X key code or button; targetPx: where a motion goes.
     void append(Kind kind, int detail, bool press, std::optional<QPoint> targetPx, int64_t nowMs);
     /// Whether an arrived event is the program's own: marks the oldest live entry the reader has not taken yet
-    /// that matches it as taken by the reader, and the reader's earlier ones too (their events never came: a
-    /// motion to where the pointer already was makes none). A motion matches when it has no position or the
-    /// same target.
+    /// that matches it as taken by the reader, and the reader's earlier ones of the same device (keys, or buttons
+    /// and motion) too (their events never came: a motion to where the pointer already was makes none); the other
+    /// device's may still come, since the blocker gets keys and the pointer frozen apart. A motion matches when
+    /// it has no position or the same target.
     bool take(Reader reader, Kind kind, int detail, bool press, std::optional<QPoint> posPx, int64_t nowMs);
     /// Whether the reader takes entries at all; an entry is dropped once every reader that takes has taken it.
     /// The hook always takes; the blocker only while it runs.

@@ -204,7 +204,62 @@ void X11InputBlocker::run(Worker& worker)
 {
     Display* display = worker.display;
     const Window root = DefaultRootWindow(display);
+    // Every answer names CurrentTime, not the event's time: events are answered strictly in order and at most one
+    // is frozen per device, while the server ignores an answer with the time of a key event queued before a pointer
+    // grab of ours began (the keyboard then stays frozen).
+    const auto onKey = [&](const XKeyEvent& e) {
+        const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Key,
+                                         int(e.keycode), e.type == KeyPress, std::nullopt,
+                                         InjectionLedger::steadyNowMs());
+        if (ours || !worker.grabbed.keys)
+            XAllowEvents(display, ReplayKeyboard, CurrentTime);
+        else
+            XUngrabKeyboard(display, CurrentTime);
+    };
+
+    const auto onButton = [&](const XButtonEvent& e) {
+        const bool press = e.type == ButtonPress;
+        const bool wheel = e.button >= 4 && e.button <= 7;
+        const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Button,
+                                         int(e.button), press, std::nullopt, InjectionLedger::steadyNowMs());
+        if (ours || !(wheel ? worker.grabbed.wheel : worker.grabbed.buttons)) {
+            XAllowEvents(display, ReplayPointer, CurrentTime);
+            worker.userButtons.clear(); // the grab is over: their releases go where they would anyway
+            return;
+        }
+        if (press) {
+            worker.userButtons.insert(e.button);
+            XAllowEvents(display, SyncPointer, CurrentTime);
+            return;
+        }
+        worker.userButtons.erase(e.button);
+        if (!worker.userButtons.empty()) {
+            XAllowEvents(display, SyncPointer, CurrentTime);
+        } else if ((e.state & buttonMasks & ~maskOfButton(e.button)) == 0) {
+            worker.lateUngrab = {InjectionLedger::steadyNowMs() + lateUngrabMs, e.time}; // the grab has ended
+        } else {
+            XUngrabPointer(display, CurrentTime); // only the program's own buttons are held
+        }
+    };
+
+    /// Answers every event the server has handed over so far.
+    const auto drain = [&] {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == KeyPress || event.type == KeyRelease)
+                onKey(event.xkey);
+            else if (event.type == ButtonPress || event.type == ButtonRelease)
+                onButton(event.xbutton);
+            XFlush(display);
+        }
+    };
+
+    /// Grabs what `want` blocks and lets go of the rest. A device whose grabs go away is also thawed and released:
+    /// the events it already handed over are answered first (by the new state, so replayed), after an XSync that
+    /// makes sure no passive grab of the old state can still activate.
     const auto apply = [&](const HookBlocking& want) {
+        const bool keysOff = worker.grabbed.keys && !want.keys;
         if (want.keys != worker.grabbed.keys) {
             if (want.keys)
                 grabKeys(display);
@@ -224,62 +279,31 @@ void X11InputBlocker::run(Worker& worker)
             if (worker.grabbedButtons.count(button) == 0)
                 XGrabButton(display, button, AnyModifier, root, False, ButtonPressMask | ButtonReleaseMask,
                             GrabModeSync, GrabModeAsync, None, None);
-        if (buttons.empty() && !worker.userButtons.empty()) {
-            XUngrabPointer(display, CurrentTime); // a swallowed button still held: let go of it
-            worker.userButtons.clear();
-        }
         if (trap.error() != 0)
             qCDebug(lcBlocker, "a button is grabbed by another client and stays unblocked");
+        const bool buttonsOff = buttons.empty() && !worker.grabbedButtons.empty();
         worker.grabbedButtons = buttons;
         worker.grabbed = want;
-    };
-
-    const auto onKey = [&](const XKeyEvent& e) {
-        const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Key,
-                                         int(e.keycode), e.type == KeyPress, std::nullopt,
-                                         InjectionLedger::steadyNowMs());
-        if (ours || !worker.grabbed.keys)
-            XAllowEvents(display, ReplayKeyboard, e.time);
-        else
-            XUngrabKeyboard(display, e.time);
-    };
-
-    const auto onButton = [&](const XButtonEvent& e) {
-        const bool press = e.type == ButtonPress;
-        const bool wheel = e.button >= 4 && e.button <= 7;
-        const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Button,
-                                         int(e.button), press, std::nullopt, InjectionLedger::steadyNowMs());
-        if (ours || !(wheel ? worker.grabbed.wheel : worker.grabbed.buttons)) {
-            XAllowEvents(display, ReplayPointer, e.time);
-            worker.userButtons.clear(); // the grab is over: their releases go where they would anyway
+        if (!keysOff && !buttonsOff)
             return;
+        XSync(display, False);
+        drain();
+        if (keysOff) {
+            XAllowEvents(display, AsyncKeyboard, CurrentTime);
+            XUngrabKeyboard(display, CurrentTime);
         }
-        if (press) {
-            worker.userButtons.insert(e.button);
-            XAllowEvents(display, SyncPointer, e.time);
-            return;
+        if (buttonsOff) {
+            XAllowEvents(display, AsyncPointer, CurrentTime); // also lets go of a swallowed button still held
+            XUngrabPointer(display, CurrentTime);
+            worker.userButtons.clear();
+            worker.lateUngrab.reset();
         }
-        worker.userButtons.erase(e.button);
-        if (!worker.userButtons.empty()) {
-            XAllowEvents(display, SyncPointer, e.time);
-        } else if ((e.state & buttonMasks & ~maskOfButton(e.button)) == 0) {
-            worker.lateUngrab = {InjectionLedger::steadyNowMs() + lateUngrabMs, e.time}; // the grab has ended
-        } else {
-            XUngrabPointer(display, e.time); // only the program's own buttons are held
-        }
+        XFlush(display);
     };
 
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
     for (;;) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == KeyPress || event.type == KeyRelease)
-                onKey(event.xkey);
-            else if (event.type == ButtonPress || event.type == ButtonRelease)
-                onButton(event.xbutton);
-            XFlush(display);
-        }
+        drain();
         int timeoutMs = -1;
         if (worker.lateUngrab) {
             const int64_t left = worker.lateUngrab->first - InjectionLedger::steadyNowMs();
@@ -328,7 +352,11 @@ void X11InputBlocker::run(Worker& worker)
             m_appliedChanged.notify_all();
         }
     }
+    // Ending: what was handed over is replayed (our own last key included), then every grab goes.
     apply({});
+    XSync(display, False);
+    drain();
+    XAllowEvents(display, AsyncBoth, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
     XUngrabPointer(display, CurrentTime);
     XSync(display, False);

@@ -198,6 +198,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"xbc"_qs, kPatience);
     }
 
+    void ownTypingThenOwnClickLeaveNothingFrozen()
+    {
+        // Our click right after our typing, keys and buttons blocked: every key and every click arrives, and the
+        // keyboard is free afterwards. The click goes past the text's end, so it never moves the cursor into it, and
+        // each one lands apart from the last, so that no two make a double click (which selects the text).
+        const std::unique_ptr<TestApp> line = focusedLine();
+        const QPoint end = line->widgetPos(u"line"_qs) + QPoint(360, 20);
+        const qsizetype releases = line->named(u"release"_qs).size();
+        hook().setBlocking({true, true, false, false});
+        QString expect;
+        for (int round = 0; round < 5; ++round) {
+            m_io->TypeText(u"abcdefgh"_qs);
+            ownClick(end + QPoint(round % 2 * 30, 0));
+            expect += u"abcdefgh"_qs;
+            QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), expect, kPatience);
+            QTRY_COMPARE_WITH_TIMEOUT(line->named(u"release"_qs).size(), releases + round + 1, kPatience);
+        }
+        m_io->TypeText(u"xy"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), expect + u"xy"_qs, kPatience);
+        hook().setBlocking({});
+        QVERIFY(xdotool({u"type"_qs, u"z"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), expect + u"xyz"_qs, kPatience);
+    }
+
+    void ownLastKeyBeforeRemoveArrives()
+    {
+        const std::unique_ptr<TestApp> line = focusedLine();
+        QString expect;
+        for (char16_t key = u'a'; key <= u'j'; ++key) {
+            hook().setBlocking({true, false, false, false});
+            m_io->TypeText(QString(QChar(key)));
+            hook().remove();
+            expect += QChar(key);
+            QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), expect, kPatience);
+            QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
+        }
+    }
+
     void ownClickWhileTheUserHoldsAButton()
     {
         // The user's held button keeps the pointer grabbed: our press arrives, our release does not (a known gap);

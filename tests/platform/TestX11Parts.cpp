@@ -50,6 +50,7 @@ private slots:
         QTest::newRow("blocker first") << u"#on +b1 -b1 #+b1 =+b1 =-b1 #-b1"_qs << u"oooo"_qs;
         QTest::newRow("blocker skips what it never sees") << u"#on m5,5 +k38 +b1 #+b1 =m5,5 =+k38 =+b1"_qs
                                                           << u"oooo"_qs;
+        QTest::newRow("a button overtakes a queued key") << u"#on +k38 +b1 #+b1 #+k38 =+k38 =+b1"_qs << u"oooo"_qs;
         QTest::newRow("blocker off: the hook alone spends entries") << u"+k38 =+k38 #+k38"_qs << u"ou"_qs;
     }
     void ledgerMatchesOwnEventsInOrder()

@@ -5,6 +5,7 @@
 #include "engine/input/IO.h"
 #include "platform/InputSynth.h"
 #include "platform/x11/X11Platform.h"
+#include "tests/platform/X11DesktopProbe.h"
 #include "tests/platform/X11TestApp.h"
 
 #include <QGuiApplication>
@@ -30,6 +31,11 @@ bool managerRunning()
     xprop.start(u"xprop"_qs, {u"-root"_qs, u"_NET_SUPPORTING_WM_CHECK"_qs});
     return xprop.waitForFinished(3000) && xprop.readAll().contains("window id");
 }
+
+/// Waits for a condition on what qv-testapp logged; when patience runs out the failure names the condition and
+/// shows the program's last lines.
+#define WAIT_UNTIL(app, condition)                                                                              \
+    QTRY_VERIFY2_WITH_TIMEOUT((condition), qPrintable((app).report(QStringLiteral(#condition))), kPatience)
 
 QString lastText(TestApp& app)
 {
@@ -78,6 +84,18 @@ class TestX11InputBlocking : public QObject
         return false;
     }
 
+    /// The hook's last events, for the message of a failed hookSaw.
+    QString hookTail() const
+    {
+        QString out = QStringLiteral("the hook's last events (type, injected, character):");
+        for (qsizetype i = std::max<qsizetype>(0, m_events.size() - 12); i < m_events.size(); ++i)
+            out += QStringLiteral(" (%1, %2, %3)")
+                       .arg(int(m_events[i].type))
+                       .arg(m_events[i].injected)
+                       .arg(m_events[i].character == 0 ? QString() : QString(QChar(m_events[i].character)));
+        return m_events.isEmpty() ? out + QStringLiteral(" none") : out;
+    }
+
     /// qv-testapp with an edit line that has the keyboard focus (clicked by our own synthesis).
     std::unique_ptr<TestApp> focusedLine()
     {
@@ -118,6 +136,8 @@ private slots:
         if (withManager && QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
             QSKIP("openbox is not installed");
         setManager(withManager);
+        const QString stuck = qv::test::stuckInput();
+        QVERIFY2(stuck.isEmpty(), qPrintable(u"before the case: "_qs + stuck));
         m_events.clear();
         QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
     }
@@ -126,6 +146,9 @@ private slots:
     {
         hook().setBlocking({});
         hook().remove();
+        // Whatever the case did, and however it ended, blocking leaves every device free for the user.
+        QTRY_VERIFY2_WITH_TIMEOUT(qv::test::stuckInput().isEmpty(),
+                                  qPrintable(u"after the case: "_qs + qv::test::stuckInput()), kPatience);
     }
 
     void cleanupTestCase() { setManager(false); }
@@ -135,19 +158,19 @@ private slots:
         const std::unique_ptr<TestApp> line = focusedLine();
         TestApp& app = *line;
         QVERIFY(xdotool({u"type"_qs, u"q"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(app), u"q"_qs, kPatience);
+        WAIT_UNTIL(app, lastText(app) == u"q"_qs);
 
         hook().setBlocking({true, false, false, false});
         qsizetype from = m_events.size();
         QVERIFY(xdotool({u"type"_qs, u"aB"_qs}));
-        QVERIFY(hookSaw(RawEventType::KeyDown, from, u'B')); // reported, with the Shift the user held
+        QVERIFY2(hookSaw(RawEventType::KeyDown, from, u'B'), qPrintable(hookTail())); // reported, with the Shift the user held
         m_io->TypeText(u"xY"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(app), u"qxY"_qs, kPatience);
+        WAIT_UNTIL(app, lastText(app) == u"qxY"_qs);
 
         // Blocking off: the user types again.
         hook().setBlocking({});
         QVERIFY(xdotool({u"type"_qs, u"z"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(app), u"qxYz"_qs, kPatience);
+        WAIT_UNTIL(app, lastText(app) == u"qxYz"_qs);
         for (const QJsonObject& press : app.named(u"keypress"_qs))
             QVERIFY2(press[u"text"].toString() != u"a" && press[u"text"].toString() != u"B",
                      qPrintable(press[u"text"].toString()));
@@ -173,9 +196,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(fired, QList<uint32_t>({1, 2}), kPatience);
         const qsizetype from = m_events.size();
         QVERIFY(xdotool({u"type"_qs, u"jk"_qs})); // the hot keys' keys without their modifiers
-        QVERIFY(hookSaw(RawEventType::KeyUp, from, u'k'));
+        QVERIFY2(hookSaw(RawEventType::KeyUp, from, u'k'), qPrintable(hookTail()));
         m_io->TypeText(u"x"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"x"_qs, kPatience);
+        WAIT_UNTIL(*line, lastText(*line) == u"x"_qs);
     }
 
     void togglingAndRemovingNeverLeaveInputStuck()
@@ -186,16 +209,16 @@ private slots:
         hook().setBlocking({true, true, true, false});
         const qsizetype from = m_events.size();
         QVERIFY(xdotool({u"type"_qs, u"a"_qs}));
-        QVERIFY(hookSaw(RawEventType::KeyUp, from, u'a'));
+        QVERIFY2(hookSaw(RawEventType::KeyUp, from, u'a'), qPrintable(hookTail()));
         m_io->TypeText(u"x"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"x"_qs, kPatience);
+        WAIT_UNTIL(*line, lastText(*line) == u"x"_qs);
         // Removing the hook ends blocking at once; a new hook starts without it.
         hook().remove();
         QVERIFY(xdotool({u"type"_qs, u"b"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"xb"_qs, kPatience);
+        WAIT_UNTIL(*line, lastText(*line) == u"xb"_qs);
         QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
         QVERIFY(xdotool({u"type"_qs, u"c"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), u"xbc"_qs, kPatience);
+        WAIT_UNTIL(*line, lastText(*line) == u"xbc"_qs);
     }
 
     void ownTypingThenOwnClickLeaveNothingFrozen()
@@ -212,14 +235,14 @@ private slots:
             m_io->TypeText(u"abcdefgh"_qs);
             ownClick(end + QPoint(round % 2 * 30, 0));
             expect += u"abcdefgh"_qs;
-            QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), expect, kPatience);
-            QTRY_COMPARE_WITH_TIMEOUT(line->named(u"release"_qs).size(), releases + round + 1, kPatience);
+            WAIT_UNTIL(*line, lastText(*line) == expect);
+            WAIT_UNTIL(*line, line->named(u"release"_qs).size() == releases + round + 1);
         }
         m_io->TypeText(u"xy"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), expect + u"xy"_qs, kPatience);
+        WAIT_UNTIL(*line, lastText(*line) == expect + u"xy"_qs);
         hook().setBlocking({});
         QVERIFY(xdotool({u"type"_qs, u"z"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), expect + u"xyz"_qs, kPatience);
+        WAIT_UNTIL(*line, lastText(*line) == expect + u"xyz"_qs);
     }
 
     void ownLastKeyBeforeRemoveArrives()
@@ -231,7 +254,7 @@ private slots:
             m_io->TypeText(QString(QChar(key)));
             hook().remove();
             expect += QChar(key);
-            QTRY_COMPARE_WITH_TIMEOUT(lastText(*line), expect, kPatience);
+            WAIT_UNTIL(*line, lastText(*line) == expect);
             QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
         }
     }
@@ -247,18 +270,21 @@ private slots:
         hook().setBlocking({false, true, false, false});
         const qsizetype from = m_events.size();
         QVERIFY(xdotool({u"mousedown"_qs, u"3"_qs}));
-        QVERIFY(hookSaw(RawEventType::RightDown, from));
+        // Let go on every way out: a button the user still held would hold the next cases' clicks too.
+        auto letGo = qScopeGuard([] { xdotool({u"mouseup"_qs, u"3"_qs}); });
+        QVERIFY2(hookSaw(RawEventType::RightDown, from), qPrintable(hookTail()));
         ownClick(button);
-        QTRY_COMPARE_WITH_TIMEOUT(app.named(u"press"_qs).size(), qsizetype(1), kPatience);
+        WAIT_UNTIL(app, app.named(u"press"_qs).size() == qsizetype(1));
         QTest::qWait(500);
         QEXPECT_FAIL("", "the release of our click under the user's held button does not reach the window", Continue);
         QCOMPARE(app.named(u"release"_qs).size(), qsizetype(1));
+        letGo.dismiss();
         QVERIFY(xdotool({u"mouseup"_qs, u"3"_qs}));
-        QVERIFY(hookSaw(RawEventType::RightUp, from));
+        QVERIFY2(hookSaw(RawEventType::RightUp, from), qPrintable(hookTail()));
         hook().setBlocking({});
         const qsizetype releases = app.named(u"release"_qs).size();
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(app.named(u"release"_qs).size(), releases + 1, kPatience);
+        WAIT_UNTIL(app, app.named(u"release"_qs).size() == releases + 1);
         for (const QJsonObject& press : app.named(u"press"_qs))
             QCOMPARE(press[u"button"].toInt(), int(Qt::LeftButton)); // the user's right button never arrived
     }
@@ -284,14 +310,13 @@ private slots:
         const qsizetype from = m_events.size();
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
         QVERIFY(xdotool({u"click"_qs, u"5"_qs}));
-        QVERIFY(hookSaw(RawEventType::LeftUp, from));
-        QVERIFY(hookSaw(RawEventType::ScrollWheel, from));
+        QVERIFY2(hookSaw(RawEventType::LeftUp, from), qPrintable(hookTail()));
+        QVERIFY2(hookSaw(RawEventType::ScrollWheel, from), qPrintable(hookTail()));
         // The program's own click and scroll always arrive; they also mark where the user's would have.
         ownClick(button);
         m_io->SimulateMouseWheel(2048, 1); // one step up
-        QTRY_VERIFY_WITH_TIMEOUT(!app.named(u"clicked"_qs).isEmpty(), kPatience);
-        QTRY_VERIFY_WITH_TIMEOUT(!app.named(u"wheel"_qs).isEmpty() && app.named(u"wheel"_qs).last()[u"dy"].toInt() > 0,
-                                 kPatience);
+        WAIT_UNTIL(app, !app.named(u"clicked"_qs).isEmpty());
+        WAIT_UNTIL(app, !app.named(u"wheel"_qs).isEmpty() && app.named(u"wheel"_qs).last()[u"dy"].toInt() > 0);
         QTest::qWait(200);
         // Two clicks in a row make a double click: count the releases and the buttons' clicks.
         QCOMPARE(app.named(u"release"_qs).size(), blockButtons ? 1 : 2);

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+
 namespace qv::test {
 
 /// qv-testapp running for one test; lines() are its JSON lines so far.
@@ -31,9 +33,29 @@ public:
     qint64 processId() const { return m_process.processId(); }
     QList<QJsonObject> lines()
     {
-        while (m_process.canReadLine())
-            m_lines.append(QJsonDocument::fromJson(m_process.readLine()).object());
+        while (m_process.canReadLine()) {
+            const QByteArray line = m_process.readLine();
+            m_raw.append(line.trimmed());
+            m_lines.append(QJsonDocument::fromJson(line).object());
+        }
         return m_lines;
+    }
+    /// The last lines the program wrote, one per line, for the message of a test whose patience ran out.
+    QString tail(qsizetype count = 12)
+    {
+        lines();
+        QString out;
+        for (qsizetype i = std::max<qsizetype>(0, m_raw.size() - count); i < m_raw.size(); ++i)
+            out += QLatin1String("  ") + QString::fromUtf8(m_raw[i]) + QLatin1Char('\n');
+        return out.isEmpty() ? QStringLiteral("  (nothing yet)\n") : out;
+    }
+    /// "waited for <what>; qv-testapp's last lines: ...", for QVERIFY2 and QTRY_VERIFY2.
+    QString report(const QString& what)
+    {
+        return QStringLiteral("waited for %1; qv-testapp's last %2 lines:\n%3")
+            .arg(what)
+            .arg(std::min<qsizetype>(12, m_raw.size()))
+            .arg(tail());
     }
     /// Waits (processing events) for the first line since `from` with the given event name. The generous
     /// deadline only matters when something is wrong or the machine is very busy.
@@ -47,6 +69,7 @@ public:
                     return all[i];
             QTest::qWait(10);
         }
+        qWarning("%s", qPrintable(report(QStringLiteral("\"%1\" for %2 ms").arg(event).arg(timeoutMs))));
         return {};
     }
     QList<QJsonObject> named(const QString& event)
@@ -66,6 +89,7 @@ public:
 private:
     QProcess m_process;
     QList<QJsonObject> m_lines;
+    QList<QByteArray> m_raw;
 };
 
 inline bool xdotool(const QStringList& args)

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/platform/X11DesktopProbe.h"
+
+#include <QStringList>
+
+#include <X11/Xlib.h>
+
+namespace qv::test {
+
+namespace {
+
+QString grabAnswer(int status)
+{
+    switch (status) {
+    case AlreadyGrabbed: return QStringLiteral("grabbed by another client");
+    case GrabFrozen: return QStringLiteral("frozen by another client's grab");
+    case GrabNotViewable: return QStringLiteral("not grabbable (root not viewable)");
+    case GrabInvalidTime: return QStringLiteral("not grabbable (invalid time)");
+    default: return QStringLiteral("not grabbable (%1)").arg(status);
+    }
+}
+
+} // namespace
+
+QString stuckInput()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return QStringLiteral("no X server answers");
+    const Window root = DefaultRootWindow(display);
+    QStringList stuck;
+
+    Window rootBack = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, root, &rootBack, &child, &rootX, &rootY, &winX, &winY, &mask);
+    for (unsigned button = 1; button <= 5; ++button)
+        if ((mask & (Button1Mask << (button - 1))) != 0)
+            stuck << QStringLiteral("button %1 held").arg(button);
+
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (int code = 0; code < 256; ++code)
+        if ((keys[code / 8] & (1 << (code % 8))) != 0)
+            stuck << QStringLiteral("key code %1 held").arg(code);
+
+    const int pointer = XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                                     None, CurrentTime);
+    if (pointer == GrabSuccess)
+        XUngrabPointer(display, CurrentTime);
+    else
+        stuck << QStringLiteral("the pointer is ") + grabAnswer(pointer);
+    const int keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess)
+        XUngrabKeyboard(display, CurrentTime);
+    else
+        stuck << QStringLiteral("the keyboard is ") + grabAnswer(keyboard);
+    XCloseDisplay(display);
+    return stuck.join(QStringLiteral("; "));
+}
+
+} // namespace qv::test

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/AIOptions.h"
 
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 
 #include <QStringView>
 

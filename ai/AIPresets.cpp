@@ -3,7 +3,7 @@
 
 #include "ai/AIEngine.h"
 #include "model/MacroTypes.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 
 #include <QStringList>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/MainU.h"
+#include "app/MainWindow.h"
 #include "app/ProcessHooks.h"
 #include "platform/Platform.h"
 

@@ -7,8 +7,8 @@
 // segmentation), each iteration sets the picture and recognises it, as every round of a text search does.
 // The command line loads its model on every run, so its time is its total per file. Both run on the same
 // machine in the same run; the table at the end gives the times, the ratio and whether the texts agree.
-#include "engine/barcode/FBarcodeSuite.h"
-#include "engine/ocr/OCRFMX.h"
+#include "engine/barcode/BarcodeDecoder.h"
+#include "engine/ocr/OcrEngine.h"
 #include "tests/engine/BarcodePictures.h"
 #include "tests/engine/SearchPictures.h"
 

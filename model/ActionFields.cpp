@@ -3,10 +3,10 @@
 #include "model/ActionFields.h"
 
 #include "model/ActionKinds.h"
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
 #include "model/ParamModifiers.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "model/VariableAccess.h"
 
 #include <array>

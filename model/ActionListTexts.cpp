@@ -2,7 +2,7 @@
 #include "model/ActionListTexts.h"
 
 #include "model/MacroActions.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "model/VariableStore.h"
 #include "model/i18n/Translator.h"
 

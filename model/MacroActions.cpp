@@ -2,7 +2,7 @@
 #include "model/MacroActions.h"
 
 #include "model/ActionKinds.h"
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 #include "model/ParamModifiers.h"
 #include "model/Translate.h"
 

@@ -2,9 +2,9 @@
 #include "model/ParamModifiers.h"
 
 #include "model/ActionKinds.h"
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "model/VariableAccess.h"
 #include "model/VariableStore.h"
 #include "model/VariableTokens.h"

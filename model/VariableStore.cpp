@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/VariableStore.h"
 
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "model/Translate.h"
 #include "platform/Clock.h"
 

@@ -2,7 +2,7 @@
 #include "engine/ocr/FOcr.h"
 
 #include "engine/RuntimeLibrary.h"
-#include "engine/ocr/OCRFMX.h"
+#include "engine/ocr/OcrEngine.h"
 
 #include <QDir>
 #include <QFileInfo>

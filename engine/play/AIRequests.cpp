@@ -5,7 +5,7 @@
 #include "ai/AIPresets.h"
 #include "engine/screen/ScreenUtils.h"
 #include "model/ActionListTexts.h"
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 #include "model/Translate.h"
 
 #include <QBuffer>

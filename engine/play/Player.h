@@ -25,7 +25,7 @@
 #include "engine/input/ExShortcuts.h"
 #include "engine/play/PlaybackHost.h"
 #include "engine/screen/WindowInfo.h"
-#include "model/FileMonitorFMX.h"
+#include "model/FileMonitor.h"
 #include "model/MacroActions.h"
 #include "model/MacroFileFormat.h"
 #include "model/MacroTypes.h"

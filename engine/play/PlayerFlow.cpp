@@ -4,7 +4,7 @@
 
 #include "engine/play/ActionKindIds.h"
 #include "model/ActionListTexts.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "model/VariableStore.h"
 #include "platform/Platform.h"
 

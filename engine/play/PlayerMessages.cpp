@@ -10,8 +10,8 @@
 #include "engine/play/ActionKindIds.h"
 #include "engine/screen/WindowUtils.h"
 #include "model/ActionListTexts.h"
-#include "model/LogFMX.h"
-#include "model/QvMacOSEventHandler.h"
+#include "model/Log.h"
+#include "model/StartupEvents.h"
 #include "model/i18n/Translator.h"
 #include "platform/Platform.h"
 

@@ -10,7 +10,7 @@
 #include "engine/screen/WindowUtils.h"
 #include "engine/search/LabColor.h"
 #include "model/ActionFields.h"
-#include "model/FileMonitorFMX.h"
+#include "model/FileMonitor.h"
 #include "model/MacroTypes.h"
 #include "model/VariableStore.h"
 #include "platform/Platform.h"

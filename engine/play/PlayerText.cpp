@@ -4,9 +4,9 @@
 // they never reach the play loop.
 #include "engine/play/Player.h"
 
-#include "engine/barcode/FBarcodeSuite.h"
+#include "engine/barcode/BarcodeDecoder.h"
 #include "engine/input/IO.h"
-#include "engine/ocr/OCRFMX.h"
+#include "engine/ocr/OcrEngine.h"
 #include "engine/ocr/OcrTextMatch.h"
 #include "engine/play/SearchArea.h"
 #include "engine/screen/ScreenUtils.h"

@@ -4,9 +4,9 @@
 #include "engine/play/Player.h"
 
 #include "engine/play/ActionKindIds.h"
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 #include "model/ParamModifiers.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "model/VariableStore.h"
 #include "platform/Platform.h"
 

@@ -2,7 +2,7 @@
 #include "engine/play/WebExtract.h"
 
 #include "model/HtmlPathExtract.h"
-#include "model/net/InetGenFMX.h"
+#include "model/net/Internet.h"
 
 #include <QRegularExpression>
 #include <QUrl>

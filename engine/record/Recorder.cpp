@@ -4,10 +4,10 @@
 #include "engine/input/IO.h"
 #include "engine/play/Player.h"
 #include "engine/screen/WindowUtils.h"
-#include "model/LogFMX.h"
+#include "model/Log.h"
 #include "model/MacroActions.h"
 #include "model/MacroTypes.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "model/Translate.h"
 #include "platform/Platform.h"
 

@@ -2,7 +2,7 @@
 #include "model/expr/MathExpression.h"
 
 #include "model/MacroTypes.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "platform/Clock.h"
 
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/i18n/Translator.h"
 
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 
 #include <QLoggingCategory>
 

@@ -2,7 +2,7 @@
 #include "model/settings/XMLConfigFile.h"
 
 #include "model/EncDec.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 
 #include <QBuffer>
 #include <QFile>

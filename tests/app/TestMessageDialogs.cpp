@@ -5,8 +5,8 @@
 #include "app/QtDialogService.h"
 #include "engine/ui/CountdownDlg.h"
 #include "model/i18n/Translator.h"
-#include "model/ui/BubbleHintsFMX.h"
-#include "model/ui/CheckBoxDlgFMX.h"
+#include "model/ui/BubbleHint.h"
+#include "model/ui/CheckBoxDlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The barcode binding against the real C interface over zxing-cpp, with codes drawn by qrencode and zint.
-#include "engine/barcode/FBarcodeSuite.h"
+#include "engine/barcode/BarcodeDecoder.h"
 #include "tests/engine/BarcodePictures.h"
 
 #include <QTest>

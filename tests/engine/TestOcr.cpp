@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The OCR component against the real Tesseract library and its English language data.
-#include "engine/ocr/OCRFMX.h"
+#include "engine/ocr/OcrEngine.h"
 
 #include <QFile>
 #include <QFont>

@@ -4,7 +4,7 @@
 // and embed actions do.
 #include "engine/play/MousePath.h"
 #include "engine/screen/ScreenUtils.h"
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroFileFormat.h"
 #include "tests/engine/PlayerFixture.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The OCR text search (kind 20), text capture (kind 27) and barcode capture (kind 29) on the fake desktop,
 // with the real Tesseract engine and the real barcode library reading what the test paints.
-#include "engine/barcode/FBarcodeSuite.h"
-#include "engine/ocr/OCRFMX.h"
+#include "engine/barcode/BarcodeDecoder.h"
+#include "engine/ocr/OcrEngine.h"
 #include "tests/engine/BarcodePictures.h"
 #include "tests/engine/PlayerFixture.h"
 

@@ -2,8 +2,8 @@
 // End to end on a real X server: qv-testapp shows "Save As" in DejaVu Sans 16 px and codes drawn by qrencode
 // and zint; the player reads them from the screen with the real Tesseract and the real barcode library and
 // clicks where the text is, and qv-testapp reports where the click landed.
-#include "engine/barcode/FBarcodeSuite.h"
-#include "engine/ocr/OCRFMX.h"
+#include "engine/barcode/BarcodeDecoder.h"
+#include "engine/ocr/OcrEngine.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"

@@ -2,7 +2,7 @@
 #include "tests/engine/PlayerFixture.h"
 
 #include "model/ActionKinds.h"
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 #include "model/QVXVarFile.h"
 
 #include <QFile>

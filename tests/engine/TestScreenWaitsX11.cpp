@@ -10,7 +10,7 @@
 #include "engine/play/SearchArea.h"
 #include "engine/ui/ScreenOverlays.h"
 
-#include "model/FileMonitorFMX.h"
+#include "model/FileMonitor.h"
 #include "platform/Platform.h"
 #include "tests/platform/X11TestApp.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/play/WebExtract.h"
-#include "model/net/InetGenFMX.h"
+#include "model/net/Internet.h"
 #include "tests/support/FakeHttpServer.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/LogFMX.h"
-#include "model/MacOsNotificationsFMX.h"
-#include "model/QvMacOSEventHandler.h"
+#include "model/Log.h"
+#include "model/StartupEvents.h"
+#include "model/ThemeChangeWatcher.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QTest>

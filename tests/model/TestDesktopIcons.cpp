@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/GenFuncFMX.h"
-#include "model/LogFMX.h"
+#include "model/DesktopUtils.h"
+#include "model/Log.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/FileMonitorFMX.h"
+#include "model/FileMonitor.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

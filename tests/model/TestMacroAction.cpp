@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/ActionKinds.h"
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
 #include "model/ParamModifiers.h"
 

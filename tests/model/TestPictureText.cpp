@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/net/InetGenFMX.h"
+#include "model/net/Internet.h"
 #include "tests/support/FakeHttpServer.h"
 
 #include <QFile>
@@ -267,4 +267,4 @@ void TestInetGenFMX::settingsProxyAnswersTheChallenge()
 }
 
 QTEST_GUILESS_MAIN(TestInetGenFMX)
-#include "TestInetGenFMX.moc"
+#include "TestInternet.moc"

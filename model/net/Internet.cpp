@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/net/InetGenFMX.h"
+#include "model/net/Internet.h"
 
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 
 #include <QBuffer>
 #include <QFile>

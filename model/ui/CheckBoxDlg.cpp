@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/ui/CheckBoxDlgFMX.h"
+#include "model/ui/CheckBoxDlg.h"
 
 #include "model/i18n/Translator.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/MacOsNotificationsFMX.h"
+#include "model/ThemeChangeWatcher.h"
 
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 
 namespace qv {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/barcode/FBarcodeSuite.h"
+#include "engine/barcode/BarcodeDecoder.h"
 
 #include "engine/RuntimeLibrary.h"
 #include "libs/barcode/BarcodeC.h"

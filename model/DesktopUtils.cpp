@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/GenFuncFMX.h"
+#include "model/DesktopUtils.h"
 
-#include "model/LogFMX.h"
+#include "model/Log.h"
 #include "model/MacroTypes.h"
-#include "model/StrParseU.h"
+#include "model/StrParse.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Workspace.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/LogFMX.h"
+#include "model/Log.h"
 
 #include "platform/desktop/DesktopServices.h"
 

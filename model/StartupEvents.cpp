@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/QvMacOSEventHandler.h"
+#include "model/StartupEvents.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop utilities shared by the whole program: small, stateless routines that run on the main thread unless
-// a caller says otherwise. Grouped by topic; each group is a section of this header and of GenFuncFMX.cpp.
+// a caller says otherwise. Grouped by topic; each group is a section of this header and of DesktopUtils.cpp.
 #pragma once
 
 #include <QByteArray>

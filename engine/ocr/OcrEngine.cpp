@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/ocr/OCRFMX.h"
+#include "engine/ocr/OcrEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>

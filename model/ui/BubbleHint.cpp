@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "model/ui/BubbleHintsFMX.h"
+#include "model/ui/BubbleHint.h"
 
 #include <QCursor>
 #include <QGuiApplication>

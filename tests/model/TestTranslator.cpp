@@ -189,6 +189,20 @@ void TestTranslator::shippedTableIsComplete()
              "Quorvel.\n\nWould you like to setup AI now?"_qs);
     QCOMPARE(tr.TranslateStr(124),
              u"External error: %s\n\nPlease contact the provider of the online service for support."_qs);
+    // A wording that quotes words of its own keeps them; hidden boxes stay without text.
+    QCOMPARE(tr.TranslateStr(1336), u"Press \"Configure\" to setup the AI engine"_qs);
+    QCOMPARE(tr.TranslateStr(139), u"Try again"_qs);
+    QVERIFY(!tr.HasText(957));
+    QVERIFY(!tr.HasText(1000));
+    // Numbers that the program's windows and messages use, quoted in forms the table once missed or worded by us.
+    QStringList unworded;
+    for (const int id : {26,   32,   94,   116,  138,  140,  207,  418,  493,  561,  564,  716,  786,  857,
+                         858,  859,  860,  861,  1086, 1087, 1088, 1096, 1097, 1098, 1099, 1336, 1523, 1666,
+                         1691, 1799, 1861, 1903, 1906, 1907, 2050, 2051, 2052, 2070}) {
+        if (!tr.HasText(id))
+            unworded.append(QString::number(id));
+    }
+    QVERIFY2(unworded.isEmpty(), qPrintable(u"text numbers without a text: "_qs + unworded.join(u", "_qs)));
 
     QStringList lines;
     QVERIFY(LoadResourceLines(u"LANGUAGE_EN"_qs, lines));

@@ -25,13 +25,6 @@ namespace {
 /// Only reached on a failure or a very busy machine.
 constexpr int kPatience = 20000;
 
-bool managerRunning()
-{
-    QProcess xprop;
-    xprop.start(u"xprop"_qs, {u"-root"_qs, u"_NET_SUPPORTING_WM_CHECK"_qs});
-    return xprop.waitForFinished(3000) && xprop.readAll().contains("window id");
-}
-
 /// Waits for a condition on what qv-testapp logged; when patience runs out the failure names the condition and
 /// shows the program's last lines.
 #define WAIT_UNTIL(app, condition)                                                                              \
@@ -51,23 +44,17 @@ class TestX11InputBlocking : public QObject
 
     std::unique_ptr<platform::x11::X11PlatformServices> m_platform;
     std::unique_ptr<TInputUtilities> m_io;
-    QProcess m_manager;
+    qv::test::WindowManager m_manager;
     QList<RawInputEvent> m_events;
 
     platform::IInputHook& hook() { return *m_platform->inputHook; }
 
     void setManager(bool on)
     {
-        if (on && m_manager.state() == QProcess::NotRunning) {
-            m_manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            m_manager.start(u"openbox"_qs, {u"--sm-disable"_qs});
-            QTRY_VERIFY_WITH_TIMEOUT(managerRunning(), kPatience);
-        } else if (!on && m_manager.state() != QProcess::NotRunning) {
-            m_manager.terminate();
-            if (!m_manager.waitForFinished(3000))
-                m_manager.kill();
-            m_manager.waitForFinished(3000);
-        }
+        if (on)
+            QVERIFY(m_manager.start(kPatience));
+        else
+            m_manager.stop();
     }
 
     /// Waits until the hook has reported a user (not injected) event of the type, counted from `from`.
@@ -125,7 +112,7 @@ private slots:
     {
         if (!xdotool({u"version"_qs}))
             QSKIP("xdotool is not installed");
-        QVERIFY(!managerRunning()); // this test's own server starts bare
+        QVERIFY(!qv::test::windowManagerRunning()); // this test's own server starts bare
         m_platform = platform::x11::createX11Platform();
         m_io = std::make_unique<TInputUtilities>(*m_platform);
     }

@@ -51,13 +51,6 @@ std::pair<QRect, int> colourArea(const QImage& image, QRgb colour)
     return {box, count};
 }
 
-bool managerRunning()
-{
-    QProcess xprop;
-    xprop.start(u"xprop"_qs, {u"-root"_qs, u"_NET_SUPPORTING_WM_CHECK"_qs});
-    return xprop.waitForFinished(3000) && xprop.readAll().contains("window id");
-}
-
 class OwnWindow final : public QRasterWindow
 {
 protected:
@@ -91,7 +84,7 @@ private slots:
     void initTestCase()
     {
         m_platform = platform::x11::createX11Platform();
-        QVERIFY(!managerRunning()); // this test's own server starts bare
+        QVERIFY(!qv::test::windowManagerRunning()); // this test's own server starts bare
     }
 
     void twoWindows_data()
@@ -103,21 +96,12 @@ private slots:
     void twoWindows()
     {
         QFETCH(bool, withManager);
-        QProcess manager;
+        qv::test::WindowManager manager;
         if (withManager) {
             if (QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
                 QSKIP("openbox is not installed");
-            manager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            manager.start(u"openbox"_qs, {u"--sm-disable"_qs});
-            QTRY_VERIFY_WITH_TIMEOUT(managerRunning(), kPatience);
+            QVERIFY(manager.start(kPatience));
         }
-        const auto stopManager = qScopeGuard([&manager] {
-            if (manager.state() != QProcess::NotRunning) {
-                manager.terminate();
-                if (!manager.waitForFinished(3000))
-                    manager.kill();
-            }
-        });
 
         // The windows of the previous round are gone once the server has handled their programs' exit.
         QTRY_VERIFY_WITH_TIMEOUT(FindWindowByName(windows(), u"*"_qs, u"Alpha"_qs).WID == -1

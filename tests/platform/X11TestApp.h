@@ -97,4 +97,61 @@ inline bool xdotool(const QStringList& args)
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
 }
 
+/// Whether a window manager runs: the root names a check window that still exists and names itself. A manager
+/// that has ended leaves the root's property behind, naming a window that is gone, so the property alone would
+/// let a case start before the next manager has taken the screen, and that manager would then take over the
+/// case's windows while it clicks them.
+inline bool windowManagerRunning()
+{
+    const auto checkWindow = [](const QStringList& target) {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), target + QStringList{QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        if (!xprop.waitForFinished(3000) || xprop.exitCode() != 0)
+            return QByteArray();
+        const QByteArray out = xprop.readAllStandardOutput();
+        const qsizetype at = out.indexOf("window id # ");
+        return at < 0 ? QByteArray() : out.mid(at + 12).trimmed();
+    };
+    const QByteArray named = checkWindow({QStringLiteral("-root")});
+    return !named.isEmpty() && checkWindow({QStringLiteral("-id"), QString::fromLatin1(named)}) == named;
+}
+
+/// openbox for the cases that run under a window manager; stopped by stop() or when it goes.
+class WindowManager
+{
+public:
+    ~WindowManager() { stop(); }
+    /// Starts openbox and waits until it has taken the screen. False when it does not within the time.
+    bool start(int timeoutMs = 20000)
+    {
+        if (running())
+            return true;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        QDeadlineTimer deadline(timeoutMs);
+        while (!windowManagerRunning()) {
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
+                qWarning("openbox did not take the screen within %d ms (state %d)", timeoutMs,
+                         int(m_process.state()));
+                return false;
+            }
+            QTest::qWait(20);
+        }
+        return true;
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+
+private:
+    QProcess m_process;
+};
+
 } // namespace qv::test

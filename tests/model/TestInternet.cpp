@@ -15,7 +15,7 @@ using qv::test::FakeHttpServer;
 
 Q_DECLARE_METATYPE(net::ProxyChoice::Mode)
 
-class TestInetGenFMX : public QObject
+class TestInternet : public QObject
 {
     Q_OBJECT
 
@@ -37,7 +37,7 @@ private slots:
     void settingsProxyAnswersTheChallenge();
 };
 
-void TestInetGenFMX::textIsDecodedByItsMark_data()
+void TestInternet::textIsDecodedByItsMark_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QString text = u"Gr\u00FC\u00DFe <b>"_qs;
@@ -55,7 +55,7 @@ void TestInetGenFMX::textIsDecodedByItsMark_data()
     QTest::newRow("utf-16be mark") << be;
 }
 
-void TestInetGenFMX::textIsDecodedByItsMark()
+void TestInternet::textIsDecodedByItsMark()
 {
     QFETCH(QByteArray, bytes);
     FakeHttpServer server;
@@ -64,7 +64,7 @@ void TestInetGenFMX::textIsDecodedByItsMark()
     QCOMPARE(HttpGetText(server.url(u"/page"_qs).toString()), u"Gr\u00FC\u00DFe <b>"_qs);
 }
 
-void TestInetGenFMX::fileUrlReadsTheLocalFile()
+void TestInternet::fileUrlReadsTheLocalFile()
 {
     QTemporaryDir dir;
     QFile file(dir.filePath(u"a b.html"_qs));
@@ -79,7 +79,7 @@ void TestInetGenFMX::fileUrlReadsTheLocalFile()
     QVERIFY(!LastHttpError().isEmpty());
 }
 
-void TestInetGenFMX::failuresGiveEmptyTextAndAMessage_data()
+void TestInternet::failuresGiveEmptyTextAndAMessage_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("404") << u"/missing"_qs;
@@ -87,7 +87,7 @@ void TestInetGenFMX::failuresGiveEmptyTextAndAMessage_data()
     QTest::newRow("refused port") << QString();
 }
 
-void TestInetGenFMX::failuresGiveEmptyTextAndAMessage()
+void TestInternet::failuresGiveEmptyTextAndAMessage()
 {
     QFETCH(QString, path);
     FakeHttpServer server;
@@ -104,7 +104,7 @@ void TestInetGenFMX::failuresGiveEmptyTextAndAMessage()
     QVERIFY(!LastHttpError().isEmpty());
 }
 
-void TestInetGenFMX::lastErrorBelongsToItsThread()
+void TestInternet::lastErrorBelongsToItsThread()
 {
     SetLastHttpError(u"main"_qs);
     QString other;
@@ -117,7 +117,7 @@ void TestInetGenFMX::lastErrorBelongsToItsThread()
     QCOMPARE(LastHttpError(), u"main"_qs);
 }
 
-void TestInetGenFMX::modeNoneClearsTheStoredProxy()
+void TestInternet::modeNoneClearsTheStoredProxy()
 {
     TInternetSettings stored;
     stored.Host = u"proxy.example"_qs;
@@ -137,7 +137,7 @@ void TestInetGenFMX::modeNoneClearsTheStoredProxy()
     QCOMPARE(InternetSettings().Host, u"proxy.example"_qs);
 }
 
-void TestInetGenFMX::proxyChoice_data()
+void TestInternet::proxyChoice_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("user");
@@ -149,7 +149,7 @@ void TestInetGenFMX::proxyChoice_data()
     QTest::newRow("neither") << u"h"_qs << QString() << QString() << net::ProxyChoice::Mode::BasicUpFront;
 }
 
-void TestInetGenFMX::proxyChoice()
+void TestInternet::proxyChoice()
 {
     QFETCH(QString, host);
     QFETCH(QString, user);
@@ -163,7 +163,7 @@ void TestInetGenFMX::proxyChoice()
     QCOMPARE(ProxyForSettings(settings).mode, mode);
 }
 
-void TestInetGenFMX::postResult_data()
+void TestInternet::postResult_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("expected");
@@ -174,7 +174,7 @@ void TestInetGenFMX::postResult_data()
     QTest::newRow("file address") << -1 << false;
 }
 
-void TestInetGenFMX::postResult()
+void TestInternet::postResult()
 {
     QFETCH(int, status);
     QFETCH(bool, expected);
@@ -194,7 +194,7 @@ void TestInetGenFMX::postResult()
         QCOMPARE(server.requests().value(0).body, QByteArray("caf\xC3\xA9"));
 }
 
-void TestInetGenFMX::postCallbackSeesProgressAndCanAbort()
+void TestInternet::postCallbackSeesProgressAndCanAbort()
 {
     FakeHttpServer server;
     QVERIFY(server.listen());
@@ -228,7 +228,7 @@ void TestInetGenFMX::postCallbackSeesProgressAndCanAbort()
     QCOMPARE(messages.last(), kHttpMsgDestroyed);
 }
 
-void TestInetGenFMX::settingsReachTheRequest()
+void TestInternet::settingsReachTheRequest()
 {
     TInternetSettings settings;
     settings.UserAgent = u"QvAgent/1"_qs;
@@ -242,7 +242,7 @@ void TestInetGenFMX::settingsReachTheRequest()
     QCOMPARE(request.proxy.mode, net::ProxyChoice::Mode::None);
 }
 
-void TestInetGenFMX::settingsProxyAnswersTheChallenge()
+void TestInternet::settingsProxyAnswersTheChallenge()
 {
     FakeHttpServer proxy;
     QVERIFY(proxy.listen());
@@ -266,5 +266,5 @@ void TestInetGenFMX::settingsProxyAnswersTheChallenge()
     QVERIFY(proxy.requests().first().header("Proxy-Authorization").isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestInetGenFMX)
+QTEST_GUILESS_MAIN(TestInternet)
 #include "TestInternet.moc"

@@ -78,11 +78,7 @@ private slots:
         app.waitFor(u"release"_qs);
         const QString text = u"Grüße €1 ÆØ"_qs;
         m_io->TypeText(text);
-        const auto lastText = [&app] {
-            const QList<QJsonObject> changes = app.named(u"text"_qs);
-            return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(), text, kPatience);
+        QV_WAIT_FOR_APP(app, app.lastText() == text, kPatience);
         QCOMPARE(m_platform->inputSynth->systemModifierFlags(), uint64_t(0));
     }
 
@@ -104,11 +100,7 @@ private slots:
             io.TypeText(text);
             QCOMPARE(::kill(receiver, SIGCONT), 0);
         }
-        const auto lastText = [&app] {
-            const QList<QJsonObject> changes = app.named(u"text"_qs);
-            return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(lastText(), text, kPatience);
+        QV_WAIT_FOR_APP(app, app.lastText() == text, kPatience);
     }
 
     void pasteShortcutPastes()

@@ -25,16 +25,7 @@ namespace {
 /// Only reached on a failure or a very busy machine.
 constexpr int kPatience = 20000;
 
-/// Waits for a condition on what qv-testapp logged; when patience runs out the failure names the condition and
-/// shows the program's last lines.
-#define WAIT_UNTIL(app, condition)                                                                              \
-    QTRY_VERIFY2_WITH_TIMEOUT((condition), qPrintable((app).report(QStringLiteral(#condition))), kPatience)
-
-QString lastText(TestApp& app)
-{
-    const QList<QJsonObject> changes = app.named(u"text"_qs);
-    return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
-}
+#define WAIT_UNTIL(app, condition) QV_WAIT_FOR_APP(app, condition, kPatience)
 
 } // namespace
 
@@ -145,19 +136,19 @@ private slots:
         const std::unique_ptr<TestApp> line = focusedLine();
         TestApp& app = *line;
         QVERIFY(xdotool({u"type"_qs, u"q"_qs}));
-        WAIT_UNTIL(app, lastText(app) == u"q"_qs);
+        WAIT_UNTIL(app, app.lastText() == u"q"_qs);
 
         hook().setBlocking({true, false, false, false});
         qsizetype from = m_events.size();
         QVERIFY(xdotool({u"type"_qs, u"aB"_qs}));
         QVERIFY2(hookSaw(RawEventType::KeyDown, from, u'B'), qPrintable(hookTail())); // reported, with the Shift the user held
         m_io->TypeText(u"xY"_qs);
-        WAIT_UNTIL(app, lastText(app) == u"qxY"_qs);
+        WAIT_UNTIL(app, app.lastText() == u"qxY"_qs);
 
         // Blocking off: the user types again.
         hook().setBlocking({});
         QVERIFY(xdotool({u"type"_qs, u"z"_qs}));
-        WAIT_UNTIL(app, lastText(app) == u"qxYz"_qs);
+        WAIT_UNTIL(app, app.lastText() == u"qxYz"_qs);
         for (const QJsonObject& press : app.named(u"keypress"_qs))
             QVERIFY2(press[u"text"].toString() != u"a" && press[u"text"].toString() != u"B",
                      qPrintable(press[u"text"].toString()));
@@ -185,7 +176,7 @@ private slots:
         QVERIFY(xdotool({u"type"_qs, u"jk"_qs})); // the hot keys' keys without their modifiers
         QVERIFY2(hookSaw(RawEventType::KeyUp, from, u'k'), qPrintable(hookTail()));
         m_io->TypeText(u"x"_qs);
-        WAIT_UNTIL(*line, lastText(*line) == u"x"_qs);
+        WAIT_UNTIL(*line, line->lastText() == u"x"_qs);
     }
 
     void togglingAndRemovingNeverLeaveInputStuck()
@@ -198,14 +189,14 @@ private slots:
         QVERIFY(xdotool({u"type"_qs, u"a"_qs}));
         QVERIFY2(hookSaw(RawEventType::KeyUp, from, u'a'), qPrintable(hookTail()));
         m_io->TypeText(u"x"_qs);
-        WAIT_UNTIL(*line, lastText(*line) == u"x"_qs);
+        WAIT_UNTIL(*line, line->lastText() == u"x"_qs);
         // Removing the hook ends blocking at once; a new hook starts without it.
         hook().remove();
         QVERIFY(xdotool({u"type"_qs, u"b"_qs}));
-        WAIT_UNTIL(*line, lastText(*line) == u"xb"_qs);
+        WAIT_UNTIL(*line, line->lastText() == u"xb"_qs);
         QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
         QVERIFY(xdotool({u"type"_qs, u"c"_qs}));
-        WAIT_UNTIL(*line, lastText(*line) == u"xbc"_qs);
+        WAIT_UNTIL(*line, line->lastText() == u"xbc"_qs);
     }
 
     void ownTypingThenOwnClickLeaveNothingFrozen()
@@ -222,14 +213,14 @@ private slots:
             m_io->TypeText(u"abcdefgh"_qs);
             ownClick(end + QPoint(round % 2 * 30, 0));
             expect += u"abcdefgh"_qs;
-            WAIT_UNTIL(*line, lastText(*line) == expect);
+            WAIT_UNTIL(*line, line->lastText() == expect);
             WAIT_UNTIL(*line, line->named(u"release"_qs).size() == releases + round + 1);
         }
         m_io->TypeText(u"xy"_qs);
-        WAIT_UNTIL(*line, lastText(*line) == expect + u"xy"_qs);
+        WAIT_UNTIL(*line, line->lastText() == expect + u"xy"_qs);
         hook().setBlocking({});
         QVERIFY(xdotool({u"type"_qs, u"z"_qs}));
-        WAIT_UNTIL(*line, lastText(*line) == expect + u"xyz"_qs);
+        WAIT_UNTIL(*line, line->lastText() == expect + u"xyz"_qs);
     }
 
     void ownLastKeyBeforeRemoveArrives()
@@ -241,7 +232,7 @@ private slots:
             m_io->TypeText(QString(QChar(key)));
             hook().remove();
             expect += QChar(key);
-            WAIT_UNTIL(*line, lastText(*line) == expect);
+            WAIT_UNTIL(*line, line->lastText() == expect);
             QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
         }
     }

@@ -10,6 +10,11 @@
 
 #include <algorithm>
 
+/// Waits up to timeoutMs for a condition on what qv-testapp logged, processing events; when patience runs out the
+/// failure names the condition and shows the program's last lines.
+#define QV_WAIT_FOR_APP(app, condition, timeoutMs)                                                              \
+    QTRY_VERIFY2_WITH_TIMEOUT((condition), qPrintable((app).report(QStringLiteral(#condition))), timeoutMs)
+
 namespace qv::test {
 
 /// qv-testapp running for one test; lines() are its JSON lines so far.
@@ -79,6 +84,12 @@ public:
             if (line[u"event"].toString() == event)
                 out.append(line);
         return out;
+    }
+    /// The text of the last "text" line (an edit line's text after its last change); empty before the first.
+    QString lastText()
+    {
+        const QList<QJsonObject> changes = named(QStringLiteral("text"));
+        return changes.isEmpty() ? QString() : changes.last()[u"text"].toString();
     }
     QPoint widgetPos(const QString& name)
     {

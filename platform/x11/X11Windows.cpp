@@ -182,12 +182,21 @@ private:
 X11Windows::Manager X11Windows::manager()
 {
     // A manager that follows the hints names a window of its own on the root, which names itself again.
+    // A manager that has ended leaves the property on the root, naming a window that is gone: reading that
+    // window fails under a trap of its own, so that the error never counts against the caller's requests.
     Manager wm;
     const std::optional<unsigned long> check = cardinal(display(), root(), m_atoms->supportingWmCheck, XA_WINDOW);
-    if (!check || *check == 0
-        || cardinal(display(), Window(*check), m_atoms->supportingWmCheck, XA_WINDOW) != check) {
+    if (!check || *check == 0)
         return wm;
+    std::optional<unsigned long> named;
+    {
+        X11ErrorTrap trap(display());
+        named = cardinal(display(), Window(*check), m_atoms->supportingWmCheck, XA_WINDOW);
+        if (trap.error() != 0)
+            return wm;
     }
+    if (named != check)
+        return wm;
     wm.present = true;
     const Property supported = readProperty(display(), root(), m_atoms->supported, XA_ATOM);
     wm.supported.insert(supported.longs.begin(), supported.longs.end());

@@ -87,6 +87,18 @@ private slots:
         QVERIFY(!qv::test::windowManagerRunning()); // this test's own server starts bare
     }
 
+    void anEndedManagerIsNotTakenForARunningOne()
+    {
+        if (QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
+            QSKIP("openbox is not installed");
+        qv::test::WindowManager manager;
+        QVERIFY(manager.start(kPatience));
+        QVERIFY(qv::test::windowManagerRunning());
+        manager.stop();
+        // The root still names the check window of the manager that ended; that window is gone.
+        QVERIFY(!qv::test::windowManagerRunning());
+    }
+
     void twoWindows_data()
     {
         QTest::addColumn<bool>("withManager");

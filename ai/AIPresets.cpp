@@ -60,6 +60,8 @@ std::int32_t hundredths(double v)
 struct TextSettings {
     std::mutex mutex;
     QString defEngine;
+    QString defCUAEngine;
+    QString clientID;
     QString textInfo;
     QString answer;
 };
@@ -320,6 +322,22 @@ QString DefAITextEngine()
 void SetDefAITextEngine(const QString& Value)
 {
     writeSetting(&TextSettings::defEngine, Value);
+}
+QString DefAICUAEngine()
+{
+    return readSetting(&TextSettings::defCUAEngine);
+}
+void SetDefAICUAEngine(const QString& Value)
+{
+    writeSetting(&TextSettings::defCUAEngine, Value);
+}
+QString AIClientID()
+{
+    return readSetting(&TextSettings::clientID);
+}
+void SetAIClientID(const QString& Value)
+{
+    writeSetting(&TextSettings::clientID, Value);
 }
 QString TextInfoInstruction()
 {

@@ -128,6 +128,13 @@ void TextPresetFromOptionList(const OptionList& List, AITextPreset& Preset);
 /// Provider name of the engine for AI text and image-analysis actions; empty: the first text engine.
 [[nodiscard]] QString DefAITextEngine();
 void SetDefAITextEngine(const QString& Value);
+/// Provider name of the engine for the AI object search (screen grounding); empty: the first such engine.
+[[nodiscard]] QString DefAICUAEngine();
+void SetDefAICUAEngine(const QString& Value);
+/// The client identifier this installation sends to the AI services; the settings loader makes one when the
+/// stored one is empty.
+[[nodiscard]] QString AIClientID();
+void SetAIClientID(const QString& Value);
 /// The user's two standing instructions, sent as system input ahead of every AI text request when either is
 /// set.
 [[nodiscard]] QString TextInfoInstruction();

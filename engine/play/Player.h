@@ -389,7 +389,6 @@ public:
     TExShortcut fStopHotkey = 0;
     /// The main window's start-up option word; bits 10..14 name an after-playback action ("-shutdown" ...).
     uint16_t CmdExtraData = 0;
-    QString fDefAICUAEngine;            // "DefAICUAEngine": provider of the AI object search
 
 private:
     /// One dispatched step of the loop: runs Act (at Index) by its kind. Kinds dispatched with a result set

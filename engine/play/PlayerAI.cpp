@@ -256,7 +256,7 @@ void Player::DoOpenAIEditPic(TMacroAction* Act)
 TWaitCheckResult Player::DoAIFindPos(TMacroAction* Act, int& N, const TSearchPointResultProc& ResultCallback)
 {
     using R = TWaitCheckResult;
-    const auto cua = configuredEngine(*this, CUAEngine(fDefAICUAEngine), Act->ActionType());
+    const auto cua = configuredEngine(*this, CUAEngine(DefAICUAEngine()), Act->ActionType());
     if (!cua)
         return R::wcrInternalError;
     const AIRowProgress progress(Host(), Act->ActionType());

@@ -32,6 +32,7 @@ struct TInternetSettings {
     TProxyMode Mode = TProxyMode::None;
     int ConnectTimeout = 60000; ///< milliseconds; 0: no limit
     int ReadTimeout = 0;        ///< milliseconds of silence; 0: no limit
+    int WriteTimeout = 60000;   ///< milliseconds; the "AI" settings' write time-out, kept with the others
     QString UserAgent;          ///< sent when not empty; AI engines keep their own otherwise
 };
 

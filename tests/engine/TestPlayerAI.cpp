@@ -464,7 +464,7 @@ void TestPlayerAI::objectSearch()
     p.f.fake->fakeRunLoop().setProcessQtEvents(true);
     p.engine->found = found;
     p.engine->point = QPoint(7, 9);
-    p.f.player.fDefAICUAEngine = u"OpenAI"_qs;
+    SetDefAICUAEngine(u"OpenAI"_qs);
     TMacroAction* act = p.f.add(ak::AIObjectSearch, [&](TMacroAction& a) {
         a.SetText(u"the OK button|d|grounder|90"_qs);
         a.SetExtraData(3);                  // a fixed screen rectangle

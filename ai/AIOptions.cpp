@@ -300,16 +300,16 @@ QString OptionList::StringValue(const QString& ParamName, const QString& ADef) c
     return i < 0 ? ADef : valueOfLine(m_lines[i]);
 }
 
-QString OptionList::delimitedText() const
+QString OptionList::delimitedText(QChar delimiter) const
 {
     if (m_lines.size() == 1 && m_lines.front().isEmpty())
         return QString(2, kQuote);
     QString out;
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         if (i > 0)
-            out += kDelimiter;
+            out += delimiter;
         const QString& line = m_lines[i];
-        if (line.contains(kDelimiter) || line.contains(kQuote)) {
+        if (line.contains(delimiter) || line.contains(kQuote)) {
             out += kQuote;
             for (const QChar c : line) {
                 out += c;

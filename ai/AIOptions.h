@@ -44,8 +44,9 @@ public:
     /// The value, also when it is empty; `ADef` only when no line has the name.
     [[nodiscard]] QString StringValue(const QString& ParamName, const QString& ADef) const;
 
-    /// The option text of the lines (see the file comment for the quoting).
-    [[nodiscard]] QString delimitedText() const;
+    /// The option text of the lines (see the file comment for the quoting); with another `delimiter` the same
+    /// form with it in place of the carriage return.
+    [[nodiscard]] QString delimitedText(QChar delimiter = QChar(13)) const;
     /// Replaces the lines with those of an option text; an empty text gives no lines. A line that begins with a
     /// double quote runs to the closing quote (doubled quotes inside stand for one; an unclosed quote runs to
     /// the end); text after the closing quote up to the next carriage return belongs to the same line.

@@ -296,7 +296,7 @@ public:
     /// Loads the library at `ALibraryPath` and binds its entry points; on failure one log line and no entry
     /// point bound.
     explicit TExternalAIEngine(const QString& ALibraryPath);
-    /// DeInit, then the library is unloaded.
+    /// DeInit, then lets go of the library (the last engine on it unloads it).
     ~TExternalAIEngine() override;
 
     /// Where the library lies; fixed when the engine is made.

@@ -115,6 +115,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_notALibrary;
+    QString m_otherMachine;
     QStringList m_log;
     TLogSink m_previousSink;
 };
@@ -126,6 +127,20 @@ void TestExternalAIEngine::initTestCase()
     QFile file(m_notALibrary);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("this is text, not a shared library\n");
+    file.close();
+
+    // The bare library as built for another machine: the ELF header's e_machine (16 bits at offset 18) changed.
+    QFile bare(kBareLibrary);
+    QVERIFY(bare.open(QIODevice::ReadOnly));
+    QByteArray elf = bare.readAll();
+    QVERIFY(elf.size() > 20 && elf.startsWith("\x7f" "ELF"));
+    const char aarch64 = char(183), x86_64 = char(62);
+    elf[18] = elf[18] == aarch64 ? x86_64 : aarch64;
+    elf[19] = 0;
+    m_otherMachine = m_dir.filePath(QStringLiteral("libothermachine.so"));
+    QFile other(m_otherMachine);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    QCOMPARE(other.write(elf), elf.size());
 }
 
 void TestExternalAIEngine::init()
@@ -152,6 +167,7 @@ void TestExternalAIEngine::defaults_data()
     } libraries[] = {
         {"missing file", m_dir.filePath(QStringLiteral("missing/libnothere.so")), false},
         {"not a library", m_notALibrary, false},
+        {"other machine", m_otherMachine, false},
         {"no entry points", kBareLibrary, true},
     };
     for (int k = 0; k < int(std::size(kKinds)); ++k)

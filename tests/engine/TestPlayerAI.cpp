@@ -9,6 +9,7 @@
 #include "tests/engine/PlayerFixture.h"
 #include "tests/support/FakeAIEngine.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -21,6 +22,7 @@ using namespace qv;
 using qv::test::FakeAIEngine;
 using qv::test::FakeHttpResponse;
 using qv::test::FakeHttpServer;
+using qv::test::LogCapture;
 using qv::test::PlayerFixture;
 using qv::test::RecordingAIEngine;
 
@@ -76,26 +78,6 @@ struct AIPlayer {
             if (c.op != u"CancelExecTask")
                 return c.args;
         return {};
-    }
-};
-
-/// Every line logged while the test runs (any thread).
-struct LogCapture {
-    QMutex lock;
-    QStringList lines;
-    TLogSink previous;
-    LogCapture()
-    {
-        previous = SetLogSink([this](const QString& line) {
-            const QMutexLocker locker(&lock);
-            lines << line;
-        });
-    }
-    ~LogCapture() { SetLogSink(previous); }
-    QStringList copy()
-    {
-        const QMutexLocker locker(&lock);
-        return lines;
     }
 };
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "ai/AIEngine.h"
+#include "tests/support/ScopedAIEngines.h"
 
 #include <QPoint>
 #include <QString>
@@ -306,20 +307,5 @@ struct FakeProviders {
     p.openRouter = std::make_shared<ChatEngine>(QStringLiteral("OpenRouter"), 8);
     return p;
 }
-
-/// Registers the engines in order for the lifetime of the guard; the registry is emptied on both ends.
-class ScopedAIEngines
-{
-public:
-    explicit ScopedAIEngines(const std::vector<std::shared_ptr<RecordingAIEngine>>& engines)
-    {
-        ClearAIEngines();
-        for (const auto& e : engines)
-            RegisterAIEngine(e);
-    }
-    ~ScopedAIEngines() { ClearAIEngines(); }
-    ScopedAIEngines(const ScopedAIEngines&) = delete;
-    ScopedAIEngines& operator=(const ScopedAIEngines&) = delete;
-};
 
 } // namespace qv::test

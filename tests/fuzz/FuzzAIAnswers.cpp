@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Answers of the AI services are outside input: any body must read without undefined behaviour through every
+// reader and the error-text rule. Engines add their readers here.
+#include "ai/OpenAI.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray body(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    (void)qv::ReadChoicesText(body);
+    (void)qv::ReadChatChoicesText(body);
+    (void)qv::ReadImageChoicesText(body);
+    (void)qv::ReadEditImageChoicesText(body);
+
+    // The service's message is cleaned and trimmed; anything else is the body as it came.
+    const QString error = qv::OpenAIErrorText(body);
+    if (error != QString::fromUtf8(body) &&
+        (error.isEmpty() || error.contains(QLatin1String("<ctrl99>")) || error != error.trimmed()))
+        std::abort();
+    return 0;
+}

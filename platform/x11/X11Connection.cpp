@@ -65,12 +65,19 @@ X11Connection::~X11Connection()
         XCloseDisplay(m_display);
 }
 
+std::shared_ptr<X11Connection> X11Connection::sharedForThisThread()
+{
+    // A thread's objects of this kind end before the process-wide ones: a holder made earlier than the
+    // connection (a platform kept in a static) would otherwise talk over a closed display on its way out.
+    thread_local std::shared_ptr<X11Connection> connection;
+    if (!connection)
+        connection = std::make_shared<X11Connection>();
+    return connection;
+}
+
 _XDisplay* X11Connection::forThisThread()
 {
-    thread_local std::unique_ptr<X11Connection> connection;
-    if (!connection)
-        connection = std::make_unique<X11Connection>();
-    return connection->display();
+    return sharedForThisThread()->display();
 }
 
 X11ErrorTrap::X11ErrorTrap(_XDisplay* display)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,12 @@ public:
     [[nodiscard]] bool isOpen() const { return m_display != nullptr; }
 
     /// The calling thread's shared connection, opened on first use (null when the server cannot be reached).
+    /// It stays open until the thread ends; code that keeps the display beyond that (an object that may be
+    /// destroyed after the thread's own objects, such as a process-wide one) holds sharedForThisThread().
     [[nodiscard]] static _XDisplay* forThisThread();
+    /// The same connection, kept open for as long as the holder keeps it (never null; not open when the
+    /// server cannot be reached).
+    [[nodiscard]] static std::shared_ptr<X11Connection> sharedForThisThread();
 
 private:
     _XDisplay* m_display = nullptr;

@@ -82,6 +82,7 @@ private:
     QPoint toPx(QPointF pt) const { return QPoint(int(std::lround(pt.x() * m_scale)), int(std::lround(pt.y() * m_scale))); }
     QPoint pointerPx();
 
+    std::shared_ptr<X11Connection> m_connection; // the creating thread's, kept open until this ends
     Display* m_display = nullptr;
     std::shared_ptr<InjectionLedger> m_ledger;
     bool m_evdev = false;
@@ -95,7 +96,8 @@ private:
 };
 
 X11InputSynth::X11InputSynth(std::shared_ptr<InjectionLedger> ledger)
-    : m_display(X11Connection::forThisThread())
+    : m_connection(X11Connection::sharedForThisThread())
+    , m_display(m_connection->display())
     , m_ledger(std::move(ledger))
 {
     if (m_display == nullptr)

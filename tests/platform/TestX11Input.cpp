@@ -4,6 +4,7 @@
 #include "engine/input/Hotkey.h"
 #include "engine/input/IO.h"
 #include "platform/Platform.h"
+#include "platform/x11/X11Parts.h"
 #include "platform/x11/X11Platform.h"
 #include "tests/platform/X11TestApp.h"
 
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <thread>
 
 using namespace qv;
 using qv::test::TestApp;
@@ -154,6 +156,21 @@ private slots:
         QVERIFY(other->hotKeys->ungrab(1));
         QVERIFY(helper.HotKeyRegister(ctrlShiftF6));
         helper.HotKeyUnRegister(ctrlShiftF6);
+    }
+
+    // The synthesis talks over the connection of the thread that made it. A platform kept in a static
+    // outlives the main thread's own connection at exit; here the thread simply ends first. Its end still
+    // releases the modifiers over a connection that is open.
+    void synthesisOutlivesTheThreadThatMadeIt()
+    {
+        std::unique_ptr<platform::IInputSynth> synth;
+        std::thread([&synth] {
+            synth = platform::x11::makeX11InputSynth(std::make_shared<platform::x11::InjectionLedger>());
+        }).join();
+        QVERIFY(synth->available());
+        synth->postFlagsChanged(platform::ModifierFlag::Shift, 56);
+        synth.reset();
+        QCOMPARE(m_platform->inputSynth->systemModifierFlags() & platform::ModifierFlag::Shift, uint64_t(0));
     }
 };
 

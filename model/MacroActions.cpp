@@ -274,6 +274,17 @@ void replaceList(MacroActionList& target, std::vector<std::unique_ptr<TMacroActi
 void TMacroAction::copySubActions(MacroActionList& target, const MacroActionList& source)
 {
     replaceList(target, deepCopies(source));
+    adoptSubActions();
+}
+
+void TMacroAction::adoptSubActions()
+{
+    for (MacroActionList* list : {&fTrueSubActions, &fFalseSubActions}) {
+        for (const auto& sub : *list) {
+            sub->fParentFile = fParentFile;
+            sub->adoptSubActions();
+        }
+    }
 }
 
 void TMacroAction::Assign(const TMacroAction* source)
@@ -309,6 +320,7 @@ void TMacroAction::Assign(const TMacroAction* source)
     auto falseCopies = deepCopies(source->fFalseSubActions);
     replaceList(fTrueSubActions, std::move(trueCopies));
     replaceList(fFalseSubActions, std::move(falseCopies));
+    adoptSubActions();
 }
 
 void TMacroAction::AssignGroupData(const TMacroAction& source)
@@ -435,7 +447,7 @@ TMacroAction* TMacroAction::VarSubActionForField(TActionField field, bool canCre
             return sub.get();
     if (!canCreate)
         return nullptr;
-    auto binding = std::make_unique<TMacroAction>();
+    auto binding = std::make_unique<TMacroAction>(fParentFile);
     binding->SetActionType(25);
     binding->fParam5 = field;
     binding->fTargetLabel = kTargetThis;
@@ -468,7 +480,7 @@ TMacroAction* TMacroAction::SetVarSubActionForSource(TVariableSource source, boo
             return sub.get();
     if (!canCreate)
         return nullptr;
-    auto result = std::make_unique<TMacroAction>();
+    auto result = std::make_unique<TMacroAction>(fParentFile);
     result->SetActionType(24);
     result->fParam1 = source;
     return fTrueSubActions.Add(std::move(result));

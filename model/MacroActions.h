@@ -363,6 +363,10 @@ public:
 
 private:
     void copySubActions(MacroActionList& target, const MacroActionList& source);
+    /// Gives every sub-action, at any depth, this action's document: sub-actions belong to the document of
+    /// the action that owns them (playback expires their bindings by it), whatever was current when they
+    /// were made.
+    void adoptSubActions();
     bool loadRecord(LeReader& in, int depth);
 };
 

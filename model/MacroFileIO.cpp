@@ -296,7 +296,7 @@ bool TMacroAction::loadRecord(LeReader& in, int depth)
             if (count > 0 && depth >= kMaxSubActionDepth)
                 return false;
             for (; count > 0 && !in.atEnd(); --count) {
-                auto sub = std::make_unique<TMacroAction>();
+                auto sub = std::make_unique<TMacroAction>(fParentFile);
                 if (!sub->loadRecord(in, depth + 1))
                     return false;
                 list->Add(std::move(sub));

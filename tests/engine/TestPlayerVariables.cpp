@@ -38,6 +38,7 @@ private slots:
     void modifiers_data();
     void modifiers();
     void fieldBindingsApplyToTheirActionOnly();
+    void embeddedFieldBindingsApplyToTheirActionOnly();
     void skippedActionsStillExpireModifiers_data();
     void skippedActionsStillExpireModifiers();
     void stateResetAndKeep();
@@ -226,6 +227,39 @@ void TestPlayerVariables::fieldBindingsApplyToTheirActionOnly()
     f.play();
     QCOMPARE(f.linesStarting(u"set v=42"_qs).size(), 1);
     QCOMPARE(f.linesStarting(u"set w=1"_qs).size(), 1); // a variable that does not exist leaves the value
+    QCOMPARE(PendingModifiers().Count(), 0);
+}
+
+// The same inside an embedded macro: the actions after the bound one, in the embedded macro and in the outer
+// one, keep their own values.
+void TestPlayerVariables::embeddedFieldBindingsApplyToTheirActionOnly()
+{
+    QTemporaryDir dir;
+    PlayerFixture f;
+    const auto setVariable = [&f](const QString& nameAndValue, TMacroFile* into) {
+        return f.add(
+            ak::SetVariable,
+            [&](TMacroAction& a) {
+                a.SetParam1(vsManualInput);
+                a.SetText(nameAndValue);
+            },
+            into);
+    };
+    {
+        TMacroFile inner;
+        setVariable(u"src|42"_qs, &inner);
+        TMacroAction* binding = setVariable(u"v|1"_qs, &inner)->VarSubActionForField(Field::Value, true);
+        binding->SetText(u"src"_qs);
+        binding->SetTargetLabel(QString(kTargetThis));
+        setVariable(u"v|2"_qs, &inner);
+        QVERIFY(inner.SaveToFile(dir.filePath(u"inner.qvf"_qs)));
+    }
+    f.doc.fFileName = dir.filePath(u"outer.qvf"_qs);
+    f.add(ak::EmbedMacro, [](TMacroAction& a) { a.SetText(u"inner.qvf"_qs); });
+    setVariable(u"v|3"_qs, nullptr);
+    f.play();
+    QCOMPARE(f.linesStarting(u"set"_qs), (QStringList{u"set src=42"_qs, u"set v=42"_qs, u"set v=2"_qs,
+                                                      u"set v=3"_qs}));
     QCOMPARE(PendingModifiers().Count(), 0);
 }
 

@@ -2,8 +2,10 @@
 #include "model/ActionKinds.h"
 #include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
+#include "model/MacroFileFormat.h"
 #include "model/ParamModifiers.h"
 
+#include <QBuffer>
 #include <QTest>
 
 #include <memory>
@@ -52,6 +54,7 @@ private slots:
     void sameKindKeepsValues();
     void resetKeepsIdentity();
     void assignMakesIndependentCopy();
+    void subActionsBelongToTheirOwnersDocument();
     void isEqualIgnoresCommentGroupAndFlags();
     void pictures();
     void groups_data();
@@ -290,6 +293,49 @@ void TestMacroAction::assignMakesIndependentCopy()
     QCOMPARE(copy->TrueSubActions().Count(), 0);
     copy->Assign(nullptr); // nothing happens
     QCOMPARE(int(copy->fActionType), 25);
+}
+
+// Sub-actions belong to the document of the action that owns them however they came there (made, copied,
+// assigned or read from a stream), never to the current document: playback expires their bindings by it.
+void TestMacroAction::subActionsBelongToTheirOwnersDocument()
+{
+    TMacroFile first;
+    TMacroFile second;
+    auto act = newAction(24, &first);
+    QCOMPARE(act->VarSubActionForField(Field::Value, true)->ParentFile(), &first);
+    QCOMPARE(act->SetVarSubActionForSource(TVariableSource(0), true)->ParentFile(), &first);
+    act->SetFalseSubActions(act->TrueSubActions());
+
+    const auto ownedBy = [](const TMacroAction& a, const TMacroFile* doc) {
+        for (const MacroActionList* list : {&a.TrueSubActions(), &a.FalseSubActions()})
+            for (const auto& sub : *list)
+                if (sub->ParentFile() != doc)
+                    return false;
+        return a.TrueSubActions().Count() == 2 && a.FalseSubActions().Count() == 2;
+    };
+    QVERIFY(ownedBy(*act, &first));
+
+    auto copied = newAction(24, &second);
+    copied->SetTrueSubActions(act->TrueSubActions());
+    copied->SetFalseSubActions(act->FalseSubActions());
+    QVERIFY(ownedBy(*copied, &second));
+
+    auto assigned = newAction(1);
+    assigned->Assign(act.get());
+    QCOMPARE(assigned->ParentFile(), &first);
+    QVERIFY(ownedBy(*assigned, &first));
+
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    QVERIFY(act->SaveToStream(buffer));
+    buffer.seek(0);
+    const std::int32_t format = LoadFormatVersion;
+    LoadFormatVersion = kMacroFormatVersion;
+    auto loaded = newAction(1, &second);
+    const bool read = loaded->LoadFromStream(buffer);
+    LoadFormatVersion = format;
+    QVERIFY(read);
+    QVERIFY(ownedBy(*loaded, &second));
 }
 
 void TestMacroAction::isEqualIgnoresCommentGroupAndFlags()

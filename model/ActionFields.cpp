@@ -224,7 +224,7 @@ const QString kPromptPipe = QStringLiteral("~pipe~");
 /// The prompt of an AI action's text: the part before its first "|" with the marker read back as "|".
 QString promptOf(const QString& text)
 {
-    return beforeFirstBar(text).replace(kPromptPipe, QString(kSep));
+    return PromptFromStored(beforeFirstBar(text));
 }
 
 /// The text with its prompt replaced: every "|" of the value as the marker, followed by the old text from its
@@ -521,6 +521,11 @@ bool isIntegerCell(const TMacroAction& a, TActionField field)
 }
 
 } // namespace
+
+QString PromptFromStored(QString stored)
+{
+    return stored.replace(kPromptPipe, QString(kSep));
+}
 
 QString TMacroAction::rawFieldText(TActionField field) const
 {

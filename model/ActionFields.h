@@ -64,6 +64,10 @@ struct ActionFieldInfo
 /// The row of `field`; null for ids outside -1..26.
 [[nodiscard]] const ActionFieldInfo* actionFieldInfo(int field) noexcept;
 
+/// A stored prompt part of an AI action (kinds 33, 37, 38, 40 and 44) as the user typed it: the settings start
+/// at the first "|", so a "|" of the prompt is stored as the marker "~pipe~", which reads back as "|" here.
+[[nodiscard]] QString PromptFromStored(QString stored);
+
 /// Parses a decimal integer: an optional sign and digits only, within 32 bits. False (and `value` untouched)
 /// otherwise.
 bool ParseDecimalInt(const QString& text, std::int32_t& value);

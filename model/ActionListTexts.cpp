@@ -85,7 +85,7 @@ QString promptText(const QString& text, bool withThird)
     SplitAtChar(text, parts, u'|', true);
     if (parts.isEmpty())
         return {};
-    QString out = parts[0];
+    QString out = PromptFromStored(parts[0]);
     if (withThird && parts.size() >= 3) {
         if (!out.endsWith(u' '))
             out += u' ';

@@ -142,6 +142,10 @@ void TestActionListTexts::valueColumns_data()
     QTest::newRow("prompt with extra") << 33 << none << "Ask|b|more" << "" << "Ask more" << "";
     QTest::newRow("prompt kind 44") << 44 << none << "Ask|b|more" << "" << "Ask" << "";
     QTest::newRow("prompt in settings") << 38 << none << "" << "Say |x|this" << "Say this" << "";
+    // A "|" the user typed into the prompt shows as typed.
+    QTest::newRow("prompt with a bar") << 33 << none << "a ~pipe~ b|x|more" << "" << "a | b more" << "";
+    QTest::newRow("prompt with a bar, kind 44") << 44 << none << "a~pipe~b|x" << "" << "a|b" << "";
+    QTest::newRow("prompt with a bar in settings") << 40 << none << "" << "x~pipe~y|s" << "x|y" << "";
     QTest::newRow("clipboard") << 39 << QList<int>{1, 0, 0, 0, 0, 0} << "t" << "L" << "Clipboard" << "L";
     QTest::newRow("until time") << 45 << QList<int>{0, 0, 0, 0, 0, 3661} << "" << "" << "01:01:01" << "";
     QTest::newRow("hot-key press") << 13 << none << "x" << "" << "" << "";

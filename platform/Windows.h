@@ -38,6 +38,11 @@ public:
     virtual bool raiseWindow(int64_t pid, const QString& app, const QString& titleContains) = 0;
     /// Moves and resizes that window; bounds in global points.
     virtual bool setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& boundsPt) = 0;
+    /// Gives one of this program's own top-level windows (its native id, as Qt's winId() gives it) the focus
+    /// and raises it above the other windows. False when the system refused or the window is unknown.
+    virtual bool bringOwnWindowToFront(int64_t wid) = 0;
+    /// Whether that own window is minimized (iconified). False for an unknown window.
+    [[nodiscard]] virtual bool isOwnWindowMinimized(int64_t wid) = 0;
 };
 
 } // namespace qv::platform

@@ -21,6 +21,15 @@ QRect GetDesktopRect(platform::IDisplays& displays)
     return all;
 }
 
+double ScreenScale(platform::IDisplays& displays, const QPoint& P)
+{
+    const std::vector<platform::DisplayInfo> all = displays.displays();
+    for (const platform::DisplayInfo& d : all)
+        if (d.boundsPt.contains(P))
+            return d.scale;
+    return all.empty() ? 1.0 : all.front().scale;
+}
+
 QImage CaptureWindowListImage(platform::IScreenCapture& capture, platform::IDisplays& displays, int64_t windowId,
                               const QRect& rect)
 {

@@ -22,6 +22,9 @@ namespace qv {
 
 /// The rectangle of all displays together, in global points.
 [[nodiscard]] QRect GetDesktopRect(platform::IDisplays& displays);
+/// The scale (device pixels per point) of the display that shows P, of the main display where none does (P's
+/// default, the main display's origin, asks for the main display); 1 when no display is known.
+[[nodiscard]] double ScreenScale(platform::IDisplays& displays, const QPoint& P = QPoint());
 /// With a window id: that window and every window above it, clipped to rect. With 0: every window inside rect;
 /// an empty rect (width 0) means the whole desktop. The picture is in device pixels.
 [[nodiscard]] QImage CaptureWindowListImage(platform::IScreenCapture& capture, platform::IDisplays& displays,

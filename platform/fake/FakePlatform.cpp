@@ -293,6 +293,21 @@ bool FakeWindows::setWindowBounds(int64_t pid, const QString& app, const QString
     return true;
 }
 
+bool FakeWindows::bringOwnWindowToFront(int64_t wid)
+{
+    m_calls.append(QStringLiteral("front %1").arg(wid));
+    m_minimized.erase(wid);
+    return wid != 0;
+}
+
+void FakeWindows::setOwnWindowMinimized(int64_t wid, bool minimized)
+{
+    if (minimized)
+        m_minimized.insert(wid);
+    else
+        m_minimized.erase(wid);
+}
+
 // ---- capture -----------------------------------------------------------------------------------------------
 
 QImage FakeScreenCapture::capture(const QRect& rectPt, int64_t windowAndAbove)

@@ -141,11 +141,17 @@ public:
     int activateProcess(int64_t pid) override;
     bool raiseWindow(int64_t pid, const QString& app, const QString& titleContains) override;
     bool setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& boundsPt) override;
+    bool bringOwnWindowToFront(int64_t wid) override;
+    bool isOwnWindowMinimized(int64_t wid) override { return m_minimized.count(wid) != 0; }
 
     void setCurrentPid(int64_t pid) { m_currentPid = pid; }
+    /// Marks one of the program's own windows (by native id) as minimized or not; bringing it to the front
+    /// restores it.
+    void setOwnWindowMinimized(int64_t wid, bool minimized);
     /// Overrides the frontmost process (0: the owner of the front window of layer 0).
     void setFrontmostPid(int64_t pid) { m_frontmostPid = pid; }
-    /// Every call that changes something, as "activate 12", "raise 12 app title", "bounds 12 app title x,y,w,h".
+    /// Every call that changes something, as "activate 12", "raise 12 app title", "bounds 12 app title x,y,w,h",
+    /// "front 12" (an own window brought to the front by its native id).
     [[nodiscard]] const QStringList& calls() const { return m_calls; }
 
 private:
@@ -155,6 +161,7 @@ private:
     int64_t m_currentPid = 4242;
     int64_t m_frontmostPid = 0;
     QStringList m_calls;
+    std::set<int64_t> m_minimized;
 };
 
 class FakeScreenCapture final : public IScreenCapture

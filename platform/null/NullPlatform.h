@@ -41,6 +41,8 @@ public:
     int activateProcess(int64_t) override { return -1; }
     bool raiseWindow(int64_t, const QString&, const QString&) override { return false; }
     bool setWindowBounds(int64_t, const QString&, const QString&, const QRect&) override { return false; }
+    bool bringOwnWindowToFront(int64_t) override { return false; }
+    bool isOwnWindowMinimized(int64_t) override { return false; }
 };
 
 class NullScreenCapture final : public IScreenCapture

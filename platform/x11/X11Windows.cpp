@@ -66,7 +66,7 @@ constexpr WindowType windowTypes[] = {
 /// The atoms this file reads, interned once per connection.
 struct Atoms {
     Atom supportingWmCheck, supported, clientList, clientListStacking, activeWindow, restackWindow, moveResize;
-    Atom wmPid, wmName, utf8String, wmState, netWmState, stateAbove, frameExtents, windowType;
+    Atom wmPid, wmName, utf8String, wmState, netWmState, stateAbove, stateHidden, frameExtents, windowType;
     Atom types[std::size(windowTypes)];
 
     explicit Atoms(Display* d)
@@ -85,6 +85,7 @@ struct Atoms {
         wmState = a("WM_STATE");
         netWmState = a("_NET_WM_STATE");
         stateAbove = a("_NET_WM_STATE_ABOVE");
+        stateHidden = a("_NET_WM_STATE_HIDDEN");
         frameExtents = a("_NET_FRAME_EXTENTS");
         windowType = a("_NET_WM_WINDOW_TYPE");
         for (size_t i = 0; i < std::size(windowTypes); ++i)
@@ -145,6 +146,8 @@ public:
     int activateProcess(int64_t pid) override;
     bool raiseWindow(int64_t pid, const QString& app, const QString& titleContains) override;
     bool setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& boundsPt) override;
+    bool bringOwnWindowToFront(int64_t wid) override;
+    bool isOwnWindowMinimized(int64_t wid) override;
 
 private:
     /// What the running window manager offers; no manager when it does not announce itself.
@@ -443,6 +446,29 @@ std::optional<WindowEntry> X11Windows::find(int64_t pid, const QString& app,
             return e;
     }
     return std::nullopt;
+}
+
+bool X11Windows::bringOwnWindowToFront(int64_t wid)
+{
+    if (!m_atoms || wid <= 0)
+        return false;
+    X11ErrorTrap trap(display()); // the window may be gone
+    activate(Window(wid), manager());
+    return trap.error() == 0;
+}
+
+bool X11Windows::isOwnWindowMinimized(int64_t wid)
+{
+    if (!m_atoms || wid <= 0)
+        return false;
+    X11ErrorTrap trap(display());
+    // ICCCM: WM_STATE's first item is IconicState (3); EWMH managers also mark the state hidden.
+    constexpr unsigned long iconicState = 3;
+    const Property state = readProperty(display(), Window(wid), m_atoms->wmState, m_atoms->wmState);
+    if (!state.longs.empty() && state.longs.front() == iconicState)
+        return true;
+    const Property net = readProperty(display(), Window(wid), m_atoms->netWmState, XA_ATOM);
+    return std::find(net.longs.begin(), net.longs.end(), m_atoms->stateHidden) != net.longs.end();
 }
 
 int X11Windows::activateProcess(int64_t pid)

@@ -16,6 +16,8 @@ class TestScreenUtils : public QObject
 private slots:
     void captureOnTwoDisplays();
     void failedCaptureIsNull();
+    void screenScale_data();
+    void screenScale();
     void colours_data();
     void colours();
     void hsvRoundTrip();
@@ -61,6 +63,27 @@ void TestScreenUtils::captureOnTwoDisplays()
     QCOMPARE(CaptureScreenRect(*fake->screenCapture, *fake->displays, QRect(0, 0, 10, 5)).size(), QSize(20, 10));
     info.WID = -1;
     QVERIFY(CaptureWindow(*fake->screenCapture, *fake->displays, info).isNull());
+}
+
+void TestScreenUtils::screenScale_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("the main display by default") << QPoint() << 1.0;
+    QTest::newRow("on the second display") << QPoint(850, 10) << 2.0;
+    QTest::newRow("on no display: the main one") << QPoint(-5, 700) << 1.0;
+}
+
+void TestScreenUtils::screenScale()
+{
+    QFETCH(QPoint, at);
+    QFETCH(double, scale);
+    auto fake = platform::createFakePlatform();
+    fake->fakeDisplays().setDisplays({FakeDisplays::makeDisplay(QRect(0, 0, 800, 600), 1.0),
+                                      FakeDisplays::makeDisplay(QRect(800, 0, 400, 300), 2.0)});
+    QCOMPARE(ScreenScale(*fake->displays, at), scale);
+    fake->fakeDisplays().setDisplays({});
+    QCOMPARE(ScreenScale(*fake->displays, at), 1.0); // no display known
 }
 
 void TestScreenUtils::failedCaptureIsNull()

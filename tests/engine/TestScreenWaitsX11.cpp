@@ -8,6 +8,7 @@
 #include "engine/input/KeyBd.h"
 #include "engine/play/Player.h"
 #include "engine/play/SearchArea.h"
+#include "engine/screen/ScreenUtils.h"
 #include "engine/ui/ScreenOverlays.h"
 
 #include "model/FileMonitor.h"
@@ -100,6 +101,13 @@ private slots:
     {
         m_platform = platform::createPlatform();
         QCOMPARE(m_platform->backendName, QStringLiteral("x11"));
+    }
+
+    // A bare X server has one display of scale 1.
+    void screenScaleIsOne()
+    {
+        QCOMPARE(ScreenScale(*m_platform->displays), 1.0);
+        QCOMPARE(ScreenScale(*m_platform->displays, QPoint(10, 10)), 1.0);
     }
 
     void pixelMarkerLeavesThePixelToTheScreen()

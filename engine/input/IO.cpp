@@ -26,6 +26,14 @@ TInputUtilities::TInputUtilities(platform::PlatformServices& services)
     : m_services(services)
     , m_poster(*services.inputSynth, *services.clock)
 {
+    InitDoubleClickTime();
+}
+
+void TInputUtilities::InitDoubleClickTime()
+{
+    constexpr int kDefaultDoubleClickMs = 500;
+    const int ms = DoubleClickIntervalMs();
+    m_doubleClickTime = ms > 0 ? ms : kDefaultDoubleClickMs;
 }
 
 void TInputUtilities::SimulateKey(uint16_t KeyCode, bool Down)

@@ -71,9 +71,10 @@ public:
 
     /// The system's double-click interval in ms as read now.
     [[nodiscard]] int DoubleClickIntervalMs();
-    /// The interval read once at start-up (InitDoubleClickTime); 500 until then.
+    /// The interval read when the utilities were made (at start-up), or by InitDoubleClickTime since; 500 when
+    /// the platform gives none.
     [[nodiscard]] int DoubleClickTime() const { return m_doubleClickTime; }
-    void InitDoubleClickTime() { m_doubleClickTime = DoubleClickIntervalMs(); }
+    void InitDoubleClickTime();
 
     [[nodiscard]] TEventPoster& Poster() { return m_poster; }
 

@@ -23,7 +23,9 @@
 namespace qv {
 
 /// The engine's language numbers; macro files store them (high word of an OCR action's fExtraData).
-/// stored: never renumber. English is 29; the other languages follow the order of OcrLanguageCodes.
+/// stored: never renumber. English is 29, as files from elsewhere have it; the numbers of the other languages
+/// are ours, given in the order of OcrLanguageCodes, so a macro file made elsewhere with another OCR language
+/// may read with a different language here.
 enum class TOcrLanguage : uint16_t {
     lgEnglish = 29,
     lgGerman = 30,

@@ -48,6 +48,7 @@ namespace qv {
 
 namespace platform {
 struct PlatformServices;
+class INotifier;
 }
 class TInputUtilities;
 class IScreenOverlays;
@@ -63,6 +64,10 @@ void MarkPathPoints(TMacroFile& Doc);
 inline constexpr char kSiblingBundleId[] = "com.drovane.LexiburstOSX";
 /// Identifier of every notification the player posts (a later one replaces it, a withdrawal names it).
 inline constexpr QLatin1String kPlayerNotificationId("QuorvelNotification");
+
+/// Asks the notification service whether user notifications can be shown: true when it answers (the main
+/// window asks once when it is created). False without a service. Main thread.
+[[nodiscard]] bool CheckNotificationPermission(platform::INotifier* Notifier);
 
 class Player
 {
@@ -213,6 +218,11 @@ public:
     int PlayMouseMove(TMacroAction* Act, int Index);
     void MoveMouse(int X, int Y, bool Relative, bool Jitter);
     void MoveMouseRelative(int DX, int DY, bool Jitter);
+    /// Moves the pointer to a point a search found on the screen as it is now (global points): MoveMouse
+    /// shifts every target by the offset of the last window action, which a found point already holds, so
+    /// the shift is taken off first. Duration 0 jumps there; otherwise the pointer goes along a path of
+    /// Duration ms of Doc's path mode.
+    void MoveMouseToFoundPoint(const QPoint& Point, bool Jitter, int Duration = 0, TMacroFile* Doc = nullptr);
     [[nodiscard]] int MousePathEnd(int Index, TMacroFile* Doc);
     /// Milliseconds, before the speed is applied.
     [[nodiscard]] int64_t MousePathDuration(int Index, TMacroFile* Doc);
@@ -380,7 +390,7 @@ public:
     bool fAlwaysUseVK = false;          // "AlwaysUseVK"
     bool fBlockInput = false;           // "BlockInput"
     bool fPauseOnMouse = false;         // "PauseOnMouse"
-    bool fPauseOnKeys = false;          // "PauseOnKeys"
+    bool fPauseOnKeys = true;           // "PauseOnKeys"
     bool fRelativeMouseMove = false;    // "RelativeMouseMove"
     bool fDoBubbleHints = true;         // "ShowBubbleHints"
     bool fShowHelpTipps = true;         // "ShowWaitTipps"

@@ -293,7 +293,7 @@ TWaitCheckResult Player::DoAIFindPos(TMacroAction* Act, int& N, const TSearchPoi
     if (ResultCallback) {
         ResultCallback(true, point);
     } else {
-        MoveMouse(point.x(), point.y(), false, false);
+        MoveMouseToFoundPoint(point, false);
         const uint16_t clicks = HiWord(Act->Count());
         ClickAtPointer(clicks >> 8, clicks & 0xFF);
     }

@@ -195,17 +195,10 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
         }
         const int duration = LoWord(Act->Param5());
         const bool wiggle = HiWord(Act->Param5()) == 1;
-        // The found point is where the picture is now. The pointer moves shift every target by how far the
-        // window of the last window action has moved; the search has found that place already, so the shift
-        // is taken off beforehand.
         QPoint target(X, Y);
         if (duration != 0 && wiggle)
             target += MouseJitter(*m_services.random);
-        const QPoint unshifted = target - MousePosWndOffset;
-        if (duration != 0)
-            MoveMouseAlongPath(unshifted.x(), unshifted.y(), duration, DocOf(Act));
-        else
-            MoveMouse(unshifted.x(), unshifted.y(), false, wiggle);
+        MoveMouseToFoundPoint(target, wiggle, duration, DocOf(Act));
         X = target.x();
         Y = target.y();
         const uint16_t clicks = HiWord(Act->Count());

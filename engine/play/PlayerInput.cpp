@@ -27,8 +27,6 @@ namespace qv {
 namespace {
 
 constexpr int64_t kInputPauseMs = 10;
-/// UI text asking the user to start the sibling application.
-constexpr int kTextLaunchSibling = 42;
 
 /// The canonical form of a macro file name, for comparing the files being played; the cleaned absolute path
 /// when the file does not exist.
@@ -222,6 +220,15 @@ void Player::MoveMouse(int X, int Y, bool Relative, bool Jitter)
     LastRelativePos = target;
 }
 
+void Player::MoveMouseToFoundPoint(const QPoint& Point, bool Jitter, int Duration, TMacroFile* Doc)
+{
+    const QPoint unshifted = Point - MousePosWndOffset;
+    if (Duration != 0)
+        MoveMouseAlongPath(unshifted.x(), unshifted.y(), Duration, Doc);
+    else
+        MoveMouse(unshifted.x(), unshifted.y(), false, Jitter);
+}
+
 void Player::MoveMouseRelative(int DX, int DY, bool Jitter)
 {
     QPoint delta(DX, DY);
@@ -278,18 +285,8 @@ void Player::PlayBeep()
 
 void Player::RunProgram(TMacroAction* Act)
 {
-    if (Act->ActionType() == ak::Phrase) {
-        // The phrase and its parameters go to the sibling application, which owns phrases. When it is not
-        // there to take them, the user is told so instead of the action passing silently.
-        QString request = Act->GetFieldValueText(Field::AppOrFile);
-        const QString params = Act->GetFieldValueText(Field::Parameters);
-        if (!params.isEmpty())
-            request += u'|' + params;
-        if (!OpenURLWithApp(*Services().siblingLink, QString::fromLatin1(kSiblingBundleId), request))
-            ShowNotification(UiText(kTextLaunchSibling), TBubbleType::btActError, request);
-        return;
-    }
-    // Nothing goes through a shell: the workspace starts the program with the argument list as it stands.
+    // Run and phrase actions alike; whether the start succeeded is not looked at. Nothing goes through a
+    // shell: the workspace starts the program with the argument list as it stands.
     LaunchApplication(*Services().workspace, GetActionFilePath(Field::AppOrFile, Act),
                       Act->GetFieldValueText(Field::Parameters));
 }

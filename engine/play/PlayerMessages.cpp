@@ -176,6 +176,11 @@ void doNotificationResponse(Player& player, const QString& id, bool awaited)
 
 } // namespace
 
+bool CheckNotificationPermission(platform::INotifier* Notifier)
+{
+    return Notifier != nullptr && Notifier->authorize();
+}
+
 PlayerNotifications& Player::Notifications()
 {
     if (!m_notifications) {
@@ -183,7 +188,7 @@ PlayerNotifications& Player::Notifications()
         m_notifications->clicks->player = this;
         m_notifications->notifier = m_services.notifier.get();
         platform::INotifier* notifier = m_notifications->notifier;
-        m_notifications->authorised = notifier != nullptr && notifier->authorize();
+        m_notifications->authorised = CheckNotificationPermission(notifier);
         if (m_notifications->authorised) {
             notifier->setResponseHandler([clicks = m_notifications->clicks](const QString& id) {
                 // Any thread.
@@ -326,8 +331,10 @@ void Player::ExecuteMessageBox(TMacroAction* Act, int& Index)
         pressed = hasCancel ? int(buttons.captions.size()) - 1 : -1;
     const QStringList targets = Act->GetFieldValueText(Field::TargetLabel).split(u'|');
     if (pressed >= 0 && pressed < targets.size()) {
+        // An empty target is no "next" here: it resolves below 0, which the loop reports as a missing target.
         const TMacroFile* doc = DocOf(Act);
-        Index = doc != nullptr ? doc->FindActionWithLabelEx(targets[pressed], Index) : -1;
+        const QString& target = targets[pressed];
+        Index = doc != nullptr && !target.isEmpty() ? doc->FindActionWithLabelEx(target, Index) : -1;
     } else {
         Index += 1;
     }

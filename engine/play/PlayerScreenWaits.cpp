@@ -186,9 +186,7 @@ TWaitCheckResult Player::WaitForScreenChange(TMacroAction* Act, int& Index)
                                 int(std::lround(changePx->y() / reference.scale)))
                          + reference.rectPt.topLeft();
     if (LoWord(Act->Count()) != 0) {
-        // The change is where it is now: the window offset that MoveMouse adds is taken off beforehand.
-        const QPoint unshifted = point - MousePosWndOffset;
-        MoveMouse(unshifted.x(), unshifted.y(), false, HiWord(Act->Param5()) == 1);
+        MoveMouseToFoundPoint(point, HiWord(Act->Param5()) == 1);
         const uint16_t clicks = HiWord(Act->Count());
         ClickAtPointer(clicks >> 8, clicks & 0xFF);
     }

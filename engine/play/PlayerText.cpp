@@ -190,7 +190,7 @@ TWaitCheckResult Player::ExecuteFindText(TMacroAction* Act, int& N, bool NoWait,
         default: break;
         }
         if (LoWord(Act->Count()) >= 1 && LoWord(Act->Count()) <= 5) {
-            MoveMouse(point.x(), point.y(), false, false);
+            MoveMouseToFoundPoint(point, false);
             const uint16_t clicks = HiWord(Act->Count());
             ClickAtPointer(clicks >> 8, clicks & 0xFF);
         }

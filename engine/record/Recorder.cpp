@@ -202,6 +202,16 @@ bool Recorder::paused()
     return m_player != nullptr ? m_player->fPaused : m_host.Paused();
 }
 
+bool Recorder::pauseOnMouse() const
+{
+    return m_player != nullptr ? m_player->fPauseOnMouse : fPauseOnMouse;
+}
+
+bool Recorder::pauseOnKeys() const
+{
+    return m_player != nullptr ? m_player->fPauseOnKeys : fPauseOnKeys;
+}
+
 void Recorder::stopPlaying()
 {
     if (m_player != nullptr)
@@ -310,7 +320,7 @@ void Recorder::OnHookMove(int X, int Y, bool Injected)
         RecordMouseMove(start, LastMousePos, e);
         return;
     }
-    if (!m_settings.fPauseOnMouse || Injected || m_host.IsDlgShowing())
+    if (!pauseOnMouse() || Injected || m_host.IsDlgShowing())
         return;
     ++MouseMovesBeforePause;
     if (MouseMovesBeforePause < MouseMovesToAbort) {
@@ -331,7 +341,7 @@ void Recorder::OnHookButton(int Button, bool Down, bool Injected)
         return;
     }
     if (!fRecording) {
-        if (m_settings.fPauseOnKeys && !Injected && Down && !m_host.IsDlgShowing()) {
+        if (pauseOnKeys() && !Injected && Down && !m_host.IsDlgShowing()) {
             if (playing() && !paused())
                 AbortPlayback(RecorderBubble::btMousePaused);
             else
@@ -425,7 +435,7 @@ void Recorder::OnHookButton(int Button, bool Down, bool Injected)
 void Recorder::OnHookWheel(int Axis, int Delta, bool Injected)
 {
     if (!fRecording) {
-        if (m_settings.fPauseOnKeys && !Injected)
+        if (pauseOnKeys() && !Injected)
             stopPlaying();
         return;
     }
@@ -486,6 +496,10 @@ void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Inje
     }
 
     if (!ignored && stopKey != 0 && m_input.ShortcutFromPressedKeys(uint8_t(KeyCode)) == stopKey) {
+        // The hot key is its press. The release is taken too, but stops nothing: after a played press of the
+        // stop key (which sets SkipStopAction) it would otherwise stop the playback the press was spared.
+        if (!Down)
+            return;
         if (skipStop)
             skipStop = false;
         else
@@ -494,7 +508,7 @@ void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Inje
     }
 
     if (!fRecording) {
-        if (!ignored && Down && !Injected && (m_settings.fPauseOnKeys || (KeyCode == kEscapeKey && stopKey == 0))
+        if (!ignored && Down && !Injected && (pauseOnKeys() || (KeyCode == kEscapeKey && stopKey == 0))
             && !m_host.IsDlgShowing()) {
             if (playing() && !paused())
                 AbortPlayback(RecorderBubble::btKeyPaused);

@@ -41,8 +41,6 @@ struct TRecorderSettings {
     bool fNoModifierCount = true; ///< "NoModifierDownCount": ignore the repeats of a held modifier
     bool fDoCleanUp = true;       ///< "CleanUp": tidy the recording when it ends
     bool fCountSameActions = false; ///< "CountSameActions": count repeated equal wheel steps in one action
-    bool fPauseOnMouse = false;   ///< "PauseOnMouse": abort playback on real pointer movement
-    bool fPauseOnKeys = true;     ///< "PauseOnKeys": abort playback on a real key or button press
 };
 
 /// A timer on the platform clock: due times in monotonic milliseconds, fired by Recorder::ProcessTimers.
@@ -69,8 +67,9 @@ public:
 
     [[nodiscard]] TRecorderSettings& Settings() { return m_settings; }
     /// The player whose playback the handlers guard. With a player, its playing and paused state, its stop
-    /// hot key and SkipStopAction are the ones used, aborting ends its playback, and while its wait for a hot
-    /// key or a typed text runs (its WaitActionRunning) every key event goes to Player::HandleWaitInputKey;
+    /// hot key, SkipStopAction and its "PauseOnMouse" and "PauseOnKeys" settings are the ones used, aborting
+    /// ends its playback, and while its wait for a hot key or a typed text runs (its WaitActionRunning) every
+    /// key event goes to Player::HandleWaitInputKey;
     /// the members of the same names below are then unused. Without one the host's playing state and these
     /// members serve. Not owned; null to detach.
     void AttachPlayer(Player* player) { m_player = player; }
@@ -162,6 +161,10 @@ public:
     TShiftState IgnoreState = 0;
     bool SkipStopAction = false;
     TExShortcut fStopHotkey = 0;
+    /// "PauseOnMouse" and "PauseOnKeys": abort playback on real pointer movement, on a real key or button
+    /// press. The attached player's settings when there is one.
+    bool fPauseOnMouse = false;
+    bool fPauseOnKeys = true;
     bool doNoHook = false;
 
 private:
@@ -172,6 +175,8 @@ private:
     void AbortPlayback(int bubbleKind);
     [[nodiscard]] bool playing();
     [[nodiscard]] bool paused();
+    [[nodiscard]] bool pauseOnMouse() const;
+    [[nodiscard]] bool pauseOnKeys() const;
     void stopPlaying();
 
     /// Milliseconds since LastTime.

@@ -88,6 +88,19 @@ struct PlayerFixture {
         act->SetLabelName(label);
         return act;
     }
+    /// Appends a window action for the window whose "|"-separated application, title and class are `text`,
+    /// recorded at `rect`, waiting `timeoutS` seconds with time-out `choice`.
+    TMacroAction* addWindowAction(const QString& text, const QRect& rect, int timeoutS = 5, int choice = 1)
+    {
+        return add(ak::WindowChange, [&](TMacroAction& a) {
+            a.SetText(text);
+            a.SetParam1(rect.x());
+            a.SetParam2(rect.y());
+            a.SetParam3(rect.width());
+            a.SetParam4(rect.height());
+            a.SetDelay(MakeLong(std::uint16_t(timeoutS), std::uint16_t(choice)));
+        });
+    }
     /// Appends a hidden point of a recorded mouse path (no row).
     TMacroAction* addPathPoint(int x, int y)
     {

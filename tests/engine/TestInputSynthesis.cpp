@@ -253,10 +253,25 @@ private slots:
         for (int code : {36, 48, 49, 51, 53, 76, 117})
             QCOMPARE(TInputUtilities::TypedChar(code, 'x'), 0);
         QCOMPARE(TInputUtilities::TypedChar(0, 'a'), int('a'));
-        QCOMPARE(r.io.DoubleClickTime(), 500);
-        r.p->fakeSynth().setDoubleClickIntervalMs(420);
-        r.io.InitDoubleClickTime();
-        QCOMPARE(r.io.DoubleClickTime(), 420);
+    }
+
+    // The double-click interval is the platform's, read when the utilities are made; 500 ms where the platform
+    // gives none.
+    void doubleClickTimeComesFromThePlatform_data()
+    {
+        QTest::addColumn<int>("platformMs");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("the platform's") << 420 << 420;
+        QTest::newRow("none given") << 0 << 500;
+    }
+    void doubleClickTimeComesFromThePlatform()
+    {
+        QFETCH(int, platformMs);
+        QFETCH(int, expected);
+        const std::unique_ptr<platform::FakePlatform> p = platform::createFakePlatform();
+        p->fakeSynth().setDoubleClickIntervalMs(platformMs);
+        const TInputUtilities io(*p);
+        QCOMPARE(io.DoubleClickTime(), expected);
     }
 
     void humanMousePaths()

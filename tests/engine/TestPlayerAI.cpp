@@ -131,6 +131,7 @@ private slots:
     void objectSearchWithoutCaptureSendsNothing();
     void objectSearch_data();
     void objectSearch();
+    void objectSearchAfterAWindowMovedClicksOnIt();
     void webExtraction_data();
     void webExtraction();
 };
@@ -488,6 +489,37 @@ void TestPlayerAI::objectSearch()
         QCOMPARE(p.f.synthesised(), QStringList({u"move 107,59"_qs, u"down1 107,59"_qs, u"up1 107,59"_qs,
                                                  u"down1 107,59"_qs, u"up1 107,59"_qs}));
     }
+}
+
+// A window action found its window 100 points right of and 60 below where it was recorded: the point the
+// engine found is clicked where it is, not shifted by that offset once more.
+void TestPlayerAI::objectSearchAfterAWindowMovedClicksOnIt()
+{
+    AIPlayer p;
+    platform::FakeWindow w;
+    w.entry.pid = 30;
+    w.entry.owner = u"Editor"_qs;
+    w.entry.title = u"Document"_qs;
+    w.entry.bounds = QRect(200, 110, 300, 200);
+    p.f.fake->desktop.addWindow(w);
+    TMacroAction* window = p.f.addWindowAction(u"Editor|Document|"_qs, QRect(100, 50, 300, 200));
+    p.engine->found = true;
+    p.engine->point = QPoint(7, 9);
+    p.f.player.fDefAICUAEngine = u"OpenAI"_qs;
+    TMacroAction* act = p.f.add(ak::AIObjectSearch, [](TMacroAction& a) {
+        a.SetText(u"the OK button|d|grounder|90"_qs);
+        a.SetExtraData(3);                // a fixed screen rectangle
+        a.SetParam3(MakeLong(100, 50));   // left 100, top 50
+        a.SetParam4(MakeLong(200, 100));  // 200 x 100
+        a.SetCount(MakeLong(0, 0x0001));  // one click of the left button
+    });
+    p.f.player.SetPlaying(true);
+    int n = 0;
+    QCOMPARE(p.f.player.ExecuteWindowAction(window, n, false, false), TWaitCheckResult::wcrOK);
+    QCOMPARE(p.f.player.MousePosWndOffset, QPoint(100, 60));
+    QCOMPARE(p.f.player.DoAIFindPos(act, n, {}), TWaitCheckResult::wcrOK);
+    QCOMPARE(p.f.synthesised().filter(QRegularExpression(u"^(down|up)"_qs)),
+             QStringList({u"down0 107,59"_qs, u"up0 107,59"_qs}));
 }
 
 void TestPlayerAI::webExtraction_data()

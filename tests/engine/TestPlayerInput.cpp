@@ -2,7 +2,10 @@
 // The input and program executors on the fake desktop: what reaches the synthesis service (and when, in
 // virtual time) for pointer paths in each mode, clicks, keys and typing, and what run, phrase, calculation
 // and embed actions do.
+#include "engine/input/HookClient.h"
 #include "engine/play/MousePath.h"
+#include "engine/record/DocumentRecorderHost.h"
+#include "engine/record/Recorder.h"
 #include "engine/screen/ScreenUtils.h"
 #include "model/DesktopUtils.h"
 #include "model/MacroFileFormat.h"
@@ -74,6 +77,8 @@ private slots:
     void clicksButtonsWheelAndKeys_data();
     void clicksButtonsWheelAndKeys();
     void doubleClickCountsTwoClicksTenMillisecondsApart();
+    void playedStopHotKeyDoesNotStop_data();
+    void playedStopHotKeyDoesNotStop();
     void jitterStaysWithinThreePoints();
     void relativeMoves();
     void relativePathStartsAtThePointer();
@@ -81,7 +86,7 @@ private slots:
     void typingModes();
     void humanTypingTypesTheTextOverItsTime();
     void runStartsTheProgramWithItsArgumentList();
-    void phraseGoesToTheSibling();
+    void phraseRunsLikeAProgramThenPauses();
     void beepRingsThePlatformBell();
     void calculations_data();
     void calculations();
@@ -429,6 +434,50 @@ void TestPlayerInput::humanTypingTypesTheTextOverItsTime()
              qPrintable(QString::number(f.now() - start)));
 }
 
+void TestPlayerInput::playedStopHotKeyDoesNotStop_data()
+{
+    QTest::addColumn<bool>("asKeyPress"); // kind 5, else a key-down and a key-up (kind 4)
+    QTest::newRow("key press") << true;
+    QTest::newRow("key down and up") << false;
+}
+
+// The macro plays Control+F12, the stop hot key: the input hook sees it come back, and playback goes on.
+void TestPlayerInput::playedStopHotKeyDoesNotStop()
+{
+    QFETCH(bool, asKeyPress);
+    constexpr int kControl = 59;
+    constexpr int kF12 = 111;
+    PlayerFixture f;
+    f.fake->fakeSynth().setEchoToHook(true);
+    f.player.fStopHotkey = MakeShortcut(kF12, LxbShift::Control);
+    DocumentRecorderHost recorderHost(f.doc);
+    recorderHost.SetOnStop([&f] { f.player.SetPlaying(false); });
+    Recorder recorder(*f.fake, f.player.Input(), recorderHost);
+    recorder.AttachPlayer(&f.player);
+    recorder.StartInputHook();
+    const struct HookRemoval {
+        ~HookRemoval() { RemoveInputHook(); } // before the fixture's platform goes, on every way out
+    } hookRemoval;
+    const auto key = [&f](int code, bool down) {
+        f.add(ak::Key, [=](TMacroAction& a) {
+            a.SetParam1(code);
+            a.SetParam3(down ? 1 : 0);
+        });
+    };
+    key(kControl, true);
+    if (asKeyPress) {
+        f.add(ak::KeyPress, [](TMacroAction& a) { a.SetParam1(kF12); });
+    } else {
+        key(kF12, true);
+        key(kF12, false);
+    }
+    key(kControl, false);
+    f.add(ak::Beep);
+    f.play();
+    QCOMPARE(f.fake->fakeBell().rings(), 1);
+    QVERIFY(!f.player.SkipStopAction);
+}
+
 void TestPlayerInput::runStartsTheProgramWithItsArgumentList()
 {
     PlayerFixture f;
@@ -445,16 +494,23 @@ void TestPlayerInput::runStartsTheProgramWithItsArgumentList()
     QCOMPARE(started[1], (QPair<QString, QStringList>{u"/usr/bin/env"_qs, {}}));
 }
 
-void TestPlayerInput::phraseGoesToTheSibling()
+// A phrase action starts field 3 with the arguments of field 7 as a run action does, then pauses 500 ms;
+// it asks nothing of the sibling and tells the user nothing.
+void TestPlayerInput::phraseRunsLikeAProgramThenPauses()
 {
     PlayerFixture f;
+    f.doc.fFileName = u"/home/u/macros/m.qvf"_qs;
     f.fake->fakeSiblingLink().result = false;
-    f.add(ak::Phrase, [](TMacroAction& a) { a.SetText(u"greet team|loud"_qs); });
+    f.add(ak::Phrase, [](TMacroAction& a) { a.SetText(u"/usr/bin/greet|team \"very loud\""_qs); });
     f.add(ak::Beep);
     const int64_t start = f.now();
     f.play();
-    QCOMPARE(f.fake->fakeSiblingLink().requests.size(), 1);
-    QCOMPARE(f.fake->fakeSiblingLink().requests[0].second, u"greet%20team|loud"_qs);
+    const auto& started = f.fake->fakeWorkspace().started;
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started[0].first, u"/usr/bin/greet"_qs);
+    QCOMPARE(started[0].second, BuildLaunchArguments(u"team \"very loud\""_qs));
+    QVERIFY(f.fake->fakeSiblingLink().requests.isEmpty());
+    QVERIFY(f.fake->fakeNotifier().posted().empty());
     QCOMPARE(f.now() - start, qint64(500));
     QCOMPARE(f.linesStarting(u"select"_qs).size(), 2); // playback goes on
 }

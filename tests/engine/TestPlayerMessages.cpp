@@ -57,8 +57,7 @@ public:
     {
         m_recorderHost = std::make_unique<CountdownRecorderHost>(*doc, dialogs);
         m_recorder = std::make_unique<Recorder>(*services, player->Input(), *m_recorderHost);
-        m_recorder->Settings().fPauseOnKeys = player->fPauseOnKeys;
-        m_recorder->Settings().fPauseOnMouse = player->fPauseOnMouse;
+        m_recorder->AttachPlayer(player);
         m_recorder->StartInputHook();
     }
     void StopInputHook() override { RemoveInputHook(); }
@@ -181,6 +180,17 @@ private slots:
         m_bus->server().setCapabilities({u"body"_qs, u"actions"_qs}); // bodies arrive as plain text
     }
     void cleanupTestCase() { m_bus.reset(); }
+
+    // The main window asks once when it is made: true when the notification service answers.
+    void notificationPermission()
+    {
+        QVERIFY(CheckNotificationPermission(platform::makeFreedesktopNotifier(m_bus->client()).get()));
+        auto fake = platform::createFakePlatform();
+        QVERIFY(CheckNotificationPermission(fake->notifier.get()));
+        fake->fakeNotifier().setAuthorized(false);
+        QVERIFY(!CheckNotificationPermission(fake->notifier.get()));
+        QVERIFY(!CheckNotificationPermission(nullptr));
+    }
 
     void failedActionPostsItsText_data()
     {
@@ -344,9 +354,9 @@ private slots:
         const QStringList toL3{u"select 0"_qs, u"select 4"_qs};
         const QStringList next{u"select 0"_qs, u"select 1"_qs, u"select 2"_qs, u"select 3"_qs, u"select 4"_qs};
         QTest::newRow("own A jumps to L1") << 4 << u"A|B|C"_qs << u"L1||L3"_qs << 0 << u"A,B,C"_qs << toL1 << false;
-        // An empty target is the next action, as for every jump.
-        QTest::newRow("own B: empty target goes on") << 4 << u"A|B|C"_qs << u"L1||L3"_qs << 1 << u"A,B,C"_qs
-                                                     << next << false;
+        // An empty target is no "next" here: it is not found and stops.
+        QTest::newRow("own B: empty target stops") << 4 << u"A|B|C"_qs << u"L1||L3"_qs << 1 << u"A,B,C"_qs
+                                                    << QStringList{u"select 0"_qs} << true;
         QTest::newRow("unknown label stops") << 4 << u"A|B"_qs << u"L1|Nowhere"_qs << 1 << u"A,B"_qs
                                              << QStringList{u"select 0"_qs} << true;
         QTest::newRow("own C jumps to L3") << 4 << u"A|B|C"_qs << u"L1||L3"_qs << 2 << u"A,B,C"_qs << toL3 << false;

@@ -93,6 +93,7 @@ class TestPlayerText : public QObject
 private slots:
     void initTestCase();
     void findTextClicksInsideIt();
+    void findTextAfterAWindowMovedClicksOnIt();
     void findTextPointChoices_data();
     void findTextPointChoices();
     void regexSearchMatchesRegions();
@@ -139,6 +140,25 @@ void TestPlayerText::findTextClicksInsideIt()
     QVERIFY2(events.contains(u"move "_qs + pos), qPrintable(events.join(u", ")));
     QCOMPARE(events.filter(u"down0"_qs), QStringList{u"down0 "_qs + pos});
     QCOMPARE(events.filter(u"up0"_qs), QStringList{u"up0 "_qs + pos});
+}
+
+// A window action found its window 100 points right of and 60 below where it was recorded: the text found is
+// clicked where it is, not shifted by that offset once more.
+void TestPlayerText::findTextAfterAWindowMovedClicksOnIt()
+{
+    PlayerFixture f;
+    showWindow(f, textPicture(QStringLiteral("Save As")));
+    TMacroAction* window = f.addWindowAction(u"Editor|Document|"_qs, kWindow.translated(-100, -60));
+    TMacroAction* act = addReader(f, ak::OcrSearch, 0, QStringLiteral("Save As"));
+    act->SetCount(MakeLong(1, 0x0001));
+    f.player.SetPlaying(true);
+    int n = 0;
+    QCOMPARE(f.player.ExecuteWindowAction(window, n, false, false), TWaitCheckResult::wcrOK);
+    QCOMPARE(f.player.MousePosWndOffset, QPoint(100, 60));
+    QCOMPARE(f.player.ExecuteFindText(act, n, false, {}), TWaitCheckResult::wcrOK);
+    const QPoint at = f.player.LastFoundPos;
+    QVERIFY(textArea().contains(at));
+    QCOMPARE(f.synthesised().filter(u"down0"_qs), QStringList{u"down0 %1,%2"_qs.arg(at.x()).arg(at.y())});
 }
 
 void TestPlayerText::findTextPointChoices_data()

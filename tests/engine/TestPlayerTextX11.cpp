@@ -89,11 +89,21 @@ private slots:
     void cleanup()
     {
         m_player->SetPlaying(false);
+        m_player->MousePosWndOffset = QPoint();
         QVERIFY2(m_lines.filter(u"error"_qs).isEmpty(), qPrintable(m_lines.join(u'\n')));
     }
 
+    void findTextClicksInsideIt_data()
+    {
+        QTest::addColumn<QPoint>("windowOffset"); // left by the last window action
+        QTest::newRow("no window action") << QPoint();
+        // The offset moves recorded points; the text found is already where it is.
+        QTest::newRow("after a window moved") << QPoint(100, 60);
+    }
     void findTextClicksInsideIt()
     {
+        QFETCH(QPoint, windowOffset);
+        m_player->MousePosWndOffset = windowOffset;
         TestApp app(saveAsApp(GetDesktopRect(*m_platform->displays)));
         const QJsonObject ready = app.waitFor(u"ready"_qs);
         QVERIFY(!ready.isEmpty());

@@ -30,14 +30,7 @@ void addEditor(PlayerFixture& f, const QRect& bounds)
 /// A window action for the editor recorded at `rect`, waiting `timeoutS` seconds with time-out `choice`.
 TMacroAction* addWindowAction(PlayerFixture& f, const QRect& rect, int timeoutS = 5, int choice = 1)
 {
-    return f.add(ak::WindowChange, [&](TMacroAction& a) {
-        a.SetText(u"Editor|notes*|"_qs);
-        a.SetParam1(rect.x());
-        a.SetParam2(rect.y());
-        a.SetParam3(rect.width());
-        a.SetParam4(rect.height());
-        a.SetDelay(MakeLong(std::uint16_t(timeoutS), std::uint16_t(choice)));
-    });
+    return f.addWindowAction(u"Editor|notes*|"_qs, rect, timeoutS, choice);
 }
 
 TMacroAction* addClick(PlayerFixture& f, int x, int y)

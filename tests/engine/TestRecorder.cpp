@@ -186,8 +186,8 @@ class TestRecorder : public QObject
         s.fCountSameActions = options.contains(u"count");
         m_host->SetCountSameActions(s.fCountSameActions);
         m_doc->SetSaveMousePath(!options.contains(u"nopaths"));
-        s.fPauseOnMouse = options.contains(u"mouse");
-        s.fPauseOnKeys = !options.contains(u"nokeys");
+        m_rec->fPauseOnMouse = options.contains(u"mouse");
+        m_rec->fPauseOnKeys = !options.contains(u"nokeys");
         if (options.contains(u"stopkey"))
             m_rec->fStopHotkey = MakeShortcut(111, LxbShift::Control);
         if (options.contains(u"ignctrl"))
@@ -448,6 +448,25 @@ private slots:
         run(u"+a"_qs);
         QVERIFY(!player.fPlaying);
         QCOMPARE(m_host->log, QStringList({u"notify 4 3000"_qs}));
+        m_rec->AttachPlayer(nullptr);
+    }
+
+    // The player's "PauseOnKeys" and "PauseOnMouse" are the values the guards read: a key aborts with the
+    // default, and with the setting off it does not.
+    void attachedPlayersSettingsDecide()
+    {
+        ConsoleHost playbackHost([](const QString&) {});
+        Player player(*m_fake, playbackHost);
+        QVERIFY(player.fPauseOnKeys);
+        QVERIFY(!player.fPauseOnMouse);
+        m_rec->AttachPlayer(&player);
+        player.fPauseOnKeys = false;
+        player.SetPlaying(true);
+        run(u"@10 +a -a d0 u0"_qs);
+        QVERIFY(player.fPlaying);
+        player.fPauseOnKeys = true;
+        run(u"@20 +a"_qs);
+        QVERIFY(!player.fPlaying);
         m_rec->AttachPlayer(nullptr);
     }
 };

@@ -5,8 +5,9 @@
 // and the editors' captures all go through InstallInputHook / RemoveInputHook.
 #pragma once
 
+#include "model/HookTypes.h"
+
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace qv::platform {
@@ -15,27 +16,6 @@ struct RawInputEvent;
 } // namespace qv::platform
 
 namespace qv {
-
-/// The kind of a hook event.
-enum class THookActionType : uint8_t {
-    MouseMove = 0,      ///< Param1 X, Param2 Y (global points, rounded half to even)
-    MouseButton = 1,    ///< Param1 0 left, 1 right, 2 other; Param4 1 press, 0 release
-    MouseWheel = 2,     ///< Param1 HookWheelAxis (or 0), Param2 the axis delta
-    Key = 3,            ///< Param1 macOS key code, Param3 first UTF-16 unit of its character (or 0), Param4 1 press
-    ModifierChange = 4, ///< Param1 the THookModifiers mask now held: Shift 2, Control 4, Option 8, Command 16
-};
-
-/// Param1 of a wheel event.
-namespace HookWheelAxis {
-inline constexpr intptr_t Vertical = 2048;
-inline constexpr intptr_t Horizontal = 4096;
-} // namespace HookWheelAxis
-
-/// Receives every hook event on the main thread, in arrival order. Injected is true for the program's own
-/// synthesised input. The callback may install or remove the hook; events not yet delivered to it are then
-/// dropped.
-using THookCallback = std::function<void(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
-                                         intptr_t Param4, bool Injected)>;
 
 /// The single client of the platform's input hook. Made only by InstallInputHook; main thread only.
 class THookClient

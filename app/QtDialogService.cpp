@@ -5,6 +5,9 @@
 #include "model/ui/BubbleHint.h"
 #include "model/ui/CheckBoxDlg.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QWidget>
 
 namespace qv {
@@ -48,6 +51,45 @@ void QtDialogService::CancelCountDown()
 bool QtDialogService::CountdownShowing() const
 {
     return CountdownDlg() != nullptr;
+}
+
+std::optional<QString> QtDialogService::ShowInputBox(const InputBoxRequest& Request)
+{
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(Request.Caption);
+    dialog.setLabelText(Request.Prompt);
+    dialog.setTextValue(Request.Default);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+namespace {
+
+/// Runs Qt's own file dialog (never the desktop's) in the given mode.
+std::optional<QString> runFileDialog(const FileDlgRequest& Request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(QApplication::activeWindow(), Request.Title, Request.StartFolder, Request.Filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (mode == QFileDialog::AcceptSave)
+        dialog.setDefaultSuffix(Request.DefaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+std::optional<QString> QtDialogService::ShowOpenDlg(const FileDlgRequest& Request)
+{
+    return runFileDialog(Request, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtDialogService::ShowSaveDlg(const FileDlgRequest& Request)
+{
+    return runFileDialog(Request, QFileDialog::AcceptSave);
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's dialog service: the message box, the hint bubble and the after-playback countdown as Qt
-// widgets. Main thread only.
+// widgets; the input box and the file panels as Qt dialogs (the panels are Qt's own, not the desktop's, so
+// they behave alike everywhere and tests can drive them). Main thread only.
 #pragma once
 
 #include "model/DialogService.h"
@@ -18,6 +19,9 @@ public:
     TModalResult ShowCountdownDlg(const CountdownRequest& Request) override;
     void CancelCountDown() override;
     [[nodiscard]] bool CountdownShowing() const override;
+    std::optional<QString> ShowInputBox(const InputBoxRequest& Request) override;
+    std::optional<QString> ShowOpenDlg(const FileDlgRequest& Request) override;
+    std::optional<QString> ShowSaveDlg(const FileDlgRequest& Request) override;
 };
 
 } // namespace qv

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QObject;
 
 namespace qv {
@@ -87,6 +89,23 @@ struct CountdownRequest {
     int WaitDelay = 60;
 };
 
+/// A one-line question: Caption as window title, Prompt above the field, Default as its text.
+struct InputBoxRequest {
+    QString Caption;
+    QString Prompt;
+    QString Default;
+};
+
+/// The open and save panels. Filter lists the offered file types as Qt name filters ("Macros (*.qvf)", several
+/// separated by ";;"; empty: all files). StartFolder empty: the panel's own choice. DefaultSuffix (without dot)
+/// is appended to a typed name that has no suffix (save panel only).
+struct FileDlgRequest {
+    QString Title;
+    QString Filter;
+    QString StartFolder;
+    QString DefaultSuffix;
+};
+
 class IDialogService
 {
 public:
@@ -111,6 +130,14 @@ public:
     /// mrCancel. Nothing when none shows. Called from input handlers on the main thread.
     virtual void CancelCountDown() = 0;
     [[nodiscard]] virtual bool CountdownShowing() const = 0;
+
+    /// The input box; the text the user confirmed (possibly empty), or std::nullopt when cancelled.
+    virtual std::optional<QString> ShowInputBox(const InputBoxRequest& Request) = 0;
+    /// The open panel: the absolute path of an existing file the user chose, or std::nullopt when cancelled.
+    virtual std::optional<QString> ShowOpenDlg(const FileDlgRequest& Request) = 0;
+    /// The save panel: the absolute path the user chose (DefaultSuffix applied; the file may exist, the panel
+    /// asked before overwriting), or std::nullopt when cancelled.
+    virtual std::optional<QString> ShowSaveDlg(const FileDlgRequest& Request) = 0;
 };
 
 } // namespace qv

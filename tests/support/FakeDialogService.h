@@ -2,6 +2,9 @@
 // A scripted dialog service for tests: records every question and answers from a script, keeps one hint
 // bubble like the real service and plays the after-playback countdown on the fake clock.
 //
+// Input box and file panels: each answers the next scripted answer (std::nullopt: cancelled); when none is
+// left, the input box confirms its default and the panels are cancelled.
+//
 // Countdown: with setTime() it runs one virtual second per step (sleep on the clock, then one turn of the run
 // loop, so scripted hook input reaches its handlers) for WaitDelay steps and answers mrOk, unless
 // CancelCountDown() came in, after which the user "presses" the button (mrCancel), or the script presses
@@ -45,6 +48,11 @@ public:
     }
     /// The user presses Cancel after this many seconds of the countdown (std::nullopt: never).
     void cancelCountdownAfter(std::optional<int> seconds) { m_cancelAfter = seconds; }
+
+    /// Answers of the next ShowInputBox / ShowOpenDlg / ShowSaveDlg calls, in order.
+    void answerInputBox(std::vector<std::optional<QString>> answers) { m_inputAnswers.assign(answers.begin(), answers.end()); }
+    void answerOpenDlg(std::vector<std::optional<QString>> answers) { m_openAnswers.assign(answers.begin(), answers.end()); }
+    void answerSaveDlg(std::vector<std::optional<QString>> answers) { m_saveAnswers.assign(answers.begin(), answers.end()); }
 
     // ---- IDialogService ----
     TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request) override
@@ -109,6 +117,23 @@ public:
         }
     }
     [[nodiscard]] bool CountdownShowing() const override { return m_countdownShowing; }
+    std::optional<QString> ShowInputBox(const InputBoxRequest& Request) override
+    {
+        m_inputBoxes.push_back(Request);
+        if (m_inputAnswers.empty())
+            return Request.Default;
+        return next(m_inputAnswers);
+    }
+    std::optional<QString> ShowOpenDlg(const FileDlgRequest& Request) override
+    {
+        m_openDlgs.push_back(Request);
+        return next(m_openAnswers);
+    }
+    std::optional<QString> ShowSaveDlg(const FileDlgRequest& Request) override
+    {
+        m_saveDlgs.push_back(Request);
+        return next(m_saveAnswers);
+    }
 
     // ---- record ----
     [[nodiscard]] const std::vector<ButtonsDlgRequest>& buttonsDialogs() const { return m_buttons; }
@@ -120,8 +145,26 @@ public:
     [[nodiscard]] int countdownSeconds() const { return m_countdownSeconds; }
     /// CancelCountDown calls that reached a showing countdown.
     [[nodiscard]] int cancelCalls() const { return m_cancelCalls; }
+    [[nodiscard]] const std::vector<InputBoxRequest>& inputBoxes() const { return m_inputBoxes; }
+    [[nodiscard]] const std::vector<FileDlgRequest>& openDialogs() const { return m_openDlgs; }
+    [[nodiscard]] const std::vector<FileDlgRequest>& saveDialogs() const { return m_saveDlgs; }
 
 private:
+    static std::optional<QString> next(std::deque<std::optional<QString>>& answers)
+    {
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::optional<QString>> m_inputAnswers;
+    std::deque<std::optional<QString>> m_openAnswers;
+    std::deque<std::optional<QString>> m_saveAnswers;
+    std::vector<InputBoxRequest> m_inputBoxes;
+    std::vector<FileDlgRequest> m_openDlgs;
+    std::vector<FileDlgRequest> m_saveDlgs;
     std::deque<TModalResult> m_buttonAnswers;
     std::deque<CheckBoxDlgAnswer> m_checkAnswers;
     std::function<void(const ButtonsDlgRequest&)> m_onButtons;

@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The values and hooks every action editor shares, in one process-wide record. The editors do not link the
+// engine or the main window: whatever they need of them arrives here as a function, bound at start-up
+// (app/ProcessHooks.cpp for the platform and engine routines, the main window for its own routines) and by
+// fakes in tests. An unbound hook is empty; an editor that finds a hook empty does without it.
+//
+// Main thread only.
+#pragma once
+
+#include "model/HookTypes.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QDialog;
+
+namespace qv {
+
+class IDialogService;
+class TMacroAction;
+
+namespace platform {
+struct PlatformServices;
+}
+
+/// Applied to the next new action made by ExecuteNewActionDialog while Active. The main window (and the hint
+/// panel's create link, with Active, Text, Param1 and Delay: the label text, the repeat mode and the delay
+/// word) sets it just before it inserts an action and clears Active right after; the editors never clear it.
+struct TNewActionPreset {
+    bool Active = false;
+    QString Text;
+    std::int32_t Param1 = 0;
+    std::int32_t Param2 = 0;
+    std::int32_t Param3 = 0;
+    std::int32_t Param4 = 0;
+    std::int32_t Count = 0;
+    std::int32_t Delay = 0;
+};
+
+struct TEditorContext {
+    // ---- values the main window keeps ----
+
+    /// The capture hot key of the capturing editors (a shortcut word); 0: none.
+    std::uint16_t CaptureHotkey = 0;
+    /// The window the region-capturing editors work on; set before an editor opens.
+    TOSXWindowInfo TargetWindow;
+    TNewActionPreset NewActionPreset;
+    /// Folders last chosen in the embed-macro and save-variable pickers; empty at start.
+    QString LastEmbedFolder;
+    QString LastSaveFolder;
+    /// Extra actions an editor produced; emptied whenever an editor is created. No editor adds to it.
+    std::vector<std::unique_ptr<TMacroAction>> MultiActions;
+    /// The user's documents folder, the pickers' last resort.
+    QString DocumentsPath;
+
+    // ---- the main window's routines ----
+
+    /// Opens the setting of the capture hot key.
+    std::function<void()> OnCustomizeCaptureHotkey;
+    /// Shows the on-screen overlay of an action (click marker, mouse path, pixel marker).
+    std::function<void(const TMacroAction& Action)> OnShowActionOverlay;
+    /// Appends every label of the current macro, once each.
+    std::function<void(QStringList& Names)> OnGetLabelNames;
+    /// Walks the current macro's actions from the selected row, forwards or backwards, until Visit returns
+    /// false.
+    std::function<void(bool Forward, const std::function<bool(TMacroAction& Action)>& Visit)> OnIterateActions;
+    /// Switches the main window's temporary recording.
+    std::function<void(bool Value)> OnSetTempRecording;
+    /// Brings the main window to the front; run after every editor call.
+    std::function<void()> BringMainWindowToFront;
+
+    // ---- services ----
+
+    /// The modal questions and panels; not owned. Null: none (an editor then answers as cancelled).
+    IDialogService* DialogService = nullptr;
+    /// The platform services; not owned. Null in tests that do not need them.
+    platform::PlatformServices* Platform = nullptr;
+    /// The program's single input hook (the engine's InstallInputHook / RemoveInputHook / SetHookBlockKeys).
+    /// Installing replaces any other callback of the program; returns whether input can be observed.
+    std::function<bool(THookCallback Callback)> InstallInputHook;
+    std::function<void()> RemoveInputHook;
+    std::function<void(bool Value)> SetHookBlockKeys;
+    /// Opens the help page of a keyword, and a documentation page (a page name, in the current language).
+    std::function<void(const QString& Keyword)> ActivateHelp;
+    std::function<void(const QString& Page)> OpenDocsPage;
+    /// Runs an editor modally and returns its result (QDialog::Accepted or Rejected). Empty: QDialog::exec.
+    /// Tests put a runner here that drives the editor instead of waiting for a user.
+    std::function<int(QDialog& Editor)> RunModal;
+
+    /// Values an editor remembers between its runs in this process, per action kind (for example the last
+    /// timeout of a kind). Emptied by ResetEditorContext.
+    QVariantMap& memory(int kind) { return m_memory[kind]; }
+
+private:
+    std::map<int, QVariantMap> m_memory;
+};
+
+/// The process-wide context.
+[[nodiscard]] TEditorContext& EditorContext();
+/// Tests: makes the context as new (no hooks, no services, empty values and memories).
+void ResetEditorContext();
+
+} // namespace qv

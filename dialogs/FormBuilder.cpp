@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dialogs/FormBuilder.h"
+
+#include "dialogs/JumpTargetCombo.h"
+#include "dialogs/MacroDlg.h"
+#include "model/Translate.h"
+#include "model/i18n/ui/FormTranslator.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace qv {
+
+FormBuilder::FormBuilder(TMacroDlg& dialog)
+    : FormBuilder(dialog, dialog.Body(), &dialog)
+{
+}
+
+FormBuilder::FormBuilder(TMacroDlg& dialog, QBoxLayout* layout, QWidget* parent)
+    : m_dialog(dialog), m_layout(layout), m_parent(parent)
+{
+}
+
+template <typename W>
+W* FormBuilder::place(W* widget, const char* name, int textId)
+{
+    widget->setObjectName(QLatin1String(name));
+    if (textId > 0)
+        SetTag(widget, textId);
+    m_layout->addWidget(widget);
+    return widget;
+}
+
+QWidget* FormBuilder::add(QWidget* widget, const char* name, int textId)
+{
+    widget->setParent(m_parent);
+    return place(widget, name, textId);
+}
+
+QLabel* FormBuilder::label(const char* name, int textId)
+{
+    return place(new QLabel(textId > 0 ? UiText(textId) : QString(), m_parent), name, textId);
+}
+
+QCheckBox* FormBuilder::check(const char* name, int textId)
+{
+    auto* box = place(new QCheckBox(UiText(textId), m_parent), name, textId);
+    QObject::connect(box, &QCheckBox::toggled, &m_dialog, &TMacroDlg::RefreshRules);
+    return box;
+}
+
+QRadioButton* FormBuilder::radio(const char* name, int textId)
+{
+    auto* button = place(new QRadioButton(UiText(textId), m_parent), name, textId);
+    QObject::connect(button, &QRadioButton::toggled, &m_dialog, &TMacroDlg::RefreshRules);
+    return button;
+}
+
+QSpinBox* FormBuilder::spin(const char* name, int minimum, int maximum)
+{
+    auto* box = place(new QSpinBox(m_parent), name, 0);
+    box->setRange(minimum, maximum);
+    QObject::connect(box, &QSpinBox::valueChanged, &m_dialog, &TMacroDlg::RefreshRules);
+    return box;
+}
+
+QComboBox* FormBuilder::combo(const char* name, int itemTextId, int itemCount, bool editable)
+{
+    auto* box = place(new QComboBox(m_parent), name, itemCount > 0 ? itemTextId : 0);
+    box->setEditable(editable);
+    if (editable)
+        box->setInsertPolicy(QComboBox::NoInsert);
+    for (int i = 0; i < itemCount; ++i)
+        box->addItem(UiText(itemTextId + i));
+    QObject::connect(box, &QComboBox::currentTextChanged, &m_dialog, &TMacroDlg::RefreshRules);
+    return box;
+}
+
+JumpTargetCombo* FormBuilder::target(const char* name, const QString& emptyDefault)
+{
+    auto* box = place(new JumpTargetCombo(emptyDefault, m_parent), name, 0);
+    QObject::connect(box, &QComboBox::currentTextChanged, &m_dialog, &TMacroDlg::RefreshRules);
+    return box;
+}
+
+QLineEdit* FormBuilder::edit(const char* name)
+{
+    auto* line = place(new QLineEdit(m_parent), name, 0);
+    QObject::connect(line, &QLineEdit::textChanged, &m_dialog, &TMacroDlg::RefreshRules);
+    return line;
+}
+
+QPlainTextEdit* FormBuilder::memo(const char* name)
+{
+    auto* text = place(new QPlainTextEdit(m_parent), name, 0);
+    QObject::connect(text, &QPlainTextEdit::textChanged, &m_dialog, &TMacroDlg::RefreshRules);
+    return text;
+}
+
+FormBuilder FormBuilder::group(const char* name, int textId)
+{
+    auto* box = place(new QGroupBox(UiText(textId), m_parent), name, textId);
+    auto* layout = new QVBoxLayout(box);
+    return FormBuilder(m_dialog, layout, box);
+}
+
+FormBuilder FormBuilder::row()
+{
+    auto* layout = new QHBoxLayout;
+    m_layout->addLayout(layout);
+    return FormBuilder(m_dialog, layout, m_parent);
+}
+
+void FormBuilder::stretch()
+{
+    m_layout->addStretch(1);
+}
+
+} // namespace qv

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Builds an editor's controls into Qt layouts. Every control gets its name as objectName (the name tests and
+// the translator find it by) and its text number as tag (SetTag), with the text of that number shown at once;
+// a combo's items are the texts of consecutive numbers from its tag on. Every change of a built control
+// re-runs the dialog's rules (TMacroDlg::RefreshRules).
+//
+// A FormBuilder is a cheap handle on one layout of the dialog; group() and row() return handles on nested
+// layouts. Main thread only; the controls belong to the dialog.
+#pragma once
+
+#include <QString>
+
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QSpinBox;
+class QWidget;
+
+namespace qv {
+
+class JumpTargetCombo;
+class TMacroDlg;
+
+class FormBuilder
+{
+public:
+    /// Builds into the dialog's body.
+    explicit FormBuilder(TMacroDlg& dialog);
+    FormBuilder(TMacroDlg& dialog, QBoxLayout* layout, QWidget* parent);
+
+    QLabel* label(const char* name, int textId);
+    QCheckBox* check(const char* name, int textId);
+    QRadioButton* radio(const char* name, int textId);
+    QSpinBox* spin(const char* name, int minimum, int maximum);
+    /// itemCount items with the texts itemTextId, itemTextId + 1, ...; editable combos take typed text.
+    QComboBox* combo(const char* name, int itemTextId = 0, int itemCount = 0, bool editable = false);
+    /// A jump-target combo (JumpTargetCombo.h) with its empty default.
+    JumpTargetCombo* target(const char* name, const QString& emptyDefault);
+    QLineEdit* edit(const char* name);
+    QPlainTextEdit* memo(const char* name);
+    /// A titled group with a vertical layout; builds into it.
+    FormBuilder group(const char* name, int textId);
+    /// A horizontal row inside the current layout; builds into it.
+    FormBuilder row();
+    void stretch();
+    /// The widget the controls are placed on (the dialog, or the group box of group()).
+    [[nodiscard]] QWidget* container() const { return m_parent; }
+    /// Adds a control made elsewhere, with name and tag.
+    QWidget* add(QWidget* widget, const char* name, int textId = 0);
+
+private:
+    template <typename W>
+    W* place(W* widget, const char* name, int textId);
+
+    TMacroDlg& m_dialog;
+    QBoxLayout* m_layout;
+    QWidget* m_parent;
+};
+
+} // namespace qv

@@ -1,13 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ProcessHooks.h"
 
+#include "app/QtDialogService.h"
+#include "dialogs/EditorContext.h"
+#include "engine/input/HookClient.h"
+
 #include "ai/AIPresets.h"
 #include "engine/input/ExShortcuts.h"
 #include "model/ActionListTexts.h"
 #include "model/MacroFileFormat.h"
 #include "platform/Platform.h"
 
+#include <QStandardPaths>
+
 namespace qv {
+
+namespace {
+
+/// The editors' way to the engine's input hook and to the program's dialogs. The main window binds its own
+/// routines when it exists.
+void bindEditorHooks(platform::PlatformServices* platform)
+{
+    static QtDialogService dialogs;
+    TEditorContext& context = EditorContext();
+    context.Platform = platform;
+    context.DialogService = platform ? &dialogs : nullptr;
+    if (!platform) {
+        context.InstallInputHook = nullptr;
+        context.RemoveInputHook = nullptr;
+        context.SetHookBlockKeys = nullptr;
+        return;
+    }
+    context.InstallInputHook = [platform](THookCallback callback) {
+        return InstallInputHook(*platform, std::move(callback));
+    };
+    context.RemoveInputHook = [] { RemoveInputHook(); };
+    context.SetHookBlockKeys = [](bool value) { SetHookBlockKeys(value); };
+    context.DocumentsPath = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+} // namespace
 
 void BindProcessHooks(platform::PlatformServices& platform)
 {
@@ -15,6 +47,7 @@ void BindProcessHooks(platform::PlatformServices& platform)
     SetSysInfoDisplays(platform.displays.get());
     KeyNameProvider = [](int keyCode) { return KeyCodeToName(keyCode); };
     ShortcutTextProvider = [](std::uint16_t shortcut) { return ShortcutToText(shortcut); };
+    bindEditorHooks(&platform);
 }
 
 void UnbindProcessHooks()
@@ -23,6 +56,7 @@ void UnbindProcessHooks()
     SetSysInfoDisplays(nullptr);
     KeyNameProvider = nullptr;
     ShortcutTextProvider = nullptr;
+    bindEditorHooks(nullptr);
 }
 
 } // namespace qv

@@ -1,0 +1,164 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Editor gallery: opens the action editors on the real platform, the way the program opens them, and prints
+// what they produced.
+//   qveditors --list                     prints the editor table: kind, class, help keyword, what opens
+//   qveditors --new KIND                 opens the editor for a new action of KIND
+//   qveditors --edit KIND                opens it on a sample action of KIND (fields set, a variable binding)
+//   qveditors --file FILE.qvf INDEX      opens it on action INDEX of a macro file (its labels fill the jump
+//                                        combos)
+//   qveditors --form                     opens a sample form of the binding layer
+// Options: --shot FILE.png saves a picture of the editor once it shows; --press ok|cancel presses that button
+// after it shows (for scripted runs). Prints the resulting action as JSON, or "cancelled". Exit status 0, or
+// 1 for a wrong command line or an unreadable file (with a message on stderr).
+#include "app/ProcessHooks.h"
+#include "dialogs/EditorContext.h"
+#include "dialogs/EditorRegistry.h"
+#include "dialogs/MacroDlg.h"
+#include "model/MacroActions.h"
+#include "platform/Platform.h"
+#include "tests/dialogs/TestEditors.h"
+#include "tests/support/ActionJson.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QTextStream>
+#include <QTimer>
+
+using namespace qv;
+
+namespace {
+
+int fail(const QString& message)
+{
+    QTextStream(stderr) << "qveditors: " << message << '\n';
+    return 1;
+}
+
+void print(const TMacroAction* action)
+{
+    QTextStream out(stdout);
+    if (action)
+        out << QJsonDocument(test::actionJson(*action)).toJson();
+    else
+        out << "cancelled\n";
+}
+
+/// A sample action of a kind: every common member set, one variable binding.
+void fillSample(TMacroAction& a)
+{
+    a.fText = QStringLiteral("sample");
+    a.fParam1 = 10;
+    a.fParam2 = 20;
+    a.fParam3 = 300;
+    a.fParam4 = 200;
+    a.fCount = 2;
+    a.fDelay = MakeLong(30, 1);
+    a.fTargetLabel = QStringLiteral("$END");
+    a.fTimeoutLabel = QStringLiteral("$NEXT");
+    if (TMacroAction* binding = a.VarSubActionForField(Field::X, true))
+        binding->SetText(QStringLiteral("xpos"));
+}
+
+std::unique_ptr<TMacroDlg> makeFormDemo()
+{
+    return std::make_unique<test::TFormDemoDlg>();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qveditors"));
+    QStringList args = QApplication::arguments().mid(1);
+
+    QString shot, press;
+    for (const char* option : {"--shot", "--press"}) {
+        const int at = int(args.indexOf(QLatin1String(option)));
+        if (at < 0)
+            continue;
+        if (at + 1 >= args.size())
+            return fail(QStringLiteral("%1 needs a value").arg(QLatin1String(option)));
+        (QLatin1String(option) == QLatin1String("--shot") ? shot : press) = args.at(at + 1);
+        args.remove(at, 2);
+    }
+    if (!press.isEmpty() && press != u"ok" && press != u"cancel")
+        return fail(QStringLiteral("--press takes ok or cancel"));
+    if (args.isEmpty())
+        return fail(QStringLiteral("usage: qveditors --list | --new KIND | --edit KIND | --file FILE.qvf INDEX | --form"));
+
+    const QString command = args.takeFirst();
+    if (command == u"--list") {
+        QTextStream out(stdout);
+        for (int kind = -1; kind <= kMaxActionType; ++kind) {
+            const EditorRow* row = FindEditorRow(kind);
+            out << kind << '\t' << (row ? row->className : "-") << '\t' << (row ? row->helpKeyword : "-") << '\t'
+                << (!row ? "none" : row->factory ? "editor" : "placeholder") << '\n';
+        }
+        return 0;
+    }
+
+    const auto platform = platform::createPlatform();
+    BindProcessHooks(*platform);
+    TEditorContext& context = EditorContext();
+    TMacroFile document;
+    SetCurrentMacro(&document);
+    context.OnGetLabelNames = [&document](QStringList& names) {
+        for (const auto& a : document.ActionList())
+            if (!a->LabelName().isEmpty() && !names.contains(a->LabelName()))
+                names.append(a->LabelName());
+    };
+    context.RunModal = [&shot, &press](QDialog& editor) {
+        QTimer::singleShot(300, &editor, [&editor, &shot, &press] {
+            if (!shot.isEmpty() && !editor.grab().save(shot))
+                QTextStream(stderr) << "qveditors: cannot write " << shot << '\n';
+            if (!press.isEmpty())
+                if (auto* button = editor.findChild<QPushButton*>(press == u"ok" ? u"OKBtn"_qs : u"CancelBtn"_qs))
+                    button->click();
+        });
+        return editor.exec();
+    };
+
+    int status = 0;
+    bool ok = false;
+    if (command == u"--new" || command == u"--edit" || command == u"--form") {
+        int kind = 8;
+        if (command != u"--form") {
+            kind = args.value(0).toInt(&ok);
+            if (!ok || kind < -1 || kind > kMaxActionType)
+                status = fail(QStringLiteral("KIND must be a number from -1 to %1").arg(kMaxActionType));
+        } else {
+            SetEditorFactory(kind, makeFormDemo);
+        }
+        if (status == 0 && command == u"--new") {
+            bool multi = false;
+            const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(TActionType(kind), multi, false);
+            print(action.get());
+        } else if (status == 0) {
+            TMacroAction action;
+            action.SetActionType(TActionType(kind));
+            fillSample(action);
+            if (command == u"--form")
+                action.fText = QStringLiteral("Editor|Untitled");
+            print(ExecuteEditActionDialog(action, QString(), false) ? &action : nullptr);
+        }
+    } else if (command == u"--file") {
+        const int index = args.value(1).toInt(&ok);
+        if (args.size() < 2 || !ok)
+            status = fail(QStringLiteral("--file needs FILE.qvf and INDEX"));
+        else if (document.LoadFromFile(args.at(0)); !document.Loaded())
+            status = fail(QStringLiteral("cannot read %1").arg(args.at(0)));
+        else if (index < 0 || index >= document.ActionList().Count())
+            status = fail(QStringLiteral("INDEX must be below %1").arg(document.ActionList().Count()));
+        else {
+            TMacroAction& action = *document.ActionList()[index];
+            print(ExecuteEditActionDialog(action, QString(), false) ? &action : nullptr);
+        }
+    } else {
+        status = fail(QStringLiteral("unknown command %1").arg(command));
+    }
+    SetCurrentMacro(nullptr);
+    UnbindProcessHooks();
+    return status;
+}

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -85,7 +86,7 @@ public:
         sizeRow.label("Label6", 785);
         heightEdit = sizeRow.spin("HeightEdit", 0, 65535);
         FormBuilder jumpRow = found.row();
-        jumpRow.label("JumpActLbl1", 814);
+        QLabel* jumpLbl = jumpRow.label("JumpActLbl1", 814);
         labelCombo = jumpRow.target("LabelCombo", QStringLiteral("$NEXT"));
         FormBuilder timeout = form.group("TimeoutGroup", 788);
         timeoutGroup = qobject_cast<QGroupBox*>(timeout.container());
@@ -110,7 +111,9 @@ public:
                                      Codec::IndexMap({2, 3}, 0)));
         enableWhen(widthEdit, [this] { return sizeCheck->isChecked(); });
         enableWhen(heightEdit, [this] { return sizeCheck->isChecked(); });
-        visibleWhen(labelCombo, [this] { return posCheck->isChecked() || sizeCheck->isChecked(); });
+        const auto anyCheck = [this] { return posCheck->isChecked() || sizeCheck->isChecked(); };
+        visibleWhen(jumpLbl, anyCheck);
+        visibleWhen(labelCombo, anyCheck);
         okEnabledWhen([this] { return !appEdit->text().trimmed().isEmpty(); });
     }
     void UpdateUI() override {}

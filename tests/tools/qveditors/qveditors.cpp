@@ -139,8 +139,10 @@ int main(int argc, char* argv[])
             TMacroAction action;
             action.SetActionType(TActionType(kind));
             fillSample(action);
-            if (command == u"--form")
+            if (command == u"--form") {
                 action.fText = QStringLiteral("Editor|Untitled");
+                action.fParam5 = 0x0100; // size check on: the size fields and the found target show
+            }
             print(ExecuteEditActionDialog(action, QString(), false) ? &action : nullptr);
         }
     } else if (command == u"--file") {

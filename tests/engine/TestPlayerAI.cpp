@@ -505,7 +505,7 @@ void TestPlayerAI::objectSearchAfterAWindowMovedClicksOnIt()
     TMacroAction* window = p.f.addWindowAction(u"Editor|Document|"_qs, QRect(100, 50, 300, 200));
     p.engine->found = true;
     p.engine->point = QPoint(7, 9);
-    p.f.player.fDefAICUAEngine = u"OpenAI"_qs;
+    SetDefAICUAEngine(u"OpenAI"_qs);
     TMacroAction* act = p.f.add(ak::AIObjectSearch, [](TMacroAction& a) {
         a.SetText(u"the OK button|d|grounder|90"_qs);
         a.SetExtraData(3);                // a fixed screen rectangle

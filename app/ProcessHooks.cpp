@@ -6,8 +6,6 @@
 #include "engine/input/HookClient.h"
 
 #include "ai/AIPresets.h"
-#include "engine/input/ExShortcuts.h"
-#include "model/ActionListTexts.h"
 #include "model/MacroFileFormat.h"
 #include "platform/Platform.h"
 
@@ -45,8 +43,6 @@ void BindProcessHooks(platform::PlatformServices& platform)
 {
     ConvertLegacyAISettings = ConvertOpenAIPresetLine;
     SetSysInfoDisplays(platform.displays.get());
-    KeyNameProvider = [](int keyCode) { return KeyCodeToName(keyCode); };
-    ShortcutTextProvider = [](std::uint16_t shortcut) { return ShortcutToText(shortcut); };
     bindEditorHooks(&platform);
 }
 
@@ -54,8 +50,6 @@ void UnbindProcessHooks()
 {
     ConvertLegacyAISettings = nullptr;
     SetSysInfoDisplays(nullptr);
-    KeyNameProvider = nullptr;
-    ShortcutTextProvider = nullptr;
     bindEditorHooks(nullptr);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/ActionListTexts.h"
 
+#include "model/ExShortcuts.h"
 #include "model/MacroActions.h"
 #include "model/StrParse.h"
 #include "model/VariableStore.h"
@@ -13,9 +14,6 @@
 #include <array>
 
 namespace qv {
-
-TKeyNameProvider KeyNameProvider;
-TShortcutTextProvider ShortcutTextProvider;
 
 namespace {
 
@@ -62,12 +60,12 @@ QString timeOfDayText(std::int32_t seconds)
 
 QString keyName(int keyCode)
 {
-    return KeyNameProvider ? KeyNameProvider(keyCode) : QString::number(keyCode);
+    return KeyCodeToName(keyCode);
 }
 
 QString shortcutText(std::uint16_t shortcut)
 {
-    return ShortcutTextProvider ? ShortcutTextProvider(shortcut) : QString::number(shortcut);
+    return ShortcutToText(shortcut);
 }
 
 /// "X, Y" of fields `fx`/`fy` (a bound variable shows as its token), "ΔX: .., ΔY: .." when relative.

@@ -7,9 +7,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-#include <functional>
-
 namespace qv {
 
 class TMacroAction;
@@ -25,14 +22,6 @@ class TMacroAction;
 [[nodiscard]] QString Param1String(const TMacroAction& action);
 /// The second value column of the action list.
 [[nodiscard]] QString Param2String(const TMacroAction& action);
-
-/// Name of a key code, and text of a 16-bit shortcut word, as the key handling layer shows them. Installed at
-/// start-up by whoever owns the key tables; unset, a key shows as its decimal code and a shortcut as its
-/// decimal word. Main thread only.
-using TKeyNameProvider = std::function<QString(int keyCode)>;
-using TShortcutTextProvider = std::function<QString(std::uint16_t shortcut)>;
-extern TKeyNameProvider KeyNameProvider;
-extern TShortcutTextProvider ShortcutTextProvider;
 
 /// Fills "%s" and "%d" of a UI text with `args` in order ("%%" is one "%"); a specifier without an argument
 /// is kept as it stands, so a caller can fill it later.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/input/HookClient.h"
 
-#include "engine/input/ExShortcuts.h"
+#include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
 #include "platform/Platform.h"
 

@@ -2,7 +2,7 @@
 // System-wide hot keys for one owner (the main window, an editor's capture key).
 #pragma once
 
-#include "engine/input/ExShortcuts.h"
+#include "model/ExShortcuts.h"
 
 #include <functional>
 #include <set>

@@ -4,7 +4,7 @@
 // position and modifier state, and the human-like pointer path and typing rhythm.
 #pragma once
 
-#include "engine/input/ExShortcuts.h"
+#include "model/ExShortcuts.h"
 #include "engine/input/KeyBd.h"
 
 #include <QPoint>

@@ -22,7 +22,7 @@
 // 6. Tests: tests/engine/TestPlayer<Family>.cpp with the shared fixture PlayerFixture.
 #pragma once
 
-#include "engine/input/ExShortcuts.h"
+#include "model/ExShortcuts.h"
 #include "engine/play/PlaybackHost.h"
 #include "engine/screen/WindowInfo.h"
 #include "model/FileMonitor.h"

@@ -9,7 +9,7 @@
 // time. The platform services, the input utilities and the host must outlive it.
 #pragma once
 
-#include "engine/input/ExShortcuts.h"
+#include "model/ExShortcuts.h"
 #include "engine/input/HookClient.h"
 #include "engine/record/RecorderHost.h"
 #include "engine/screen/WindowInfo.h"

@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Shortcut words, their modifier layouts, names and texts, and hot-key helpers on the fake hot-key service.
-#include "engine/input/ExShortcuts.h"
-#include "engine/input/Hotkey.h"
-#include "platform/fake/FakePlatform.h"
+// Shortcut words, their modifier layouts, names and texts.
+#include "model/ExShortcuts.h"
 
 #include <QTest>
 
 using namespace qv;
-using platform::ModifierFlag::Command;
-using platform::ModifierFlag::Control;
-using platform::ModifierFlag::Option;
-using platform::ModifierFlag::Shift;
 
-class TestShortcuts : public QObject
+class TestExShortcuts : public QObject
 {
     Q_OBJECT
 
@@ -149,61 +143,7 @@ private slots:
         ResetShortcutTexts();
         QCOMPARE(ShortcutToText(0x0200 | 51), u"Shift-Bksp"_qs);
     }
-
-    void registersEachWordOnceWithItsModifiers()
-    {
-        platform::FakeHotKeys keys;
-        QList<TExShortcut> pressed;
-        THotkeyHelper helper(keys, [&](TExShortcut w) { pressed.append(w); });
-        const TExShortcut ctrlAltF5 = 0x0C00 | 96;
-        QVERIFY(helper.HotKeyRegister(ctrlAltF5));
-        QVERIFY(helper.HotKeyRegister(ctrlAltF5));
-        QVERIFY(helper.HotKeyRegister(0));
-        QCOMPARE(keys.grabbedIds(), std::vector<uint32_t>{ctrlAltF5});
-        QVERIFY(keys.isGrabbed(96, Control | Option));
-        QVERIFY(helper.HotKeyRegister(0x1200 | 1));
-        QVERIFY(keys.isGrabbed(1, Shift | Command));
-
-        QVERIFY(keys.press(96, Control | Option));
-        QCOMPARE(pressed, QList<TExShortcut>{ctrlAltF5});
-
-        helper.HotKeyUnRegister(0x0400 | 7); // never registered: nothing happens
-        QCOMPARE(keys.grabbedIds().size(), size_t(2));
-        helper.HotKeyUnRegister(ctrlAltF5);
-        QVERIFY(!helper.IsRegistered(ctrlAltF5));
-        QVERIFY(!keys.press(96, Control | Option));
-        QCOMPARE(pressed.size(), 1);
-    }
-
-    void refusedRegistrationStoresNothing()
-    {
-        platform::FakeHotKeys keys;
-        keys.setTakenByOther(96, Control | Option, true);
-        THotkeyHelper helper(keys, {});
-        QVERIFY(!helper.HotKeyRegister(0x0C00 | 96));
-        QVERIFY(!helper.IsRegistered(0x0C00 | 96));
-        keys.setTakenByOther(96, Control | Option, false);
-        QVERIFY(helper.HotKeyRegister(0x0C00 | 96));
-    }
-
-    void newestHelperReceivesEveryPress()
-    {
-        platform::FakeHotKeys keys;
-        QStringList calls;
-        THotkeyHelper main(keys, [&](TExShortcut w) { calls.append(u"main %1"_qs.arg(w)); });
-        QVERIFY(main.HotKeyRegister(0x0400 | 96));
-        {
-            THotkeyHelper editor(keys, [&](TExShortcut w) { calls.append(u"editor %1"_qs.arg(w)); });
-            QVERIFY(editor.HotKeyRegister(0x0400 | 97));
-            keys.press(96, Control);
-            keys.press(97, Control);
-        }
-        // The editor's words went with it; the main window gets its presses back.
-        QVERIFY(!keys.isGrabbed(97, Control));
-        keys.press(96, Control);
-        QCOMPARE(calls, (QStringList{u"editor 1120"_qs, u"editor 1121"_qs, u"main 1120"_qs}));
-    }
 };
 
-QTEST_GUILESS_MAIN(TestShortcuts)
-#include "TestShortcuts.moc"
+QTEST_GUILESS_MAIN(TestExShortcuts)
+#include "TestExShortcuts.moc"

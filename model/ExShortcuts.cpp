@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/input/ExShortcuts.h"
+#include "model/ExShortcuts.h"
 
-#include "engine/input/IOConsts.h"
+#include "model/IOConsts.h"
 
 #include <QStringList>
 

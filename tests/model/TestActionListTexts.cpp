@@ -119,7 +119,7 @@ void TestActionListTexts::valueColumns_data()
     QTest::newRow("relative move") << 0 << QList<int>{-5, 7, 0, 0, 1, 0} << "" << "" << "ΔX: -5, ΔY: 7" << "0, 0";
     QTest::newRow("click at") << 3 << QList<int>{0, 0, 3, 4, 0, 0} << "" << "" << "3, 4" << "";
     QTest::newRow("wheel") << 2 << QList<int>{2048, -120, 0, 0, 0, 0} << "" << "" << "-120" << "";
-    QTest::newRow("key without names") << 5 << QList<int>{65, 0, 0, 0, 0, 0} << "" << "" << "65" << "";
+    QTest::newRow("key by its name") << 5 << QList<int>{65, 0, 0, 0, 0, 0} << "" << "" << "Num Del" << "";
     QTest::newRow("wait") << 7 << QList<int>{2, 0, 0, 0, 1, 0} << "" << "" << "2 s" << "";
     QTest::newRow("wait range") << 7 << QList<int>{2, 5, 0, 0, 0, 0} << "" << "" << "2 - 5 ms" << "";
     QTest::newRow("window with title") << 8 << QList<int>{1, 2, 3, 4, 0, 0} << "app|Title|x" << "" << "app, Title"

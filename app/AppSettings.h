@@ -9,7 +9,7 @@
 // else they are stored scrambled with the per-user key. Main thread only.
 #pragma once
 
-#include "engine/input/ExShortcuts.h"
+#include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
 
 #include <QRect>

@@ -6,6 +6,8 @@
 #include "platform/Platform.h"
 #include "platform/x11/InjectionLedger.h"
 
+#include <QString>
+
 namespace qv::platform::x11 {
 
 /// The X11 services plus what the input hook needs to tell the program's own events from the user's.
@@ -16,5 +18,12 @@ struct X11PlatformServices : PlatformServices {
 
 /// Main thread, with a QGuiApplication on "xcb". Services whose X11 side is not built yet are the null ones.
 [[nodiscard]] std::unique_ptr<X11PlatformServices> createX11Platform();
+
+/// What the X server's input looks like to any other program: empty when no button or key is held and the
+/// pointer and keyboard can be grabbed by a new client; otherwise what is stuck ("button 3 held", "the pointer
+/// is grabbed by another client", ...). The tests of grabs and blocking check it before and after each case, so
+/// that a grab, a frozen device or a held button one case leaves behind fails that case by name. Opens a
+/// connection of its own to $DISPLAY; any thread.
+[[nodiscard]] QString stuckInput();
 
 } // namespace qv::platform::x11

@@ -5,7 +5,6 @@
 #include "engine/input/IO.h"
 #include "platform/InputSynth.h"
 #include "platform/x11/X11Platform.h"
-#include "tests/platform/X11DesktopProbe.h"
 #include "tests/platform/X11TestApp.h"
 
 #include <QGuiApplication>
@@ -114,7 +113,7 @@ private slots:
         if (withManager && QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
             QSKIP("openbox is not installed");
         setManager(withManager);
-        const QString stuck = qv::test::stuckInput();
+        const QString stuck = platform::x11::stuckInput();
         QVERIFY2(stuck.isEmpty(), qPrintable(u"before the case: "_qs + stuck));
         m_events.clear();
         QVERIFY(hook().install([this](const RawInputEvent& e) { m_events.append(e); }));
@@ -125,8 +124,8 @@ private slots:
         hook().setBlocking({});
         hook().remove();
         // Whatever the case did, and however it ended, blocking leaves every device free for the user.
-        QTRY_VERIFY2_WITH_TIMEOUT(qv::test::stuckInput().isEmpty(),
-                                  qPrintable(u"after the case: "_qs + qv::test::stuckInput()), kPatience);
+        QTRY_VERIFY2_WITH_TIMEOUT(platform::x11::stuckInput().isEmpty(),
+                                  qPrintable(u"after the case: "_qs + platform::x11::stuckInput()), kPatience);
     }
 
     void cleanupTestCase() { setManager(false); }

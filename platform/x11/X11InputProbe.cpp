@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tests/platform/X11DesktopProbe.h"
+#include "platform/x11/X11Platform.h"
 
 #include <QStringList>
 
 #include <X11/Xlib.h>
 
-namespace qv::test {
+namespace qv::platform::x11 {
 
 namespace {
 
@@ -59,4 +59,4 @@ QString stuckInput()
     return stuck.join(QStringLiteral("; "));
 }
 
-} // namespace qv::test
+} // namespace qv::platform::x11

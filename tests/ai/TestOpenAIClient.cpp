@@ -258,18 +258,11 @@ void TestOpenAIClient::selfSignedServerNeverSeesTheKey()
 {
     if (!QSslSocket::supportsSsl())
         QSKIP("no TLS backend");
-    QTemporaryDir dir;
-    QProcess openssl;
-    openssl.start(u"openssl"_qs, {u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-days"_qs,
-                                  u"2"_qs, u"-subj"_qs, u"/CN=127.0.0.1"_qs, u"-keyout"_qs, dir.filePath(u"key.pem"_qs),
-                                  u"-out"_qs, dir.filePath(u"cert.pem"_qs)});
-    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+    const std::optional<qv::test::SelfSignedCertificate> selfSigned = qv::test::makeSelfSignedCertificate();
+    if (!selfSigned)
         QSKIP("the openssl command is not available");
-    QFile certFile(dir.filePath(u"cert.pem"_qs));
-    QFile keyFile(dir.filePath(u"key.pem"_qs));
-    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
     FakeHttpServer server;
-    QVERIFY(server.listenTls(QSslCertificate(certFile.readAll()), QSslKey(keyFile.readAll(), QSsl::Rsa)));
+    QVERIFY(server.listenTls(selfSigned->certificate, selfSigned->key));
     server.route("GET", "/v1/models", OpenAIStandIn::json(200, R"({"data":[]})"));
     const qv::test::ScopedAIServiceBase base(u"OpenAI"_qs, server.url({}).toString());
 

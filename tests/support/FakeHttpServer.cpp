@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/FakeHttpServer.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QMap>
 #include <QPointer>
+#include <QProcess>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -295,6 +298,26 @@ bool FakeHttpServer::listen()
     QMetaObject::invokeMethod(
         server, [server, &ok] { ok = server->listen(QHostAddress::LocalHost, 0); }, Qt::BlockingQueuedConnection);
     return ok;
+}
+
+std::optional<SelfSignedCertificate> makeSelfSignedCertificate()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return std::nullopt;
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                   QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-keyout"), dir.filePath(QStringLiteral("key.pem")),
+                   QStringLiteral("-out"), dir.filePath(QStringLiteral("cert.pem"))});
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return std::nullopt;
+    QFile certFile(dir.filePath(QStringLiteral("cert.pem")));
+    QFile keyFile(dir.filePath(QStringLiteral("key.pem")));
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return SelfSignedCertificate{QSslCertificate(), QSslKey()};
+    return SelfSignedCertificate{QSslCertificate(certFile.readAll()), QSslKey(keyFile.readAll(), QSsl::Rsa)};
 }
 
 bool FakeHttpServer::listenTls(const QSslCertificate& certificate, const QSslKey& key)

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -57,6 +58,14 @@ struct FakeHttpResponse {
 };
 
 using FakeHttpHandler = std::function<FakeHttpResponse(const FakeHttpRequest&)>;
+
+/// A certificate for 127.0.0.1 that no authority signed, with its key, for servers that clients must refuse.
+struct SelfSignedCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+/// Made by the openssl command; none when that command is missing or fails (the caller skips).
+[[nodiscard]] std::optional<SelfSignedCertificate> makeSelfSignedCertificate();
 
 class FakeHttpServer
 {

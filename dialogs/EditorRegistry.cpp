@@ -4,6 +4,12 @@
 #include "dialogs/EditorContext.h"
 #include "dialogs/MacroDlg.h"
 #include "dialogs/PlaceholderDlg.h"
+// waits, jumps, repeat and web extraction
+#include "dialogs/GotoDlg.h"
+#include "dialogs/HTTPReqDlg.h"
+#include "dialogs/RepeatDlg.h"
+#include "dialogs/SleepDlg.h"
+#include "dialogs/WaitTimeDlg.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -69,6 +75,28 @@ constexpr std::array<EditorRow, kRowCount> kEditorTable{{
 }};
 // clang-format on
 
+template <typename Editor>
+std::unique_ptr<TMacroDlg> makeEditor()
+{
+    return std::make_unique<Editor>();
+}
+
+/// The editors built so far, by kind; a row of the table above without factory takes its factory from here.
+struct BuiltEditor {
+    int kind;
+    TEditorFactory factory;
+};
+// clang-format off
+constexpr BuiltEditor kBuiltEditors[]{
+    // waits, jumps, repeat and web extraction
+    { 7, &makeEditor<TSleepDlg>},
+    {11, &makeEditor<TGotoDlg>},
+    {12, &makeEditor<TRepeatDlg>},
+    {42, &makeEditor<THTTPReqDlg>},
+    {45, &makeEditor<TWaitTimeDlg>},
+};
+// clang-format on
+
 constexpr bool tableInKindOrder()
 {
     for (int i = 0; i < kRowCount; ++i)
@@ -81,9 +109,26 @@ static_assert(tableInKindOrder(), "one editor row per kind, in kind order");
 /// The kind whose data-list editor opens for an existing kind-23 action marked as a data list.
 constexpr int kDataListKind = 43;
 
+/// The factory of the table's row `index`, or of its built editor.
+TEditorFactory builtInFactory(std::size_t index)
+{
+    const EditorRow& row = kEditorTable[index];
+    if (row.factory || !row.className)
+        return row.factory;
+    for (const BuiltEditor& built : kBuiltEditors)
+        if (built.kind == row.kind)
+            return built.factory;
+    return nullptr;
+}
+
 std::array<EditorRow, kRowCount>& rows()
 {
-    static std::array<EditorRow, kRowCount> table = kEditorTable;
+    static std::array<EditorRow, kRowCount> table = [] {
+        std::array<EditorRow, kRowCount> out = kEditorTable;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i].factory = builtInFactory(i);
+        return out;
+    }();
     return table;
 }
 
@@ -116,7 +161,7 @@ void SetEditorFactory(int kind, TEditorFactory factory)
     if (kind < kFirstKind || kind > kMaxActionType)
         return;
     const auto index = std::size_t(kind - kFirstKind);
-    rows()[index].factory = factory ? factory : kEditorTable[index].factory;
+    rows()[index].factory = factory ? factory : builtInFactory(index);
 }
 
 std::unique_ptr<TMacroDlg> CreateEditor(const EditorRow& row)

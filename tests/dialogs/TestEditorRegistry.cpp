@@ -175,10 +175,12 @@ private slots:
             QVERIFY2(action, qPrintable(QString::number(kind)));
             QCOMPARE(int(action->ActionType()), kind);
             QVERIFY(!harness.lastTimedOut());
-            QCOMPARE(harness.lastHelpKeyword(), QString::fromLatin1(FindEditorRow(kind)->helpKeyword));
+            const EditorRow* row = FindEditorRow(kind);
+            QCOMPARE(harness.lastHelpKeyword(), QString::fromLatin1(row->helpKeyword));
+            QCOMPARE(harness.lastClassName(), row->factory ? u"qv::"_qs + QLatin1String(row->className)
+                                                           : u"qv::TPlaceholderDlg"_qs);
             QVERIFY(!harness.runNew(kind, {}, false));
         }
-        QCOMPARE(harness.lastClassName(), QStringLiteral("qv::TPlaceholderDlg"));
     }
 
     void editThenCancelLeavesActionAlone_data()
@@ -318,7 +320,7 @@ private slots:
         action.SetActionType(7);
         EditorHarness harness;
         QVERIFY(!harness.runEdit(action, {}, false, caption));
-        QCOMPARE(harness.lastTitle(), caption.isEmpty() ? QStringLiteral("Wait") : caption);
+        QCOMPARE(harness.lastTitle(), caption.isEmpty() ? QStringLiteral("Wait time") : caption);
     }
 
     void frontAfterEveryCall()

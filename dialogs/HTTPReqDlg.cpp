@@ -19,7 +19,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include <iterator>
+#include <algorithm>
 
 namespace qv {
 
@@ -103,18 +103,24 @@ THTTPReqDlg::THTTPReqDlg(QWidget* parent)
     m_urlEdit->setMinimumWidth(360);
 
     m_docRadio = form.radio("DocRadio", kTextDocument);
+    // Each information image sits right of its radio button; a filler after it makes both expression combos
+    // start at one place.
     FormBuilder xPathRow = form.row();
     m_xPathRadio = xPathRow.radio("XPathRadio", kTextXPath);
     QToolButton* xPathInfo = infoImage(xPathRow, "XPathInfoImg");
+    QWidget* xPathFiller = xPathRow.add(new QWidget, "XPathFiller");
     m_xPathEdit = expressionCombo(xPathRow, "XPathEdit", kXPathEntries);
     FormBuilder regExRow = form.row();
     m_regExRadio = regExRow.radio("RegExRadio", kTextRegEx);
     QToolButton* regExInfo = infoImage(regExRow, "RegExInfoImg");
+    QWidget* regExFiller = regExRow.add(new QWidget, "RegExFiller");
     m_regExEdit = expressionCombo(regExRow, "RegExEdit", kRegExEntries);
-    // Sized to the wider caption, so both expression combos start at one place.
-    const int radioWidth = std::max(m_xPathRadio->sizeHint().width(), m_regExRadio->sizeHint().width());
-    m_xPathRadio->setMinimumWidth(radioWidth);
-    m_regExRadio->setMinimumWidth(radioWidth);
+    const int xPathWidth = m_xPathRadio->sizeHint().width();
+    const int regExWidth = m_regExRadio->sizeHint().width();
+    m_xPathRadio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_regExRadio->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    xPathFiller->setFixedWidth(std::max(0, regExWidth - xPathWidth));
+    regExFiller->setFixedWidth(std::max(0, xPathWidth - regExWidth));
     m_docRadio->setChecked(true);
 
     m_allValsCheck = form.check("AllValsCheck", 0);

@@ -89,6 +89,7 @@ TRepeatDlg::TRepeatDlg(QWidget* parent)
     FormBuilder form(*this);
     QLabel* intro = form.label("Label1", kTextIntro);
     intro->setWordWrap(true);
+    intro->setMinimumWidth(380);
     FormBuilder labelRow = form.row();
     labelRow.label("Label3", kTextLabel);
     m_labelCombo = labelRow.target("LabelCombo", QString());

@@ -5,7 +5,7 @@
 //   qveditors --new KIND                 opens the editor for a new action of KIND
 //   qveditors --edit KIND                opens it on a sample action of KIND (fields set, a variable binding)
 //   qveditors --file FILE.qvf INDEX      opens it on action INDEX of a macro file (its labels fill the jump
-//                                        combos)
+//                                        combos; INDEX is the selected row the editor walks the actions from)
 //   qveditors --form                     opens a sample form of the binding layer
 // Options: --shot FILE.png saves a picture of the editor once it shows; --press ok|cancel presses that button
 // after it shows (for scripted runs). Prints the resulting action as JSON, or "cancelled". Exit status 0, or
@@ -109,6 +109,14 @@ int main(int argc, char* argv[])
             if (!a->LabelName().isEmpty() && !names.contains(a->LabelName()))
                 names.append(a->LabelName());
     };
+    int selectedRow = -1; // none: a walk starts at the last action
+    context.OnIterateActions = [&document, &selectedRow](bool forward,
+                                                         const std::function<bool(TMacroAction&)>& visit) {
+        const int count = document.ActionList().Count();
+        for (int i = selectedRow >= 0 ? selectedRow : count - 1; i >= 0 && i < count; i += forward ? 1 : -1)
+            if (!visit(*document.ActionList()[i]))
+                return;
+    };
     context.RunModal = [&shot, &press](QDialog& editor) {
         QTimer::singleShot(300, &editor, [&editor, &shot, &press] {
             if (!shot.isEmpty() && !editor.grab().save(shot))
@@ -155,6 +163,7 @@ int main(int argc, char* argv[])
             status = fail(QStringLiteral("INDEX must be below %1").arg(document.ActionList().Count()));
         else {
             TMacroAction& action = *document.ActionList()[index];
+            selectedRow = index;
             print(ExecuteEditActionDialog(action, QString(), false) ? &action : nullptr);
         }
     } else {

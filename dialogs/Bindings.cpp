@@ -3,6 +3,7 @@
 
 #include "dialogs/MacroDlg.h"
 #include "model/StrParse.h"
+#include "model/ui/VarRichEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -142,6 +143,8 @@ QString TextAccess::text() const
         return m_edit->text();
     if (m_combo)
         return m_combo->currentText();
+    if (m_rich)
+        return m_rich->GetText();
     return m_memo ? m_memo->toPlainText() : QString();
 }
 
@@ -153,6 +156,8 @@ void TextAccess::setText(const QString& text) const
         m_combo->setEditText(text);
     else if (m_memo)
         m_memo->setPlainText(text);
+    else if (m_rich)
+        m_rich->SetTextWithVariables(text);
 }
 
 void TextAccess::onChange(QObject* context, const std::function<void()>& fn) const
@@ -163,6 +168,8 @@ void TextAccess::onChange(QObject* context, const std::function<void()>& fn) con
         QObject::connect(m_combo, &QComboBox::currentTextChanged, context, fn);
     else if (m_memo)
         QObject::connect(m_memo, &QPlainTextEdit::textChanged, context, fn);
+    else if (m_rich)
+        QObject::connect(m_rich, &QTextEdit::textChanged, context, fn);
 }
 
 TextBinding::TextBinding(TextAccess control, QString TMacroAction::*member)
@@ -183,8 +190,9 @@ void TextBinding::save(TMacroAction& action)
 
 const QString EscapedParts::EmptyMarker = QStringLiteral("????");
 
-EscapedParts::EscapedParts(QString TMacroAction::*member, QChar separator, std::vector<TextAccess> parts)
-    : m_member(member), m_separator(separator), m_parts(std::move(parts))
+EscapedParts::EscapedParts(QString TMacroAction::*member, QChar separator, std::vector<TextAccess> parts,
+                           QString emptyMarker)
+    : m_member(member), m_separator(separator), m_parts(std::move(parts)), m_emptyMarker(std::move(emptyMarker))
 {
     for (const TextAccess& part : m_parts)
         part.onChange(this, [this] { emit changed(); });
@@ -194,7 +202,7 @@ void EscapedParts::load(const TMacroAction& action)
 {
     TSplitResult parts;
     const int count = int(m_parts.size());
-    SplitEscaped(action.*m_member, parts, m_separator, EmptyMarker, count, count);
+    SplitEscaped(action.*m_member, parts, m_separator, m_emptyMarker, count, count);
     for (int i = 0; i < count; ++i)
         m_parts[std::size_t(i)].setText(i < parts.size() ? parts.at(i) : QString());
 }
@@ -208,9 +216,17 @@ void EscapedParts::save(TMacroAction& action)
         if (i > 0)
             joined += m_separator;
         // An empty part before another would read back as an escaped separator: it is written as the marker.
-        joined += part.isEmpty() && !last ? EmptyMarker : EscapeSeparator(part, m_separator);
+        joined += part.isEmpty() && !last ? m_emptyMarker : EscapeSeparator(part, m_separator);
     }
     action.*m_member = joined;
+}
+
+bool EscapedParts::RoundTrips() const
+{
+    for (std::size_t i = 1; i < m_parts.size(); ++i)
+        if (m_parts[i].text().startsWith(m_separator))
+            return false;
+    return true;
 }
 
 // ---- variables ----

@@ -28,6 +28,8 @@ class QWidget;
 
 namespace qv {
 
+class VarRichEdit;
+
 /// A number inside an integer member of TMacroAction: the whole member, a 16-bit half or a byte. A part reads
 /// as unsigned unless Signed (the signed 16-bit halves of packed coordinates); writing a part keeps the rest
 /// of the member.
@@ -102,13 +104,16 @@ private:
     Codec m_codec;
 };
 
-/// Reads and writes the text of a line edit, a combo (its edit text) or a multi-line field.
+/// Reads and writes the text of a line edit, a combo (its edit text), a multi-line field or a rich-text field
+/// (its text with variable labels written as placeholders: loaded with SetTextWithVariables, read with
+/// GetText).
 class TextAccess
 {
 public:
     TextAccess(QLineEdit* edit) : m_edit(edit) {}         // NOLINT(google-explicit-constructor)
     TextAccess(QComboBox* combo) : m_combo(combo) {}      // NOLINT(google-explicit-constructor)
     TextAccess(QPlainTextEdit* memo) : m_memo(memo) {}    // NOLINT(google-explicit-constructor)
+    TextAccess(VarRichEdit* rich) : m_rich(rich) {}       // NOLINT(google-explicit-constructor)
     [[nodiscard]] QString text() const;
     void setText(const QString& text) const;
     /// Calls `fn` whenever the user or code changes the text.
@@ -118,6 +123,7 @@ private:
     QLineEdit* m_edit = nullptr;
     QComboBox* m_combo = nullptr;
     QPlainTextEdit* m_memo = nullptr;
+    VarRichEdit* m_rich = nullptr;
 };
 
 /// A text member of the action in one text control.
@@ -133,24 +139,31 @@ private:
     QString TMacroAction::*m_member;
 };
 
-/// A text member made of parts joined by a separator, each part escaped (EscapeSeparator) and "????"
-/// standing for an empty part, one text control per part. Loading splits into as many parts as there are
-/// controls (extra parts join the last one); saving joins every part, an empty one written as "????"
-/// unless it is the last.
+/// A text member made of parts joined by a separator, each part escaped (EscapeSeparator) and a marker
+/// ("????" unless given) standing for an empty part, one text control per part. Loading splits into as many
+/// parts as there are controls (extra parts join the last one); saving joins every part, an empty one written
+/// as the marker unless it is the last. Kinds whose readers know no marker pass an empty one: an empty part
+/// is then written as nothing (safe for the first of two parts only).
 class EscapedParts final : public Binding
 {
 public:
-    EscapedParts(QString TMacroAction::*member, QChar separator, std::vector<TextAccess> parts);
+    EscapedParts(QString TMacroAction::*member, QChar separator, std::vector<TextAccess> parts,
+                 QString emptyMarker = EmptyMarker);
     void load(const TMacroAction& action) override;
     void save(TMacroAction& action) override;
 
     /// The marker of an empty part.
     static const QString EmptyMarker;
 
+    /// Whether the parts as they stand would read back as written: a part after the first that begins with
+    /// the separator cannot (its first separator joins the run that ends the part before it).
+    [[nodiscard]] bool RoundTrips() const;
+
 private:
     QString TMacroAction::*m_member;
     QChar m_separator;
     std::vector<TextAccess> m_parts;
+    QString m_emptyMarker;
 };
 
 class TMacroDlg;

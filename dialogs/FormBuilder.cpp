@@ -4,7 +4,9 @@
 #include "dialogs/JumpTargetCombo.h"
 #include "dialogs/MacroDlg.h"
 #include "model/Translate.h"
+#include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
+#include "model/ui/VarRichEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,6 +105,30 @@ QPlainTextEdit* FormBuilder::memo(const char* name)
     auto* text = place(new QPlainTextEdit(m_parent), name, 0);
     QObject::connect(text, &QPlainTextEdit::textChanged, &m_dialog, &TMacroDlg::RefreshRules);
     return text;
+}
+
+VarRichEdit* FormBuilder::rich(const char* name, bool singleLine)
+{
+    auto* field = place(new VarRichEdit(m_parent), name, 0);
+    field->SetSingleLine(singleLine);
+    if (singleLine) {
+        field->setTabChangesFocus(true);
+        field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // As high as a line edit of the same font.
+        field->setFixedHeight(QLineEdit(m_parent).sizeHint().height());
+    }
+    QObject::connect(field, &VarRichEdit::textChanged, &m_dialog, &TMacroDlg::RefreshRules);
+    return field;
+}
+
+QComboBox* FormBuilder::variableCombo(const char* name)
+{
+    QComboBox* box = combo(name, 0, 0, true);
+    for (const QString& known : VariableStore().VarNames())
+        box->addItem(known);
+    box->setEditText(QString());
+    return box;
 }
 
 FormBuilder FormBuilder::group(const char* name, int textId)

@@ -25,6 +25,7 @@ namespace qv {
 
 class JumpTargetCombo;
 class TMacroDlg;
+class VarRichEdit;
 
 class FormBuilder
 {
@@ -43,6 +44,11 @@ public:
     JumpTargetCombo* target(const char* name, const QString& emptyDefault);
     QLineEdit* edit(const char* name);
     QPlainTextEdit* memo(const char* name);
+    /// A rich-text field with variable labels in the application font. Single-line: one line high, refuses
+    /// line breaks (Enter confirms the dialog), Tab moves on; multi-line: a memo that takes Enter.
+    VarRichEdit* rich(const char* name, bool singleLine);
+    /// An editable combo listing the known variable names in the store's order (a name may also be typed).
+    QComboBox* variableCombo(const char* name);
     /// A titled group with a vertical layout; builds into it.
     FormBuilder group(const char* name, int textId);
     /// A horizontal row inside the current layout; builds into it.

@@ -3,10 +3,12 @@
 
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/RichPopup.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
+#include "model/ui/VarRichEdit.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -34,6 +36,10 @@ constexpr int kTextValueOrVariable = 2031;
 /// Marks a control that carries the dialog's key rules, and a combo whose change signal is wired.
 constexpr char kKeyRulesProperty[] = "qvKeyRules";
 constexpr char kVarComboProperty[] = "qvVarCombo";
+constexpr char kRichPreparedProperty[] = "qvRichPrepared";
+/// The document margin of the rich-text fields, in pixels: their text sits close to the frame, as in a line
+/// edit.
+constexpr qreal kRichDocumentMargin = 2;
 
 QPushButton* makeButton(QWidget* parent, const char* name, int textId)
 {
@@ -61,9 +67,11 @@ QObject* keySender(QObject* watched)
     return watched;
 }
 
-/// A text field that takes line breaks: memos, and rich-text fields not marked single-line.
+/// A text field that takes line breaks: memos, and rich-text fields neither single-line nor marked so.
 bool takesLineBreaks(const QObject* sender)
 {
+    if (const auto* rich = qobject_cast<const VarRichEdit*>(sender); rich && rich->SingleLine())
+        return false;
     if (!qobject_cast<const QPlainTextEdit*>(sender) && !qobject_cast<const QTextEdit*>(sender))
         return false;
     return !sender->property(kSingleLineProperty).toBool();
@@ -99,6 +107,7 @@ TMacroDlg::TMacroDlg(QWidget* parent)
         if (const auto& help = EditorContext().ActivateHelp)
             help(m_helpKeyword);
     });
+    m_richPopup = new TRichPopup(this);
 }
 
 TMacroDlg::~TMacroDlg()
@@ -117,6 +126,7 @@ void TMacroDlg::FormCreate()
     m_skipFirstCloseQuery = true;
     UpdateUI();
     PrepareInputControls();
+    PrepareRichEdits();
 }
 
 void TMacroDlg::SetRecording(bool value)
@@ -193,6 +203,12 @@ bool TMacroDlg::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         QObject* sender = keySender(watched);
         m_ownKeysEvent = sender->property(kOwnKeysProperty).toBool() ? event : nullptr;
+        // Ctrl+A (the Command key's place on this platform) selects all in a rich-text field.
+        if (auto* rich = qobject_cast<VarRichEdit*>(sender);
+            rich && key->key() == Qt::Key_A && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            rich->selectAll();
+            return true;
+        }
         if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
             return QDialog::eventFilter(watched, event);
         if (FormKeyDown(sender, key->key()))
@@ -221,6 +237,21 @@ void TMacroDlg::PrepareInputControls()
             continue;
         child->setProperty(kKeyRulesProperty, true);
         child->installEventFilter(this);
+    }
+}
+
+void TMacroDlg::PrepareRichEdits()
+{
+    for (VarRichEdit* rich : findChildren<VarRichEdit*>()) {
+        if (rich->property(kRichPreparedProperty).toBool())
+            continue;
+        rich->setProperty(kRichPreparedProperty, true);
+        rich->document()->setDocumentMargin(kRichDocumentMargin);
+        rich->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(rich, &QWidget::customContextMenuRequested, this, [this, rich](const QPoint& at) {
+            rich->setFocus(Qt::PopupFocusReason);
+            m_richPopup->PopupFor(rich, rich->viewport()->mapToGlobal(at));
+        });
     }
 }
 
@@ -273,6 +304,7 @@ void TMacroDlg::showEvent(QShowEvent* event)
 void TMacroDlg::FormShow()
 {
     PrepareInputControls(); // controls an editor added after its creation
+    PrepareRichEdits();
     FillVariableCombos();
     LoadMacroAction();
     SelectBoundVariables();

@@ -26,6 +26,7 @@ namespace qv {
 
 class Binding;
 class TMacroAction;
+class TRichPopup;
 
 /// Name of the boolean dynamic property by which an input control keeps Enter and Escape to itself (the
 /// hot-key field does): the dialog's key rules then leave it alone.
@@ -76,6 +77,8 @@ public:
     void SetHelpKeyword(const QString& keyword) { m_helpKeyword = keyword; }
     /// The layout above the button row that an editor fills.
     [[nodiscard]] QVBoxLayout* Body() const { return m_body; }
+    /// The context menu of the editor's rich-text fields (owned by the dialog).
+    [[nodiscard]] TRichPopup* RichPopup() const { return m_richPopup; }
 
     // ---- variable combos ----
 
@@ -162,6 +165,8 @@ private:
     void registerBinding(Binding* binding);
     /// Installs the key rules on every input control below this dialog.
     void PrepareInputControls();
+    /// Every rich-text field below this dialog gets its margins and RichPopup as context menu.
+    void PrepareRichEdits();
     /// Closes the drop-down of every combo below this dialog, last first.
     void CloseOpenDropDowns();
     void CloseTimerTimer();
@@ -193,6 +198,7 @@ private:
     QPushButton* m_cancelBtn = nullptr;
     QPushButton* m_helpBtn = nullptr;
     QVBoxLayout* m_body = nullptr;
+    TRichPopup* m_richPopup = nullptr;
     QString m_helpKeyword;
 };
 

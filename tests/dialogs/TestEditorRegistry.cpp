@@ -6,6 +6,7 @@
 #include "dialogs/EditorRegistry.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
+#include "model/ui/VarRichEdit.h"
 #include "tests/support/EditorHarness.h"
 
 #include <QBuffer>
@@ -41,6 +42,10 @@ void changeEverythingThenCancel(TMacroDlg& editor)
             edit->setText(QStringLiteral("changed"));
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
             memo->setPlainText(QStringLiteral("changed"));
+        else if (auto* rich = qobject_cast<VarRichEdit*>(w))
+            rich->SetTextWithVariables(QStringLiteral("changed {#get v}"));
+        else if (auto* radio = qobject_cast<QRadioButton*>(w); radio && !radio->isChecked())
+            radio->setChecked(true);
     }
     editor.SaveMacroAction(); // even a copy written through must not reach the original
     EditorHarness::click(editor, QStringLiteral("CancelBtn"));

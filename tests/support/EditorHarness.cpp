@@ -5,6 +5,7 @@
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/MacroDlg.h"
 #include "model/MacroActions.h"
+#include "model/ui/VarRichEdit.h"
 #include "tests/support/ActionJson.h"
 
 #include <QAbstractButton>
@@ -126,6 +127,8 @@ bool EditorHarness::apply(QWidget& root, const Fill& fill)
         QTest::keyClicks(edit, fill.value.toString());
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) {
         memo->setPlainText(fill.value.toString());
+    } else if (auto* rich = qobject_cast<VarRichEdit*>(widget)) {
+        rich->SetTextWithVariables(fill.value.toString());
     } else {
         qWarning("EditorHarness: control %s takes no value", qPrintable(fill.name));
         return false;

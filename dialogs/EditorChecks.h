@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Checks an editor runs before it accepts what the user entered. Each refusal tells the user why through the
+// editor context's dialog service (no service: refused silently) and changes nothing.
+// Main thread only.
+#pragma once
+
+#include <QString>
+
+namespace qv {
+
+class EscapedParts;
+
+/// Whether Name may become a known variable name. A name holding "}" is refused: its placeholder
+/// "{#get a}b}" would read back as the variable "a" followed by the text "b}". Every other name is accepted as
+/// it stands.
+bool AcceptVariableName(const QString& Name);
+
+/// Whether Parts would read back as written; a part after the first that begins with the separator is
+/// refused: in the stored text its first separator would join the run that ends the part before it.
+bool AcceptEscapedParts(const EscapedParts& Parts);
+
+} // namespace qv

@@ -10,6 +10,11 @@
 #include "dialogs/RepeatDlg.h"
 #include "dialogs/SleepDlg.h"
 #include "dialogs/WaitTimeDlg.h"
+#include "dialogs/CalcDlg.h"
+#include "dialogs/CharsDlg.h"
+#include "dialogs/ParamModifierDlgs.h"
+#include "dialogs/SetVarDlg.h"
+#include "dialogs/VarCondDlg.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -94,6 +99,15 @@ constexpr BuiltEditor kBuiltEditors[]{
     {12, &makeEditor<TRepeatDlg>},
     {42, &makeEditor<THTTPReqDlg>},
     {45, &makeEditor<TWaitTimeDlg>},
+    // text output, variables, parameter modifiers, condition and calculation
+    { 6, &makeEditor<TCharsDlg>},
+    {10, &makeEditor<TCharsDlg>},
+    {21, &makeEditor<TRandomDlg>},
+    {22, &makeEditor<TIncDlg>},
+    {24, &makeEditor<TSetVarDlg>},
+    {25, &makeEditor<TGetVarDlg>},
+    {26, &makeEditor<TVarCondDlg>},
+    {35, &makeEditor<TCalcDlg>},
 };
 // clang-format on
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace qv {
 
@@ -55,6 +56,9 @@ TSetVarDlg::TSetVarDlg(QWidget* parent)
     BrowseBtn = static_cast<QToolButton*>(fileRow.add(new QToolButton, "BrowseBtn"));
     BrowseBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     ValEdit = form.rich("ValEdit", false);
+    // The value field takes the height; without it the rows stay at the top.
+    Body()->setStretchFactor(ValEdit, 1);
+    Body()->addStretch(0);
 
     m_nameValue = new EscapedParts(&TMacroAction::fText, kSep, {VarEdit, ValEdit}, QString());
     m_namePath = new EscapedParts(&TMacroAction::fText, kSep, {VarEdit, FileEdit}, QString());

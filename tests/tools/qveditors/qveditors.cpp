@@ -8,12 +8,17 @@
 //                                        combos; INDEX is the selected row the editor walks the actions from)
 //   qveditors --form                     opens a sample form of the binding layer
 // Options: --shot FILE.png saves a picture of the editor once it shows; --press ok|cancel presses that button
-// after it shows (for scripted runs). Prints the resulting action as JSON, or "cancelled". Exit status 0, or
+// after it shows (for scripted runs); with --edit, --text TEXT, --param1 N and --target LABEL replace those
+// members of the sample action; --dev opens the editor as a sub-action's editor; --known A,B makes those
+// variable names known; --menu-shot FILE.png saves a picture of the first rich-text field's menu with its
+// Variables submenu open. Prints the resulting action as JSON, or "cancelled". Exit status 0, or
 // 1 for a wrong command line or an unreadable file (with a message on stderr).
 #include "app/ProcessHooks.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/MacroDlg.h"
+#include "dialogs/RichPopup.h"
+#include "model/VariableStore.h"
 #include "model/MacroActions.h"
 #include "platform/Platform.h"
 #include "tests/dialogs/TestEditors.h"
@@ -21,7 +26,9 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 
@@ -73,16 +80,22 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("qveditors"));
     QStringList args = QApplication::arguments().mid(1);
 
-    QString shot, press;
-    for (const char* option : {"--shot", "--press"}) {
+    QString shot, press, text, param1, target, menuShot, known;
+    const std::pair<const char*, QString*> options[] = {
+        {"--shot", &shot},     {"--press", &press},       {"--text", &text},  {"--param1", &param1},
+        {"--target", &target}, {"--menu-shot", &menuShot}, {"--known", &known}};
+    for (const auto& [option, value] : options) {
         const int at = int(args.indexOf(QLatin1String(option)));
         if (at < 0)
             continue;
         if (at + 1 >= args.size())
             return fail(QStringLiteral("%1 needs a value").arg(QLatin1String(option)));
-        (QLatin1String(option) == QLatin1String("--shot") ? shot : press) = args.at(at + 1);
+        *value = args.at(at + 1);
         args.remove(at, 2);
     }
+    const bool dev = args.removeAll(QStringLiteral("--dev")) > 0;
+    for (const QString& name : known.split(u',', Qt::SkipEmptyParts))
+        VariableStore().AddVarName(name);
     if (!press.isEmpty() && press != u"ok" && press != u"cancel")
         return fail(QStringLiteral("--press takes ok or cancel"));
     if (args.isEmpty())
@@ -117,10 +130,30 @@ int main(int argc, char* argv[])
             if (!visit(*document.ActionList()[i]))
                 return;
     };
-    context.RunModal = [&shot, &press](QDialog& editor) {
-        QTimer::singleShot(300, &editor, [&editor, &shot, &press] {
+    context.RunModal = [&shot, &press, &menuShot](QDialog& editor) {
+        QTimer::singleShot(300, &editor, [&editor, &shot, &press, &menuShot] {
             if (!shot.isEmpty() && !editor.grab().save(shot))
                 QTextStream(stderr) << "qveditors: cannot write " << shot << '\n';
+            auto* dlg = qobject_cast<TMacroDlg*>(&editor);
+            auto* field = editor.findChild<VarRichEdit*>();
+            if (!menuShot.isEmpty() && dlg && field) {
+                TRichPopup* popup = dlg->RichPopup();
+                popup->PopupFor(field, field->mapToGlobal(QPoint(20, 10)));
+                popup->VarsItem->menu()->popup(popup->mapToGlobal(popup->actionGeometry(popup->VarsItem).topRight()));
+                QCoreApplication::processEvents();
+                QTest::qWait(200);
+                QPixmap both(popup->width() + popup->VarsMenu()->width(),
+                             std::max(popup->height(), popup->VarsMenu()->height()));
+                both.fill(Qt::white);
+                QPainter painter(&both);
+                painter.drawPixmap(0, 0, popup->grab());
+                painter.drawPixmap(popup->width(), 0, popup->VarsMenu()->grab());
+                painter.end();
+                if (!both.save(menuShot))
+                    QTextStream(stderr) << "qveditors: cannot write " << menuShot << '\n';
+                popup->VarsMenu()->hide();
+                popup->hide();
+            }
             if (!press.isEmpty())
                 if (auto* button = editor.findChild<QPushButton*>(press == u"ok" ? u"OKBtn"_qs : u"CancelBtn"_qs))
                     button->click();
@@ -141,7 +174,7 @@ int main(int argc, char* argv[])
         }
         if (status == 0 && command == u"--new") {
             bool multi = false;
-            const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(TActionType(kind), multi, false);
+            const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(TActionType(kind), multi, dev);
             print(action.get());
         } else if (status == 0) {
             TMacroAction action;
@@ -151,7 +184,13 @@ int main(int argc, char* argv[])
                 action.fText = QStringLiteral("Editor|Untitled");
                 action.fParam5 = 0x0100; // size check on: the size fields and the found target show
             }
-            print(ExecuteEditActionDialog(action, QString(), false) ? &action : nullptr);
+            if (!text.isNull())
+                action.fText = text;
+            if (!param1.isNull())
+                action.fParam1 = param1.toInt();
+            if (!target.isNull())
+                action.fTargetLabel = target;
+            print(ExecuteEditActionDialog(action, QString(), dev) ? &action : nullptr);
         }
     } else if (command == u"--file") {
         const int index = args.value(1).toInt(&ok);

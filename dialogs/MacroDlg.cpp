@@ -129,6 +129,11 @@ void TMacroDlg::FormCreate()
     PrepareRichEdits();
 }
 
+bool TMacroDlg::IsFreshAction() const
+{
+    return fIsNewAction && !EditorContext().NewActionPreset.Active;
+}
+
 void TMacroDlg::SetRecording(bool value)
 {
     if (value == fRecording)

@@ -54,6 +54,9 @@ public:
     void SetIsNewAction(bool value) { fIsNewAction = value; }
     [[nodiscard]] bool IsDevAction() const { return fIsDevAction; }
     void SetIsDevAction(bool value) { fIsDevAction = value; }
+    /// A new action that no NewActionPreset filled: an editor whose form defaults differ from the kind's
+    /// defaults (a value of 2000, a source other than 0) shows its form defaults for it.
+    [[nodiscard]] bool IsFreshAction() const;
 
     /// True: the input hook reports to HandleHookAction (installing replaces any other hook callback of the
     /// program); False: the hook is removed. Nothing happens when the value does not change.

@@ -140,7 +140,7 @@ void TRandomDlg::LoadMacroAction()
     if (!a)
         return;
     // A new action keeps the form's 2000 to 2000.
-    if (!IsNewAction()) {
+    if (!IsFreshAction()) {
         FromValueEdit->setValue(a->Param1());
         ToValueEdit->setValue(a->Param2());
     }
@@ -193,7 +193,7 @@ void TIncDlg::LoadMacroAction()
     const TMacroAction* a = MacroAction();
     if (!a)
         return;
-    if (!IsNewAction())
+    if (!IsFreshAction())
         ValueEdit->setValue(a->Param1());
     // Only an old action that used it still offers it.
     RndCheck->setChecked(a->Param4() == 1);

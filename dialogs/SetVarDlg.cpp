@@ -119,10 +119,8 @@ void TSetVarDlg::LoadMacroAction()
     const TMacroAction* a = MacroAction();
     if (!a)
         return;
-    // A new action starts with a typed value (its kind's default source word, 0, would read as the clipboard),
-    // unless the caller preset its fields.
-    const bool fresh = IsNewAction() && !EditorContext().NewActionPreset.Active;
-    SourceCombo->setCurrentIndex(fresh ? 0 : a->Param1() + 1);
+    // A new action starts with a typed value (its kind's default source word, 0, would read as the clipboard).
+    SourceCombo->setCurrentIndex(IsFreshAction() ? 0 : a->Param1() + 1);
     // Another source keeps only the name: the second part of the text is not shown.
     (Source() == vsFile ? m_namePath : m_nameValue)->load(*a);
     if (Source() != vsManualInput)

@@ -174,6 +174,19 @@ private slots:
                  QString());
     }
 
+    /// A preset new action shows its own values, not the form's 2000.
+    void presetNewAction()
+    {
+        EditorContext().NewActionPreset = {true, QString(), 5, 6, 0, 0, 0, 0};
+        EditorHarness harness;
+        std::unique_ptr<TMacroAction> random = harness.runNew(21, {});
+        std::unique_ptr<TMacroAction> increment = harness.runNew(22, {});
+        QVERIFY(random && increment);
+        QCOMPARE(random->Param1(), 5);
+        QCOMPARE(random->Param2(), 6);
+        QCOMPARE(increment->Param1(), 5);
+    }
+
     void randomFlags_data()
     {
         QTest::addColumn<int>("stored");

@@ -41,7 +41,7 @@ TCalcDlg::TCalcDlg(QWidget* parent)
 
 bool TCalcDlg::CloseQuery(int result)
 {
-    return result != Accepted || AcceptVariableName(VarCombo->currentText());
+    return result != Accepted || AcceptVariableName(*this, VarCombo->currentText());
 }
 
 void TCalcDlg::SaveMacroAction()

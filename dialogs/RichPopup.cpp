@@ -29,6 +29,14 @@ constexpr int kTextPaste = 427;
 constexpr int kTextDelete = 403;
 constexpr int kTextSelectAll = 428;
 
+/// The editor the menu belongs to (its window), whose title a refusal carries.
+const QWidget& editorOf(const QMenu& menu)
+{
+    if (const QWidget* owner = menu.parentWidget())
+        return *owner->window();
+    return menu;
+}
+
 platform::IClipboard* clipboard()
 {
     platform::PlatformServices* services = EditorContext().Platform;
@@ -150,7 +158,7 @@ void TRichPopup::VarsNewItemClick()
     const std::optional<QString> answer =
         dialogs->ShowInputBox({UiText(kTextNewVariable), UiText(kTextVariableName), QString()});
     // A blank answer names nothing, as IsVariableName reads it.
-    if (!answer || answer->trimmed().isEmpty() || !AcceptVariableName(*answer))
+    if (!answer || answer->trimmed().isEmpty() || !AcceptVariableName(editorOf(*this), *answer))
         return;
     VariableStore().AddVarName(*answer);
     if (m_target) {

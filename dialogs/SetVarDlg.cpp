@@ -132,7 +132,7 @@ bool TSetVarDlg::CloseQuery(int result)
 {
     if (result != Accepted)
         return true;
-    return AcceptVariableName(VarEdit->text()) && AcceptEscapedParts(*Parts());
+    return AcceptVariableName(*this, VarEdit->text()) && AcceptEscapedParts(*this, *Parts());
 }
 
 void TSetVarDlg::SaveMacroAction()

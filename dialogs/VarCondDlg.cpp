@@ -96,7 +96,7 @@ void TVarCondDlg::LoadMacroAction()
 
 bool TVarCondDlg::CloseQuery(int result)
 {
-    return result != Accepted || AcceptEscapedParts(*m_parts);
+    return result != Accepted || AcceptEscapedParts(*this, *m_parts);
 }
 
 void TVarCondDlg::SaveMacroAction()

@@ -15,6 +15,11 @@
 #include "dialogs/ParamModifierDlgs.h"
 #include "dialogs/SetVarDlg.h"
 #include "dialogs/VarCondDlg.h"
+// file paths: save variable, data lists, run program, embed macro
+#include "dialogs/ExecMacroDlg.h"
+#include "dialogs/LoopTextDlg.h"
+#include "dialogs/RunDlg.h"
+#include "dialogs/SaveFileMacroDlg.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -108,6 +113,12 @@ constexpr BuiltEditor kBuiltEditors[]{
     {25, &makeEditor<TGetVarDlg>},
     {26, &makeEditor<TVarCondDlg>},
     {35, &makeEditor<TCalcDlg>},
+    // file paths: save variable, data lists, run program, embed macro
+    {16, &makeEditor<TRunDlg>},
+    {23, &makeEditor<TLoopTextParamDlg>},
+    {32, &makeEditor<TExecMacroDlg>},
+    {39, &makeEditor<TSaveFileMacroDlg>},
+    {43, &makeEditor<TLoopTextDlg>},
 };
 // clang-format on
 

@@ -84,7 +84,7 @@ TLoopTextBaseDlg::TLoopTextBaseDlg(int captionId, int explanationId, QWidget* pa
     FileLbl->setTextFormat(Qt::PlainText);
     FileLbl->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
     FileLbl->hide();
-    ValuesMemo = static_cast<VarRichEdit*>(source.add(MakeRichField(nullptr, false), "ValuesMemo"));
+    ValuesMemo = source.rich("ValuesMemo", false);
 
     FormBuilder options = form.group("GroupBox2", kTextOptions);
     FormBuilder order = options.row();

@@ -2,10 +2,8 @@
 #include "dialogs/PathFields.h"
 
 #include "dialogs/EditorContext.h"
-#include "dialogs/MacroDlg.h"
 #include "model/DialogService.h"
 #include "model/VariableStore.h"
-#include "model/ui/VarRichEdit.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -156,39 +154,6 @@ QToolButton* MakeBrowseButton(QWidget* parent, const char* name)
     button->setIcon(button->style()->standardIcon(QStyle::SP_DirOpenIcon));
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
-}
-
-// ---- rich-text fields ----
-
-VarRichEdit* MakeRichField(QWidget* parent, bool singleLine)
-{
-    auto* field = new VarRichEdit(parent);
-    field->setAcceptRichText(false);
-    if (singleLine) {
-        field->SetSingleLine(true);
-        field->setProperty(kSingleLineProperty, true);
-        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        const int margins = int(field->document()->documentMargin() * 2) + field->frameWidth() * 2;
-        field->setFixedHeight(field->fontMetrics().height() + margins + 2);
-    }
-    return field;
-}
-
-RichTextBinding::RichTextBinding(VarRichEdit* field, QString TMacroAction::*member)
-    : m_field(field), m_member(member)
-{
-    connect(field, &QTextEdit::textChanged, this, &Binding::changed);
-}
-
-void RichTextBinding::load(const TMacroAction& action)
-{
-    m_field->SetTextWithVariables(action.*m_member);
-}
-
-void RichTextBinding::save(TMacroAction& action)
-{
-    action.*m_member = m_field->GetText();
 }
 
 // ---- variable names ----

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the editors that name a file share: files dropped from the desktop, the typing delay of a path field,
 // the rule that picks a file panel's first folder, the panels themselves (through the editor context's dialog
-// service), a rich-text field of one or many lines with its binding, and a variable-name combo that lists the
-// known names whenever it drops down.
+// service), and a variable-name combo that lists the known names whenever it drops down.
 //
 // Main thread only. Helpers made with a parent QObject belong to it.
 #pragma once
-
-#include "dialogs/Bindings.h"
 
 #include <QComboBox>
 #include <QObject>
@@ -24,8 +21,6 @@ class QToolButton;
 class QWidget;
 
 namespace qv {
-
-class VarRichEdit;
 
 // ---- dropped files ----
 
@@ -97,26 +92,6 @@ private:
 
 /// The browse button of a path field: a folder icon, named `name`.
 [[nodiscard]] QToolButton* MakeBrowseButton(QWidget* parent, const char* name);
-
-// ---- rich-text fields ----
-
-/// A rich-text field with variable labels; a single-line one is one line high and lets Enter confirm the
-/// dialog.
-[[nodiscard]] VarRichEdit* MakeRichField(QWidget* parent, bool singleLine);
-
-/// A text member of the action in a rich-text field: placeholders become labels when loading and labels
-/// become placeholders again when saving (line breaks read back as CR LF).
-class RichTextBinding final : public Binding
-{
-public:
-    RichTextBinding(VarRichEdit* field, QString TMacroAction::*member);
-    void load(const TMacroAction& action) override;
-    void save(TMacroAction& action) override;
-
-private:
-    VarRichEdit* m_field;
-    QString TMacroAction::*m_member;
-};
 
 // ---- variable names ----
 

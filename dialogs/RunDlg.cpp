@@ -55,7 +55,7 @@ TRunDlg::TRunDlg(QWidget* parent)
     ParamsEdit = form.edit("ParamsEdit");
     form.stretch();
 
-    addBinding(new EscapedParts(&TMacroAction::fText, kSeparator, {AppEdit, ParamsEdit}));
+    Parts = addBinding(new EscapedParts(&TMacroAction::fText, kSeparator, {AppEdit, ParamsEdit}));
     Timer = new TypingDelay(AppEdit, [this] { AppEditChange(); });
     connect(BrowseBtn, &QToolButton::clicked, this, &TRunDlg::BrowseBtnClick);
 
@@ -115,7 +115,7 @@ void TRunDlg::SaveMacroAction()
 bool TRunDlg::CloseQuery(int result)
 {
     Timer->flush();
-    if (result != Accepted || !ParamsStored() || !ParamsEdit->text().startsWith(kSeparator))
+    if (result != Accepted || !ParamsStored() || Parts->RoundTrips())
         return true;
     ShowEditorMessage(*this, kTextLeadingBar);
     ParamsEdit->setFocus();

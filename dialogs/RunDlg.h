@@ -14,6 +14,7 @@ class QToolButton;
 
 namespace qv {
 
+class EscapedParts;
 class TypingDelay;
 
 /// Whether the player starts the program of a run field's text with arguments: the trimmed text without one
@@ -48,6 +49,7 @@ private:
     QToolButton* BrowseBtn = nullptr;
     QLabel* ParamsLbl = nullptr;
     QLineEdit* ParamsEdit = nullptr;
+    EscapedParts* Parts = nullptr;
     TypingDelay* Timer = nullptr;
 };
 

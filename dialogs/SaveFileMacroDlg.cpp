@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/SaveFileMacroDlg.h"
 
+#include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/PathFields.h"
@@ -38,7 +39,7 @@ TSaveFileMacroDlg::TSaveFileMacroDlg(QWidget* parent)
     ClbRadio = form.radio("ClbRadio", kTextClipboard);
     FileRadio = form.radio("FileRadio", kTextFileRadio);
     FormBuilder pathRow = form.row();
-    FileEdit = static_cast<VarRichEdit*>(pathRow.add(MakeRichField(nullptr, true), "FileEdit"));
+    FileEdit = pathRow.rich("FileEdit", true);
     BrowseBtn = static_cast<QToolButton*>(pathRow.add(MakeBrowseButton(nullptr, "BrowseBtn"), "BrowseBtn"));
     AppendFileCheck = form.check("AppendFileCheck", kTextAppend);
     form.stretch();

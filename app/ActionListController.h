@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The action list without widgets: which actions of the current document own a row, the binding between rows
+// and actions, the ordered row selection, and every routine that adds, rewrites or removes rows as the
+// document changes (appending and inserting actions, group expansion, the view filter, going to a line).
+//
+// The controller never owns an action: the document does. A row refers to its action by pointer; the rows
+// always equal the document's actions for which ShowInList() holds, in document order (the row invariant).
+// Views observe the rows through IActionRowObserver (ActionListModel) and the selection through the signals.
+// The window's state (recording, playing, modified flag, undo history, hint panel) is reached through the
+// hooks in ActionListHooks, each of which may be left empty. Main thread only.
+#pragma once
+
+#include "model/ExShortcuts.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace qv {
+
+class TMacroAction;
+class TMacroFile;
+class TUndoEngine;
+
+/// Receives the row changes of the controller, each change announced before and after it is made. Inside
+/// a list update (BeginListUpdate/EndListUpdate) the controller reports the whole bracket as one reset.
+class IActionRowObserver
+{
+public:
+    virtual ~IActionRowObserver() = default;
+    virtual void RowsAboutToBeInserted(int first, int last) = 0;
+    virtual void RowsInserted() = 0;
+    virtual void RowsAboutToBeRemoved(int first, int last) = 0;
+    virtual void RowsRemoved() = 0;
+    /// The texts of rows first..last changed (line numbers of every row may have moved too).
+    virtual void RowsChanged(int first, int last) = 0;
+    virtual void RowsAboutToBeReset() = 0;
+    virtual void RowsReset() = 0;
+};
+
+/// What the controller needs of the window. Empty hooks read as false / do nothing.
+struct ActionListHooks {
+    std::function<bool()> CanRecord;
+    std::function<bool()> Recording;
+    std::function<bool()> Playing;
+    /// While recording: the recorder appends to a selection (true) or starts a new recording (false).
+    std::function<bool()> RecorderAppending;
+    /// The window's Modified setter (refreshes the window when the value is true and recording is allowed).
+    std::function<void(bool)> SetModified;
+    /// Sets the modified flag directly, without the setter's window refresh.
+    std::function<void()> MarkModifiedDirect;
+    /// Caption, status bar, command states, tray icon and tool buttons.
+    std::function<void()> UpdateUI;
+    /// The command states only (after a selection change).
+    std::function<void()> UpdateActions;
+    /// The status bar (after a speed or path-mode change).
+    std::function<void()> UpdateStatus;
+    /// Runs a set-variable action at once, so that its variable exists for later editors.
+    std::function<void(TMacroAction*)> ExecuteSetVariable;
+    /// An inserted group leader takes the following actions as members.
+    std::function<void(TMacroAction* leader)> AdoptFollowingMembers;
+    /// Changes an action's label through the window's label setter (label index and drop-down); empty: the
+    /// action's own setter.
+    std::function<void(TMacroAction*, const QString&)> SetActionLabel;
+    /// Whether a label name is already in use (the label drop-down); empty: any other action of the document
+    /// carries it. `except` is the action being renamed.
+    std::function<bool(const QString& name, const TMacroAction* except)> LabelInUse;
+    /// The recorder's moves-only flag is cleared by any appended or inserted action but a mouse move.
+    std::function<void()> ClearMovesOnly;
+    /// Milliseconds of a monotonic clock; empty: QDateTime's current time.
+    std::function<std::int64_t()> Now;
+};
+
+/// The rows and the ordered selection of the action list.
+class ActionListController : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Grid columns (stored in no file; the header text of column c is UI text 389 + c).
+    enum Column : int { LNCol = 0, IconCol = 1, ActCol = 2, ValCol = 3, LabelCol = 4, ComCol = 5, DataCol = 6 };
+    static constexpr int kColumnCount = 7;
+    static constexpr int kHeaderTextBase = 389;
+
+    /// `document` (not owned) must outlive the controller or be replaced with SetDocument first.
+    explicit ActionListController(TMacroFile* document, TUndoEngine* undo = nullptr, QObject* parent = nullptr);
+    ~ActionListController() override;
+
+    void SetHooks(ActionListHooks hooks) { m_hooks = std::move(hooks); }
+    [[nodiscard]] ActionListHooks& Hooks() noexcept { return m_hooks; }
+    void SetUndoEngine(TUndoEngine* undo) noexcept { m_undo = undo; }
+    /// Not owned; null detaches. The observer must outlive the controller or detach first.
+    void SetRowObserver(IActionRowObserver* observer) noexcept { m_observer = observer; }
+    [[nodiscard]] TMacroFile* Document() const noexcept { return m_doc; }
+    /// Drops every row and the selection and takes the new document (no rows until LoadRows).
+    void SetDocument(TMacroFile* document);
+
+    // ---- Row binding ----
+
+    [[nodiscard]] int RowCount() const noexcept { return int(m_rows.size()); }
+    /// The first row of the action, -1 when it has none. Constant time on average.
+    [[nodiscard]] int RowOfAction(const TMacroAction* action) const;
+    /// The action of a row; null outside 0..RowCount()-1.
+    [[nodiscard]] TMacroAction* ActionOfRow(int row) const;
+    /// The document index of an action of the document, -1 otherwise. Constant time on average.
+    [[nodiscard]] int IndexOfAction(const TMacroAction* action) const;
+    /// The action's line number (1 + the visible actions before it), -1 when the row does not exist.
+    [[nodiscard]] int LineNumberOfRow(int row) const;
+    /// Kind -1, or a kind in the document's set of shown kinds.
+    [[nodiscard]] static bool IsKindShown(const TMacroAction* action);
+
+    // ---- Row maintenance ----
+
+    /// Rebuilds every row of a freshly loaded document by the loader's row rule: a mouse move that continues
+    /// the move before it is a hidden point of that path, every other action of a shown kind is visible, and
+    /// the visible actions outside collapsed groups get rows. One reset of the observer.
+    void LoadRows();
+    /// Drops every row and the selection (before the document is cleared).
+    void ClearRows();
+    /// The loader's per-action event: gives a just-loaded action its row flags and (at the end) its row.
+    void DoActionLoaded(TMacroAction* action);
+
+    /// Announces the row's texts as changed. A null action is read from the row, a negative row found with
+    /// RowOfAction; nothing when neither resolves. Never removes the row.
+    void WriteRowCells(TMacroAction* action, int row);
+    /// Rewrites the row of a shown action, else removes it (clearing fVisible only when the kind is hidden).
+    void RefreshRow(TMacroAction* action, int row);
+    void RefreshLastRow();
+    /// Removes the action's row (a negative row is looked up); with ClearVisible its fVisible is cleared.
+    void RemoveActionRow(TMacroAction* action, int row, bool ClearVisible);
+    /// Gives the action a row behind the row of the nearest listed action at or before AfterIndex (row 0
+    /// when there is none) and keeps the selection on its actions; returns the new row.
+    int InsertActionRow(TMacroAction* action, int AfterIndex);
+    /// The row of the nearest listed action before `index`; -1 when there is none.
+    [[nodiscard]] int RowBeforeIndex(int index) const;
+    /// Alias VisibleRowBefore.
+    [[nodiscard]] int VisibleRowBefore(int index) const { return RowBeforeIndex(index); }
+
+    /// Brackets a rebuild of rows: the current row is remembered and cleared, the observer sees one reset;
+    /// the outermost end restores the current row (clamped to the rows) and scrolls to it.
+    /// Aliases BeginRowsUpdate / EndRowsUpdate.
+    void BeginListUpdate();
+    void EndListUpdate();
+
+    // ---- Paths (a path: a listed mouse move and the hidden mouse moves that directly follow it) ----
+
+    /// The last hidden mouse move directly following the action, else the action; null outside a document.
+    /// Alias MousePathLast / LastPathPointOf.
+    [[nodiscard]] TMacroAction* PathEndAction(TMacroAction* action) const;
+    /// The listed mouse move whose path holds the action; the action itself when it is not a mouse move or
+    /// no listed move starts its path.
+    [[nodiscard]] TMacroAction* PathStartAction(TMacroAction* action) const;
+    /// The index of PathEndAction; -1 outside a document.
+    [[nodiscard]] int MousePathEndIndex(const TMacroAction* action) const;
+
+    // ---- Actions ----
+
+    /// Appends the action to the document (which takes it) and to the rows; returns it.
+    TMacroAction* AppendAction(std::unique_ptr<TMacroAction> action, bool SetModified, bool ShowInList,
+                               bool ExpandGroup);
+    /// Inserts the action behind `after` (null: at the start of the document); a mouse-move anchor stands for
+    /// its path's last point, an anchor in a collapsed group for the group's last member. Returns it.
+    TMacroAction* InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action, bool ShowInList,
+                                    bool ExpandGroup);
+    /// Appends the key actions that type the shortcut; returns the last one. Alias AppendHotKeyActions.
+    TMacroAction* AppendKeyPress(TExShortcut Shortcut, bool ShowInList);
+    /// The value column's text.
+    [[nodiscard]] QString ActionValueText(const TMacroAction* action) const;
+    /// The leader of the group an action at this position belongs to, null for none. Alias GroupOfPosition.
+    [[nodiscard]] TMacroAction* GroupLeaderBefore(const TMacroAction* action, bool Inclusive) const;
+    /// The last member of a collapsed leader's group; any other action itself.
+    [[nodiscard]] TMacroAction* GroupLastMember(TMacroAction* action) const;
+    /// Makes the rows follow the leader's fExpanded flag; with AddUndo records the step (6 expanded, 5
+    /// collapsed) first. Alias ShowGroupMembers.
+    void ApplyGroupExpansion(TMacroAction* Leader, bool AddUndo);
+    /// The trimmed text, with "_2", "_3", … appended while the name is already used by another action.
+    [[nodiscard]] QString UniqueLabelName(const QString& Text, const TMacroAction* except = nullptr) const;
+    /// A finished cell edit: column 4 the label (made unique), column 5 the comment.
+    void ActListEditingDone(int Col, int Row, const QString& Text);
+
+    // ---- View filter and navigation ----
+
+    /// Brings every action's row in line with the document's shown kinds. A mouse move directly preceded by
+    /// a mouse move belongs to that move's path and is left alone.
+    void ApplyViewFilter();
+    /// After a view-filter property changed the document's kinds. Alias ApplyListFilterChange.
+    void DoViewFilterChanged();
+    /// Selects the row of the action with that line number (expanding its collapsed group first); false
+    /// when there is none.
+    bool GoToLine(int Line);
+    /// The document index of the `line`-th visible action (from 1); -1 when there is none.
+    [[nodiscard]] int FindActionAtLineNumber(int line) const;
+    /// The Variable Explorer's request to show an action: selects its row; nothing when it has none.
+    void DoJumpToAction(TMacroAction* action);
+
+    // ---- Selection ----
+
+    [[nodiscard]] const std::vector<int>& SelectedRows() const noexcept { return m_selected; }
+    [[nodiscard]] bool IsRowSelected(int row) const { return m_selectedSet.count(row) != 0; }
+    [[nodiscard]] int SelFirst() const noexcept { return m_selFirst; }
+    [[nodiscard]] int SelLast() const noexcept { return m_selLast; }
+    /// The grid's current row, -1 when none.
+    [[nodiscard]] int GridRow() const noexcept { return m_gridRow; }
+    /// Sets the current row (the view's own keyboard focus), without touching the selection.
+    void SetGridRow(int row);
+    /// The action of the current row, null when none.
+    [[nodiscard]] TMacroAction* CurrentAction() const { return ActionOfRow(m_gridRow); }
+
+    /// With Select: the only selected row becomes Row (the current row, else the last row, when Row is not a
+    /// row); without: nothing selected and no current row. Nothing while the selection is locked.
+    void SelectRow(int Row, bool Select);
+    void AddRowToSelection(int Row);
+    void SelectRange(int First, int Last);
+    void ToggleRowSelection(int Row);
+    void SelectAndShowRow(int Row);
+    void UpdateSelectionRange();
+    /// Drops Row from the selection and moves the selected rows behind it up by one.
+    void UpdateSelectionAfterDelete(int Row);
+    /// Moves the selected rows (and the current row) at or behind Row down by one.
+    void ShiftSelectionForInsert(int Row);
+    /// Smallest selected row, 2147483647 when none; largest, -1 when none. Aliases MinSelectedRow/MaxSelectedRow.
+    [[nodiscard]] int FirstSelectedRow() const;
+    [[nodiscard]] int LastSelectedRow() const;
+    [[nodiscard]] bool IsSelectionLocked() const noexcept { return m_lockCount > 0; }
+    /// Aliases LockSelection / UnlockSelection.
+    void LockSelectedRows() noexcept { ++m_lockCount; }
+    void UnlockSelectedRows() noexcept { --m_lockCount; }
+
+    /// Row that a press or a navigation key made current; -2 when none.
+    int CurSelRow = -2;
+    /// Row pressed inside a multi-row selection: the selection collapses to it on release; -1 when none.
+    int ClearOnUp = -1;
+    /// The last action appended or inserted, and when (milliseconds of Hooks().Now).
+    TMacroAction* LastAction = nullptr;
+    std::int64_t LastTime = 0;
+
+signals:
+    /// SelectedRows, SelFirst, SelLast or the current row changed.
+    void SelectionChanged();
+    /// The view should scroll the row into view.
+    void ScrollToRow(int row);
+    /// The playback panel should show the document's settings again.
+    void PlaybackControlsChanged();
+
+private:
+    struct RowChangeGuard;
+    void notifyInserted(int first, int count);
+    void notifyRemoved(int first, int count);
+    void invalidateLines() const noexcept { m_linesValid = false; }
+    void rebuildLines() const;
+    void rebuildDocIndex() const;
+    void rebuildRowIndex() const;
+    /// Replaces the rows by `rows` (the row invariant's result), keeping the selection on its actions and
+    /// reporting only the changed window of rows.
+    void syncRows(std::vector<TMacroAction*> rows);
+    [[nodiscard]] std::vector<TMacroAction*> shownActions() const;
+    void joinGroupBefore(TMacroAction* action, TMacroAction* leader, bool ExpandGroup);
+    void noteLastAction(TMacroAction* action);
+    void afterChange(bool setModified);
+    void selectionChanged(bool updateActions);
+    void actionDestroyed(const TMacroAction* action);
+    [[nodiscard]] bool hook(const std::function<bool()>& f) const { return f && f(); }
+
+    TMacroFile* m_doc = nullptr;
+    TUndoEngine* m_undo = nullptr;
+    IActionRowObserver* m_observer = nullptr;
+    ActionListHooks m_hooks;
+    int m_destroyedHandler = -1;
+
+    std::vector<TMacroAction*> m_rows;
+    /// Action -> row and action -> document index. Each entry is checked against the rows or the document
+    /// before use; a stale entry rebuilds the whole map once.
+    mutable std::unordered_map<const TMacroAction*, int> m_rowIndex;
+    mutable bool m_rowIndexValid = false;
+    mutable std::unordered_map<const TMacroAction*, int> m_docIndex;
+    /// Line number of every row, and the count of visible actions; rebuilt after a change when asked for.
+    mutable std::vector<int> m_lines;
+    mutable int m_lineCount = 0;
+    mutable bool m_linesValid = false;
+
+    std::vector<int> m_selected;
+    std::unordered_set<int> m_selectedSet;
+    int m_selFirst = -1;
+    int m_selLast = -1;
+    int m_gridRow = -1;
+    int m_lockCount = 0;
+    int m_updateDepth = 0;
+    int UpdateTmpSel = -1;
+};
+
+} // namespace qv

@@ -10,6 +10,7 @@
 // hooks in ActionListHooks, each of which may be left empty. Main thread only.
 #pragma once
 
+#include "app/ActionRows.h"
 #include "model/ExShortcuts.h"
 
 #include <QObject>
@@ -103,7 +104,7 @@ public:
 
     // ---- Row binding ----
 
-    [[nodiscard]] int RowCount() const noexcept { return int(m_rows.size()); }
+    [[nodiscard]] int RowCount() const noexcept { return m_rows.size(); }
     /// The first row of the action, -1 when it has none. Constant time on average.
     [[nodiscard]] int RowOfAction(const TMacroAction* action) const;
     /// The action of a row; null outside 0..RowCount()-1.
@@ -112,6 +113,14 @@ public:
     [[nodiscard]] int IndexOfAction(const TMacroAction* action) const;
     /// The action's line number (1 + the visible actions before it), -1 when the row does not exist.
     [[nodiscard]] int LineNumberOfRow(int row) const;
+    /// The window change whose palette colour the row takes: the row's own action when it is one, else the
+    /// nearest enabled window change before it; null for none.
+    [[nodiscard]] const TMacroAction* WindowForRow(int row) const;
+    /// ActionValueText of the row's action, kept until the row is rewritten; empty without a row.
+    [[nodiscard]] QString RowValueText(int row) const;
+    /// The leader leads a group that has members: it is collapsed, or the row after its own belongs to its
+    /// group. Without a row: the model's own test.
+    [[nodiscard]] bool GroupHasMembers(const TMacroAction* leader) const;
     /// Kind -1, or a kind in the document's set of shown kinds.
     [[nodiscard]] static bool IsKindShown(const TMacroAction* action);
 
@@ -220,6 +229,8 @@ public:
     void ToggleRowSelection(int Row);
     void SelectAndShowRow(int Row);
     void UpdateSelectionRange();
+    /// Sets SelFirst and SelLast apart from the list's ends (Shift ranges keep their anchor in SelFirst).
+    void SetSelFirstLast(int first, int last);
     /// Drops Row from the selection and moves the selected rows behind it up by one.
     void UpdateSelectionAfterDelete(int Row);
     /// Moves the selected rows (and the current row) at or behind Row down by one.
@@ -249,13 +260,18 @@ signals:
     void PlaybackControlsChanged();
 
 private:
-    struct RowChangeGuard;
-    void notifyInserted(int first, int count);
-    void notifyRemoved(int first, int count);
+    void beginInsert(int first, int count);
+    void endInsert();
+    void beginRemove(int first, int count);
+    void endRemove();
+    void notifyChanged(int first, int last);
+    /// Inside a list update the first few changes reach the observer one by one; beyond that one reset
+    /// covers the rest of the update.
+    [[nodiscard]] bool reportSingly();
+    void appendRow(TMacroAction* action);
     void invalidateLines() const noexcept { m_linesValid = false; }
     void rebuildLines() const;
     void rebuildDocIndex() const;
-    void rebuildRowIndex() const;
     /// Replaces the rows by `rows` (the row invariant's result), keeping the selection on its actions and
     /// reporting only the changed window of rows.
     void syncRows(std::vector<TMacroAction*> rows);
@@ -273,16 +289,17 @@ private:
     ActionListHooks m_hooks;
     int m_destroyedHandler = -1;
 
-    std::vector<TMacroAction*> m_rows;
-    /// Action -> row and action -> document index. Each entry is checked against the rows or the document
-    /// before use; a stale entry rebuilds the whole map once.
-    mutable std::unordered_map<const TMacroAction*, int> m_rowIndex;
-    mutable bool m_rowIndexValid = false;
+    ActionRows m_rows;
+    /// Action -> document index; an entry is checked against the document (and searched for near its old
+    /// place) before use, and the whole map is built anew only when that fails.
     mutable std::unordered_map<const TMacroAction*, int> m_docIndex;
     /// Line number of every row, and the count of visible actions; rebuilt after a change when asked for.
     mutable std::vector<int> m_lines;
+    mutable std::vector<const TMacroAction*> m_rowWindows;
     mutable int m_lineCount = 0;
     mutable bool m_linesValid = false;
+    /// Value texts of rows drawn since their last rewrite.
+    mutable std::unordered_map<const TMacroAction*, QString> m_valueTexts;
 
     std::vector<int> m_selected;
     std::unordered_set<int> m_selectedSet;
@@ -291,6 +308,9 @@ private:
     int m_gridRow = -1;
     int m_lockCount = 0;
     int m_updateDepth = 0;
+    int m_updateChanges = 0;
+    bool m_resetOpen = false;
+    bool m_lastReportSingly = false;
     int UpdateTmpSel = -1;
 };
 

@@ -25,6 +25,8 @@ class ActionListController;
 /// with members shows 27 (expanded) or 26 (collapsed) and a member none; a disabled action shows 23 in any
 /// column (a negative column skips that check); otherwise the kind's icon.
 [[nodiscard]] int ActionImageIndex(const TMacroAction* Action, int Column);
+/// The same with the leader test already made (the list knows it from its rows).
+[[nodiscard]] int ActionImageIndex(const TMacroAction* Action, int Column, bool LeaderWithMembers);
 
 /// The window and group colours, used in turn.
 inline constexpr std::array<QRgb, 5> kWindowColorPalette = {0xFFE0FCFF, 0xFFE9FFC1, 0xFFFFE1D6, 0xFFFFF8A3,

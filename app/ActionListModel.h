@@ -38,8 +38,6 @@ public:
     /// An edit of column 4 or 5 goes to ActListEditingDone.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    /// The value text of the row's action, cached until the row is rewritten.
-    [[nodiscard]] QString ValueText(int row) const;
     /// Header texts again (after a language change).
     void Retranslate();
 
@@ -54,7 +52,6 @@ public:
 
 private:
     ActionListController& m_list;
-    mutable std::unordered_map<const TMacroAction*, QString> m_valueCache;
 };
 
 } // namespace qv

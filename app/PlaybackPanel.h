@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -42,7 +43,15 @@ struct TVarsViewOptions {
     bool fVarPreviewLast = false;
     bool fVarPreviewWordWrap = false;
     bool fVarsOnTop = false;
+    friend bool operator==(const TVarsViewOptions&, const TVarsViewOptions&) = default;
 };
+/// The Explorer asks the window to keep its options: they are copied into the window's.
+void DoVarsNeedSaveSettings(const TVarsViewOptions& explorer, TVarsViewOptions& window);
+/// The Explorer closes: its options are kept, then the window's ShowVariables becomes false.
+void DoVarsViewClose(const TVarsViewOptions& explorer, TVarsViewOptions& window,
+                     const std::function<void(bool)>& setShowVariables);
+/// Empties the variable store (names, values, binary values, change times, setters).
+void ClearVariables();
 
 class PlaybackPanel : public QWidget
 {

@@ -44,14 +44,18 @@ bool isProgrammingKind(int kind)
 
 } // namespace
 
+bool ContinuesMousePath(const TMacroAction* Prev, const TMacroAction* Act)
+{
+    return Prev != nullptr && Act != nullptr && Prev->ActionType() == ak::MouseMove &&
+           Act->ActionType() == ak::MouseMove && Prev->Param5() != 1 && Act->Param5() != 1 &&
+           Act->Group().isEmpty() && Act->LabelName().isEmpty();
+}
+
 void MarkPathPoints(TMacroFile& Doc)
 {
     const TMacroAction* prev = nullptr;
     for (const auto& act : Doc.ActionList()) {
-        const bool continuesPath = prev != nullptr && prev->ActionType() == ak::MouseMove &&
-                                   act->ActionType() == ak::MouseMove && prev->Param5() != 1 && act->Param5() != 1 &&
-                                   act->Group().isEmpty() && act->LabelName().isEmpty();
-        act->SetVisible(!continuesPath);
+        act->SetVisible(!ContinuesMousePath(prev, act.get()));
         prev = act.get();
     }
 }

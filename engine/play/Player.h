@@ -59,6 +59,9 @@ struct PlayerNotifications;
 /// of that move's path; every other action is visible. For documents the player loads itself (embedded
 /// macros, the command-line player); the main window's list decides for the current macro.
 void MarkPathPoints(TMacroFile& Doc);
+/// The row rule of MarkPathPoints for one action: Act is a mouse move that continues the mouse move Prev
+/// directly before it (neither relative, Act without group name and label). Null Prev: false.
+[[nodiscard]] bool ContinuesMousePath(const TMacroAction* Prev, const TMacroAction* Act);
 
 /// Bundle identifier of the sibling application (phrases, end-of-playback signals).
 inline constexpr char kSiblingBundleId[] = "com.drovane.LexiburstOSX";

@@ -405,6 +405,11 @@ void ActionListController::RemoveActionRow(TMacroAction* action, int row, bool C
     if (!action)
         action = ActionOfRow(row);
     UpdateSelectionAfterDelete(row);
+    // A current row behind the removed one stays on its action; the removed current row keeps its number.
+    if (m_gridRow > row)
+        --m_gridRow;
+    if (UpdateTmpSel > row)
+        --UpdateTmpSel;
     BeginListUpdate();
     beginRemove(row, 1);
     m_rows.erase(row);
@@ -1042,11 +1047,14 @@ void ActionListController::actionDestroyed(const TMacroAction* action)
     }
     const int row = m_rows.rowOf(action);
     UpdateSelectionAfterDelete(row);
-    if (m_gridRow >= m_rows.size() - 1)
-        m_gridRow = m_rows.size() - 2;
+    if (m_gridRow > row)
+        --m_gridRow;
+    if (UpdateTmpSel > row)
+        --UpdateTmpSel;
     beginRemove(row, 1);
     m_rows.erase(row);
     endRemove();
+    m_gridRow = std::min(m_gridRow, m_rows.size() - 1);
     m_docIndex.erase(action);
     emit SelectionChanged();
 }

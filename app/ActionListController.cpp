@@ -884,6 +884,9 @@ void ActionListController::selectionChanged(bool updateActions)
 void ActionListController::SetGridRow(int row)
 {
     row = row >= 0 && row < m_rows.size() ? row : -1;
+    // The grid takes a current row only among the selected ones.
+    if (row >= 0 && !IsRowSelected(row))
+        return;
     if (row == m_gridRow)
         return;
     m_gridRow = row;

@@ -216,7 +216,8 @@ public:
     [[nodiscard]] int SelLast() const noexcept { return m_selLast; }
     /// The grid's current row, -1 when none.
     [[nodiscard]] int GridRow() const noexcept { return m_gridRow; }
-    /// Sets the current row (the view's own keyboard focus), without touching the selection.
+    /// Sets the current row (the view's own keyboard focus), without touching the selection; a row that is
+    /// not selected cannot become current.
     void SetGridRow(int row);
     /// The action of the current row, null when none.
     [[nodiscard]] TMacroAction* CurrentAction() const { return ActionOfRow(m_gridRow); }

@@ -57,7 +57,9 @@ inline void buildDocument(TMacroFile& doc, const QString& spec)
         const bool collapsed = t.startsWith(QLatin1Char('G'));
         if (leads)
             t.remove(0, 1);
-        auto a = makeAction(doc, tokenKind(t.at(0)), 10 * index, 10 * index + 1);
+        // Moves get distinct positions; the others keep their first parameter (the button of clicks) 0.
+        const int kind = tokenKind(t.at(0));
+        auto a = kind == 0 ? makeAction(doc, kind, 10 * index, 10 * index + 1) : makeAction(doc, kind);
         TMacroAction* act = a.get();
         doc.ActionList().Add(std::move(a));
         if (leads) {

@@ -78,6 +78,7 @@ void ActionListController::beginInsert(int first, int count)
 
 void ActionListController::endInsert()
 {
+    invalidateLines();
     if (m_lastReportSingly)
         m_observer->RowsInserted();
 }
@@ -91,6 +92,7 @@ void ActionListController::beginRemove(int first, int count)
 
 void ActionListController::endRemove()
 {
+    invalidateLines();
     if (m_lastReportSingly)
         m_observer->RowsRemoved();
 }
@@ -175,7 +177,7 @@ int ActionListController::LineNumberOfRow(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return -1;
-    if (!m_linesValid)
+    if (!linesValid())
         rebuildLines();
     return m_lines[std::size_t(row)];
 }
@@ -184,7 +186,7 @@ const TMacroAction* ActionListController::WindowForRow(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return nullptr;
-    if (!m_linesValid)
+    if (!linesValid())
         rebuildLines();
     return m_rowWindows[std::size_t(row)];
 }
@@ -284,10 +286,27 @@ void ActionListController::syncRows(std::vector<TMacroAction*> rows)
     selectionChanged(false);
 }
 
-void ActionListController::LoadRows()
+void ActionListController::beginReset()
 {
+    invalidateLines();
+    if (m_resetOpen)
+        return;
+    if (m_updateDepth > 0)
+        m_resetOpen = true; // the outermost EndListUpdate ends it
     if (m_observer)
         m_observer->RowsAboutToBeReset();
+}
+
+void ActionListController::endReset()
+{
+    invalidateLines();
+    if (m_updateDepth == 0 && m_observer)
+        m_observer->RowsReset();
+}
+
+void ActionListController::LoadRows()
+{
+    beginReset();
     m_selected.clear();
     m_selectedSet.clear();
     m_gridRow = -1;
@@ -302,9 +321,7 @@ void ActionListController::LoadRows()
         LastAction = m_doc->ActionList().isEmpty() ? nullptr : m_doc->ActionList()[m_doc->ActionList().Count() - 1];
     }
     m_rows.assign(shownActions());
-    invalidateLines();
-    if (m_observer)
-        m_observer->RowsReset();
+    endReset();
     UpdateSelectionRange();
     selectionChanged(false);
 }
@@ -313,16 +330,13 @@ void ActionListController::ClearRows()
 {
     if (m_rows.empty() && m_selected.empty() && m_gridRow < 0)
         return;
-    if (m_observer && !m_resetOpen)
-        m_observer->RowsAboutToBeReset();
+    beginReset();
     m_rows.clear();
     m_valueTexts.clear();
     m_selected.clear();
     m_selectedSet.clear();
     m_gridRow = -1;
-    invalidateLines();
-    if (m_observer && !m_resetOpen)
-        m_observer->RowsReset();
+    endReset();
     UpdateSelectionRange();
     selectionChanged(false);
 }
@@ -418,6 +432,7 @@ void ActionListController::RemoveActionRow(TMacroAction* action, int row, bool C
     EndListUpdate();
     if (ClearVisible && action)
         action->SetVisible(false);
+    invalidateLines();
 }
 
 int ActionListController::RowBeforeIndex(int index) const
@@ -447,6 +462,7 @@ int ActionListController::InsertActionRow(TMacroAction* action, int AfterIndex)
     m_rows.insert(row, action);
     endInsert();
     action->SetVisible(true);
+    invalidateLines();
     m_valueTexts.erase(action);
     ShiftSelectionForInsert(row);
     return row;
@@ -822,7 +838,7 @@ int ActionListController::FindActionAtLineNumber(int line) const
 {
     if (!m_doc || line < 1)
         return -1;
-    if (!m_linesValid)
+    if (!linesValid())
         rebuildLines();
     if (line > m_lineCount)
         return -1;

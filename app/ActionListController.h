@@ -266,11 +266,20 @@ private:
     void beginRemove(int first, int count);
     void endRemove();
     void notifyChanged(int first, int last);
+    /// A whole rebuild: one reset of the observer (inside a list update, the update's own).
+    void beginReset();
+    void endReset();
     /// Inside a list update the first few changes reach the observer one by one; beyond that one reset
     /// covers the rest of the update.
     [[nodiscard]] bool reportSingly();
     void appendRow(TMacroAction* action);
     void invalidateLines() const noexcept { m_linesValid = false; }
+    /// Observers may read rows between the two reports of a change: the size check catches a table built
+    /// in between.
+    [[nodiscard]] bool linesValid() const noexcept
+    {
+        return m_linesValid && m_lines.size() == std::size_t(m_rows.size());
+    }
     void rebuildLines() const;
     void rebuildDocIndex() const;
     /// Replaces the rows by `rows` (the row invariant's result), keeping the selection on its actions and

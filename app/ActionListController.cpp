@@ -3,6 +3,7 @@
 
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/Player.h"
+#include "model/ActionKinds.h"
 #include "model/ActionListTexts.h"
 #include "model/MacroActions.h"
 #include "model/UndoEngine.h"
@@ -123,7 +124,7 @@ void ActionListController::rebuildDocIndex() const
     const MacroActionList& list = m_doc->ActionList();
     m_docIndex.reserve(std::size_t(list.Count()));
     for (int i = 0; i < list.Count(); ++i)
-        m_docIndex.emplace(list[i], i);
+        m_docIndex.set(list[i], i);
 }
 
 int ActionListController::IndexOfAction(const TMacroAction* action) const
@@ -132,41 +133,54 @@ int ActionListController::IndexOfAction(const TMacroAction* action) const
         return -1;
     const MacroActionList& list = m_doc->ActionList();
     const int n = list.Count();
-    auto it = m_docIndex.find(action);
-    if (it != m_docIndex.end()) {
-        const int guess = it->second;
+    // A listed action: the index from the row pass (built once after a change).
+    if (const int row = m_rows.rowOf(action); row >= 0) {
+        if (!linesValid())
+            rebuildLines();
+        const int index = m_rowIndexes[std::size_t(row)];
+        if (index >= 0 && index < n && list[index] == action)
+            return index;
+    }
+    if (int* remembered = m_docIndex.find(action)) {
+        const int guess = *remembered;
         for (int d = 0; d <= kNearSearch; ++d) {
             if (guess + d < n && guess + d >= 0 && list[guess + d] == action)
-                return it->second = guess + d;
+                return *remembered = guess + d;
             if (d > 0 && guess - d >= 0 && guess - d < n && list[guess - d] == action)
-                return it->second = guess - d;
+                return *remembered = guess - d;
         }
     }
     rebuildDocIndex();
-    it = m_docIndex.find(action);
-    return it == m_docIndex.end() ? -1 : it->second;
+    const int* found = m_docIndex.find(action);
+    return found ? *found : -1;
 }
 
 void ActionListController::rebuildLines() const
 {
-    m_lines.assign(std::size_t(m_rows.size()), 0);
-    m_rowWindows.assign(std::size_t(m_rows.size()), nullptr);
+    buildLineTables(m_rows.toVector());
+}
+
+void ActionListController::buildLineTables(const std::vector<TMacroAction*>& rows) const
+{
+    m_lines.assign(rows.size(), 0);
+    m_rowWindows.assign(rows.size(), nullptr);
+    m_rowIndexes.assign(rows.size(), -1);
     const TMacroAction* window = nullptr;
     int line = 1;
-    int k = 0;
+    std::size_t k = 0;
     if (m_doc) {
-        const int rows = m_rows.size();
-        TMacroAction* next = rows > 0 ? m_rows.at(0) : nullptr;
-        for (const auto& act : m_doc->ActionList()) {
-            if (act.get() == next) {
-                m_rowWindows[std::size_t(k)] = act->ActionType() == ak::WindowChange ? act.get() : window;
-                m_lines[std::size_t(k++)] = line;
-                next = k < rows ? m_rows.at(k) : nullptr;
+        const MacroActionList& list = m_doc->ActionList();
+        for (int i = 0; i < list.Count(); ++i) {
+            const TMacroAction* act = list[i];
+            if (k < rows.size() && act == rows[k]) {
+                m_rowWindows[k] = act->ActionType() == ak::WindowChange ? act : window;
+                m_rowIndexes[k] = i;
+                m_lines[k++] = line;
             }
             if (act->Visible())
                 ++line;
             if (act->ActionType() == ak::WindowChange && act->Enabled())
-                window = act.get();
+                window = act;
         }
     }
     m_lineCount = line - 1;
@@ -299,7 +313,6 @@ void ActionListController::beginReset()
 
 void ActionListController::endReset()
 {
-    invalidateLines();
     if (m_updateDepth == 0 && m_observer)
         m_observer->RowsReset();
 }
@@ -312,15 +325,48 @@ void ActionListController::LoadRows()
     m_gridRow = -1;
     UpdateTmpSel = -1;
     m_valueTexts.clear();
-    m_docIndex.clear();
+    std::vector<TMacroAction*> rows;
+    m_lines.clear();
+    m_rowWindows.clear();
+    m_rowIndexes.clear();
+    int line = 1;
     if (m_doc) {
-        MarkPathPoints(*m_doc);
-        for (const auto& act : m_doc->ActionList())
-            if (!IsKindShown(act.get()))
-                act->SetVisible(false);
-        LastAction = m_doc->ActionList().isEmpty() ? nullptr : m_doc->ActionList()[m_doc->ActionList().Count() - 1];
+        // One walk: the path rule the player's MarkPathPoints applies, the kind filter, the rows and their
+        // line, window and index tables.
+        const MacroActionList& list = m_doc->ActionList();
+        const std::uint64_t shown = m_doc->ActiveActions();
+        const int n = list.Count();
+        rows.reserve(std::size_t(n));
+        const TMacroAction* prev = nullptr;
+        const TMacroAction* window = nullptr;
+        for (int i = 0; i < n; ++i) {
+            // The walk is bound by memory: ask for the members it reads a few actions ahead.
+            if (i + 8 < n) {
+                const char* ahead = reinterpret_cast<const char*>(list[i + 8]);
+                for (std::size_t offset = 0; offset < sizeof(TMacroAction); offset += 64)
+                    __builtin_prefetch(ahead + offset);
+            }
+            TMacroAction* act = list[i];
+            const int kind = act->ActionType();
+            const bool kindShown = kind == -1 || (shown & kindBit(kind)) != 0;
+            act->SetVisible(kindShown && !ContinuesMousePath(prev, act));
+            if (act->ShowInList()) {
+                rows.push_back(act);
+                m_lines.push_back(line);
+                m_rowWindows.push_back(kind == ak::WindowChange ? act : window);
+                m_rowIndexes.push_back(i);
+            }
+            if (act->Visible())
+                ++line;
+            if (kind == ak::WindowChange && act->Enabled())
+                window = act;
+            prev = act;
+        }
+        LastAction = list.isEmpty() ? nullptr : list[n - 1];
     }
-    m_rows.assign(shownActions());
+    m_rows.assign(rows);
+    m_lineCount = line - 1;
+    m_linesValid = true;
     endReset();
     UpdateSelectionRange();
     selectionChanged(false);
@@ -628,7 +674,7 @@ TMacroAction* ActionListController::AppendAction(std::unique_ptr<TMacroAction> a
     TMacroAction* act = action.get();
     joinGroupBefore(act, prev ? GroupLeaderBefore(prev, true) : nullptr, ExpandGroup);
     list.Add(std::move(action));
-    m_docIndex[act] = list.Count() - 1;
+    m_docIndex.set(act, list.Count() - 1);
     invalidateLines();
 
     if (ShowInList && IsKindShown(act)) {
@@ -679,7 +725,7 @@ TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::
     if (act->ActionType() == ak::SetVariable && m_hooks.ExecuteSetVariable)
         m_hooks.ExecuteSetVariable(act);
     list.Insert(anchorIndex + 1, std::move(action));
-    m_docIndex[act] = anchorIndex + 1;
+    m_docIndex.set(act, anchorIndex + 1);
     invalidateLines();
     if (ExpandGroup && act->GetIsGroupAction(false) && m_hooks.AdoptFollowingMembers)
         m_hooks.AdoptFollowingMembers(act);

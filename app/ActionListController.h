@@ -302,14 +302,18 @@ private:
     ActionRows m_rows;
     /// Action -> document index; an entry is checked against the document (and searched for near its old
     /// place) before use, and the whole map is built anew only when that fails.
-    mutable std::unordered_map<const TMacroAction*, int> m_docIndex;
+    mutable PointerMap<int> m_docIndex;
     /// Line number of every row, and the count of visible actions; rebuilt after a change when asked for.
     mutable std::vector<int> m_lines;
     mutable std::vector<const TMacroAction*> m_rowWindows;
+    /// Document index of every row's action, from the same pass.
+    mutable std::vector<int> m_rowIndexes;
     mutable int m_lineCount = 0;
     mutable bool m_linesValid = false;
     /// Value texts of rows drawn since their last rewrite.
     mutable std::unordered_map<const TMacroAction*, QString> m_valueTexts;
+    /// Fills the line, window and index tables for `rows` in one walk of the document.
+    void buildLineTables(const std::vector<TMacroAction*>& rows) const;
 
     std::vector<int> m_selected;
     std::unordered_set<int> m_selectedSet;

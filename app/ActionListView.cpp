@@ -37,6 +37,11 @@ ActionListView::ActionListView(ActionListController& controller, QWidget* parent
     m_model = new ActionListModel(m_list, this);
     m_delegate = new ActionListDelegate(m_list, this);
     m_delegate->IconColumnWidth = kIconColumnWidth;
+    verticalHeader()->hide();
+    // Uniform row heights, set before the rows arrive: the view then never measures rows, whatever their
+    // number.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     setModel(m_model);
     setItemDelegate(m_delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -46,10 +51,6 @@ ActionListView::ActionListView(ActionListController& controller, QWidget* parent
     setWordWrap(false);
     setMouseTracking(true);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalHeader()->hide();
-    // Uniform row heights: the view then never measures rows, whatever their number.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setMinimumSectionSize(kIconColumnWidth);
     horizontalHeader()->setSectionResizeMode(C::IconCol, QHeaderView::Fixed);

@@ -61,11 +61,11 @@ TMacroAction* ActionRows::at(int row) const
 
 int ActionRows::rowOf(const TMacroAction* action) const
 {
-    const auto it = m_where.find(action);
-    if (it == m_where.end())
+    Block* const* where = m_where.find(action);
+    if (!where)
         return -1;
     ensureStarts();
-    const Block& b = *it->second;
+    const Block& b = **where;
     const auto pos = std::find(b.items.begin(), b.items.end(), action);
     return b.start + int(std::distance(b.items.begin(), pos));
 }
@@ -79,7 +79,7 @@ void ActionRows::split(int blockIndex)
         const std::size_t to = std::min(big.items.size(), from + kBlockRows);
         part->items.assign(big.items.begin() + std::ptrdiff_t(from), big.items.begin() + std::ptrdiff_t(to));
         for (TMacroAction* a : part->items)
-            m_where[a] = part.get();
+            m_where.set(a, part.get());
         parts.push_back(std::move(part));
     }
     big.items.resize(kBlockRows);
@@ -101,7 +101,7 @@ void ActionRows::insert(int row, TMacroAction* const* actions, int count)
     Block& b = *m_blocks[std::size_t(bi)];
     b.items.insert(b.items.begin() + offset, actions, actions + count);
     for (int i = 0; i < count; ++i)
-        m_where[actions[i]] = &b;
+        m_where.set(actions[i], &b);
     m_size += count;
     dirtyFrom(bi + 1);
     if (int(b.items.size()) > 2 * kBlockRows)
@@ -139,7 +139,7 @@ void ActionRows::assign(const std::vector<TMacroAction*>& actions)
         const std::size_t to = std::min(actions.size(), from + kBlockRows);
         b->items.assign(actions.begin() + std::ptrdiff_t(from), actions.begin() + std::ptrdiff_t(to));
         for (TMacroAction* a : b->items)
-            m_where.emplace(a, b.get());
+            m_where.set(a, b.get());
         m_blocks.push_back(std::move(b));
     }
     m_size = int(actions.size());

@@ -5,13 +5,104 @@
 // Main thread only.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qv {
 
 class TMacroAction;
+
+/// A hash map from object pointers to small values, open addressing with linear probing: one array, no
+/// node per entry, so that building it for every row of a long list stays cheap. Null keys are not allowed.
+template <typename V>
+class PointerMap
+{
+public:
+    [[nodiscard]] std::size_t size() const noexcept { return m_count; }
+    /// Empties the map and keeps its storage.
+    void clear()
+    {
+        std::fill(m_slots.begin(), m_slots.end(), std::pair<const void*, V>{});
+        m_count = 0;
+    }
+    void reserve(std::size_t n)
+    {
+        std::size_t capacity = 16;
+        while (capacity < n * 2)
+            capacity *= 2;
+        if (capacity > m_slots.size())
+            rehash(capacity);
+    }
+    /// The value of the key, null when there is none.
+    [[nodiscard]] V* find(const void* key)
+    {
+        if (m_slots.empty())
+            return nullptr;
+        for (std::size_t i = slotOf(key);; i = (i + 1) & mask()) {
+            if (m_slots[i].first == key)
+                return &m_slots[i].second;
+            if (!m_slots[i].first)
+                return nullptr;
+        }
+    }
+    [[nodiscard]] const V* find(const void* key) const { return const_cast<PointerMap*>(this)->find(key); }
+    [[nodiscard]] bool contains(const void* key) const { return find(key) != nullptr; }
+    /// Inserts or replaces.
+    void set(const void* key, V value)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
+        std::size_t i = slotOf(key);
+        for (; m_slots[i].first && m_slots[i].first != key; i = (i + 1) & mask()) {
+        }
+        if (!m_slots[i].first)
+            ++m_count;
+        m_slots[i] = {key, value};
+    }
+    void erase(const void* key)
+    {
+        if (m_slots.empty())
+            return;
+        std::size_t i = slotOf(key);
+        for (; m_slots[i].first != key; i = (i + 1) & mask())
+            if (!m_slots[i].first)
+                return;
+        // Backward-shift deletion keeps every probe chain unbroken.
+        for (std::size_t j = (i + 1) & mask(); m_slots[j].first; j = (j + 1) & mask()) {
+            const std::size_t home = slotOf(m_slots[j].first);
+            if (((j - home) & mask()) >= ((j - i) & mask())) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = {};
+        --m_count;
+    }
+
+private:
+    [[nodiscard]] std::size_t mask() const noexcept { return m_slots.size() - 1; }
+    [[nodiscard]] std::size_t slotOf(const void* key) const noexcept
+    {
+        const auto k = std::uint64_t(reinterpret_cast<std::uintptr_t>(key));
+        return std::size_t((k * 0x9E3779B97F4A7C15ull) >> 20) & mask();
+    }
+    void rehash(std::size_t capacity)
+    {
+        std::vector<std::pair<const void*, V>> old(capacity);
+        old.swap(m_slots);
+        m_count = 0;
+        for (const auto& [key, value] : old)
+            if (key)
+                set(key, value);
+    }
+
+    std::vector<std::pair<const void*, V>> m_slots;
+    std::size_t m_count = 0;
+};
 
 class ActionRows
 {
@@ -27,7 +118,7 @@ public:
     [[nodiscard]] TMacroAction* at(int row) const;
     /// The row of the action; -1 when it has none. An action holds at most one row.
     [[nodiscard]] int rowOf(const TMacroAction* action) const;
-    [[nodiscard]] bool contains(const TMacroAction* action) const { return m_where.count(action) != 0; }
+    [[nodiscard]] bool contains(const TMacroAction* action) const { return m_where.contains(action); }
 
     /// Inserts `count` actions before row `row` (0..size()); none of them may have a row already.
     void insert(int row, TMacroAction* const* actions, int count);
@@ -48,7 +139,7 @@ private:
     void dirtyFrom(int blockIndex) const noexcept;
 
     std::vector<std::unique_ptr<Block>> m_blocks;
-    std::unordered_map<const TMacroAction*, Block*> m_where;
+    PointerMap<Block*> m_where;
     int m_size = 0;
     /// Blocks from this index on have a stale start row.
     mutable int m_dirty = 0;

@@ -4,6 +4,8 @@
 #include "model/net/Internet.h"
 
 #include <QHostAddress>
+#include <QMetaObject>
+#include <QObject>
 
 #include <utility>
 
@@ -27,7 +29,12 @@ QString refusalFor(const AIHttpCall& call, const net::ProxyChoice& proxy)
 
 AIHttpClient::AIHttpClient(QByteArray userAgent) : m_userAgent(std::move(userAgent)) {}
 
-net::HttpResult AIHttpClient::Send(const AIHttpCall& call)
+AIHttpClient::~AIHttpClient()
+{
+    CancelRunning();
+}
+
+net::HttpRequest AIHttpClient::prepare(const AIHttpCall& call, QString& refusal) const
 {
     const TInternetSettings settings = InternetSettings();
     net::HttpRequest request;
@@ -35,42 +42,81 @@ net::HttpResult AIHttpClient::Send(const AIHttpCall& call)
     request.url = call.url;
     request.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")},
                        {QByteArrayLiteral("Accept-Charset"), QByteArrayLiteral("UTF-8")},
-                       {QByteArrayLiteral("User-Agent"), m_userAgent}};
+                       {QByteArrayLiteral("User-Agent"), call.userAgent.isEmpty() ? m_userAgent : call.userAgent}};
     request.headers += call.headers;
     request.body = call.body;
     request.contentType = call.contentType;
     request.parts = call.parts;
-    request.connectTimeoutMs = settings.ConnectTimeout;
-    request.readTimeoutMs = settings.ReadTimeout;
-    request.proxy = ProxyForSettings(settings);
+    request.connectTimeoutMs = call.connectTimeoutMs.value_or(settings.ConnectTimeout);
+    request.readTimeoutMs = call.readTimeoutMs.value_or(settings.ReadTimeout);
+    request.proxy = call.proxy.value_or(ProxyForSettings(settings));
+    refusal = refusalFor(call, request.proxy);
+    return request;
+}
 
-    if (const QString refusal = refusalFor(call, request.proxy); !refusal.isEmpty()) {
+std::shared_ptr<net::CancelToken> AIHttpClient::track()
+{
+    auto token = std::make_shared<net::CancelToken>();
+    const std::lock_guard lock(m_mutex);
+    m_running.push_back(token);
+    return token;
+}
+
+void AIHttpClient::untrack(const std::shared_ptr<net::CancelToken>& token)
+{
+    const std::lock_guard lock(m_mutex);
+    std::erase(m_running, token);
+}
+
+net::HttpResult AIHttpClient::Send(const AIHttpCall& call)
+{
+    QString refusal;
+    const net::HttpRequest request = prepare(call, refusal);
+    if (!refusal.isEmpty()) {
         net::HttpResult refused;
         refused.kind = net::HttpResult::Kind::Unsupported;
         refused.errorText = refusal;
         return refused;
     }
-
-    auto token = std::make_shared<net::CancelToken>();
-    {
-        const std::lock_guard lock(m_mutex);
-        m_running = token;
-    }
+    const auto token = track();
     net::HttpResult result = net::executeBlocking(request, token.get());
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_running == token)
-            m_running.reset();
-    }
+    untrack(token);
     result.errorText = MaskSecret(result.errorText, call.secret);
     return result;
+}
+
+void AIHttpClient::SendAsync(const AIHttpCall& call, QObject* context,
+                             std::function<void(const net::HttpResult&)> done)
+{
+    QString refusal;
+    net::HttpRequest request = prepare(call, refusal);
+    if (!refusal.isEmpty()) {
+        net::HttpResult refused;
+        refused.kind = net::HttpResult::Kind::Unsupported;
+        refused.errorText = refusal;
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done), refused] { done(refused); }, Qt::QueuedConnection);
+        return;
+    }
+    // The token lives as long as the pool task holds `done`; the client forgets it when the answer is in (the
+    // client outlives the context, so it is still there when `done` runs).
+    const auto token = track();
+    net::executeAsync(
+        std::move(request), context,
+        [this, token, secret = call.secret, done = std::move(done)](const net::HttpResult& result) {
+            untrack(token);
+            net::HttpResult masked = result;
+            masked.errorText = MaskSecret(masked.errorText, secret);
+            done(masked);
+        },
+        token.get());
 }
 
 void AIHttpClient::CancelRunning()
 {
     const std::lock_guard lock(m_mutex);
-    if (m_running)
-        m_running->cancel();
+    for (const auto& token : m_running)
+        token->cancel();
 }
 
 QUrl AIHttpClient::Resolve(const QString& base, const QString& resource)

@@ -7,8 +7,10 @@
 // over plain http when the target and the proxy (if any) are on this machine; otherwise nothing is sent and
 // the result is Kind::Unsupported with a refusal text. Error texts of the result never contain the secret.
 //
-// Threads: Send() runs on the requesting thread (an engine's worker) and blocks until the answer is complete;
-// CancelRunning() may be called from any thread, typically the main thread while Send() blocks on a worker.
+// Threads: Send() runs on the requesting thread (an engine's worker, or the main thread for a connection check)
+// and blocks until the answer is complete; SendAsync() starts from the main thread and answers there.
+// CancelRunning() may be called from any thread, typically the main thread while Send() blocks on a worker;
+// it aborts every request of the client that is in flight.
 #pragma once
 
 #include "model/net/HttpTransport.h"
@@ -17,8 +19,13 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
+
+class QObject;
 
 namespace qv {
 
@@ -31,6 +38,11 @@ struct AIHttpCall {
     QByteArray contentType;       ///< of body; empty: none
     QList<net::HttpPart> parts;   ///< not empty: a multipart/form-data body instead of body
     QString secret;               ///< the key this request carries; empty: none
+    /// The engine's own limits and proxy in place of those of the internet settings; unset: the settings'.
+    std::optional<int> connectTimeoutMs;
+    std::optional<int> readTimeoutMs;
+    std::optional<net::ProxyChoice> proxy;
+    QByteArray userAgent; ///< not empty: sent in place of the client's own
 };
 
 class AIHttpClient
@@ -42,20 +54,31 @@ public:
     AIHttpClient& operator=(const AIHttpClient&) = delete;
 
     /// Sends `call` with "Accept: application/json", "Accept-Charset: UTF-8" and the user agent, the connect
-    /// and read time-outs and the proxy of InternetSettings() as they are now (no proxy host: direct). One
-    /// request at a time per client.
+    /// and read time-outs and the proxy of InternetSettings() as they are now (no proxy host: direct) unless
+    /// the call names its own.
     [[nodiscard]] net::HttpResult Send(const AIHttpCall& call);
-    /// Aborts the request that Send() runs now; Send() then returns Kind::Cancelled. Without a request in
+    /// The same on the global thread pool (net::executeAsync); `done` runs on the main thread, and not at all
+    /// when `context` is destroyed first. CancelRunning() and the client's destruction abort it; the client
+    /// must outlive `context` (declare the context after the client).
+    void SendAsync(const AIHttpCall& call, QObject* context, std::function<void(const net::HttpResult&)> done);
+    /// Aborts every request of this client in flight; each then returns Kind::Cancelled. Without a request in
     /// flight it does nothing: the next request is not affected.
     void CancelRunning();
+    /// Aborts what is in flight.
+    ~AIHttpClient();
 
     /// `base` followed by "/" and `resource` (a resource that starts with "/" or is empty is appended as is).
     [[nodiscard]] static QUrl Resolve(const QString& base, const QString& resource);
 
 private:
+    /// The transport's request for `call`; `refusal` gets why it may not be sent (empty: it may).
+    [[nodiscard]] net::HttpRequest prepare(const AIHttpCall& call, QString& refusal) const;
+    [[nodiscard]] std::shared_ptr<net::CancelToken> track();
+    void untrack(const std::shared_ptr<net::CancelToken>& token);
+
     QByteArray m_userAgent;
     std::mutex m_mutex;
-    std::shared_ptr<net::CancelToken> m_running; // guarded by m_mutex; the token of the request in flight
+    std::vector<std::shared_ptr<net::CancelToken>> m_running; // guarded by m_mutex; the requests in flight
 };
 
 /// Whether `host` names this machine: "localhost" or a loopback address.

@@ -113,6 +113,17 @@ QString JsonStringAt(const QJsonValue& value, const QString& path)
     return v.toString();
 }
 
+int JsonIntAt(const QJsonValue& value, const QString& path)
+{
+    const QJsonValue v = valueAt(value, path);
+    if (!v.isDouble())
+        raise(path, "not a number");
+    const double d = v.toDouble();
+    if (d != std::trunc(d) || d < -2147483648.0 || d > 2147483647.0)
+        raise(path, "not an integer");
+    return int(d);
+}
+
 OrderedJson& OrderedJson::add(const QString& name, OrderedJson value)
 {
     if (std::holds_alternative<std::nullptr_t>(m_value))

@@ -35,6 +35,9 @@ public:
 [[nodiscard]] QJsonObject JsonObjectAt(const QJsonValue& value, const QString& path);
 /// The text of the string at the path (a number or other type raises).
 [[nodiscard]] QString JsonStringAt(const QJsonValue& value, const QString& path);
+/// The integer at the path: a number without fraction within the 32-bit range (a string or any other number
+/// raises).
+[[nodiscard]] int JsonIntAt(const QJsonValue& value, const QString& path);
 
 /// A JSON value whose objects keep their members in the order they were added. Written with every character
 /// below 32 or above 127 as "\u" and four lower-case hex digits of its UTF-16 code unit (characters outside the

@@ -24,6 +24,8 @@ constexpr std::array kDefaults{
     DefaultRow{u"OpenRouter", u"https://openrouter.ai", u"https://openrouter.ai/docs", u"https://openrouter.ai"},
     DefaultRow{u"Ollama", u"http://127.0.0.1:11434", u"https://github.com/ollama/ollama/tree/main/docs",
                u"https://ollama.com"},
+    DefaultRow{u"ScreenGrasp", u"https://api.screengrasp.com", u"https://screengrasp.com/api.html",
+               u"https://screengrasp.com/quorvel.html"},
 };
 
 struct Table {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/OpenAI.h"
 #include "model/net/Internet.h"
-#include "tests/support/OpenAIStandIn.h"
+#include "tests/support/AIStandIns.h"
 
 #include <QFile>
 #include <QProcess>

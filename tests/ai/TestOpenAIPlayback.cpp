@@ -7,7 +7,7 @@
 #include "model/net/Internet.h"
 #include "tests/engine/PlayerFixture.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/OpenAIStandIn.h"
+#include "tests/support/AIStandIns.h"
 
 #include <QImage>
 #include <QTest>

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Answers of the AI services are outside input: any body must read without undefined behaviour through every
 // reader and the error-text rule. Engines add their readers here.
+#include "ai/OllamaEngine.h"
 #include "ai/OpenAI.h"
+#include "ai/ScreenGraspEngine.h"
+
+#include <QPoint>
+#include <QStringList>
 
 #include <QByteArray>
 #include <QString>
@@ -23,5 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error != QString::fromUtf8(body) &&
         (error.isEmpty() || error.contains(QLatin1String("<ctrl99>")) || error != error.trimmed()))
         std::abort();
+
+    (void)qv::OllamaAnswerText(body, true);
+    (void)qv::OllamaAnswerText(body, false);
+    (void)qv::OllamaErrorText(body, QStringLiteral("fallback"));
+    QStringList ids;
+    (void)qv::ParseOllamaTags(body, ids);
+
+    // A point only with "found"; a failure always says why.
+    QPoint point;
+    bool found = false;
+    QString message;
+    const bool ok = qv::ReadGroundingAnswer(body, point, found, message);
+    if ((found && !ok) || (!found && !point.isNull()) || (!ok && message.isEmpty()))
+        std::abort();
+    (void)qv::ApiKeyFromResponse(QString::fromUtf8(body));
     return 0;
 }

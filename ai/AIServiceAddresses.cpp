@@ -19,7 +19,7 @@ struct DefaultRow {
 constexpr std::array kDefaults{
     DefaultRow{u"OpenAI", u"https://api.openai.com", u"https://platform.openai.com/docs",
                u"https://platform.openai.com"},
-    DefaultRow{u"Anthropic", u"https://api.anthropic.com", u"https://docs.anthropic.com",
+    DefaultRow{u"Anthropic (Claude)", u"https://api.anthropic.com", u"https://docs.anthropic.com",
                u"https://console.anthropic.com"},
     DefaultRow{u"OpenRouter", u"https://openrouter.ai", u"https://openrouter.ai/docs", u"https://openrouter.ai"},
     DefaultRow{u"Ollama", u"http://127.0.0.1:11434", u"https://github.com/ollama/ollama/tree/main/docs",

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/ChatAIEngine.h"
 
+#include "model/net/Internet.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -8,6 +10,14 @@ namespace qv {
 QString CleanProviderError(QString text)
 {
     return text.remove(u"<ctrl99>"_qs).trimmed();
+}
+
+QString AsciiLower(QString text)
+{
+    for (QChar& c : text)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return text;
 }
 
 TChatAIEngine::TChatAIEngine(int readTimeoutMs) : m_readTimeoutMs(readTimeoutMs) {}
@@ -124,18 +134,69 @@ QString TChatAIEngine::InstructedPrompt(const QString& S, const OptionList& opti
     return instruction.endsWith(u':') ? QString(instruction + S) : QString(instruction + u": "_qs + S);
 }
 
+void TChatAIEngine::AddSampling(OrderedJson& target, const OptionList& options, bool presencePenalty)
+{
+    if (const auto t = OptionTemperature(options))
+        target.add(u"temperature"_qs, *t);
+    if (const auto p = OptionTopP(options))
+        target.add(u"top_p"_qs, *p);
+    if (const auto k = OptionTopK(options))
+        target.add(u"top_k"_qs, *k);
+    if (const auto pp = presencePenalty ? OptionPresencePenalty(options) : std::nullopt)
+        target.add(u"presence_penalty"_qs, *pp);
+}
+
+OrderedJson TChatAIEngine::UserMessage(OrderedJson content)
+{
+    OrderedJson m = OrderedJson::object();
+    m.add(u"role"_qs, u"user"_qs);
+    m.add(u"content"_qs, std::move(content));
+    return m;
+}
+
+OrderedJson TChatAIEngine::UserMessages(const std::vector<TChatInput>& inputs)
+{
+    OrderedJson messages = OrderedJson::array();
+    for (const TChatInput& input : inputs)
+        messages.append(UserMessage(input.Text));
+    return messages;
+}
+
+OrderedJson TChatAIEngine::PictureQuestion(const QString& prompt, OrderedJson picture)
+{
+    OrderedJson text = OrderedJson::object();
+    text.add(u"type"_qs, u"text"_qs);
+    text.add(u"text"_qs, prompt);
+    OrderedJson content = OrderedJson::array();
+    content.append(std::move(text));
+    content.append(std::move(picture));
+    return OrderedJson::array().append(UserMessage(std::move(content)));
+}
+
 // ---- Calls ----
 
 void TChatAIEngine::SetHeaders(AIHttpCall& /*call*/) {}
 
-std::optional<net::ProxyChoice> TChatAIEngine::Proxy()
+net::ProxyChoice TChatAIEngine::Proxy()
 {
-    return std::nullopt;
+    const std::lock_guard lock(m_stateMutex);
+    return m_proxy;
 }
 
-QByteArray TChatAIEngine::UserAgent()
+QByteArray TChatAIEngine::UserAgent() const
 {
-    return {};
+    const std::lock_guard lock(m_stateMutex);
+    return m_userAgent;
+}
+
+void TChatAIEngine::ApplyInternetSettings()
+{
+    const TInternetSettings settings = InternetSettings();
+    const std::lock_guard lock(m_stateMutex);
+    if (!settings.UserAgent.isEmpty())
+        m_userAgent = settings.UserAgent.toUtf8();
+    // A host the user cleared takes the proxy away again.
+    m_proxy = ProxyForSettings(settings);
 }
 
 AIHttpCall TChatAIEngine::CallFor(const QByteArray& method, const QString& resource)

@@ -27,13 +27,37 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace qv {
+
+/// A process-wide list of an engine's models: rewritten by the engine's model reads and read by the editors and
+/// the requests on other threads. Guarded; readers take a copy.
+template <class T>
+class TGuardedList
+{
+public:
+    [[nodiscard]] std::vector<T> copy() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_items;
+    }
+    void set(std::vector<T> items)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_items = std::move(items);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<T> m_items; // guarded by m_mutex
+};
 
 /// One input of a conversation, in the order added.
 struct TChatInput {
@@ -106,6 +130,16 @@ public:
                                                             std::optional<int> otherwise);
     /// `S` behind the trimmed "Instruction" (joined by ": " unless it ends with ":"); `S` alone without one.
     [[nodiscard]] static QString InstructedPrompt(const QString& S, const OptionList& options);
+    /// Adds "temperature", "top_p", "top_k" and, when `presencePenalty`, "presence_penalty" to `target`, each
+    /// only when its option line is present.
+    static void AddSampling(OrderedJson& target, const OptionList& options, bool presencePenalty);
+    /// {"role": "user", "content": `content`}.
+    [[nodiscard]] static OrderedJson UserMessage(OrderedJson content);
+    /// The "messages" array of a conversation: every input a user message, in order.
+    [[nodiscard]] static OrderedJson UserMessages(const std::vector<TChatInput>& inputs);
+    /// The "messages" array of a picture question: one user message whose content is the text part of
+    /// `prompt` and then `picture`.
+    [[nodiscard]] static OrderedJson PictureQuestion(const QString& prompt, OrderedJson picture);
 
 protected:
     enum class TChatRequestKind { Text, Image, Conversation };
@@ -132,10 +166,13 @@ protected:
     virtual QString BaseURL() = 0;
     /// Adds the engine's authorization (and names its key as the call's secret).
     virtual void SetHeaders(AIHttpCall& call);
-    /// The proxy of the engine's calls; unset: the internet settings'.
-    virtual std::optional<net::ProxyChoice> Proxy();
-    /// The user agent of the engine's calls; empty: the frame's own.
-    virtual QByteArray UserAgent();
+    /// The proxy of the engine's calls: the one ApplyInternetSettings() took, direct before.
+    virtual net::ProxyChoice Proxy();
+    /// The user agent of the engine's calls: the one ApplyInternetSettings() took, else the frame's own.
+    [[nodiscard]] QByteArray UserAgent() const;
+    /// Takes the user agent of the internet settings when it is not empty, and their proxy (none when their
+    /// host is empty); both stay for the later calls. Any thread.
+    void ApplyInternetSettings();
 
     /// A call of `method` to `resource` with the engine's headers, time-outs and proxy.
     [[nodiscard]] AIHttpCall CallFor(const QByteArray& method, const QString& resource);
@@ -160,9 +197,23 @@ private:
     int m_statusCode = 0;              // guarded by m_stateMutex
     std::vector<TChatInput> m_inputs;  // guarded by m_stateMutex
     QString m_inputParams;             // guarded by m_stateMutex
+    net::ProxyChoice m_proxy;          // guarded by m_stateMutex
+    QByteArray m_userAgent;            // guarded by m_stateMutex
 };
 
 /// `text` without any "<ctrl99>" and surrounding blanks (the providers' error texts carry the mark).
 [[nodiscard]] QString CleanProviderError(QString text);
+/// `text` with the ASCII capitals lowered, other characters kept (model names compare so).
+[[nodiscard]] QString AsciiLower(QString text);
+
+/// One column (0: the codes, 1: the English names) of a language table, comma-joined in table order.
+template <std::size_t N>
+[[nodiscard]] QString LanguageColumn(const char16_t* const (&table)[N][2], int column)
+{
+    QStringList out;
+    for (const auto& row : table)
+        out << QString::fromUtf16(row[column]);
+    return out.join(u',');
+}
 
 } // namespace qv

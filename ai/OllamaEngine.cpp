@@ -77,37 +77,15 @@ constexpr const char16_t* kLanguages[][2] = {
 };
 static_assert(std::size(kLanguages) == 56);
 
-QString languageColumn(int column)
+TGuardedList<TOllamaModel>& modelList()
 {
-    QStringList out;
-    for (const auto& row : kLanguages)
-        out << QString::fromUtf16(row[column]);
-    return out.join(u',');
-}
-
-struct ModelList {
-    std::mutex mutex;
-    std::vector<TOllamaModel> models; // guarded by mutex
-};
-
-ModelList& modelList()
-{
-    static ModelList list;
+    static TGuardedList<TOllamaModel> list;
     return list;
-}
-
-/// `text` with the ASCII capitals lowered (other characters kept).
-QString asciiLower(QString text)
-{
-    for (QChar& c : text)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return text;
 }
 
 bool sameAscii(const QString& a, const QString& b)
 {
-    return asciiLower(a) == asciiLower(b);
+    return AsciiLower(a) == AsciiLower(b);
 }
 
 /// Step 1 and 2 of a display name: the catalogue's, else that of an entry of `installed`; empty when neither.
@@ -142,34 +120,14 @@ QString baseName(const QString& name)
     return colon >= 1 ? name.left(colon) : name;
 }
 
-OrderedJson optionsObject(const OptionList& options)
-{
-    OrderedJson o = OrderedJson::object();
-    if (const auto t = TChatAIEngine::OptionTemperature(options))
-        o.add(u"temperature"_qs, *t);
-    if (const auto p = TChatAIEngine::OptionTopP(options))
-        o.add(u"top_p"_qs, *p);
-    if (const auto k = TChatAIEngine::OptionTopK(options))
-        o.add(u"top_k"_qs, *k);
-    if (const auto pp = TChatAIEngine::OptionPresencePenalty(options))
-        o.add(u"presence_penalty"_qs, *pp);
-    return o;
-}
-
 OrderedJson bodyHead(const QString& model, const OptionList& options)
 {
     OrderedJson body = OrderedJson::object();
     body.add(u"model"_qs, model);
-    body.add(u"options"_qs, optionsObject(options));
+    OrderedJson sampling = OrderedJson::object();
+    TChatAIEngine::AddSampling(sampling, options, true);
+    body.add(u"options"_qs, std::move(sampling));
     return body;
-}
-
-OrderedJson userMessage(const QString& content)
-{
-    OrderedJson m = OrderedJson::object();
-    m.add(u"role"_qs, u"user"_qs);
-    m.add(u"content"_qs, content);
-    return m;
 }
 
 QJsonValue rootOf(const QByteArray& body)
@@ -218,14 +176,12 @@ bool ParseOllamaTags(const QByteArray& body, QStringList& ids)
 
 std::vector<TOllamaModel> OllamaModels()
 {
-    const std::lock_guard lock(modelList().mutex);
-    return modelList().models;
+    return modelList().copy();
 }
 
 void SetOllamaModels(std::vector<TOllamaModel> models)
 {
-    const std::lock_guard lock(modelList().mutex);
-    modelList().models = std::move(models);
+    modelList().set(std::move(models));
 }
 
 std::span<const TOllamaCatalogueRow> OllamaCatalogue()
@@ -235,12 +191,12 @@ std::span<const TOllamaCatalogueRow> OllamaCatalogue()
 
 QString OllamaLanguageIDs()
 {
-    return languageColumn(0);
+    return LanguageColumn(kLanguages, 0);
 }
 
 QString OllamaLanguageNames()
 {
-    return languageColumn(1);
+    return LanguageColumn(kLanguages, 1);
 }
 
 TOllamaAIEngine::TOllamaAIEngine() : TChatAIEngine(kReadTimeoutMs), m_context(std::make_unique<QObject>())
@@ -355,7 +311,7 @@ bool TOllamaAIEngine::SupportsVision(const QString& AModel)
     QString name = AModel;
     if (const qsizetype latest = name.indexOf(kLatest); latest >= 0)
         name.truncate(latest);
-    if (asciiLower(name).startsWith(u"llava"_qs))
+    if (AsciiLower(name).startsWith(u"llava"_qs))
         return true;
     for (const char16_t* vision : kVisionModels)
         if (sameAscii(name, QString::fromUtf16(vision)))
@@ -485,7 +441,7 @@ TChatAIEngine::TChatRequest TOllamaAIEngine::ImageRequest(const QString& prompt,
 {
     OrderedJson body = bodyHead(VisionModel(options.StringValue(u"Model"_qs, kDefaultVisionModel)), options);
     body.add(u"stream"_qs, false);
-    OrderedJson message = userMessage(prompt);
+    OrderedJson message = UserMessage(prompt);
     message.add(u"images"_qs, OrderedJson::array().append(img));
     body.add(u"messages"_qs, OrderedJson::array().append(std::move(message)));
     return {TChatRequestKind::Image, u"chat"_qs, std::move(body)};
@@ -496,10 +452,7 @@ TChatAIEngine::TChatRequest TOllamaAIEngine::ConversationRequest(const std::vect
 {
     OrderedJson body = bodyHead(TextModel(options.StringValue(u"Model"_qs, kDefaultTextModel)), options);
     body.add(u"stream"_qs, false);
-    OrderedJson messages = OrderedJson::array();
-    for (const TChatInput& input : inputs)
-        messages.append(userMessage(input.Text));
-    body.add(u"messages"_qs, std::move(messages));
+    body.add(u"messages"_qs, UserMessages(inputs));
     return {TChatRequestKind::Conversation, u"chat"_qs, std::move(body)};
 }
 
@@ -524,7 +477,7 @@ QString TOllamaAIEngine::BaseURL()
     return AIServiceAddressOf(kProvider).baseURL + u"/api"_qs;
 }
 
-std::optional<net::ProxyChoice> TOllamaAIEngine::Proxy()
+net::ProxyChoice TOllamaAIEngine::Proxy()
 {
     return net::ProxyChoice{};
 }

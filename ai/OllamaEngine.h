@@ -123,7 +123,7 @@ protected:
     QString TranslationParams(int maxLength, const OptionList& params) override;
     QString BaseURL() override;
     /// Direct: a local server.
-    std::optional<net::ProxyChoice> Proxy() override;
+    net::ProxyChoice Proxy() override;
 
 private:
     /// Replaces the list from a non-empty tags answer; false when an element could not be read (the ones

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // AI actions played end to end with the chat and screen-grounding engines registered against stand-ins.
 #include "ai/AIPresets.h"
+#include "ai/AIRegistrations.h"
 #include "ai/OllamaEngine.h"
 #include "ai/ScreenGraspEngine.h"
 #include "model/DesktopUtils.h"
@@ -12,11 +13,19 @@
 
 #include <QImage>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QTest>
 
 using namespace qv;
+using qv::test::AnthropicStandIn;
+using qv::test::kAnthropicTestKey;
+using qv::test::kOpenAITestKey;
+using qv::test::kOpenRouterTestKey;
 using qv::test::kScreenGraspTestKey;
+using qv::test::OpenAIStandIn;
+using qv::test::OpenRouterStandIn;
 using qv::test::LogCapture;
 using qv::test::OllamaStandIn;
 using qv::test::PlayerFixture;
@@ -84,6 +93,68 @@ struct Playback {
     }
 };
 
+/// Every service's stand-in and the five built-in engines with their keys, as the program registers them.
+struct AllServices {
+    LogCapture log;
+    OpenAIStandIn openAI;
+    OllamaStandIn ollama;
+    AnthropicStandIn anthropic;
+    ScreenGraspStandIn grounding;
+    OpenRouterStandIn openRouter;
+    ScopedBuiltInEngines engines;
+    PlayerFixture f;
+
+    AllServices()
+    {
+        const QStringList keys{kOpenAITestKey, {}, kAnthropicTestKey, kScreenGraspTestKey, kOpenRouterTestKey};
+        for (std::size_t i = 0; i < AIEngines().size(); ++i)
+            AIEngines()[i]->SetAPIKey(keys.value(qsizetype(i)));
+        f.fake->fakeRunLoop().setProcessQtEvents(true);
+    }
+    ~AllServices()
+    {
+        SetOllamaModels({});
+        SetTextInfoInstruction({});
+    }
+    [[nodiscard]] bool ready() const
+    {
+        return openAI.ok() && ollama.ok() && anthropic.ok() && grounding.ok() && openRouter.ok();
+    }
+    /// The POST requests each stand-in received, by provider name.
+    [[nodiscard]] QMap<QString, QList<qv::test::FakeHttpRequest>> posts() const
+    {
+        QMap<QString, QList<qv::test::FakeHttpRequest>> out;
+        const std::pair<QString, const qv::test::AIStandIn*> all[] = {
+            {u"OpenAI"_qs, &openAI}, {u"Ollama"_qs, &ollama}, {u"Anthropic (Claude)"_qs, &anthropic},
+            {u"ScreenGrasp"_qs, &grounding}, {u"OpenRouter"_qs, &openRouter}};
+        for (const auto& [name, standIn] : all)
+            for (const auto& r : standIn->server.requests())
+                if (r.method == "POST")
+                    out[name] << r;
+        return out;
+    }
+    qv::test::AIStandIn& standInOf(const QString& provider)
+    {
+        if (provider == u"OpenAI")
+            return openAI;
+        if (provider == u"Ollama")
+            return ollama;
+        if (provider == u"OpenRouter")
+            return openRouter;
+        return anthropic;
+    }
+    [[nodiscard]] bool keysNowhere() const
+    {
+        QStringList seen = f.host.lines + log.copy();
+        for (const auto& e : AIEngines())
+            seen << e->GetLastEngineError();
+        for (const QString& key : {kOpenAITestKey, kAnthropicTestKey, kScreenGraspTestKey, kOpenRouterTestKey})
+            if (!seen.filter(key).isEmpty())
+                return false;
+        return true;
+    }
+};
+
 } // namespace
 
 class TestAIEnginePlayback : public QObject
@@ -103,6 +174,10 @@ private slots:
     void failedObjectSearchNeverShowsTheKey_data();
     void failedObjectSearchNeverShowsTheKey();
     void textAndImageActionsReachOllama();
+    void textActionReachesTheChosenService_data();
+    void textActionReachesTheChosenService();
+    void openRouterImageAnalysisSendsADataUrl();
+    void standingInstructionMakesAnAnthropicConversation();
 };
 
 void TestAIEnginePlayback::objectSearchClicksTheFoundPoint()
@@ -191,6 +266,104 @@ void TestAIEnginePlayback::textAndImageActionsReachOllama()
     const QImage sent = QImage::fromData(QByteArray::fromBase64(message.value(u"images"_qs).toArray().at(0).toString().toLatin1()));
     QCOMPARE(sent.size(), QSize(30, 20));
     QVERIFY(p.grounding.server.requests().isEmpty());
+}
+
+void TestAIEnginePlayback::textActionReachesTheChosenService_data()
+{
+    QTest::addColumn<QString>("provider");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("key"); // that service's key, which a refusal echoes
+    const std::tuple<const char*, const char*, const char*, QString> services[] = {
+        {"OpenAI", "/v1/chat/completions", "Hello", kOpenAITestKey},
+        {"Ollama", "/api/generate", "Hello", QString()},
+        {"Anthropic (Claude)", "/v1/messages", "Hello", kAnthropicTestKey},
+        {"OpenRouter", "/api/v1/chat/completions", "Hi there", kOpenRouterTestKey}};
+    for (const auto& [provider, path, answer, key] : services) {
+        QTest::addRow("%s answers", provider) << QString::fromLatin1(provider) << QByteArray(path)
+                                              << QString::fromLatin1(answer) << key;
+        QTest::addRow("%s refuses", provider) << QString::fromLatin1(provider) << QByteArray(path) << QString() << key;
+    }
+}
+
+void TestAIEnginePlayback::textActionReachesTheChosenService()
+{
+    QFETCH(QString, provider);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, answer);
+    QFETCH(QString, key);
+    AllServices s;
+    QVERIFY(s.ready());
+    SetDefAITextEngine(provider);
+    if (answer.isEmpty()) {
+        // A refusal that echoes the key, as services do.
+        const QByteArray body = QByteArray(R"({"error":{"message":"Incorrect API key provided: )") + key.toLatin1() +
+                                QByteArray(R"("}})");
+        s.standInOf(provider).server.route("POST", path, qv::test::AIStandIn::json(401, body));
+        s.f.host.QueueDialogAnswer(0);
+    }
+    s.f.add(ak::AIText, [](TMacroAction& a) {
+        a.SetText(u"Say hello|D||10|80|70||0"_qs);
+        a.SetTargetLabel(u"res"_qs);
+    });
+    s.f.play();
+
+    const auto posts = s.posts();
+    QCOMPARE(posts.keys(), QStringList{provider});
+    QCOMPARE(posts.value(provider).size(), 1);
+    QCOMPARE(posts.value(provider).first().path, path);
+    if (answer.isEmpty()) {
+        QCOMPARE(s.f.linesStarting(u"dialog"_qs).size(), 1);
+        QCOMPARE(VariableStore().VarValues().count(u"res"_qs), size_t(0));
+    } else {
+        QCOMPARE(VariableStore().GetVariable(u"res"_qs), answer);
+        QCOMPARE(s.f.linesStarting(u"dialog"_qs), QStringList());
+    }
+    QVERIFY(s.keysNowhere());
+}
+
+void TestAIEnginePlayback::openRouterImageAnalysisSendsADataUrl()
+{
+    AllServices s;
+    QVERIFY(s.ready());
+    SetDefAITextEngine(u"OpenRouter"_qs);
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 20, 20));
+    s.f.add(ak::AIImageAnalysis, [&](TMacroAction& a) {
+        a.SetTimeoutLabel(u"What is it?|D||10|80|70|x/text-only|0"_qs);
+        a.SetText(BitmapToPngText(picture, false));
+        a.SetTargetLabel(u"seen"_qs);
+    });
+    s.f.play();
+    QCOMPARE(VariableStore().GetVariable(u"seen"_qs), u"Hi there"_qs);
+    const auto posts = s.posts().value(u"OpenRouter"_qs);
+    QCOMPARE(posts.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(posts.first().body).object();
+    QCOMPARE(body.value(u"model"_qs).toString(), u"openai/gpt-5"_qs);
+    const QJsonArray content =
+        body.value(u"messages"_qs).toArray().at(0).toObject().value(u"content"_qs).toArray();
+    const QString url = content.at(1).toObject().value(u"image_url"_qs).toObject().value(u"url"_qs).toString();
+    QVERIFY2(url.startsWith(u"data:image/jpeg;base64,/9j/"_qs), qPrintable(url.left(40))); // a JPEG
+}
+
+void TestAIEnginePlayback::standingInstructionMakesAnAnthropicConversation()
+{
+    AllServices s;
+    QVERIFY(s.ready());
+    SetDefAITextEngine(u"Anthropic (Claude)"_qs);
+    SetTextInfoInstruction(u"I write for children."_qs); // the answer instruction stays empty
+    s.f.add(ak::AIText, [](TMacroAction& a) {
+        a.SetText(u"Say hello|D||10|80|70||0"_qs);
+        a.SetTargetLabel(u"res"_qs);
+    });
+    s.f.play();
+    QCOMPARE(VariableStore().GetVariable(u"res"_qs), u"Hello"_qs);
+    const auto posts = s.posts().value(u"Anthropic (Claude)"_qs);
+    QCOMPARE(posts.size(), 1);
+    QStringList contents;
+    for (const QJsonValue& m : QJsonDocument::fromJson(posts.first().body).object().value(u"messages"_qs).toArray())
+        contents << m.toObject().value(u"role"_qs).toString() + u':' + m.toObject().value(u"content"_qs).toString();
+    QCOMPARE(contents, QStringList({u"user:I write for children."_qs, u"user:Say hello"_qs}));
 }
 
 QTEST_GUILESS_MAIN(TestAIEnginePlayback)

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Answers of the AI services are outside input: any body must read without undefined behaviour through every
 // reader and the error-text rule. Engines add their readers here.
+#include "ai/AnthropicEngine.h"
 #include "ai/OllamaEngine.h"
 #include "ai/OpenAI.h"
+#include "ai/OpenRouterEngine.h"
 #include "ai/ScreenGraspEngine.h"
 
 #include <QPoint>
 #include <QStringList>
+
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -43,5 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((found && !ok) || (!found && !point.isNull()) || (!ok && message.isEmpty()))
         std::abort();
     (void)qv::ApiKeyFromResponse(QString::fromUtf8(body));
+
+    (void)qv::AnthropicAnswerText(body);
+    std::vector<qv::TAnthropicModel> anthropic;
+    (void)qv::ParseAnthropicModels(body, anthropic);
+    std::vector<qv::TOpenRouterModel> openRouter;
+    (void)qv::ParseOpenRouterModels(body, openRouter);
+    for (const qv::TOpenRouterModel& m : openRouter)
+        if (!m.Settings.split(QLatin1Char(',')).contains(QLatin1String("Model")))
+            std::abort(); // every record offers the model choice
     return 0;
 }

@@ -21,6 +21,10 @@ inline const QString kOpenAITestKey = QStringLiteral("sk-test-0123456789abcdefgh
 inline const QString kScreenGraspTestKey =
     QStringLiteral("sg-test-0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuv");
 
+/// Keys of the services' lengths (108 and 73), for requests that must never show them.
+inline const QString kAnthropicTestKey = QStringLiteral("sk-ant-test-") + QString(96, QLatin1Char('k'));
+inline const QString kOpenRouterTestKey = QStringLiteral("sk-or-v1-") + QString(64, QLatin1Char('f'));
+
 /// A loopback port with nothing listening (0 when none could be found), for services that refuse.
 inline quint16 closedLoopbackPort()
 {
@@ -136,6 +140,42 @@ public:
     {
         server.route("POST", "/api/getCoordinateFromDescription", json(200, R"({"status":"success","x":120,"y":45})"));
         server.route("GET", "/api/getRemainingCredits", json(200, R"({"success":true,"remainingCredits":42})"));
+    }
+};
+
+/// Anthropic's messages interface: two text blocks, "Hel" and "lo"; two models, one from before the cut-off.
+class AnthropicStandIn : public AIStandIn
+{
+public:
+    AnthropicStandIn() : AIStandIn(QStringLiteral("Anthropic (Claude)"))
+    {
+        server.route("POST", "/v1/messages",
+                     json(200, R"({"id":"msg_1","type":"message","role":"assistant","model":"claude-3-7-sonnet-20250219",)"
+                               R"("content":[{"type":"text","text":"Hel"},{"type":"text","text":"lo"}],)"
+                               R"("stop_reason":"end_turn","usage":{"input_tokens":3,"output_tokens":2}})"));
+        server.route("GET", "/v1/models",
+                     json(200, R"({"data":[{"type":"model","id":"claude-new","display_name":"Claude New",)"
+                               R"("created_at":"2024-07-21T00:00:00Z"},{"type":"model","id":"claude-old",)"
+                               R"("display_name":"Claude Old","created_at":"2024-07-19T00:00:00Z"}],)"
+                               R"("has_more":false,"first_id":"claude-new","last_id":"claude-old"})"));
+    }
+};
+
+/// OpenRouter: an answer "Hi there", two models (one with pictures), credits 20 of which 7.5 are used.
+class OpenRouterStandIn : public AIStandIn
+{
+public:
+    OpenRouterStandIn() : AIStandIn(QStringLiteral("OpenRouter"))
+    {
+        server.route("POST", "/api/v1/chat/completions",
+                     json(200, R"({"id":"gen-1","choices":[{"index":0,"message":{"role":"assistant","content":"Hi there"}}]})"));
+        server.route("GET", "/api/v1/models",
+                     json(200, R"({"data":[{"id":"openai/gpt-5","name":"OpenAI: GPT-5","description":"d",)"
+                               R"("architecture":{"input_modalities":["text","image"],"output_modalities":["text"]},)"
+                               R"("supported_parameters":["presence_penalty","top_p","temperature"]},)"
+                               R"({"id":"x/text-only","name":"Text Only","architecture":{"input_modalities":["text"],)"
+                               R"("output_modalities":["text"]}}]})"));
+        server.route("GET", "/api/v1/credits", json(200, R"({"data":{"total_credits":20,"total_usage":7.5}})"));
     }
 };
 

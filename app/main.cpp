@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ai/AIRegistrations.h"
 #include "app/AppPaths.h"
 #include "app/MainWindow.h"
 #include "app/ProcessHooks.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    const qv::ScopedBuiltInEngines aiEngines; // registered before the window, released after it
 
     const auto platform = qv::platform::createPlatform();
     qv::BindProcessHooks(*platform);

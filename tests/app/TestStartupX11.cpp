@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Quorvel started as a user would, on an X server of its own with a window manager, with no AI service
+// reachable: it shows its window with the AI engines registered and, closed, ends with status 0.
+#include "tests/platform/X11TestApp.h"
+#include "tests/support/TempHome.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTest>
+
+
+namespace {
+
+constexpr int kPatience = 30000;
+/// The port the local model server listens on by default.
+constexpr quint16 kOllamaPort = 11434;
+
+/// The id of the visible window whose name begins with "Quorvel"; empty while there is none.
+QString quorvelWindow()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Quorvel")});
+    if (!search.waitForFinished(5000))
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+} // namespace
+
+class TestStartupX11 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showsItsWindowAndEndsWithZero();
+};
+
+void TestStartupX11::showsItsWindowAndEndsWithZero()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        QSKIP("openbox is not installed");
+    const qv::test::TempHome home;
+    QVERIFY(home.isValid());
+    qv::test::WindowManager manager;
+    QVERIFY(manager.start(kPatience));
+
+    // Nothing answers on the local model server's port: the first model read is refused.
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, kOllamaPort))
+        QSKIP("something listens on the local model server's port");
+    probe.close();
+
+    QProcess app;
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(QUORVEL_EXE), {});
+    QVERIFY(app.waitForStarted(kPatience));
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = quorvelWindow()).isEmpty(), kPatience);
+
+    QVERIFY(qv::test::xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}));
+    QVERIFY(qv::test::xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")}));
+    QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, kPatience);
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestStartupX11)
+#include "TestStartupX11.moc"

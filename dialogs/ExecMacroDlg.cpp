@@ -68,8 +68,10 @@ TExecMacroDlg::TExecMacroDlg(QWidget* parent)
             return std::any_of(files.cbegin(), files.cend(), isMacroFile) ? Qt::CopyAction : Qt::IgnoreAction;
         },
         [this](const QStringList& files) {
-            if (isMacroFile(files.constFirst()))
-                FileEdit->setText(files.constFirst());
+            // The offer accepted the drag for any macro file among them: take the first such file.
+            const auto macro = std::find_if(files.cbegin(), files.cend(), isMacroFile);
+            if (macro != files.cend())
+                FileEdit->setText(*macro);
         });
     drops->watch(this, true);
     setMinimumWidth(420);

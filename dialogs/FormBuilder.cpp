@@ -122,13 +122,34 @@ VarRichEdit* FormBuilder::rich(const char* name, bool singleLine)
     return field;
 }
 
-QComboBox* FormBuilder::variableCombo(const char* name)
+VarNameCombo* FormBuilder::variableCombo(const char* name)
 {
-    QComboBox* box = combo(name, 0, 0, true);
-    for (const QString& known : VariableStore().VarNames())
-        box->addItem(known);
-    box->setEditText(QString());
+    auto* box = place(new VarNameCombo(m_parent), name, 0);
+    QObject::connect(box, &QComboBox::currentTextChanged, &m_dialog, &TMacroDlg::RefreshRules);
     return box;
+}
+
+VarNameCombo::VarNameCombo(QWidget* parent)
+    : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    FillNames();
+}
+
+void VarNameCombo::FillNames()
+{
+    const QString typed = currentText();
+    clear();
+    for (const QString& name : VariableStore().VarNames())
+        addItem(name);
+    setEditText(typed);
+}
+
+void VarNameCombo::showPopup()
+{
+    FillNames();
+    QComboBox::showPopup();
 }
 
 FormBuilder FormBuilder::group(const char* name, int textId)

@@ -8,11 +8,11 @@
 // layouts. Main thread only; the controls belong to the dialog.
 #pragma once
 
+#include <QComboBox>
 #include <QString>
 
 class QBoxLayout;
 class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +26,18 @@ namespace qv {
 class JumpTargetCombo;
 class TMacroDlg;
 class VarRichEdit;
+
+/// An editable combo that lists the known variable names (the store's order) and lists them again whenever
+/// its list drops down, so a name added meanwhile (a rich field's "New variable") is offered; the typed text
+/// stays.
+class VarNameCombo : public QComboBox
+{
+public:
+    explicit VarNameCombo(QWidget* parent = nullptr);
+    /// Refills the items from the variable store.
+    void FillNames();
+    void showPopup() override;
+};
 
 class FormBuilder
 {
@@ -47,8 +59,8 @@ public:
     /// A rich-text field with variable labels in the application font. Single-line: one line high, refuses
     /// line breaks (Enter confirms the dialog), Tab moves on; multi-line: a memo that takes Enter.
     VarRichEdit* rich(const char* name, bool singleLine);
-    /// An editable combo listing the known variable names in the store's order (a name may also be typed).
-    QComboBox* variableCombo(const char* name);
+    /// An editable combo of the known variable names (a name may also be typed).
+    VarNameCombo* variableCombo(const char* name);
     /// A titled group with a vertical layout; builds into it.
     FormBuilder group(const char* name, int textId);
     /// A horizontal row inside the current layout; builds into it.

@@ -147,9 +147,7 @@ THTTPReqDlg::THTTPReqDlg(QWidget* parent)
     enableWhen(m_xPathEdit, [this] { return m_xPathRadio->isChecked(); });
     enableWhen(m_regExEdit, [this] { return m_regExRadio->isChecked(); });
     enableWhen(m_allValsCheck, [this] { return m_xPathRadio->isChecked() || m_regExRadio->isChecked(); });
-    const auto separatorUsed = [this] {
-        return (m_xPathRadio->isChecked() || m_regExRadio->isChecked()) && m_allValsCheck->isChecked();
-    };
+    const auto separatorUsed = [this] { return SeparatorUsed(); };
     enableWhen(m_sepLbl, separatorUsed);
     enableWhen(m_sepEdit, separatorUsed);
 }
@@ -158,6 +156,11 @@ void THTTPReqDlg::InfoImgClick()
 {
     if (const auto& open = EditorContext().OpenDocsPage)
         open(QLatin1String(kDocsPage));
+}
+
+bool THTTPReqDlg::SeparatorUsed() const
+{
+    return (m_xPathRadio->isChecked() || m_regExRadio->isChecked()) && m_allValsCheck->isChecked();
 }
 
 QComboBox* THTTPReqDlg::ExpressionCombo() const
@@ -203,11 +206,11 @@ void THTTPReqDlg::LoadMacroAction()
 
 bool THTTPReqDlg::CloseQuery(int result)
 {
-    if (result != Accepted || !ExpressionCombo() || !m_sepEdit->text().contains(kSeparatorEnd))
+    // Only a separator in use is refused: the user can mend it there. An unused one with a bar is not stored.
+    if (result != Accepted || !SeparatorUsed() || !m_sepEdit->text().contains(kSeparatorEnd))
         return true;
     ShowEditorMessage(*this, QStringLiteral("The separator must not contain \"%1\".").arg(kSeparatorEnd));
-    if (m_sepEdit->isEnabled())
-        m_sepEdit->setFocus();
+    m_sepEdit->setFocus();
     return false;
 }
 
@@ -222,7 +225,10 @@ void THTTPReqDlg::SaveMacroAction()
     action->SetParam2(m_allValsCheck->isChecked() ? 1 : 0);
     if (QComboBox* expression = ExpressionCombo()) {
         action->SetParam1(expression == m_xPathEdit ? kModeXPath : kModeRegEx);
-        action->SetTimeoutLabel(m_sepEdit->text() + kSeparatorEnd + expression->currentText());
+        // An unused separator is kept as typed unless it would not read back.
+        const QString separator =
+            SeparatorUsed() || !m_sepEdit->text().contains(kSeparatorEnd) ? m_sepEdit->text() : QString();
+        action->SetTimeoutLabel(separator + kSeparatorEnd + expression->currentText());
     } else {
         action->SetParam1(kModeDocument);
         action->SetParam2(0);

@@ -47,6 +47,8 @@ protected:
 private:
     /// The expression combo of the ticked mode; null for the entire document.
     [[nodiscard]] QComboBox* ExpressionCombo() const;
+    /// The separator is read by the player: XPath or RegEx with all values.
+    [[nodiscard]] bool SeparatorUsed() const;
     void InfoImgClick();
 
     VarRichEdit* m_urlEdit = nullptr;

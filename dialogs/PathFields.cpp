@@ -3,7 +3,6 @@
 
 #include "dialogs/EditorContext.h"
 #include "model/DialogService.h"
-#include "model/VariableStore.h"
 
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -157,28 +156,5 @@ QToolButton* MakeBrowseButton(QWidget* parent, const char* name)
 }
 
 // ---- variable names ----
-
-VarNameCombo::VarNameCombo(QWidget* parent)
-    : QComboBox(parent)
-{
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    FillNames();
-}
-
-void VarNameCombo::FillNames()
-{
-    const QString typed = currentText();
-    clear();
-    for (const QString& name : VariableStore().VarNames())
-        addItem(name);
-    setEditText(typed);
-}
-
-void VarNameCombo::showPopup()
-{
-    FillNames();
-    QComboBox::showPopup();
-}
 
 } // namespace qv

@@ -93,17 +93,4 @@ private:
 /// The browse button of a path field: a folder icon, named `name`.
 [[nodiscard]] QToolButton* MakeBrowseButton(QWidget* parent, const char* name);
 
-// ---- variable names ----
-
-/// An editable combo that lists the known variable names (the store's order) whenever its list drops down;
-/// the typed text stays.
-class VarNameCombo : public QComboBox
-{
-public:
-    explicit VarNameCombo(QWidget* parent = nullptr);
-    /// Refills the items from the variable store.
-    void FillNames();
-    void showPopup() override;
-};
-
 } // namespace qv

@@ -103,7 +103,7 @@ TRepeatDlg::TRepeatDlg(QWidget* parent)
     timeRow.stretch();
     FormBuilder countRow = group.row();
     m_countRadio = countRow.radio("CountRadio", 0);
-    m_countCombo = countRow.combo("CountCombo", 0, 0, true);
+    m_countCombo = countRow.variableCombo("CountCombo");
     countRow.label("CountLbl", kTextRepetitions);
     countRow.stretch();
     m_infiniteRadio = group.radio("InfiniteRadio", kTextInfinite);
@@ -134,8 +134,6 @@ TRepeatDlg::TRepeatDlg(QWidget* parent)
     m_jumpCombo->SetTarget(QString(kTargetEnd));
 
     // The count combo handles its own variable: the known names, and the prompt of a variable combo.
-    m_countCombo->addItems(QStringList(VariableStore().VarNames().begin(), VariableStore().VarNames().end()));
-    m_countCombo->setEditText(QString());
     m_countCombo->lineEdit()->setPlaceholderText(UiText(kTextValueOrVariable));
     RegisterFieldControl(Field::Delay, m_timeoutCombo);
 

@@ -155,11 +155,17 @@ void TRichPopup::VarsNewItemClick()
     IDialogService* dialogs = EditorContext().DialogService;
     if (!dialogs)
         return;
-    const std::optional<QString> answer =
-        dialogs->ShowInputBox({UiText(kTextNewVariable), UiText(kTextVariableName), QString()});
-    // A blank answer names nothing, as IsVariableName reads it.
-    if (!answer || answer->trimmed().isEmpty() || !AcceptVariableName(editorOf(*this), *answer))
-        return;
+    std::optional<QString> answer;
+    QString typed;
+    for (;;) {
+        answer = dialogs->ShowInputBox({UiText(kTextNewVariable), UiText(kTextVariableName), typed});
+        // A blank answer names nothing, as IsVariableName reads it.
+        if (!answer || answer->trimmed().isEmpty())
+            return;
+        if (AcceptVariableName(editorOf(*this), *answer))
+            break;
+        typed = *answer; // asked again with the refused name, to mend rather than retype
+    }
     VariableStore().AddVarName(*answer);
     if (m_target) {
         m_target->InsertVariable(MakeVariableToken(*answer));

@@ -72,7 +72,10 @@ TRunDlg::TRunDlg(QWidget* parent)
 
 void TRunDlg::AppEditChange()
 {
-    const bool enabled = AppEdit->text().isEmpty() || TakesParameters(AppEdit->text());
+    // Parameters the file already holds stay offered (and stored) until the program is changed, so that
+    // opening and confirming the editor never drops them.
+    const bool enabled = AppEdit->text().isEmpty() || TakesParameters(AppEdit->text())
+                         || (LoadedParams && AppEdit->text() == LoadedApp);
     ParamsEdit->setEnabled(enabled);
     ParamsLbl->setEnabled(enabled);
 }
@@ -96,6 +99,8 @@ void TRunDlg::LoadMacroAction()
 {
     TMacroDlg::LoadMacroAction();
     Timer->flush();
+    LoadedApp = AppEdit->text();
+    LoadedParams = !ParamsEdit->text().isEmpty();
     AppEditChange();
 }
 

@@ -51,6 +51,8 @@ private:
     QLineEdit* ParamsEdit = nullptr;
     EscapedParts* Parts = nullptr;
     TypingDelay* Timer = nullptr;
+    QString LoadedApp;         ///< the program as loaded
+    bool LoadedParams = false; ///< the loaded action held parameters
 };
 
 } // namespace qv

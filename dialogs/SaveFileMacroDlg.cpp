@@ -35,7 +35,7 @@ TSaveFileMacroDlg::TSaveFileMacroDlg(QWidget* parent)
     FormBuilder form(*this);
     form.label("Label1", kTextExplanation);
     form.label("Label3", kTextVariableName);
-    VarCombo = static_cast<VarNameCombo*>(form.add(new VarNameCombo, "VarCombo"));
+    VarCombo = form.variableCombo("VarCombo");
     ClbRadio = form.radio("ClbRadio", kTextClipboard);
     FileRadio = form.radio("FileRadio", kTextFileRadio);
     FormBuilder pathRow = form.row();

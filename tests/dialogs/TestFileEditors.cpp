@@ -332,6 +332,39 @@ private slots:
         QCOMPARE(action->fText, stored);
     }
 
+    /// Parameters a file already holds stay as they are when the editor is opened and confirmed, also for a
+    /// program the editor would not offer them for; changing the program drops them.
+    void runKeepsLoadedParameters_data()
+    {
+        QTest::addColumn<QString>("retyped"); // null: the program is left as loaded
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("left alone") << QString() << true << "/opt/x/run.sh|--fast";
+        QTest::newRow("another document") << "/opt/x/other.sh" << false << "/opt/x/other.sh";
+        QTest::newRow("typed back as it was") << "/opt/x/run.sh" << true << "/opt/x/run.sh|--fast";
+    }
+
+    void runKeepsLoadedParameters()
+    {
+        QFETCH(QString, retyped);
+        QFETCH(bool, enabled);
+        QFETCH(QString, stored);
+        TMacroAction action;
+        action.SetActionType(16);
+        action.fText = u"/opt/x/run.sh|--fast"_qs;
+        EditorHarness harness;
+        bool shownEnabled = !enabled;
+        harness.script([&](TMacroDlg& editor) {
+            if (!retyped.isNull())
+                typeAndSettle(editor, "AppEdit", retyped);
+            shownEnabled = editor.findChild<QLineEdit*>(u"ParamsEdit"_qs)->isEnabled();
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        QVERIFY(ExecuteEditActionDialog(action, QString(), false));
+        QCOMPARE(shownEnabled, enabled);
+        QCOMPARE(action.fText, stored);
+    }
+
     /// Parameters that begin with a bar would be read back as the end of the program: OK explains it and
     /// keeps the editor open; nothing is stored.
     void runRefusesALeadingBar()
@@ -490,21 +523,21 @@ private slots:
         QTest::addColumn<QString>("target"); // empty: the dialog itself
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QString>("field");
-        QTest::addColumn<bool>("filled");
+        QTest::addColumn<QString>("taken"); // what the field holds after the drop
         QTest::addColumn<int>("action"); // Qt::DropAction offered; Qt::IgnoreAction: refused
         const int link = Qt::LinkAction, copy = Qt::CopyAction, none = Qt::IgnoreAction;
-        QTest::newRow("run: a bundle") << 16 << "AppEdit" << QStringList{u"/Apps/Tool.app"_qs} << "AppEdit" << true << link;
-        QTest::newRow("run: an executable") << 16 << "AppEdit" << QStringList{u"/usr/bin/ls"_qs} << "AppEdit" << true << link;
-        QTest::newRow("run: a text file") << 16 << "AppEdit" << QStringList{u"/tmp/notes.txt"_qs} << "AppEdit" << false << link;
-        QTest::newRow("embed: .qvf on the dialog") << 32 << "" << QStringList{u"/m/a.qvf"_qs} << "FileEdit" << true << copy;
-        QTest::newRow("embed: .QVF on the label") << 32 << "Label1" << QStringList{u"/m/A.QVF"_qs} << "FileEdit" << true << copy;
-        QTest::newRow("embed: .qvf on the field") << 32 << "FileEdit" << QStringList{u"/m/a.qvf"_qs} << "FileEdit" << true << copy;
-        QTest::newRow("embed: .txt") << 32 << "" << QStringList{u"/m/a.txt"_qs} << "FileEdit" << false << none;
+        QTest::newRow("run: a bundle") << 16 << "AppEdit" << QStringList{u"/Apps/Tool.app"_qs} << "AppEdit" << "/Apps/Tool.app" << link;
+        QTest::newRow("run: an executable") << 16 << "AppEdit" << QStringList{u"/usr/bin/ls"_qs} << "AppEdit" << "/usr/bin/ls" << link;
+        QTest::newRow("run: a text file") << 16 << "AppEdit" << QStringList{u"/tmp/notes.txt"_qs} << "AppEdit" << "" << link;
+        QTest::newRow("embed: .qvf on the dialog") << 32 << "" << QStringList{u"/m/a.qvf"_qs} << "FileEdit" << "/m/a.qvf" << copy;
+        QTest::newRow("embed: .QVF on the label") << 32 << "Label1" << QStringList{u"/m/A.QVF"_qs} << "FileEdit" << "/m/A.QVF" << copy;
+        QTest::newRow("embed: .qvf on the field") << 32 << "FileEdit" << QStringList{u"/m/a.qvf"_qs} << "FileEdit" << "/m/a.qvf" << copy;
+        QTest::newRow("embed: .txt") << 32 << "" << QStringList{u"/m/a.txt"_qs} << "FileEdit" << "" << none;
         QTest::newRow("embed: .txt first, then .qvf")
-            << 32 << "" << QStringList{u"/m/a.txt"_qs, u"/m/b.qvf"_qs} << "FileEdit" << false << copy;
-        QTest::newRow("save: any file on the dialog") << 39 << "" << QStringList{u"/m/any.bin"_qs} << "FileEdit" << true << copy;
+            << 32 << "" << QStringList{u"/m/a.txt"_qs, u"/m/b.qvf"_qs} << "FileEdit" << "/m/b.qvf" << copy;
+        QTest::newRow("save: any file on the dialog") << 39 << "" << QStringList{u"/m/any.bin"_qs} << "FileEdit" << "/m/any.bin" << copy;
         QTest::newRow("save: on the variable combo")
-            << 39 << "VarCombo" << QStringList{u"/m/a.csv"_qs, u"/m/b.csv"_qs} << "FileEdit" << true << copy;
+            << 39 << "VarCombo" << QStringList{u"/m/a.csv"_qs, u"/m/b.csv"_qs} << "FileEdit" << "/m/a.csv" << copy;
     }
 
     void drops()
@@ -513,7 +546,7 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QStringList, files);
         QFETCH(QString, field);
-        QFETCH(bool, filled);
+        QFETCH(QString, taken);
         QFETCH(int, action);
         EditorHarness harness;
         DropResult result;
@@ -540,7 +573,7 @@ private slots:
         QVERIFY(!ExecuteNewActionDialog(TActionType(kind), multi, false));
         QCOMPARE(result.accepted, action != Qt::IgnoreAction);
         QCOMPARE(int(result.action), action);
-        QCOMPARE(fieldText, filled ? files.constFirst() : QString());
+        QCOMPARE(fieldText, taken);
     }
 
     /// A drag without files is the field's own business: text dropped on a path field goes in as text.

@@ -278,6 +278,18 @@ private slots:
         });
         QVERIFY(ExecuteEditActionDialog(*action, QString(), false));
         QCOMPARE(action->TimeoutLabel(), QString());
+
+        // With all values off the separator is unused and cannot be reached: nothing is refused, and the
+        // bar that would not read back is not stored.
+        const auto single = webAction(1, 1, u",|//a"_qs);
+        harness.script([](TMacroDlg& editor) {
+            EditorHarness::apply(editor, {u"SepEdit"_qs, u"a|b"_qs});
+            EditorHarness::fillAndClose({{u"AllValsCheck"_qs, false}})(editor);
+        });
+        QVERIFY(ExecuteEditActionDialog(*single, QString(), false));
+        QCOMPARE(single->TimeoutLabel(), u"|//a"_qs);
+        QCOMPARE(single->Param2(), 0);
+        QCOMPARE(m_dialogs.buttonsDialogs().size(), std::size_t(1));
     }
 
     void infoImagesOpenTheDocs()

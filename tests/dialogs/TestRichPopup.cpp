@@ -145,33 +145,40 @@ private slots:
 
     void newVariable_data()
     {
-        QTest::addColumn<QString>("answer"); // null: cancelled
+        QTest::addColumn<QStringList>("answers"); // in order; a null entry: cancelled
         QTest::addColumn<QString>("registered");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("refusals");
-        QTest::newRow("cancelled") << QString() << "" << "" << 0;
-        QTest::newRow("empty") << "" << "" << "" << 0;
-        QTest::newRow("blank") << "   " << "" << "" << 0;
-        QTest::newRow("closing brace refused") << "a}b" << "" << "" << 1;
-        QTest::newRow("name") << "total" << "total" << "{#get total}" << 0;
-        QTest::newRow("as typed") << " my var " << " my var " << "{#get  my var }" << 0;
+        QTest::newRow("cancelled") << QStringList{QString()} << "" << "" << 0;
+        QTest::newRow("empty") << QStringList{u""_qs} << "" << "" << 0;
+        QTest::newRow("blank") << QStringList{u"   "_qs} << "" << "" << 0;
+        QTest::newRow("closing brace refused, then cancelled") << QStringList{u"a}b"_qs, QString()} << "" << "" << 1;
+        QTest::newRow("closing brace refused, then mended") << QStringList{u"a}b"_qs, u"ab"_qs} << "ab" << "{#get ab}" << 1;
+        QTest::newRow("name") << QStringList{u"total"_qs} << "total" << "{#get total}" << 0;
+        QTest::newRow("as typed") << QStringList{u" my var "_qs} << " my var " << "{#get  my var }" << 0;
     }
 
     void newVariable()
     {
-        QFETCH(QString, answer);
+        QFETCH(QStringList, answers);
         QFETCH(QString, registered);
         QFETCH(QString, text);
         QFETCH(int, refusals);
-        m_dialogs.answerInputBox({answer.isNull() ? std::nullopt : std::optional<QString>(answer)});
+        std::vector<std::optional<QString>> script;
+        for (const QString& answer : answers)
+            script.push_back(answer.isNull() ? std::nullopt : std::optional<QString>(answer));
+        m_dialogs.answerInputBox(script);
         auto dlg = openDialog();
         TRichPopup& popup = *dlg->RichPopup();
         popup.RichPopupPopup(dlg->single);
         popup.VarsNewItem->trigger();
-        QCOMPARE(m_dialogs.inputBoxes().size(), std::size_t(1));
-        QCOMPARE(m_dialogs.inputBoxes().front().Caption, QStringLiteral("New variable"));
-        QCOMPARE(m_dialogs.inputBoxes().front().Prompt, QStringLiteral("Variable name:"));
-        QCOMPARE(m_dialogs.inputBoxes().front().Default, QString());
+        // A refused name is asked for again, with the refused text to mend.
+        QCOMPARE(m_dialogs.inputBoxes().size(), std::size_t(answers.size()));
+        for (qsizetype i = 0; i < answers.size(); ++i) {
+            QCOMPARE(m_dialogs.inputBoxes()[std::size_t(i)].Caption, QStringLiteral("New variable"));
+            QCOMPARE(m_dialogs.inputBoxes()[std::size_t(i)].Prompt, QStringLiteral("Variable name:"));
+            QCOMPARE(m_dialogs.inputBoxes()[std::size_t(i)].Default, i == 0 ? QString() : answers[i - 1]);
+        }
         const auto& names = VariableStore().VarNames();
         QCOMPARE(names.size(), std::size_t(registered.isEmpty() ? 0 : 1));
         if (!registered.isEmpty())

@@ -9,6 +9,8 @@
 
 #include "model/HookTypes.h"
 
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -20,6 +22,7 @@
 #include <vector>
 
 class QDialog;
+class QWidget;
 
 namespace qv {
 
@@ -90,6 +93,29 @@ struct TEditorContext {
     /// Opens the help page of a keyword, and a documentation page (a page name, in the current language).
     std::function<void(const QString& Keyword)> ActivateHelp;
     std::function<void(const QString& Page)> OpenDocsPage;
+    // ---- engine and desktop routines of the capturing and searching editors ----
+
+    /// The pointer's position in global points.
+    std::function<QPoint()> GetMousePos;
+    /// Whether the window under the global point P belongs to this program.
+    std::function<bool(const QPoint& P)> IsOwnWindowAtPoint;
+    /// Moves the pointer to the global point with a synthetic move.
+    std::function<void(int X, int Y)> SimulateMouseMove;
+    /// The colour (0xAARRGGBB) of the screen pixel at the global point, from a fresh capture; 0 off screen or
+    /// when the capture fails.
+    std::function<std::uint32_t(int X, int Y)> ScreenPixelColor;
+    /// Flashes the rectangle R (global points) tinted in FillColor (0xAARRGGBB), replacing an earlier flash; it
+    /// hides itself after 3200 ms and then calls OnHidden (which may be empty).
+    std::function<void(const QRect& R, std::uint32_t FillColor, std::function<void()> OnHidden)> ShowRegionFlash;
+    /// Hides the flash at once, without calling its OnHidden; nothing when none shows.
+    std::function<void()> HideRegionFlash;
+    /// Minimizes (true) or restores and raises (false) the main window and Editor, so a test search sees the
+    /// screen behind them.
+    std::function<void(QWidget& Editor, bool Minimize)> MinimizeWindows;
+    /// Milliseconds of a monotonic clock: the key editors time the user's last key with it. Empty: the
+    /// editors use Qt's monotonic clock.
+    std::function<std::int64_t()> TickCount;
+
     /// Runs an editor modally and returns its result (QDialog::Accepted or Rejected). Empty: QDialog::exec.
     /// Tests put a runner here that drives the editor instead of waiting for a user.
     std::function<int(QDialog& Editor)> RunModal;

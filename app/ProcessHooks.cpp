@@ -4,31 +4,100 @@
 #include "app/QtDialogService.h"
 #include "dialogs/EditorContext.h"
 #include "engine/input/HookClient.h"
+#include "engine/input/IO.h"
+#include "engine/screen/WindowUtils.h"
+#include "engine/ui/ScreenOverlays.h"
 
 #include "ai/AIPresets.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroFileFormat.h"
 #include "platform/Platform.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QStandardPaths>
+
+#include <memory>
 
 namespace qv {
 
 namespace {
 
-/// The editors' way to the engine's input hook and to the program's dialogs. The main window binds its own
-/// routines when it exists.
+/// The input utilities and the screen overlays the editors' routines use; made by bindEditorHooks, freed
+/// when it unbinds.
+struct EditorEngine {
+    std::unique_ptr<TInputUtilities> input;
+    std::unique_ptr<TScreenOverlays> overlays;
+};
+
+EditorEngine& editorEngine()
+{
+    static EditorEngine engine;
+    return engine;
+}
+
+/// The main windows of the program and the editor, minimized or restored together.
+void minimizeWindows(QWidget& editor, bool minimize)
+{
+    QList<QWidget*> windows;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible())
+            windows.append(top);
+    windows.append(&editor);
+    for (QWidget* window : windows) {
+        if (minimize) {
+            window->showMinimized();
+        } else {
+            window->showNormal();
+            window->raise();
+        }
+    }
+    if (!minimize)
+        editor.activateWindow();
+}
+
+/// The editors' way to the engine's input hook, to the desktop routines and to the program's dialogs. The
+/// main window binds its own routines when it exists.
 void bindEditorHooks(platform::PlatformServices* platform)
 {
     static QtDialogService dialogs;
     TEditorContext& context = EditorContext();
+    EditorEngine& engine = editorEngine();
     context.Platform = platform;
     context.DialogService = platform ? &dialogs : nullptr;
     if (!platform) {
         context.InstallInputHook = nullptr;
         context.RemoveInputHook = nullptr;
         context.SetHookBlockKeys = nullptr;
+        context.GetMousePos = nullptr;
+        context.IsOwnWindowAtPoint = nullptr;
+        context.SimulateMouseMove = nullptr;
+        context.ScreenPixelColor = nullptr;
+        context.ShowRegionFlash = nullptr;
+        context.HideRegionFlash = nullptr;
+        context.MinimizeWindows = nullptr;
+        context.TickCount = nullptr;
+        engine.overlays.reset();
+        engine.input.reset();
         return;
     }
+    engine.input = std::make_unique<TInputUtilities>(*platform);
+    engine.overlays = std::make_unique<TScreenOverlays>(*platform->displays, *platform->clock);
+    context.GetMousePos = [] { return editorEngine().input->GetMousePos(); };
+    context.IsOwnWindowAtPoint = [platform](const QPoint& p) { return IsOwnWindowAtPoint(*platform->windows, p); };
+    context.SimulateMouseMove = [](int x, int y) { editorEngine().input->SimulateMouseMove(x, y, false); };
+    context.ScreenPixelColor = [platform](int x, int y) { return ScreenPixelColor(*platform->screenCapture, x, y); };
+    context.ShowRegionFlash = [](const QRect& r, std::uint32_t color, std::function<void()> onHidden) {
+        editorEngine().overlays->ShowRegionFlash(r, true, color, std::move(onHidden));
+    };
+    context.HideRegionFlash = [] {
+        if (TRectForm* flash = editorEngine().overlays->RegionFlash()) {
+            flash->OnHide = nullptr;
+            flash->hide();
+        }
+    };
+    context.MinimizeWindows = minimizeWindows;
+    context.TickCount = [platform] { return platform->clock->monoMs(); };
     context.InstallInputHook = [platform](THookCallback callback) {
         return InstallInputHook(*platform, std::move(callback));
     };

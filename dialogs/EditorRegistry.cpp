@@ -20,6 +20,11 @@
 #include "dialogs/LoopTextDlg.h"
 #include "dialogs/RunDlg.h"
 #include "dialogs/SaveFileMacroDlg.h"
+// keys, hot keys, the pixel colour and the waits for an event
+#include "dialogs/HotkeyDlg.h"
+#include "dialogs/KeyDlg.h"
+#include "dialogs/PixelDlg.h"
+#include "dialogs/WaitEventDlgs.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -119,6 +124,14 @@ constexpr BuiltEditor kBuiltEditors[]{
     {32, &makeEditor<TExecMacroDlg>},
     {39, &makeEditor<TSaveFileMacroDlg>},
     {43, &makeEditor<TLoopTextDlg>},
+    // keys, hot keys, the pixel colour and the waits for an event
+    { 4, &makeEditor<TKeyDlg>},
+    { 5, &makeEditor<TKeyDlg>},
+    { 9, &makeEditor<TPixelDlg>},
+    {13, &makeEditor<THotkeyDlg>},
+    {14, &makeEditor<TWaitKeyDlg>},
+    {15, &makeEditor<TWaitTextDlg>},
+    {19, &makeEditor<TWaitFileDlg>},
 };
 // clang-format on
 

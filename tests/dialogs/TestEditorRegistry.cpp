@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace qv;
@@ -169,17 +170,26 @@ private slots:
     }
 
     /// Every kind with an editor opens one (its own or the placeholder); OK keeps the kind, Cancel returns
-    /// nothing.
+    /// nothing. The editors whose OK waits for a captured shortcut open with OK disabled.
     void everyKindOpens()
     {
+        const QList<int> okWaitsForInput{13, 14};
         EditorHarness harness;
         for (int kind = 0; kind <= kMaxActionType; ++kind) {
             if (!FindEditorRow(kind))
                 continue;
-            std::unique_ptr<TMacroAction> action = harness.runNew(kind, {});
-            QVERIFY2(action, qPrintable(QString::number(kind)));
-            QCOMPARE(int(action->ActionType()), kind);
+            bool okEnabled = false;
+            harness.script([&okEnabled](TMacroDlg& editor) {
+                okEnabled = editor.OKBtn()->isEnabled();
+                EditorHarness::click(editor, okEnabled ? QStringLiteral("OKBtn") : QStringLiteral("CancelBtn"));
+            });
+            bool multi = false;
+            std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(TActionType(kind), multi, false);
             QVERIFY(!harness.lastTimedOut());
+            QVERIFY2(okEnabled != okWaitsForInput.contains(kind), qPrintable(QString::number(kind)));
+            QCOMPARE(action != nullptr, okEnabled);
+            if (action)
+                QCOMPARE(int(action->ActionType()), kind);
             const EditorRow* row = FindEditorRow(kind);
             QCOMPARE(harness.lastHelpKeyword(), QString::fromLatin1(row->helpKeyword));
             QCOMPARE(harness.lastClassName(), row->factory ? u"qv::"_qs + QLatin1String(row->className)

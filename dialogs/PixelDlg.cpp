@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "dialogs/PixelDlg.h"
+
+#include "dialogs/EditorContext.h"
+#include "dialogs/FormBuilder.h"
+#include "dialogs/SearchFrame.h"
+#include "model/MacroActions.h"
+#include "model/Translate.h"
+#include "model/i18n/ui/FormTranslator.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace qv {
+
+namespace {
+constexpr int kKind = 9;
+constexpr int kTextCaption = 790;
+constexpr int kTextTimeoutGroup = 791;
+constexpr int kTextColor = 792;
+constexpr int kTextHotkeyHint = 793;
+constexpr int kTextDefineHint = 794;
+constexpr int kTextPixelGroup = 801;
+constexpr int kTextFoundGroup = 802;
+constexpr int kTextTolerance = 803;
+constexpr int kTextDescription = 805;
+constexpr int kCoordinateRange = 23040;
+
+QString colorText(std::uint32_t color)
+{
+    return QStringLiteral("%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
+} // namespace
+
+TPixelDlg::TPixelDlg(QWidget* parent)
+    : TMacroDlg(parent)
+{
+    setObjectName(QStringLiteral("PixelDlg"));
+    setWindowTitle(UiText(kTextCaption));
+    SetTag(this, kTextCaption);
+    FormBuilder form(*this);
+    form.label("Label2", kTextDescription)->setWordWrap(true);
+
+    FormBuilder pixel = form.group("PixelGroup", kTextPixelGroup);
+    FormBuilder posRow = pixel.row();
+    posRow.label("xLbl", 0)->setText(QStringLiteral("X:"));
+    m_xEdit = posRow.spin("xEdit", -kCoordinateRange, kCoordinateRange);
+    posRow.label("yLbl", 0)->setText(QStringLiteral("Y:"));
+    m_yEdit = posRow.spin("yEdit", -kCoordinateRange, kCoordinateRange);
+    posRow.label("ColorLbl", kTextColor);
+    m_colorEdit = posRow.edit("ColorEdit");
+    m_colorEdit->setMaxLength(6);
+    m_colorEdit->setFixedWidth(m_colorEdit->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWW")) + 8);
+    m_colorBtn = new QFrame;
+    m_colorBtn->setFrameShape(QFrame::Box);
+    m_colorBtn->setFixedSize(36, 20);
+    m_colorBtn->setAutoFillBackground(true);
+    posRow.add(m_colorBtn, "ColorBtn");
+    posRow.stretch();
+    m_hkLbl = pixel.label("HkLbl", 0);
+    m_hkLbl->setWordWrap(true);
+    FormBuilder tolRow = pixel.row();
+    tolRow.label("TolLbl", kTextTolerance);
+    m_colorDifEdit = tolRow.spin("ColorDifEdit", 0, 99);
+    tolRow.label("TolLbl2", 0)->setText(QStringLiteral("%"));
+    tolRow.stretch();
+
+    FormBuilder found = form.group("FoundGroup", kTextFoundGroup);
+    const FoundRow foundRow = BuildFoundRow(found);
+    FormBuilder timeout = form.group("TimeoutGroup", kTextTimeoutGroup);
+    const TimeoutRow timeoutRow = BuildTimeoutRow(timeout);
+    form.stretch();
+
+    addBinding(new NumberBinding(m_xEdit, Slot::Whole(&TMacroAction::fParam1)));
+    addBinding(new NumberBinding(m_yEdit, Slot::Whole(&TMacroAction::fParam2)));
+    addBinding(new NumberBinding(m_colorDifEdit, Slot::Whole(&TMacroAction::fParam4)));
+    addBinding(new FoundTargetBinding(*this, foundRow.LabelCombo, kKind));
+    addBinding(new TimeoutBinding(*this, timeoutRow, kKind, 3));
+
+    connect(m_colorEdit, &QLineEdit::textChanged, this, &TPixelDlg::ColorEditChange);
+    m_recTimer.setInterval(RecIntervalMs);
+    connect(&m_recTimer, &QTimer::timeout, this, &TPixelDlg::RecTimerTimer);
+    m_readTimer.setSingleShot(true);
+    m_readTimer.setInterval(ReadDelayMs);
+    connect(&m_readTimer, &QTimer::timeout, this, &TPixelDlg::ReadPixel);
+    m_backTimer.setSingleShot(true);
+    m_backTimer.setInterval(BackDelayMs);
+    connect(&m_backTimer, &QTimer::timeout, this, &TPixelDlg::PointerBack);
+    setMinimumWidth(460);
+}
+
+std::uint32_t TPixelDlg::ColorOfText(const QString& text)
+{
+    bool ok = false;
+    const std::uint32_t color = QString(QStringLiteral("FF") + text).toUInt(&ok, 16);
+    return ok ? color : 0;
+}
+
+void TPixelDlg::ColorEditChange()
+{
+    const std::uint32_t color = ColorOfText(m_colorEdit->text());
+    if (color == fCurColor)
+        return;
+    fCurColor = color;
+    QPalette palette = m_colorBtn->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgb(color & 0xFFFFFFu));
+    m_colorBtn->setPalette(palette);
+}
+
+void TPixelDlg::LoadMacroAction()
+{
+    TMacroDlg::LoadMacroAction();
+    if (const TMacroAction* action = MacroAction()) {
+        m_colorEdit->setText(colorText(std::uint32_t(action->Param3())));
+        ColorEditChange();
+    }
+}
+
+void TPixelDlg::SaveMacroAction()
+{
+    TMacroDlg::SaveMacroAction();
+    if (TMacroAction* action = MacroAction()) {
+        action->SetActionType(kKind);
+        action->SetParam3(std::int32_t(fCurColor));
+    }
+}
+
+void TPixelDlg::DoAfterLoad()
+{
+    const TExShortcut hotkey = EditorContext().CaptureHotkey;
+    m_hkLbl->setText(hotkey != 0 ? UiText(kTextHotkeyHint).replace(QLatin1String("%s"), ShortcutToText(hotkey))
+                                 : UiText(kTextDefineHint));
+    LastShift = 0;
+    m_recordPosition = true;
+    ToggleRecording();
+}
+
+void TPixelDlg::ToggleRecording()
+{
+    TMacroDlg::ToggleRecording();
+    if (Recording())
+        m_recTimer.start();
+    else
+        m_recTimer.stop();
+}
+
+void TPixelDlg::RecTimerTimer()
+{
+    if (!Recording()) {
+        m_recTimer.stop();
+        return;
+    }
+    const TEditorContext& context = EditorContext();
+    if (!m_recordPosition || !context.GetMousePos || m_readTimer.isActive() || m_backTimer.isActive())
+        return;
+    const QPoint pos = context.GetMousePos();
+    if (pos == LastPt)
+        return;
+    LastPt = pos;
+    if (!context.IsOwnWindowAtPoint || !context.IsOwnWindowAtPoint(pos))
+        TakePixel(pos, false);
+}
+
+void TPixelDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t, intptr_t, intptr_t Param4, bool)
+{
+    if (Action == THookActionType::ModifierChange) {
+        LastShift = HookModifiersToShiftState(THookModifiers(Param1));
+    } else if (Action == THookActionType::Key && Param4 != 0) {
+        // No capture hot key (0) captures nothing, not even the key whose word is 0.
+        const TExShortcut hotkey = EditorContext().CaptureHotkey;
+        if (hotkey != 0 && hotkey == MakeShortcut(std::uint8_t(Param1), LastShift))
+            CaptureByHotkey();
+    }
+}
+
+void TPixelDlg::CaptureByHotkey()
+{
+    const TEditorContext& context = EditorContext();
+    if (!context.GetMousePos || (m_takeMoved && (m_readTimer.isActive() || m_backTimer.isActive())))
+        return;
+    const QPoint pos = context.GetMousePos();
+    if (context.IsOwnWindowAtPoint && context.IsOwnWindowAtPoint(pos))
+        return;
+    m_recordPosition = false;
+    TakePixel(pos, true);
+}
+
+void TPixelDlg::TakePixel(const QPoint& P, bool MovePointer)
+{
+    m_backTimer.stop();
+    m_takePoint = P;
+    m_takeMoved = MovePointer;
+    if (MovePointer) {
+        m_savedRecordPosition = m_recordPosition;
+        m_recordPosition = false;
+        if (const auto& move = EditorContext().SimulateMouseMove)
+            move(ParkingXY, ParkingXY);
+    }
+    m_xEdit->setValue(P.x());
+    m_yEdit->setValue(P.y());
+    m_readTimer.start();
+}
+
+void TPixelDlg::ReadPixel()
+{
+    const TEditorContext& context = EditorContext();
+    const std::uint32_t color = context.ScreenPixelColor ? context.ScreenPixelColor(m_takePoint.x(), m_takePoint.y()) : 0;
+    m_colorEdit->setText(colorText(color));
+    ColorEditChange();
+    if (!m_takeMoved)
+        return;
+    if (context.SimulateMouseMove)
+        context.SimulateMouseMove(m_takePoint.x(), m_takePoint.y());
+    m_backTimer.start();
+}
+
+void TPixelDlg::PointerBack()
+{
+    m_recordPosition = m_savedRecordPosition;
+    CaptureDone();
+}
+
+void TPixelDlg::CaptureDone()
+{
+    SaveMacroAction();
+    if (const auto& overlay = EditorContext().OnShowActionOverlay; overlay && MacroAction())
+        overlay(*MacroAction());
+}
+
+} // namespace qv

@@ -65,6 +65,31 @@ void fillSample(TMacroAction& a)
     a.fTimeoutLabel = QStringLiteral("$NEXT");
     if (TMacroAction* binding = a.VarSubActionForField(Field::X, true))
         binding->SetText(QStringLiteral("xpos"));
+    // What a kind's fields mean where the common sample would not be a value of its own.
+    switch (a.fActionType) {
+    case 4:
+    case 5:
+        a.fParam1 = 96; // F5
+        a.fParam3 = 1;
+        break;
+    case 9:
+        a.fParam3 = std::int32_t(0xFFFF8000u);
+        a.fParam4 = 12;
+        break;
+    case 13:
+    case 14:
+        a.fParam1 = 0x0600 | 40; // Shift-Ctrl-K
+        break;
+    case 15:
+        a.fText = QStringLiteral("done {#get name} here");
+        break;
+    case 19:
+        a.fText = QStringLiteral("/tmp/{#get folder}/result.txt");
+        a.fParam1 = 2;
+        break;
+    default:
+        break;
+    }
 }
 
 std::unique_ptr<TMacroDlg> makeFormDemo()

@@ -201,7 +201,8 @@ TWaitFileDlg::TWaitFileDlg(QWidget* parent)
     m_changeCombo = changeRow.combo("ChangeCombo", kTextFirstChange, 4);
     changeRow.stretch();
     addBinding(new VarTextBinding(m_fileEdit, &TMacroAction::fText));
-    addBinding(new NumberBinding(m_changeCombo, Slot::Whole(&TMacroAction::fParam1)));
+    // A change kind the editor does not know shows (and saves) the first.
+    addBinding(new NumberBinding(m_changeCombo, Slot::Whole(&TMacroAction::fParam1), Codec::IndexMap({0, 1, 2, 3}, 0)));
     BuildGroups(form, kTextWaitFileFound, kTextWaitFileTimeout);
     connect(m_browseBtn, &QToolButton::clicked, this, &TWaitFileDlg::BrowseBtnClick);
 }

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -35,18 +37,22 @@ TKeyDlg::TKeyDlg(QWidget* parent)
     FormBuilder form(*this);
     form.label("Label1", kTextDescription)->setWordWrap(true);
     FormBuilder actRow = form.row();
-    actRow.label("Label2", kTextOption);
+    QLabel* actLbl = actRow.label("Label2", kTextOption);
     m_actCombo = actRow.combo("ActCombo", kTextFirstAct, 3);
     FormBuilder keyRow = form.row();
-    keyRow.label("Label3", kTextKey);
+    QLabel* keyLbl = keyRow.label("Label3", kTextKey);
     m_keyCombo = keyRow.combo("KeyCombo");
     FormBuilder countRow = form.row();
-    countRow.label("Label4", kTextCount);
+    QLabel* countLbl = countRow.label("Label4", kTextCount);
     m_countEdit = countRow.spin("CountEdit", 1, 65535);
     m_countEdit->setValue(1);
     form.stretch();
     for (FormBuilder* row : {&actRow, &keyRow, &countRow})
         row->stretch();
+    // The controls line up after the widest label.
+    const int labelWidth = std::max({actLbl->sizeHint().width(), keyLbl->sizeHint().width(), countLbl->sizeHint().width()});
+    for (QLabel* label : {actLbl, keyLbl, countLbl})
+        label->setMinimumWidth(labelWidth);
     m_actCombo->setMinimumWidth(160);
     m_keyCombo->setMinimumWidth(160);
     m_countEdit->setMinimumWidth(80);

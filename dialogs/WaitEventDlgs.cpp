@@ -41,24 +41,6 @@ constexpr int kTextWaitFileFound = 1274;
 /// Our own wording: no text of the table names a file that did not change in time.
 constexpr int kTextWaitFileTimeout = 1268;
 
-/// The text of a rich field with variable labels: loaded with its placeholders shown as labels, saved with
-/// the labels written as placeholders.
-class VarTextBinding final : public Binding
-{
-public:
-    VarTextBinding(VarRichEdit* field, QString TMacroAction::*member)
-        : m_field(field), m_member(member)
-    {
-        connect(field, &QTextEdit::textChanged, this, &Binding::changed);
-    }
-    void load(const TMacroAction& action) override { m_field->SetTextWithVariables(action.*m_member); }
-    void save(TMacroAction& action) override { action.*m_member = m_field->GetText(); }
-
-private:
-    VarRichEdit* m_field;
-    QString TMacroAction::*m_member;
-};
-
 } // namespace
 
 // ---- the three ----
@@ -163,10 +145,9 @@ TWaitTextDlg::TWaitTextDlg(QWidget* parent)
     FormBuilder form(*this);
     form.label("Label2", kTextWaitTextDescription)->setWordWrap(true);
     form.label("Label1", kTextWaitTextInput);
-    m_charsEdit = new VarRichEdit;
+    m_charsEdit = form.rich("CharsEdit", false);
     m_charsEdit->setMinimumHeight(70);
-    form.add(m_charsEdit, "CharsEdit");
-    addBinding(new VarTextBinding(m_charsEdit, &TMacroAction::fText));
+    addBinding(new TextBinding(m_charsEdit, &TMacroAction::fText));
     BuildGroups(form, kTextWaitTextFound, kTextWaitTextTimeout);
 }
 
@@ -185,14 +166,8 @@ TWaitFileDlg::TWaitFileDlg(QWidget* parent)
     form.label("Label1", kTextWaitFileDescription)->setWordWrap(true);
     form.label("FileLbl", kTextWaitFileInput);
     FormBuilder fileRow = form.row();
-    m_fileEdit = new VarRichEdit;
-    m_fileEdit->SetSingleLine(true);
-    m_fileEdit->setProperty(kSingleLineProperty, true);
+    m_fileEdit = fileRow.rich("FileEdit", true);
     m_fileEdit->setLineWrapMode(QTextEdit::NoWrap);
-    m_fileEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_fileEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_fileEdit->setFixedHeight(m_fileEdit->fontMetrics().height() + 12);
-    fileRow.add(m_fileEdit, "FileEdit");
     m_browseBtn = new QToolButton;
     m_browseBtn->setIcon(m_browseBtn->style()->standardIcon(QStyle::SP_DirOpenIcon));
     fileRow.add(m_browseBtn, "BrowseBtn");
@@ -200,7 +175,7 @@ TWaitFileDlg::TWaitFileDlg(QWidget* parent)
     changeRow.label("ChangeLbl", kTextWaitFileWatch);
     m_changeCombo = changeRow.combo("ChangeCombo", kTextFirstChange, 4);
     changeRow.stretch();
-    addBinding(new VarTextBinding(m_fileEdit, &TMacroAction::fText));
+    addBinding(new TextBinding(m_fileEdit, &TMacroAction::fText));
     // A change kind the editor does not know shows (and saves) the first.
     addBinding(new NumberBinding(m_changeCombo, Slot::Whole(&TMacroAction::fParam1), Codec::IndexMap({0, 1, 2, 3}, 0)));
     BuildGroups(form, kTextWaitFileFound, kTextWaitFileTimeout);

@@ -80,7 +80,7 @@ private slots:
     {
         const Shown fresh{120, u"End"_qs, u"Next"_qs};
         QCOMPARE(openNew(19), fresh);
-        openNew(19, {{u"TimeoutEdit"_qs, 30}, {u"LabelCombo"_qs, u"Start"_qs}}, true);
+        openNew(19, {{u"FileEdit"_qs, u"/tmp/x"_qs}, {u"TimeoutEdit"_qs, 30}, {u"LabelCombo"_qs, u"Start"_qs}}, true);
         QCOMPARE(openNew(19), (Shown{30, u"End"_qs, u"Start"_qs}));
         QCOMPARE(openNew(15), fresh);
         QCOMPARE(openNew(9), fresh);

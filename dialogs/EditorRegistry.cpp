@@ -25,6 +25,8 @@
 #include "dialogs/KeyDlg.h"
 #include "dialogs/PixelDlg.h"
 #include "dialogs/WaitEventDlgs.h"
+// notification and message box
+#include "dialogs/MessageDlgs.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -132,6 +134,9 @@ constexpr BuiltEditor kBuiltEditors[]{
     {14, &makeEditor<TWaitKeyDlg>},
     {15, &makeEditor<TWaitTextDlg>},
     {19, &makeEditor<TWaitFileDlg>},
+    // notification and message box
+    {30, &makeEditor<TNotifDlg>},
+    {31, &makeEditor<TMsgBoxDlg>},
 };
 // clang-format on
 

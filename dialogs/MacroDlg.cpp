@@ -2,6 +2,7 @@
 #include "dialogs/MacroDlg.h"
 
 #include "dialogs/Bindings.h"
+#include "dialogs/DevActionsDlg.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/RichPopup.h"
 #include "model/MacroActions.h"
@@ -32,6 +33,9 @@ constexpr int kCloseDelayMs = 100;
 constexpr int kTextOK = 14;
 constexpr int kTextCancel = 15;
 constexpr int kTextHelp = 17;
+constexpr int kTextProgramming = 1389;
+/// The transient hot-key action, which has no sub-action list.
+constexpr int kHotkeyKind = 13;
 constexpr int kTextValueOrVariable = 2031;
 /// Marks a control that carries the dialog's key rules, and a combo whose change signal is wired.
 constexpr char kKeyRulesProperty[] = "qvKeyRules";
@@ -95,14 +99,19 @@ TMacroDlg::TMacroDlg(QWidget* parent)
     m_helpBtn = makeButton(this, "HelpBtn", kTextHelp);
     m_okBtn = makeButton(this, "OKBtn", kTextOK);
     m_cancelBtn = makeButton(this, "CancelBtn", kTextCancel);
+    m_devBtn = makeButton(this, "DevBtn", kTextProgramming);
+    m_devBtn->setAutoDefault(false);
+    m_devBtn->hide();
     m_okBtn->setDefault(true);
     buttons->addWidget(m_helpBtn);
+    buttons->addWidget(m_devBtn);
     buttons->addStretch(1);
     buttons->addWidget(m_okBtn);
     buttons->addWidget(m_cancelBtn);
     main->addLayout(buttons);
     connect(m_okBtn, &QPushButton::clicked, this, [this] { done(Accepted); });
     connect(m_cancelBtn, &QPushButton::clicked, this, [this] { done(Rejected); });
+    connect(m_devBtn, &QPushButton::clicked, this, &TMacroDlg::DevBtnClick);
     connect(m_helpBtn, &QPushButton::clicked, this, [this] {
         if (const auto& help = EditorContext().ActivateHelp)
             help(m_helpKeyword);
@@ -308,6 +317,7 @@ void TMacroDlg::showEvent(QShowEvent* event)
 
 void TMacroDlg::FormShow()
 {
+    m_devBtn->setVisible(fAction && !fIsDevAction && fAction->ActionType() != kHotkeyKind);
     PrepareInputControls(); // controls an editor added after its creation
     PrepareRichEdits();
     FillVariableCombos();
@@ -333,6 +343,30 @@ void TMacroDlg::leaveEvent(QEvent* event)
     QDialog::leaveEvent(event);
     if (m_mouseInForm)
         FormMouseLeave();
+}
+
+void TMacroDlg::DevBtnClick()
+{
+    if (!fAction)
+        return;
+    TDevActionsDlg dialog(this);
+    dialog.SetActions(fAction->TrueSubActions());
+    dialog.SetActionType(fAction->ActionType());
+    Translate(&dialog);
+    const bool wasRecording = fRecording;
+    SetRecording(false);
+    const auto& runner = EditorContext().RunModal;
+    const int result = runner ? runner(dialog) : dialog.exec();
+    SetRecording(wasRecording);
+    if (result != Accepted)
+        return;
+    fAction->SetTrueSubActions(dialog.Actions());
+    // The combos speak for the bindings on OK: they must show what the list holds now, an emptied binding too.
+    for (const auto& entry : m_getVarFieldControls)
+        entry.second->setEditText(QString());
+    for (const auto& entry : m_setVarFieldControls)
+        entry.second->setEditText(QString());
+    SelectBoundVariables();
 }
 
 // ---- variable combos ----

@@ -75,6 +75,9 @@ public:
     [[nodiscard]] QPushButton* OKBtn() const { return m_okBtn; }
     [[nodiscard]] QPushButton* CancelBtn() const { return m_cancelBtn; }
     [[nodiscard]] QPushButton* HelpBtn() const { return m_helpBtn; }
+    /// "Programming": opens the working action's sub-action list (DevBtnClick). Shown once the dialog shows,
+    /// unless the action is itself a sub-action (IsDevAction) or a transient hot-key action (kind 13).
+    [[nodiscard]] QPushButton* DevBtn() const { return m_devBtn; }
     /// The keyword the Help button opens (the editor's kind's keyword).
     [[nodiscard]] const QString& HelpKeyword() const { return m_helpKeyword; }
     void SetHelpKeyword(const QString& keyword) { m_helpKeyword = keyword; }
@@ -139,6 +142,10 @@ public:
     virtual void LoadMacroAction();
     /// Called last when the dialog is shown.
     virtual void DoAfterLoad() {}
+    /// The sub-action list of the working action, with Recording off while it is open. On OK the working
+    /// action takes deep copies of the list, and the variable combos show (and OK stores) the bindings the
+    /// list now holds.
+    void DevBtnClick();
     /// The user changed the text of the field variable combo of AField.
     virtual void DoFieldSelectionChanged(TActionField AField) { Q_UNUSED(AField); }
 
@@ -200,6 +207,7 @@ private:
     QPushButton* m_okBtn = nullptr;
     QPushButton* m_cancelBtn = nullptr;
     QPushButton* m_helpBtn = nullptr;
+    QPushButton* m_devBtn = nullptr;
     QVBoxLayout* m_body = nullptr;
     TRichPopup* m_richPopup = nullptr;
     QString m_helpKeyword;

@@ -44,6 +44,16 @@ EditorHarness::~EditorHarness()
 
 void EditorHarness::script(Step step)
 {
+    m_steps.push_back([step = std::move(step)](QDialog& dialog) {
+        if (auto* editor = qobject_cast<TMacroDlg*>(&dialog))
+            step(*editor);
+        else
+            dialog.reject();
+    });
+}
+
+void EditorHarness::scriptDialog(DialogStep step)
+{
     m_steps.push_back(std::move(step));
 }
 
@@ -69,13 +79,13 @@ int EditorHarness::run(QDialog& dialog)
     m_lastClass = QString::fromLatin1(dialog.metaObject()->className());
     if (const auto* editor = qobject_cast<TMacroDlg*>(&dialog))
         m_lastKeyword = editor->HelpKeyword();
-    Step step;
+    DialogStep step;
     if (!m_steps.empty()) {
         step = std::move(m_steps.front());
         m_steps.pop_front();
     }
-    if (auto* editor = qobject_cast<TMacroDlg*>(&dialog); editor && step)
-        step(*editor);
+    if (step)
+        step(dialog);
     else
         dialog.reject();
     const QDeadlineTimer deadline(kCloseWaitMs);

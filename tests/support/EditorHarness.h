@@ -59,8 +59,12 @@ public:
     EditorHarness(const EditorHarness&) = delete;
     EditorHarness& operator=(const EditorHarness&) = delete;
 
+    using DialogStep = std::function<void(QDialog& dialog)>;
+
     /// The step of the next editor run; a run without a step presses Cancel.
     void script(Step step);
+    /// The step of the next run of a dialog that is not an editor (the sub-action list).
+    void scriptDialog(DialogStep step);
     /// A step that applies the fills, then presses OK (or Cancel).
     [[nodiscard]] static Step fillAndClose(Fills fills, bool ok = true);
 
@@ -91,7 +95,7 @@ public:
 private:
     int run(QDialog& dialog);
 
-    std::deque<Step> m_steps;
+    std::deque<DialogStep> m_steps;
     int m_runs = 0;
     QString m_lastTitle;
     QString m_lastClass;

@@ -170,6 +170,7 @@ void TDevActionsDlg::AddClick(QWidget* button, int index)
 
 void TDevActionsDlg::InsertClick(int kind)
 {
+    m_insertPopup->hide();
     bool multi = false;
     std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(TActionType(kind), multi, true);
     if (!action)

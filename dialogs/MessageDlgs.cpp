@@ -11,6 +11,7 @@
 #include "model/StrParse.h"
 #include "model/Translate.h"
 #include "model/i18n/ui/FormTranslator.h"
+#include "model/ui/VarRichEdit.h"
 #include "platform/Notifier.h"
 #include "platform/Platform.h"
 
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
@@ -102,10 +102,10 @@ private:
     TMacroDlg& m_dialog;
 };
 
-/// The message field of both editors: multi-line, with the variable menu.
+/// The message field of both editors: a multi-line rich-text field with the variable menu.
 QWidget* messageField(TMacroDlg& dialog, FormBuilder& form, QString TMacroAction::*member)
 {
-    QPlainTextEdit* field = form.memo("CharsEdit");
+    VarRichEdit* field = form.rich("CharsEdit", false);
     field->installEventFilter(new ConfirmKeys(dialog));
     dialog.addBinding(new TextBinding(field, member));
     return field;

@@ -301,9 +301,9 @@ private slots:
         QFETCH(QString, combo);
         QFETCH(QString, stored);
         EditorHarness harness;
-        const auto action = harness.runNew(kNotification, {{u"CharsEdit"_qs, u"hello"_qs}, {u"LabelCombo"_qs, combo}});
+        const auto action = harness.runNew(kNotification, {{u"CharsEdit"_qs, u"hello {#get name}"_qs}, {u"LabelCombo"_qs, combo}});
         QVERIFY(action);
-        QCOMPARE(EditorHarness::mismatches(*action, {{u"text"_qs, u"hello"_qs}, {u"targetLabel"_qs, stored}}),
+        QCOMPARE(EditorHarness::mismatches(*action, {{u"text"_qs, u"hello {#get name}"_qs}, {u"targetLabel"_qs, stored}}),
                  QString());
         QCOMPARE(action->ActionType(), kNotification);
     }
@@ -341,9 +341,9 @@ private slots:
         QTest::addColumn<bool>("control");
         QTest::addColumn<QString>("text");
         QTest::newRow("notification, control+return confirms") << kNotification << true << u"a"_qs;
-        QTest::newRow("notification, return is a new line") << kNotification << false << u"a\nb"_qs;
+        QTest::newRow("notification, return is a new line") << kNotification << false << u"a\r\nb"_qs;
         QTest::newRow("message box, control+return confirms") << kMsgBox << true << u"a"_qs;
-        QTest::newRow("message box, return is a new line") << kMsgBox << false << u"a\nb"_qs;
+        QTest::newRow("message box, return is a new line") << kMsgBox << false << u"a\r\nb"_qs;
     }
 
     void messageKeys()

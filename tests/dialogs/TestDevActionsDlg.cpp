@@ -184,6 +184,32 @@ private slots:
         QCOMPARE(seed.Count(), 3); // the dialog's own copies
     }
 
+    /// New and edited sub-actions open in their editors as sub-actions: a randomize modifier hides its label
+    /// row and applies to its owner ("$THIS").
+    void subActionEditorsRunAsSubActions()
+    {
+        EditorHarness harness;
+        TDevActionsDlg dialog;
+        dialog.SetActionType(kFindPicture);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QList<bool> labelRowShown;
+        const auto look = [&labelRowShown](TMacroDlg& editor) {
+            QVERIFY(editor.IsDevAction());
+            labelRowShown << editor.findChild<QWidget*>(u"LabelCombo"_qs)->isVisible();
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        };
+        harness.script(look);
+        QTest::mouseClick(qobject_cast<QToolButton*>(dialog.ActionList()->Row(0)), Qt::LeftButton);
+        choose(dialog, "RndItem");
+        QCOMPARE(kinds(dialog.Actions()), QList<int>{21});
+        harness.script(look);
+        QTest::mouseClick(button(dialog, 0, "EditBtn"), Qt::LeftButton);
+        QCOMPARE(harness.lastTitle(), u"Edit selected action"_qs);
+        QCOMPARE(labelRowShown, (QList<bool>{false, false}));
+        QCOMPARE(dialog.Actions()[0]->TargetLabel(), u"$THIS"_qs);
+    }
+
     void programmingButton_data()
     {
         QTest::addColumn<int>("kind");

@@ -145,20 +145,19 @@ QWidget* TDevActionsDlg::MakeRow(const TMacroAction& action)
 
 void TDevActionsDlg::ShowPlaceholder()
 {
-    auto* placeholder = new QToolButton;
+    auto* placeholder = new QPushButton(UiText(kTextAddProgramming));
     placeholder->setObjectName(QStringLiteral("AddProgrammingBtn"));
-    placeholder->setText(UiText(kTextAddProgramming));
-    placeholder->setAutoRaise(true);
-    placeholder->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    placeholder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    placeholder->setFlat(true);
+    placeholder->setAutoDefault(false);
+    placeholder->setFocusPolicy(Qt::NoFocus);
     QFont font = placeholder->font();
     font.setItalic(true);
     placeholder->setFont(font);
-    QPalette palette = placeholder->palette();
-    palette.setColor(QPalette::ButtonText, palette.color(QPalette::PlaceholderText));
-    placeholder->setPalette(palette);
-    placeholder->setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 8px; }"));
-    connect(placeholder, &QToolButton::clicked, this, [this, placeholder] { AddClick(placeholder, 0); });
+    // Drawn as a row of the list, in the hint colour of the current look.
+    placeholder->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 8px; border: none; "
+                                              "color: %1; }")
+                                   .arg(placeholder->palette().color(QPalette::PlaceholderText).name(QColor::HexArgb)));
+    connect(placeholder, &QPushButton::clicked, this, [this, placeholder] { AddClick(placeholder, 0); });
     m_list->InsertRow(0, placeholder);
 }
 

@@ -104,9 +104,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         TRowList* list = dialog.ActionList();
         QCOMPARE(list->Count(), 1);
-        auto* placeholder = list->Row(0)->findChild<QToolButton*>(u"AddProgrammingBtn"_qs);
-        if (!placeholder)
-            placeholder = qobject_cast<QToolButton*>(list->Row(0));
+        auto* placeholder = qobject_cast<QAbstractButton*>(list->Row(0));
         QVERIFY(placeholder);
         QCOMPARE(placeholder->text(), u"Add programming"_qs);
         QVERIFY(placeholder->font().italic());
@@ -122,7 +120,7 @@ private slots:
         QTest::mouseClick(button(dialog, 0, "RemoveBtn"), Qt::LeftButton);
         QTRY_VERIFY(dialog.Actions().isEmpty());
         QCOMPARE(list->Count(), 1);
-        QCOMPARE(qobject_cast<QToolButton*>(list->Row(0))->text(), u"Add programming"_qs);
+        QCOMPARE(qobject_cast<QAbstractButton*>(list->Row(0))->text(), u"Add programming"_qs);
     }
 
     void setVariableOnSuccessByOwner_data()
@@ -200,7 +198,7 @@ private slots:
             EditorHarness::click(editor, u"OKBtn"_qs);
         };
         harness.script(look);
-        QTest::mouseClick(qobject_cast<QToolButton*>(dialog.ActionList()->Row(0)), Qt::LeftButton);
+        QTest::mouseClick(dialog.ActionList()->Row(0), Qt::LeftButton);
         choose(dialog, "RndItem");
         QCOMPARE(kinds(dialog.Actions()), QList<int>{21});
         harness.script(look);

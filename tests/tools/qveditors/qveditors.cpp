@@ -8,8 +8,9 @@
 //                                        combos; INDEX is the selected row the editor walks the actions from)
 //   qveditors --form                     opens a sample form of the binding layer
 // Options: --shot FILE.png saves a picture of the editor once it shows; --press ok|cancel presses that button
-// after it shows (for scripted runs); with --edit, --text TEXT, --param1 N and --target LABEL replace those
-// members of the sample action; --dev opens the editor as a sub-action's editor; --known A,B makes those
+// after it shows (for scripted runs), --press programming opens the editor's sub-action list (pictured by
+// --shot in place of the editor) and cancels both; with --edit, --text TEXT, --param1 N, --target LABEL and
+// --timeout LABEL replace those members of the sample action; --dev opens the editor as a sub-action's editor; --known A,B makes those
 // variable names known; --menu-shot FILE.png saves a picture of the first rich-text field's menu with its
 // Variables submenu open. Prints the resulting action as JSON, or "cancelled". Exit status 0, or
 // 1 for a wrong command line or an unreadable file (with a message on stderr).
@@ -105,10 +106,10 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("qveditors"));
     QStringList args = QApplication::arguments().mid(1);
 
-    QString shot, press, text, param1, target, menuShot, known;
+    QString shot, press, text, param1, target, timeout, menuShot, known;
     const std::pair<const char*, QString*> options[] = {
         {"--shot", &shot},     {"--press", &press},       {"--text", &text},  {"--param1", &param1},
-        {"--target", &target}, {"--menu-shot", &menuShot}, {"--known", &known}};
+        {"--target", &target}, {"--menu-shot", &menuShot}, {"--known", &known}, {"--timeout", &timeout}};
     for (const auto& [option, value] : options) {
         const int at = int(args.indexOf(QLatin1String(option)));
         if (at < 0)
@@ -121,8 +122,8 @@ int main(int argc, char* argv[])
     const bool dev = args.removeAll(QStringLiteral("--dev")) > 0;
     for (const QString& name : known.split(u',', Qt::SkipEmptyParts))
         VariableStore().AddVarName(name);
-    if (!press.isEmpty() && press != u"ok" && press != u"cancel")
-        return fail(QStringLiteral("--press takes ok or cancel"));
+    if (!press.isEmpty() && press != u"ok" && press != u"cancel" && press != u"programming")
+        return fail(QStringLiteral("--press takes ok, cancel or programming"));
     if (args.isEmpty())
         return fail(QStringLiteral("usage: qveditors --list | --new KIND | --edit KIND | --file FILE.qvf INDEX | --form"));
 
@@ -179,6 +180,8 @@ int main(int argc, char* argv[])
                 popup->VarsMenu()->hide();
                 popup->hide();
             }
+            if (press == u"programming" && dlg)
+                dlg->DevBtn()->click(); // the list runs here, with this runner
             if (!press.isEmpty())
                 if (auto* button = editor.findChild<QPushButton*>(press == u"ok" ? u"OKBtn"_qs : u"CancelBtn"_qs))
                     button->click();
@@ -215,6 +218,8 @@ int main(int argc, char* argv[])
                 action.fParam1 = param1.toInt();
             if (!target.isNull())
                 action.fTargetLabel = target;
+            if (!timeout.isNull())
+                action.fTimeoutLabel = timeout;
             print(ExecuteEditActionDialog(action, QString(), dev) ? &action : nullptr);
         }
     } else if (command == u"--file") {

@@ -249,8 +249,8 @@ public:
     /// LoadFileVersion of that file) against the present displays: when they differ, MonitorCompareText gets
     /// the details and the hint panel says so (tag kDisplayHintTag, whose more-info link shows them).
     void CheckDisplayConfig(const TSysInfoHeader& DesktopRect, const std::vector<TQVXMonitorInfo>& Displays);
-    /// Hint panel tag of the display hint.
-    static constexpr int kDisplayHintTag = 1;
+    /// Hint panel tag of the display hint (HideHintOnPlay keeps it; tag 1 is the missing-file hint).
+    static constexpr int kDisplayHintTag = 0;
 
     // ==== Screen and input waits (PlayerScreenWaits.cpp) ====
 

@@ -24,7 +24,7 @@ QString T(int id)
 }
 
 /// Hint kinds of the hint panel that the playback shows or keeps.
-constexpr int kHintDisplayConfig = 0;
+constexpr int kHintDisplayConfig = Player::kDisplayHintTag;
 constexpr int kHintMissingFiles = 1;
 constexpr int kHintWait = 2;
 constexpr int kHintKeep = 6;

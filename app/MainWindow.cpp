@@ -1,18 +1,923 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's creation, deferred start-up, close request and destruction, its settings and its share
+// of the player's and the recorder's host interfaces.
 #include "app/MainWindow.h"
 
-#include <QIcon>
+#include "app/AccExDlg.h"
+#include "app/AppPaths.h"
+#include "app/BuildInfo.h"
+#include "app/HintPanel.h"
+#include "app/MainActionList.h"
+#include "app/Theme.h"
+#include "app/TrayIcon.h"
+#include "app/WebLinks.h"
+#include "dialogs/EditorContext.h"
+#include "engine/input/HookClient.h"
+#include "engine/input/Hotkey.h"
+#include "engine/input/IO.h"
+#include "engine/play/Player.h"
+#include "engine/record/Recorder.h"
+#include "engine/ui/ScreenOverlays.h"
+#include "model/DesktopUtils.h"
+#include "model/DialogService.h"
+#include "model/Log.h"
+#include "model/MacroActions.h"
+#include "model/MacroFileFormat.h"
+#include "model/Translate.h"
+#include "model/i18n/Translator.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSessionManager>
+#include <QStatusBar>
+#include <QSysInfo>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace qv {
 
-TqvMainFMX::TqvMainFMX(QWidget* parent)
-    : QMainWindow(parent)
+namespace {
+
+/// The live main window, for the process-wide hooks it binds. Main thread only.
+TqvMainFMX* g_mainWindow = nullptr;
+
+constexpr int kMinWidth = 180;
+constexpr int kMinHeight = 300;
+constexpr int kDelayMs = 500;
+
+/// Removes `path` without following links: lstat decides, a link is unlinked, a folder emptied first.
+bool removeNoFollow(const QByteArray& path)
 {
-    setWindowTitle(QStringLiteral("Quorvel"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quorvel.png")));
-    resize(900, 600);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.constData()) == 0;
+    bool ok = true;
+    const QDir dir(QString::fromLocal8Bit(path));
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        ok = removeNoFollow(path + '/' + QFile::encodeName(name)) && ok;
+    return ::rmdir(path.constData()) == 0 && ok;
 }
 
-TqvMainFMX::~TqvMainFMX() = default;
+} // namespace
+
+bool RemoveFolderNoFollow(const QString& path)
+{
+    QByteArray native = QFile::encodeName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return false; // a link or a file where the folder should be: not ours to delete
+    return removeNoFollow(native);
+}
+
+TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row)
+{
+    TSelectionAfterDelete result;
+    for (const int row : Selected)
+        if (row != Row)
+            result.Selected.push_back(row > Row ? row - 1 : row);
+    if (GridRow > Row)
+        result.GridRow = GridRow - 1;
+    else if (GridRow == Row)
+        result.GridRow = result.Selected.empty() ? -1 : result.Selected.front();
+    else
+        result.GridRow = GridRow;
+    return result;
+}
+
+// ==== Creation ==========================================================================================
+
+TqvMainFMX::TqvMainFMX(TMainWindowServices services, QWidget* parent)
+    : QMainWindow(parent), m_services(std::move(services))
+{
+    Q_ASSERT(m_services.Platform != nullptr && m_services.Dialogs != nullptr);
+    FormCreate();
+}
+
+TqvMainFMX::~TqvMainFMX()
+{
+    FormDestroy();
+}
+
+void TqvMainFMX::FormCreate()
+{
+    platform::PlatformServices& platform = *m_services.Platform;
+    IsClosing = false;
+    isInitializing = true;
+    LogStartupMessage(QStringLiteral("initialization"));
+    LogMessage(QStringLiteral("[DEBUG] OS Version: %1").arg(QSysInfo::kernelVersion().section(u'.', 0, 0).toInt()));
+    // Questions are modal through the dialog service: each returns its answer before the next step runs.
+    DialogShowing = false;
+    doNoHook = false;
+    StartFromAction = 0;
+
+    if (m_services.Theme == nullptr) {
+        m_ownTheme = std::make_unique<TTheme>();
+        m_ownTheme->Bind(*platform.appearance);
+        m_theme = m_ownTheme.get();
+    } else {
+        m_theme = m_services.Theme;
+    }
+    if (platform.appearance != nullptr)
+        LogMessage(QStringLiteral("Current Theme: %1, %2")
+                       .arg(m_theme->AppsLight() ? 1 : 0)
+                       .arg(m_theme->OSLight() ? 1 : 0));
+
+    HK = std::make_unique<THotkeyHelper>(*platform.hotKeys, [this](TExShortcut key) { DoHotkey(key); });
+
+    VersionStr = QString::fromLatin1(kVersionText);
+    Version = VersionToNumber(3, VersionStr).value_or(0);
+
+    m_document = std::make_unique<TMacroFile>();
+    SetCurrentMacro(m_document.get());
+    m_list = CreatePlainActionList(*m_document);
+    m_player = std::make_unique<Player>(platform, static_cast<IPlaybackHost&>(*this));
+    m_recorder = std::make_unique<Recorder>(platform, m_player->Input(), static_cast<IRecorderHost&>(*this));
+    m_recorder->AttachPlayer(m_player.get());
+    m_overlays = std::make_unique<TScreenOverlays>(*platform.displays, *platform.clock);
+    m_player->SetScreenOverlays(m_overlays.get());
+
+    // The loader's end of a file compares its display layout; the editors' test buttons run the player.
+    g_mainWindow = this;
+    m_boundHooks = true;
+    OnLoadEnd = [](TMacroFile* sender, const TSysInfoHeader& sysInfo, const std::vector<TQVXMonitorInfo>& monitors) {
+        if (g_mainWindow != nullptr && sender == CurrentMacro())
+            g_mainWindow->player().CheckDisplayConfig(sysInfo, monitors);
+    };
+    OnExecFindImage = [this](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
+        return m_player->ExecuteFindImage(act, n, grey, noWait, done);
+    };
+    OnExecFindText = [this](TMacroAction* act, int& n, bool noWait, const TSearchResultProc& done) {
+        return m_player->ExecuteFindText(act, n, noWait, done);
+    };
+    OnExecGetText = [this](TMacroAction* act, int& n, bool noWait, const TSearchTextResultProc& done) {
+        return m_player->ExecuteGetText(act, n, noWait, done);
+    };
+    OnExecGetBarcode = [this](TMacroAction* act, int& n, bool noWait, const TSearchTextResultProc& done) {
+        return m_player->ExecuteGetBarcode(act, n, noWait, done);
+    };
+    OnExecAIFindPos = [this](TMacroAction* act, int& n, const TSearchPointResultProc& done) {
+        return m_player->DoAIFindPos(act, n, done);
+    };
+    TEditorContext& editors = EditorContext();
+    editors.OnSetTempRecording = [this](bool value) { SetTempRecording(value); };
+    editors.BringMainWindowToFront = [this] { ActivateOwnProcess(); };
+    editors.ActivateHelp = [this](const QString& keyword) { ShowHelpTopic(nullptr, keyword); };
+
+    CreateControls();
+    CreateCommands();
+
+    LogStartupMessage(QStringLiteral("initializing notifications center"));
+    if (!CheckNotificationPermission(platform.notifier.get()))
+        LogStartupMessage(QStringLiteral("notifications not allowed"));
+    LogStartupMessage(QStringLiteral("initializing notifications done"));
+
+    CreateTrayIcon();
+    LogStartupMessage(QStringLiteral("tray icon created"));
+
+    WasMinimizedOnPlay = false;
+    LogStartupMessage(QStringLiteral("clipboard format registered"));
+    setWindowTitle(QString::fromUtf16(kAppTitle));
+    ClearDocument();
+    HelpHelper().SetOnHelp([this](QObject* sender, const QString& keyword, int) { ShowHelpTopic(sender, keyword); });
+
+    ParseCommandLine();
+    LogStartupMessage(QStringLiteral("command line parameters loaded"));
+    InitPaths();
+    LogStartupMessage(QStringLiteral("paths initialized"));
+    InitLanguage();
+    LogStartupMessage(QStringLiteral("translator initialized"));
+    LoadSettings();
+    InitAIEngines();
+    LogStartupMessage(QStringLiteral("settings loaded"));
+
+    if (TrayIcon != nullptr)
+        TrayIcon->SetPopup(m_trayPopup);
+    HintPanel->HideHintPanel();
+    UpdateUI();
+    LogStartupMessage(QStringLiteral("UI prepared"));
+
+    doMinimize = StartMinimized();
+    if (!doMinimize) {
+        show();
+    } else if (!m_player->IsRunningFromLxb) {
+        show();
+        doMinimize = false;
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    // Started minimized by the sibling: the window stays hidden until the open-window command.
+
+    isInitializing = false;
+    UpdateUI();
+    LogStartupMessage(QStringLiteral("initialisation finished"));
+    DelayTimer = new QTimer(this);
+    DelayTimer->setSingleShot(true);
+    DelayTimer->setInterval(kDelayMs);
+    connect(DelayTimer, &QTimer::timeout, this, &TqvMainFMX::DelayTimerTimer);
+    DelayTimer->start();
+
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+            bool cancelled = false;
+            CommitData(manager.allowsInteraction(), cancelled);
+            if (cancelled)
+                manager.cancel();
+            else
+                manager.release();
+        });
+    }
+}
+
+void TqvMainFMX::ParseCommandLine()
+{
+    // The switches that shape the start itself; the start-up options that play, record or export are run
+    // from the deferred start-up.
+    for (const QString& arg : m_services.Arguments) {
+        const QString lower = arg.toLower();
+        if (lower == u"-hidden")
+            fDoHidden = true;
+        else if (lower == u"-norec")
+            SetCanRecord(false);
+        else if (lower == u"-nohook")
+            doNoHook = true;
+        else if (lower == u"-minimized")
+            CmdExtraData |= CmdBit::StartMinimized;
+        else if (lower == u"-quit")
+            CmdExtraData |= CmdBit::QuitAfterRun;
+        else if (lower == u"-silent")
+            CmdExtraData |= CmdBit::SilentStart;
+        else if (lower.startsWith(u"-run="))
+            m_player->IsRunningFromLxb = true;
+    }
+    m_recorder->doNoHook = doNoHook;
+    m_player->fSilentStart = (CmdExtraData & CmdBit::SilentStart) != 0;
+    m_player->CmdExtraData = CmdExtraData;
+}
+
+void TqvMainFMX::CreateControls()
+{
+    setMinimumSize(kMinWidth, kMinHeight);
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QWidget(central);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(6, 6, 6, 6);
+    m_recBtn = new QToolButton(bar);
+    m_recBtn->setObjectName(QStringLiteral("RecBtn"));
+    m_playBtn = new QToolButton(bar);
+    m_playBtn->setObjectName(QStringLiteral("PlayBtn"));
+    m_playBtn->installEventFilter(this);
+    barLayout->addWidget(m_recBtn);
+    barLayout->addWidget(m_playBtn);
+    barLayout->addStretch(1);
+    layout->addWidget(bar);
+    layout->addWidget(m_list->View(), 1);
+    HintPanel = new THintPanel(central);
+    layout->addWidget(HintPanel);
+    setCentralWidget(central);
+
+    const std::array<const char*, 4> names = {"StatusLbl", "StatusCountLbl", "StatusTimeLbl", "StatusPlayTimeLbl"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        m_status[i] = new QLabel(this);
+        m_status[i]->setObjectName(QLatin1String(names[i]));
+        statusBar()->addWidget(m_status[i], i == 0 ? 1 : 0);
+    }
+}
+
+void TqvMainFMX::CreateTrayIcon()
+{
+    TrayIcon = std::make_unique<TTrayIconFMX>(m_services.MakeTrayBackend ? m_services.MakeTrayBackend()
+                                                                         : createQtTrayBackend());
+    TrayIcon->ImageFiles() = QStringLiteral("std_%d.png|rec_%d.png|play_%d.png|pause_%d.png|qvx_icon_block_%d.png")
+                                 .split(QLatin1Char('|'));
+    TrayIcon->SetImageList(&m_theme->TrayImages);
+    TrayIcon->SetImageIndex(0);
+    TrayIcon->SetOnLeftMouseClick([this] { TrayLeftClick(); });
+    TrayIcon->SetOnDoubleClick([this] { TrayDoubleClick(); });
+    m_theme->OnTrayIconsLoaded = [this] {
+        if (TrayIcon == nullptr)
+            return;
+        const int index = TrayIcon->ImageIndex();
+        TrayIcon->SetImageList(nullptr);
+        TrayIcon->SetImageList(&m_theme->TrayImages);
+        TrayIcon->SetImageIndex(index);
+    };
+    TrayIcon->SetVisible(true);
+}
+
+void TqvMainFMX::TrayLeftClick()
+{
+    if (Command(TCommand::Stop)->isEnabled())
+        StopActExecute();
+    else if (!Command(TCommand::OpenMainWnd)->isEnabled() || isVisible())
+        ActivateOwnProcess();
+    else
+        OpenMainWndActExecute();
+}
+
+void TqvMainFMX::TrayDoubleClick()
+{
+    if (Command(TCommand::OpenMainWnd)->isEnabled())
+        OpenMainWndActExecute();
+}
+
+bool TqvMainFMX::StartMinimized() const
+{
+    return (CmdExtraData & CmdBit::StartMinimized) != 0 || m_settings.StartMinimized;
+}
+
+// ==== Deferred start-up =================================================================================
+
+void TqvMainFMX::DelayTimerTimer()
+{
+    DelayTimer->stop();
+    if (!fDoHidden)
+        LogStartupMessage(QStringLiteral("checking permissions"));
+    if (!CheckPermissions()) {
+        LogStartupMessage(QStringLiteral("permissions denied -> terminating"));
+        Terminate();
+        return;
+    }
+    if (doMaximize) {
+        doMaximize = false;
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (doMinimize) {
+        doMinimize = false;
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    // The start-up options of the command line (play, record, stop, export, quit) run here once they
+    // exist; the update schedule follows when none of them started anything.
+    LogStartupMessage(QStringLiteral("checking for updates"));
+    StartupDone = true;
+}
+
+bool TqvMainFMX::CheckPermissions()
+{
+    if (fDoHidden)
+        return true;
+    platform::PlatformServices& platform = *m_services.Platform;
+    TPermissionServices services{platform.permissions.get(), platform.screenCapture.get(), {}};
+    if (platform.permissions != nullptr && platform.permissions->inputControlTrusted(false) && HasFullDiskAccess())
+        return true;
+    TAccExDlg dialog(services, this);
+    dialog.setWindowTitle(UiText(1500));
+    dialog.TipLbl->setText(UiText(1501));
+    dialog.ShowPermissions(AccPerm(apAccessibility) | AccPerm(apScreenRecording) | AccPerm(apFullDiskAccess),
+                           AccPerm(apFullDiskAccess), 1502, 1498, 1499);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TqvMainFMX::Terminate()
+{
+    m_terminated = true;
+    if (m_services.Terminate)
+        m_services.Terminate();
+    else
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+// ==== Close request and destruction =====================================================================
+
+void TqvMainFMX::FormCloseQuery(bool& CanClose)
+{
+    if (Playing())
+        SetPlayingState(false);
+    if (fRecording)
+        SetRecording(false);
+    if ((CmdExtraData & CmdBit::ExportAndQuit) != 0 && !IsEmpty() && (Modified() || fShouldExport)) {
+        ButtonsDlgRequest question;
+        question.Caption = UiText(21);
+        question.Text = UiText(44);
+        question.ButtonNames = {UiText(12), UiText(13)};
+        question.ButtonValues = {mrYes, mrNo};
+        question.DefaultResult = mrYes;
+        if (dialogs().ShowButtonsDlg(question) == mrYes && ExportLxbActExecute()) {
+            // Only a document that reached the sibling counts as saved.
+            SetModified(false);
+            fShouldExport = false;
+        }
+    }
+    if ((CmdExtraData & CmdBit::QuitAfterRun) == 0 && !IsEmpty() && Modified() && !AskSaveChanges())
+        CanClose = false;
+    IsClosing = CanClose;
+    SaveSettings();
+}
+
+bool TqvMainFMX::AskSaveChanges()
+{
+    ButtonsDlgRequest question;
+    question.Caption = UiText(21);
+    question.Text = UiText(45);
+    question.ButtonNames = {UiText(12), UiText(13), UiText(15)};
+    question.ButtonValues = {mrYes, mrNo, mrCancel};
+    question.DefaultResult = mrYes;
+    switch (dialogs().ShowButtonsDlg(question)) {
+    case mrYes: return SaveActExecute();
+    case mrNo: return true;
+    default: return false;
+    }
+}
+
+bool TqvMainFMX::SaveActExecute()
+{
+    StopActExecute();
+    QString name = fCurrentFileName;
+    if (name.isEmpty()) {
+        FileDlgRequest panel;
+        panel.Title = UiText(1100);
+        panel.Filter = QStringLiteral("Quorvel (*.qvf);;* (*)");
+        panel.StartFolder = DocumentsPath();
+        panel.DefaultSuffix = QStringLiteral("qvf");
+        const std::optional<QString> chosen = dialogs().ShowSaveDlg(panel);
+        if (!chosen || chosen->isEmpty())
+            return false;
+        name = *chosen;
+    }
+    if (IsEmpty())
+        return false;
+    if (!m_document->SaveToFile(name)) {
+        ShowErrorMessage(QDir::toNativeSeparators(name));
+        return false;
+    }
+    SetCurrentFileName(name);
+    SetModified(false);
+    return true;
+}
+
+bool TqvMainFMX::ExportLxbActExecute()
+{
+    StopActExecute();
+    LogMessage(QStringLiteral("Export to Lexiburst is not available"));
+    return false;
+}
+
+void TqvMainFMX::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    emit closed();
+}
+
+void TqvMainFMX::FormClose()
+{
+    // The sibling hears of the end through the export link when it runs; nothing to send without it.
+}
+
+void TqvMainFMX::ExitActExecute()
+{
+    close();
+}
+
+void TqvMainFMX::CommitData(bool allowsInteraction, bool& cancelled)
+{
+    cancelled = false;
+    if (!allowsInteraction) {
+        SaveSettings();
+        return;
+    }
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    cancelled = !canClose;
+}
+
+void TqvMainFMX::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    if (DelayTimer != nullptr)
+        DelayTimer->stop();
+    SaveSettings();
+    // The hook's callback points into the recorder: it goes before the services and the recorder do.
+    RemoveInputHook();
+    StopInputBlocking();
+    if (m_boundHooks) {
+        OnLoadEnd = nullptr;
+        OnExecFindImage = nullptr;
+        OnExecFindText = nullptr;
+        OnExecGetText = nullptr;
+        OnExecGetBarcode = nullptr;
+        OnExecAIFindPos = nullptr;
+        TEditorContext& editors = EditorContext();
+        editors.OnSetTempRecording = nullptr;
+        editors.BringMainWindowToFront = nullptr;
+        editors.ActivateHelp = nullptr;
+        HelpHelper().SetOnHelp({});
+        if (g_mainWindow == this)
+            g_mainWindow = nullptr;
+    }
+    if (m_theme != nullptr && m_theme == m_services.Theme)
+        m_theme->OnTrayIconsLoaded = nullptr;
+    TrayIcon.reset();
+    m_recorder.reset();
+    m_player.reset();
+    HK.reset();
+    m_list->ClearRows();
+    if (CurrentMacro() == m_document.get())
+        SetCurrentMacro(nullptr);
+    m_document.reset();
+    // The temporary folder goes, unless the update waiting for installation lies in it.
+    const QString temp = TempPath();
+    if (!temp.isEmpty() && QFileInfo::exists(temp)) {
+        const QString waiting = m_settings.InstallFilePath;
+        const bool updateInside = !waiting.isEmpty() && QFileInfo::exists(waiting)
+                                  && QDir::cleanPath(QFileInfo(waiting).absolutePath())
+                                         == QDir::cleanPath(QFileInfo(temp).absoluteFilePath());
+        if (!updateInside && !RemoveFolderNoFollow(temp))
+            LogMessage(QStringLiteral("Could not remove the temporary folder %1").arg(temp));
+    }
+}
+
+// ==== Settings ==========================================================================================
+
+TSettingsContext TqvMainFMX::SettingsContext()
+{
+    TSettingsContext context;
+    context.FileName = AppDataPath() + kSettingsFileName;
+    context.ScrambleKey = ScrambleKey();
+    context.Secrets = m_services.Secrets;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        context.WorkArea = screen->availableGeometry();
+    context.Dialogs = m_services.Dialogs;
+    context.EngineProviders = RegisteredEngineProviders();
+    return context;
+}
+
+void TqvMainFMX::LoadSettings()
+{
+    m_settings = CurrentAppSettings(toDateTimeNumber(m_services.Platform->clock->now()));
+    TStartDocument start;
+    start.CurrentFileName = fCurrentFileName;
+    (void)qv::LoadSettings(m_settings, SettingsContext(), start);
+    if (m_settings.Window.Bounds.isValid())
+        setGeometry(m_settings.Window.Bounds);
+    doMaximize = m_settings.Window.Maximized;
+    ApplySettings();
+}
+
+void TqvMainFMX::ApplySettings()
+{
+    const TAppSettings& s = m_settings;
+    Player& p = *m_player;
+    p.fRestoreMousePos = s.RestoreMousePos;
+    p.ffResetStateOnRepeat = s.ResetState;
+    p.fFixWindowRect = s.FixWindowRect;
+    p.fAlwaysUseVK = s.AlwaysUseVK;
+    p.fBlockInput = s.BlockInput;
+    p.fPauseOnMouse = s.PauseOnMouse;
+    p.fPauseOnKeys = s.PauseOnKeys;
+    p.fRelativeMouseMove = s.RelativeMouseMove;
+    p.fDoBubbleHints = s.ShowBubbleHints;
+    p.fShowHelpTipps = s.ShowWaitTipps;
+    p.fShowOverlayVis = s.ShowMousePathVis;
+    p.UseGreyScaleForClicks = s.UseGreyScaleForClicks;
+    TRecorderSettings& r = m_recorder->Settings();
+    r.fMinSleepInterval = s.MinSleepInterval;
+    r.fMinMouseInterval = s.MouseMoveInterval;
+    r.fMinMouseDelta = s.MouseMoveDelta;
+    r.fMouseUpDownSleep = s.MouseUpDownSleep;
+    r.fKeysAsChars = s.KeysAsChars;
+    r.fCharsAsText = s.CharsAsText;
+    r.fNoModifierCount = s.NoModifierDownCount;
+    r.fDoCleanUp = s.CleanUp;
+    r.fCountSameActions = s.CountSameActions;
+    HintPanel->SetShowHelpTipps(s.ShowWaitTipps);
+    ApplyProcessWide(s);
+    SetHotkey(THotkeyKind::Rec, TExShortcut(s.RecordStartStop));
+    SetHotkey(THotkeyKind::NewRec, TExShortcut(s.NewRecord));
+    SetHotkey(THotkeyKind::Play, TExShortcut(s.PlayPause));
+    SetHotkey(THotkeyKind::PlayPos, TExShortcut(s.PlayPos));
+    SetHotkey(THotkeyKind::PlaySel, TExShortcut(s.PlaySel));
+    SetHotkey(THotkeyKind::Stop, TExShortcut(s.Stop));
+}
+
+void TqvMainFMX::CaptureSettings()
+{
+    TAppSettings& s = m_settings;
+    s.RecordStartStop = Hotkey(THotkeyKind::Rec);
+    s.NewRecord = Hotkey(THotkeyKind::NewRec);
+    s.PlayPause = Hotkey(THotkeyKind::Play);
+    s.PlayPos = Hotkey(THotkeyKind::PlayPos);
+    s.PlaySel = Hotkey(THotkeyKind::PlaySel);
+    s.Stop = Hotkey(THotkeyKind::Stop);
+    s.Window.Bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.Window.Maximized = isMaximized();
+    CaptureProcessWide(s);
+}
+
+void TqvMainFMX::SaveSettings()
+{
+    if (AppDataPath().isEmpty())
+        return;
+    CaptureSettings();
+    if (!qv::SaveSettings(m_settings, SettingsContext()))
+        LogMessage(QStringLiteral("Settings could not be saved to %1").arg(AppDataPath() + kSettingsFileName));
+}
+
+int TqvMainFMX::LanguageId() const
+{
+    const int id = Translator().CurLanguageID();
+    return id > 0 ? id : 9;
+}
+
+// ==== Document ==========================================================================================
+
+void TqvMainFMX::ClearDocument()
+{
+    m_list->ClearRows();
+    m_document->Clear();
+    m_document->SetSaveMousePath(m_settings.DefaultSaveMousePath);
+    // Option word of a new document: countdown before the after-playback action, no such action, not
+    // started minimized.
+    std::uint16_t word = m_document->CmdExtraData();
+    word |= std::uint16_t(1u << 9);
+    word &= std::uint16_t(~((1u << 1) | (1u << 2) | (0x1Fu << 10) | (1u << 7)));
+    m_document->SetCmdExtraData(word);
+    fCurrentFileName.clear();
+    fModified = false;
+    UpdateUI();
+}
+
+bool TqvMainFMX::DoNewFile()
+{
+    if (Modified() && !AskSaveChanges())
+        return false;
+    ClearDocument();
+    return true;
+}
+
+TMacroFile& TqvMainFMX::Document()
+{
+    return *m_document;
+}
+
+// ==== The player's and the recorder's host ==============================================================
+
+int TqvMainFMX::RowOfAction(const TMacroAction* act)
+{
+    return m_list->RowOfAction(act);
+}
+
+TMacroAction* TqvMainFMX::ActionOfRow(int row)
+{
+    return m_list->ActionOfRow(row);
+}
+
+int TqvMainFMX::RowCount()
+{
+    return m_list->RowCount();
+}
+
+int TqvMainFMX::SelectedRow()
+{
+    const std::vector<int>& selected = m_list->SelectedRows();
+    return m_list->GridRow() >= 0 ? m_list->GridRow() : selected.empty() ? -1 : selected.front();
+}
+
+int TqvMainFMX::SelectedRowCount()
+{
+    return int(m_list->SelectedRows().size());
+}
+
+void TqvMainFMX::SelectAndShowRow(int row)
+{
+    m_list->SelectAndShowRow(row);
+}
+
+void TqvMainFMX::SetRowText(int row, const QString& text)
+{
+    m_list->SetRowText(row, text);
+}
+
+void TqvMainFMX::SetStatusText(StatusLabel label, const QString& text)
+{
+    QLabel* status = m_status[std::size_t(label)];
+    if (status->text() != text)
+        status->setText(text);
+}
+
+void TqvMainFMX::ShowHintPanel(const QString& text, const QString& linkText, int hintTag)
+{
+    HintPanel->ShowHintPanel(text, linkText, hintTag, [this, hintTag] { MoreInfoLblClick(hintTag); });
+}
+
+void TqvMainFMX::HideHintPanel()
+{
+    HintPanel->HideHintPanel();
+}
+
+int TqvMainFMX::HintTag()
+{
+    return HintPanel->HintTag();
+}
+
+void TqvMainFMX::ShowBubbleHint(const QString& text)
+{
+    dialogs().ShowBubbleHint(text, nullptr, TPlacement::Mouse);
+}
+
+void TqvMainFMX::HideBubbleHint()
+{
+    dialogs().HideBubbleHint();
+}
+
+bool TqvMainFMX::MainWindowVisible()
+{
+    return isVisible();
+}
+
+QPoint TqvMainFMX::WindowShiftForAction(const TMacroAction* act)
+{
+    (void)act;
+    return {};
+}
+
+void TqvMainFMX::StartInputHook()
+{
+    m_recorder->StartInputHook();
+}
+
+void TqvMainFMX::StopInputHook()
+{
+    RemoveInputHook();
+}
+
+int TqvMainFMX::ShowButtonsDlg(const QString& caption, const QString& text, const DialogButtons& buttons)
+{
+    ButtonsDlgRequest request;
+    request.Caption = caption;
+    request.Text = text;
+    request.ButtonNames = buttons.captions;
+    for (int i = 0; i < buttons.captions.size(); ++i)
+        request.ButtonValues.append(100 + i);
+    request.DefaultResult = buttons.defaultButton >= 0 ? 100 + buttons.defaultButton : mrNone;
+    const TModalResult result = dialogs().ShowButtonsDlg(request);
+    return result >= 100 && result < 100 + buttons.captions.size() ? result - 100 : -1;
+}
+
+void TqvMainFMX::ShowErrorMessage(const QString& text)
+{
+    ButtonsDlgRequest request;
+    request.Caption = UiText(22);
+    request.Text = text;
+    request.ButtonNames = {UiText(14)};
+    request.ButtonValues = {mrOk};
+    request.DefaultResult = mrOk;
+    dialogs().ShowButtonsDlg(request);
+}
+
+bool TqvMainFMX::ShowCountdownDlg(const QString& text, int seconds)
+{
+    CountdownRequest request;
+    request.Message = text;
+    request.WaitDelay = seconds;
+    return dialogs().ShowCountdownDlg(request) == mrOk;
+}
+
+void TqvMainFMX::CancelCountDown()
+{
+    dialogs().CancelCountDown();
+}
+
+void TqvMainFMX::ShowSettingsDialog(int tab, int helpBubble)
+{
+    DoShowPrefs(helpBubble, tab);
+}
+
+bool TqvMainFMX::ExitRequested()
+{
+    return (CmdExtraData & CmdBit::QuitAfterRun) != 0;
+}
+
+void TqvMainFMX::CloseAndTerminate()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (close())
+            Terminate();
+    });
+}
+
+TMacroAction* TqvMainFMX::AppendAction(std::unique_ptr<TMacroAction> action, TMacroAction* lastAction)
+{
+    TMacroAction* added = m_list->AppendAction(std::move(action), lastAction);
+    SetModified(true);
+    return added;
+}
+
+TMacroAction* TqvMainFMX::InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action)
+{
+    TMacroAction* added = m_list->InsertActionAfter(after, std::move(action));
+    SetModified(true);
+    return added;
+}
+
+void TqvMainFMX::RefreshRow(TMacroAction* action)
+{
+    m_list->RefreshRow(action);
+}
+
+void TqvMainFMX::RemoveActionRow(TMacroAction* action)
+{
+    m_list->RemoveActionRow(action);
+}
+
+void TqvMainFMX::DeleteAction(int index)
+{
+    MacroActionList& list = m_document->ActionList();
+    if (index < 0 || index >= list.Count())
+        return;
+    TMacroAction* last = m_list->PathEndAction(list[index]);
+    const int lastIndex = std::max(index, list.IndexOf(last));
+    // Rows first, while their actions still exist; the selection follows each removed row as it was
+    // before the row went.
+    for (int i = lastIndex; i >= index; --i) {
+        const int row = m_list->RowOfAction(list[i]);
+        if (row < 0)
+            continue;
+        const std::vector<int> selected = m_list->SelectedRows();
+        const int grid = m_list->GridRow();
+        m_list->RemoveActionRow(list[i]);
+        const TSelectionAfterDelete after = SelectionAfterDelete(selected, grid, row);
+        m_list->SetSelection(after.Selected, after.GridRow);
+    }
+    for (int i = lastIndex; i >= index; --i)
+        list.Delete(i);
+}
+
+bool TqvMainFMX::CharsAsText() const
+{
+    return m_recorder->Settings().fCharsAsText;
+}
+
+bool TqvMainFMX::CountSameActions() const
+{
+    return m_recorder->Settings().fCountSameActions;
+}
+
+void TqvMainFMX::SelectRowIfNoneSelected(TMacroAction* action)
+{
+    if (m_list->SelectedRows().empty())
+        m_list->SelectAndShowRow(m_list->RowOfAction(action));
+}
+
+TMacroAction* TqvMainFMX::SelectedAction()
+{
+    return m_list->ActionOfRow(SelectedRow());
+}
+
+bool TqvMainFMX::SelectedRowIsLast()
+{
+    const int row = SelectedRow();
+    return row < 0 || row == m_list->RowCount() - 1;
+}
+
+void TqvMainFMX::ClearSelection()
+{
+    m_list->SetSelection({}, -1);
+}
+
+bool TqvMainFMX::HasRows()
+{
+    return m_list->RowCount() > 0;
+}
+
+void TqvMainFMX::StopPlaying()
+{
+    SetPlayingState(false);
+}
+
+void TqvMainFMX::ShowNotification(const QString& text, int bubbleKind, int timeMs)
+{
+    (void)timeMs;
+    m_player->ShowNotification(text, TBubbleType(bubbleKind), QString());
+}
+
+QWidget* TqvMainFMX::listView() const
+{
+    return m_list->View();
+}
 
 } // namespace qv

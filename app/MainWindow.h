@@ -1,19 +1,402 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main window of Quorvel. A thin shell: playback runs in the engine's Player, recording in its Recorder,
+// and the window is the host of both (IPlaybackHost, IRecorderHost). It owns the process-wide objects of the
+// shell, carries the run state (recording, playing, paused, modified) whose setters do the window's side
+// work, the commands that start and stop playback and recording, the tray icon and the start-up and
+// shutdown sequence.
+//
+// Main thread only. Every question goes through the IDialogService the window is given; the platform
+// services and the dialog service must outlive the window. The window's own file commands (save question,
+// save, export to the sibling) are the routines FormCloseQuery and the recording setter call; they are
+// virtual so that the document's own commands can take their place.
 #pragma once
 
+#include "engine/play/PlaybackHost.h"
+#include "engine/record/RecorderHost.h"
+#include "model/ExShortcuts.h"
+#include "model/MacroTypes.h"
+#include "app/AppSettings.h"
+
 #include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSessionManager;
+class QTimer;
+class QToolButton;
 
 namespace qv {
 
-/// The main window of Quorvel. A thin shell: playback, recording and the action-list logic live in the
-/// engine and in widget-free controllers that this window drives and observes.
-class TqvMainFMX : public QMainWindow
+namespace platform {
+struct PlatformServices;
+}
+class IDialogService;
+class IMainActionList;
+class ISecretStore;
+class ITrayBackend;
+class Player;
+class Recorder;
+class THintPanel;
+class THotkeyHelper;
+class TScreenOverlays;
+class TTheme;
+class TTrayIconFMX;
+
+/// The preferences dialog as the window drives it: made once, on first use, and kept for the run.
+class IPrefsDialog
+{
+public:
+    virtual ~IPrefsDialog() = default;
+    /// The help bubble and the tab to show when the dialog opens.
+    virtual void PrepareBubbleHelp(int HelpIndex, int TabIndex) = 0;
+    [[nodiscard]] virtual bool IsVisible() = 0;
+    virtual void SetStayOnTop(bool on) = 0;
+    /// Shows the dialog modally; true when it closed with OK.
+    virtual bool Execute() = 0;
+};
+
+/// What the window is given from outside.
+struct TMainWindowServices {
+    platform::PlatformServices* Platform = nullptr;
+    IDialogService* Dialogs = nullptr;
+    /// Where secrets of the settings live; null keeps them scrambled in the file.
+    ISecretStore* Secrets = nullptr;
+    /// The look; null makes the window keep one of its own, bound to the platform's appearance.
+    TTheme* Theme = nullptr;
+    /// Makes the tray entry's backend; empty: the desktop's system tray.
+    std::function<std::unique_ptr<ITrayBackend>()> MakeTrayBackend;
+    /// Makes the preferences dialog on first use; empty: the program has none.
+    std::function<std::unique_ptr<IPrefsDialog>(QWidget* owner)> MakePrefsDialog;
+    /// The command line without the program's name.
+    QStringList Arguments;
+    /// Ends the application (a denied permission); empty: the Qt event loop ends with status 0.
+    std::function<void()> Terminate;
+};
+
+/// The start-up option word (`CmdExtraData`): bits the window reads. Stored nowhere.
+namespace CmdBit {
+inline constexpr std::uint16_t QuitAfterRun = 1u << 0;
+inline constexpr std::uint16_t ExportAfterRecording = 1u << 5;
+inline constexpr std::uint16_t ExportAndQuit = 1u << 6;
+inline constexpr std::uint16_t StartMinimized = 1u << 7;
+inline constexpr std::uint16_t SilentStart = 1u << 8;
+} // namespace CmdBit
+
+/// The window's commands, one row each in the command table. The order is the table's.
+enum class TCommand : int {
+    New, Open, Save, SaveAs, Exit,
+    Play, PlayPos, PlaySel, PlayToPos, PlaySingle, Resume, PlayNoDebug, Pause, Stop,
+    Rec, RecAppend, RecInsert, OpenMainWnd,
+    Find, Group, Ungroup, Undo, Redo, DebugToggle, Settings, Help,
+    Count
+};
+
+/// A selection after the row `Row` was deleted: Row leaves it, rows behind it move up one; the current row
+/// moves up one when it lay behind Row, and becomes the first selected row (or -1) when it was Row.
+struct TSelectionAfterDelete {
+    std::vector<int> Selected;
+    int GridRow = -1;
+};
+[[nodiscard]] TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row);
+
+/// Deletes the folder and everything in it without following a symbolic link anywhere: a link inside is
+/// removed as a link; a folder that is itself a link is left alone. False when something stayed.
+bool RemoveFolderNoFollow(const QString& path);
+
+class TqvMainFMX : public QMainWindow, public IPlaybackHost, public IRecorderHost
 {
     Q_OBJECT
 
 public:
-    explicit TqvMainFMX(QWidget* parent = nullptr);
+    explicit TqvMainFMX(TMainWindowServices services, QWidget* parent = nullptr);
     ~TqvMainFMX() override;
+
+    // ==== Start-up and shutdown ====
+
+    /// The deferred start-up, once, 500 ms after creation.
+    void DelayTimerTimer();
+    /// The close request: stops, asks to export or save, saves the settings. CanClose may be cleared.
+    void FormCloseQuery(bool& CanClose);
+    /// The Exit command: the ordinary close request.
+    void ExitActExecute();
+    /// The session manager's quit: with interaction the close request (a refusal cancels the quit), without
+    /// only the settings are saved.
+    void CommitData(bool allowsInteraction, bool& cancelled);
+    /// Empties the document and its rows; the document then has no file, no changes, no undo history.
+    void ClearDocument();
+    /// Offers to save a changed document, then clears it; false when the user cancelled.
+    bool DoNewFile() override;
+    /// The permissions the program needs, asked for when missing; true when it may run.
+    bool CheckPermissions();
+    void LoadSettings();
+    void SaveSettings();
+    /// The settings into the player and the recorder (after loading them or after the preferences).
+    void ApplySettings();
+
+    // ==== Run state ====
+
+    [[nodiscard]] bool Recording() const { return fRecording; }
+    void SetRecording(bool Value);
+    [[nodiscard]] bool Playing() override;
+    void SetPlayingState(bool Value);
+    [[nodiscard]] bool Paused() override;
+    void SetPausedState(bool Value);
+    void SetTempRecording(bool Value);
+    [[nodiscard]] bool TempRecording() const { return fTempRecording; }
+    [[nodiscard]] bool Modified() const;
+    void SetModified(bool Value);
+    [[nodiscard]] bool IsEmpty() const;
+    [[nodiscard]] const QString& CurrentFileName() const { return fCurrentFileName; }
+    void SetCurrentFileName(const QString& name);
+    [[nodiscard]] bool CanRecord() const;
+    void SetCanRecord(bool Value) { fCanRecord = Value; }
+
+    /// The hot keys of the commands (settings "Hotkeys"); writing one re-registers it.
+    enum class THotkeyKind : int { Rec, NewRec, Play, PlayPos, PlaySel, Stop, Count };
+    [[nodiscard]] TExShortcut Hotkey(THotkeyKind kind) const { return m_hotkeys[std::size_t(kind)]; }
+    void SetHotkey(THotkeyKind kind, TExShortcut value);
+
+    void UpdatePlayButton();
+    /// The four registered hot keys are registered while idle or paused, else unregistered.
+    void UpdateHotkeyRegistration();
+    /// The hook swallows the user's keys and wheel while playing unpaused with "BlockInput".
+    void UpdateInputBlocking();
+    void StopInputBlocking();
+    void ClearIgnoreState();
+    [[nodiscard]] bool HasWaitForInputActions() const;
+    void SetLastWndColorInd(int Value);
+    [[nodiscard]] int LastWndColorInd() const { return fLastWndColorInd; }
+    /// After the action of `Row` was deleted: the selection and the current row follow (SelectionAfterDelete).
+    void UpdateSelectionAfterDelete(int Row);
+    /// Joins every recorded mouse path into its move (the document no longer keeps paths).
+    void MergeMouseMoves();
+    /// Caption, status bar, command states and tray icon.
+    void UpdateUI();
+    void UpdateTrayIcon();
+
+    // ==== Commands ====
+
+    [[nodiscard]] QAction* Command(TCommand command) const { return m_actions[std::size_t(command)]; }
+    void PlayActExecute();
+    void PlayPosActExecute();
+    void PlaySelActExecute();
+    void PlayToPosActExecute();
+    void PlaySingleActExecute();
+    void ResumeActExecute();
+    void PlayNoDebugActExecute();
+    void PauseActExecute();
+    void StopActExecute() override;
+    void RecActExecute();
+    void RecAppendActExecute();
+    void RecInsertActExecute();
+    void OpenMainWndActExecute();
+    /// A release on a play button: the right button opens the play menu, the left one chooses the play
+    /// command by the modifiers held.
+    void PlayBtnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    void PlayPopupBtn1Click();
+    void RecPopupBtn1Click();
+    void NewFileCommand();
+    void SaveCommand();
+    void SettingsCommand();
+    void HelpCommand();
+
+    // ==== Preferences, help, hints ====
+
+    void DoShowPrefs(int HelpIndex, int TabIndex);
+    void ShowHelpTopic(QObject* Sender, const QString& Anchor);
+    /// The hint panel's link, by the hint's tag.
+    void MoreInfoLblClick(int tag);
+    void ActivateOwnProcess() override;
+    [[nodiscard]] bool HideInTray() const;
+
+    // ==== The player's host ====
+
+    int RowOfAction(const TMacroAction* act) override;
+    TMacroAction* ActionOfRow(int row) override;
+    int RowCount() override;
+    int SelectedRow() override;
+    int SelectedRowCount() override;
+    void SelectAndShowRow(int row) override;
+    void SetRowText(int row, const QString& text) override;
+    void SetStatusText(StatusLabel label, const QString& text) override;
+    void ShowHintPanel(const QString& text, const QString& linkText, int hintTag) override;
+    void HideHintPanel() override;
+    int HintTag() override;
+    void ShowBubbleHint(const QString& text) override;
+    void HideBubbleHint() override;
+    bool MainWindowVisible() override;
+    QPoint WindowShiftForAction(const TMacroAction* act) override;
+    void StartInputHook() override;
+    void StopInputHook() override;
+    int ShowButtonsDlg(const QString& caption, const QString& text, const DialogButtons& buttons) override;
+    void ShowErrorMessage(const QString& text) override;
+    bool ShowCountdownDlg(const QString& text, int seconds) override;
+    void CancelCountDown() override;
+    void ShowSettingsDialog(int tab, int helpBubble) override;
+    void SetPlaying(bool playing) override;
+    void SetPaused(bool paused) override;
+    bool ExitRequested() override;
+    void CloseAndTerminate() override;
+
+    // ==== The recorder's host ====
+
+    TMacroFile& Document() override;
+    TMacroAction* AppendAction(std::unique_ptr<TMacroAction> action, TMacroAction* lastAction) override;
+    TMacroAction* InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action) override;
+    void RefreshRow(TMacroAction* action) override;
+    void RemoveActionRow(TMacroAction* action) override;
+    /// Removes the rows of the action and of its path points, then frees them.
+    void DeleteAction(int index) override;
+    bool CharsAsText() const override;
+    bool CountSameActions() const override;
+    void SelectRowIfNoneSelected(TMacroAction* action) override;
+    TMacroAction* SelectedAction() override;
+    bool SelectedRowIsLast() override;
+    void ClearSelection() override;
+    bool HasRows() override;
+    bool IsDlgShowing() override { return DialogShowing; }
+    void StopPlaying() override;
+    void ShowNotification(const QString& text, int bubbleKind, int timeMs) override;
+    bool ShowInterruptedHint() override { return fShowInterruptedHint; }
+    void CancelCountdown() override { CancelCountDown(); }
+
+    // ==== Parts ====
+
+    [[nodiscard]] Player& player() { return *m_player; }
+    [[nodiscard]] Recorder& recorder() { return *m_recorder; }
+    [[nodiscard]] IMainActionList& actionList() { return *m_list; }
+    [[nodiscard]] TTrayIconFMX* trayIcon() { return TrayIcon.get(); }
+    [[nodiscard]] THotkeyHelper& hotkeys() { return *HK; }
+    [[nodiscard]] THintPanel& hintPanel() { return *HintPanel; }
+    [[nodiscard]] TAppSettings& settings() { return m_settings; }
+    [[nodiscard]] IDialogService& dialogs() { return *m_services.Dialogs; }
+    [[nodiscard]] QLabel* statusLabel(StatusLabel label) const { return m_status[std::size_t(label)]; }
+    [[nodiscard]] QToolButton* PlayBtn() const { return m_playBtn; }
+    [[nodiscard]] QToolButton* RecBtn() const { return m_recBtn; }
+
+    // ==== Fields of the run ====
+
+    bool isInitializing = true;
+    bool IsClosing = false;
+    bool DialogShowing = false;
+    bool SkipUI = false;
+    /// The start-up option word.
+    std::uint16_t CmdExtraData = 0;
+    bool doMinimize = false;
+    bool doMaximize = false;
+    bool fDoHidden = false;
+    bool doNoHook = false;
+    int StartFromAction = 0;
+    /// An export to the sibling waits for the close request.
+    bool fShouldExport = false;
+    QString ExportPending;
+    bool fShowInterruptedHint = true;
+    QString VersionStr;
+    std::int32_t Version = 0;
+    /// The deferred start-up has run (or was ended by a denied permission: then false and Terminated()).
+    bool StartupDone = false;
+    [[nodiscard]] bool Terminated() const { return m_terminated; }
+
+signals:
+    /// The window's state changed (after UpdateUI).
+    void uiUpdated();
+    /// The close request accepted closing; the application may end.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- Steps of the document's commands ----
+
+    /// The save question (text 45) of a modified document: Yes saves, No discards; false for Cancel and for
+    /// a save that was cancelled or failed, so nothing is lost.
+    virtual bool AskSaveChanges();
+    /// Saves the document under its name, else under a name from the save panel. False when nothing was
+    /// written.
+    virtual bool SaveActExecute();
+    /// The export of the document to the sibling. True when it was handed over.
+    virtual bool ExportLxbActExecute();
+    /// Points the user at the export button.
+    virtual void ShowExportHint() {}
+
+private:
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    void ParseCommandLine();
+    void CreateCommands();
+    void CreateControls();
+    void CreateTrayIcon();
+    [[nodiscard]] bool StartMinimized() const;
+    /// The document's repeat count for Play and Play without breakpoints.
+    [[nodiscard]] int RunRepeatCount() const;
+    /// The common start of the play commands; false when the command must do nothing.
+    [[nodiscard]] bool CanPlay(bool needsRows) const;
+    void RunPlayback(int From, int To, int Repeats, bool RepeatLoops, bool Breakpoints, bool SelectNext,
+                     bool KeepState);
+    /// Switches playing on and runs the play loop on the current document.
+    void StartPlayLoop(int From, int To, int Repeats, bool KeepState);
+    [[nodiscard]] int IndexOfRow(int row) const;
+    [[nodiscard]] int LastIndex() const;
+
+    /// The start of the three record commands; false when a dialog is open.
+    bool BeginRecordCommand();
+    void RecordBehindRows();
+    void UpdateActions();
+    void UpdateCaption();
+    void TrayLeftClick();
+    void TrayDoubleClick();
+    void Terminate();
+    void DoHotkey(TExShortcut Hotkey);
+    [[nodiscard]] TSettingsContext SettingsContext();
+    void CaptureSettings();
+    [[nodiscard]] int LanguageId() const;
+    [[nodiscard]] QWidget* listView() const;
+
+    TMainWindowServices m_services;
+    std::unique_ptr<TTheme> m_ownTheme;
+    TTheme* m_theme = nullptr;
+    TAppSettings m_settings;
+    std::unique_ptr<TMacroFile> m_document;
+    std::unique_ptr<IMainActionList> m_list;
+    std::unique_ptr<Player> m_player;
+    std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<THotkeyHelper> HK;
+    std::unique_ptr<TScreenOverlays> m_overlays;
+    std::unique_ptr<TTrayIconFMX> TrayIcon;
+    std::unique_ptr<IPrefsDialog> m_prefs;
+    THintPanel* HintPanel = nullptr;
+    QTimer* DelayTimer = nullptr;
+    std::array<QAction*, std::size_t(TCommand::Count)> m_actions{};
+    std::array<QLabel*, 4> m_status{};
+    QToolButton* m_playBtn = nullptr;
+    QToolButton* m_recBtn = nullptr;
+    QMenu* PlayActPopup = nullptr;
+    QMenu* RecordActPopup = nullptr;
+    QList<QAction*> m_trayPopup;
+
+    bool fRecording = false;
+    bool fTempRecording = false;
+    bool fModified = false;
+    bool fCanRecord = true;
+    QString fCurrentFileName;
+    std::array<TExShortcut, std::size_t(THotkeyKind::Count)> m_hotkeys{};
+    int fLastWndColorInd = 0;
+    bool WasMinimizedOnPlay = false;
+    bool m_terminated = false;
+    bool m_destroyed = false;
+    /// Process-wide hooks this window set, undone when it goes.
+    bool m_boundHooks = false;
 };
 
 } // namespace qv

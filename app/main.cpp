@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/AIRegistrations.h"
-#include "app/AppPaths.h"
 #include "app/MainWindow.h"
 #include "app/ProcessHooks.h"
+#include "app/QtDialogService.h"
+#include "app/SecretStore.h"
 #include "app/Theme.h"
 #include "platform/Platform.h"
 
@@ -31,20 +32,29 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     const qv::ScopedBuiltInEngines aiEngines; // registered before the window, released after it
+    // The window's close request ends the run (the permission check may end it earlier); a hidden window
+    // must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     const auto platform = qv::platform::createPlatform();
     qv::BindProcessHooks(*platform);
-    qv::InitPaths();
-    qv::InitLanguage();
     qv::TTheme theme;
     theme.Bind(*platform->appearance, forcedLight());
     theme.LoadResources();
     theme.LoadTrayIcons();
     theme.ThemeChanged();
+    qv::QtDialogService dialogs;
+    const auto secrets = qv::CreateSettingsSecretStore();
     int status = 0;
     {
-        qv::TqvMainFMX window;
-        window.show();
+        qv::TMainWindowServices services;
+        services.Platform = platform.get();
+        services.Dialogs = &dialogs;
+        services.Secrets = secrets.get();
+        services.Theme = &theme;
+        services.Arguments = QApplication::arguments().mid(1);
+        qv::TqvMainFMX window(std::move(services));
+        QObject::connect(&window, &qv::TqvMainFMX::closed, &app, &QCoreApplication::quit);
         status = QApplication::exec();
     }
     platform->appearance->setChangedHandler({});

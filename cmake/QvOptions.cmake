@@ -5,6 +5,7 @@ option(QV_BUILD_FUZZERS "Build the libFuzzer targets (clang only; see scripts/fu
 option(QV_WITH_X11 "Build the X11 platform backend" ON)
 option(QV_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 option(QV_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(QV_BETA_BUILD "A pre-release build (feedback label, beta versions in the update check)" ON)
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
     set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)

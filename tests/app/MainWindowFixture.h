@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window on the fake platform for tests: a temporary home, scripted dialogs, a fake tray, and a
+// window whose document commands (export to the sibling, the export hint) are counted instead of run.
+//
+//   WindowFixture f({"-hidden"});
+//   f.addKeyPress(0);
+//   f.window->PlayActExecute();
+//
+// Settings may be written before the window exists (settings before make()). Main thread only.
+#pragma once
+
+#include "FakeTrayBackend.h"
+#include "app/AppPaths.h"
+#include "app/AppSettings.h"
+#include "app/MainActionList.h"
+#include "app/MainWindow.h"
+#include "app/Theme.h"
+#include "engine/play/ActionKindIds.h"
+#include "engine/play/Player.h"
+#include "model/ActionListTexts.h"
+#include "model/MacroActions.h"
+#include "model/Translate.h"
+#include "platform/fake/FakePlatform.h"
+#include "tests/support/FakeDialogService.h"
+#include "tests/support/TempHome.h"
+
+#include <QToolButton>
+#include <QtTest>
+
+namespace qv::test {
+
+class TestWindow : public TqvMainFMX
+{
+public:
+    using TqvMainFMX::TqvMainFMX;
+    bool ExportLxbActExecute() override
+    {
+        ++exports;
+        return exportResult;
+    }
+    void ShowExportHint() override { ++exportHints; }
+    using TqvMainFMX::AskSaveChanges;
+    using TqvMainFMX::SaveActExecute;
+
+    int exports = 0;
+    bool exportResult = true;
+    int exportHints = 0;
+};
+
+/// A preferences dialog that answers from a script and records how it was opened.
+struct FakePrefs final : IPrefsDialog {
+    struct Log {
+        int made = 0;
+        QList<QPair<int, int>> opened; // (help index, tab)
+        bool visible = false;
+        bool answer = true;
+        std::function<void()> whileShown;
+    };
+    explicit FakePrefs(Log& log) : m_log(log) { ++m_log.made; }
+    void PrepareBubbleHelp(int HelpIndex, int TabIndex) override { m_log.opened.append({HelpIndex, TabIndex}); }
+    bool IsVisible() override { return m_log.visible; }
+    void SetStayOnTop(bool) override {}
+    bool Execute() override
+    {
+        m_log.visible = true;
+        if (m_log.whileShown)
+            m_log.whileShown();
+        m_log.visible = false;
+        return m_log.answer;
+    }
+    Log& m_log;
+};
+
+struct WindowFixture {
+    TempHome home;
+    std::unique_ptr<platform::FakePlatform> fake = platform::createFakePlatform();
+    FakeDialogService dialogs;
+    TTheme theme;
+    FakeTrayBackend::State tray;
+    FakePrefs::Log prefs;
+    int terminated = 0;
+    std::unique_ptr<TestWindow> window;
+
+    WindowFixture()
+    {
+        fake->fakeRunLoop().setProcessQtEvents(true);
+        InitPaths();
+    }
+    explicit WindowFixture(const QStringList& arguments) : WindowFixture() { make(arguments); }
+    ~WindowFixture() { window.reset(); }
+    WindowFixture(const WindowFixture&) = delete;
+    WindowFixture& operator=(const WindowFixture&) = delete;
+
+    [[nodiscard]] QString settingsFile() const { return AppDataPath() + kSettingsFileName; }
+
+    /// Writes the settings file the window will read.
+    void settings(const std::function<void(TAppSettings&)>& change)
+    {
+        TAppSettings s = CurrentAppSettings(nowDateTimeNumber());
+        change(s);
+        TSettingsContext context;
+        context.FileName = settingsFile();
+        context.ScrambleKey = ScrambleKey();
+        QVERIFY(SaveSettings(s, context));
+    }
+
+    void make(const QStringList& arguments = {QStringLiteral("-hidden")})
+    {
+        TMainWindowServices services;
+        services.Platform = fake.get();
+        services.Dialogs = &dialogs;
+        services.Theme = &theme;
+        services.Arguments = arguments;
+        services.MakeTrayBackend = [this] { return std::make_unique<FakeTrayBackend>(tray); };
+        services.MakePrefsDialog = [this](QWidget*) { return std::make_unique<FakePrefs>(prefs); };
+        services.Terminate = [this] { ++terminated; };
+        window = std::make_unique<TestWindow>(std::move(services));
+    }
+
+    [[nodiscard]] TMacroFile& doc() { return window->Document(); }
+
+    /// Appends a listed action through the window's list (as a recording would).
+    TMacroAction* add(int kind, const std::function<void(TMacroAction&)>& setup = {})
+    {
+        auto action = std::make_unique<TMacroAction>(&doc());
+        action->SetActionType(TActionType(kind));
+        if (setup)
+            setup(*action);
+        TMacroAction* last = doc().ActionList().Count() > 0 ? doc().ActionList()[doc().ActionList().Count() - 1]
+                                                           : nullptr;
+        return window->AppendAction(std::move(action), last);
+    }
+    /// A key press of the key code (the played sequence reads back as the codes pressed).
+    TMacroAction* addKeyPress(int code)
+    {
+        return add(ak::KeyPress, [code](TMacroAction& a) { a.SetParam1(code); });
+    }
+    /// The key codes pressed down on the fake desktop since the last call.
+    QList<int> pressedKeys()
+    {
+        QList<int> keys;
+        for (const platform::SynthEvent& e : fake->fakeSynth().log())
+            if (e.kind == platform::SynthEvent::Key && e.down)
+                keys.append(e.keyCode);
+        fake->fakeSynth().clearLog();
+        return keys;
+    }
+};
+
+} // namespace qv::test

@@ -129,6 +129,7 @@ void TqvMainFMX::FormCreate()
     if (m_services.Theme == nullptr) {
         m_ownTheme = std::make_unique<TTheme>();
         m_ownTheme->Bind(*platform.appearance);
+        m_ownTheme->LoadTrayIcons();
         m_theme = m_ownTheme.get();
     } else {
         m_theme = m_services.Theme;

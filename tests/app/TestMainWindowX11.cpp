@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real main window on an X server beside qv-testapp: Record, the user clicks a button and types, Escape
+// stops; the rows show; Play plays it all into a fresh qv-testapp. Also the tray icon in a tray (trayer).
+// Runs in a temporary home on a private D-Bus (see CMakeLists.txt). With QV_SCREENSHOT_DIR set, pictures of
+// the screen at each step are written there.
+#include "app/MainActionList.h"
+#include "app/MainWindow.h"
+#include "app/ProcessHooks.h"
+#include "app/QtDialogService.h"
+#include "app/TrayIcon.h"
+#include "engine/play/ActionKindIds.h"
+#include "model/ActionListTexts.h"
+#include "model/MacroActions.h"
+#include "model/Translate.h"
+#include "platform/Platform.h"
+#include "tests/platform/X11TestApp.h"
+#include "tests/support/TempHome.h"
+
+#include <QLabel>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+using namespace qv;
+using test::TestApp;
+using test::xdotool;
+
+namespace {
+
+QStringList targetArgs()
+{
+    return {u"--frame"_qs, u"520,80,360,200"_qs, u"--title"_qs, u"Target"_qs, u"--button"_qs, u"go,30,30,140,50,Go"_qs};
+}
+
+QRect widgetRect(TestApp& app, const QString& name)
+{
+    const QJsonObject w = app.waitFor(QStringLiteral("ready"))[u"widgets"].toObject()[name].toObject();
+    return QRect(w[u"x"].toInt(), w[u"y"].toInt(), w[u"w"].toInt(), w[u"h"].toInt());
+}
+
+QString typed(TestApp& app)
+{
+    QString text;
+    for (const QJsonObject& line : app.named(QStringLiteral("keypress")))
+        text += line[u"text"].toString();
+    return text;
+}
+
+void screenshot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(200);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u'/' + name + u".png"_qs);
+}
+
+/// The geometry of the first window of that class, from xdotool; empty when there is none.
+QRect windowGeometry(const QString& className)
+{
+    QProcess search;
+    search.start(u"xdotool"_qs, {u"search"_qs, u"--classname"_qs, className, u"getwindowgeometry"_qs, u"--shell"_qs});
+    if (!search.waitForFinished(5000))
+        return {};
+    QMap<QString, int> values;
+    for (const QByteArray& line : search.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> pair = line.split('=');
+        if (pair.size() == 2)
+            values[QString::fromLatin1(pair[0])] = pair[1].toInt();
+    }
+    return QRect(values.value(u"X"_qs), values.value(u"Y"_qs), values.value(u"WIDTH"_qs), values.value(u"HEIGHT"_qs));
+}
+
+int colourCount(const QRect& rect)
+{
+    const QImage picture = QGuiApplication::primaryScreen()->grabWindow(0, rect.x(), rect.y(), rect.width(),
+                                                                        rect.height()).toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return int(colours.size());
+}
+
+} // namespace
+
+class TestMainWindowX11 : public QObject
+{
+    Q_OBJECT
+
+    test::TempHome m_home;
+    std::unique_ptr<platform::PlatformServices> m_platform;
+    QtDialogService m_dialogs;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        QVERIFY2(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"), "runs on a private session bus");
+        m_platform = platform::createPlatform();
+        QCOMPARE(m_platform->backendName, u"x11"_qs);
+        BindProcessHooks(*m_platform);
+    }
+    void cleanupTestCase()
+    {
+        UnbindProcessHooks();
+        m_platform.reset();
+    }
+
+    void recordRowsAndPlay()
+    {
+        TMainWindowServices services;
+        services.Platform = m_platform.get();
+        services.Dialogs = &m_dialogs;
+        services.Terminate = [] {};
+        TqvMainFMX window(std::move(services));
+        window.setGeometry(40, 320, 460, 380);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The deferred start-up ran its permission check: every permission is there on X11.
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        QVERIFY(!window.Terminated());
+
+        QRect button;
+        {
+            TestApp app(targetArgs());
+            button = widgetRect(app, u"go"_qs);
+            QVERIFY(!button.isEmpty());
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.center().x()), QString::number(button.top() - 10)}));
+            QTest::mouseClick(window.RecBtn(), Qt::LeftButton);
+            QTRY_VERIFY(window.Recording());
+            QCOMPARE(window.statusLabel(StatusLabel::State)->text(), QString(QChar(0x25CF)) + u" Recording…"_qs);
+            screenshot(u"1-recording"_qs);
+            QTest::qWait(300);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.center().x()), QString::number(button.center().y())}));
+            QTest::qWait(300);
+            QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+            QTRY_COMPARE(app.named(u"clicked"_qs).size(), qsizetype(1));
+            QVERIFY(xdotool({u"type"_qs, u"--delay"_qs, u"60"_qs, u"ab"_qs}));
+            QTRY_COMPARE(typed(app), u"ab"_qs);
+            QTest::qWait(300);
+            QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
+            QTRY_VERIFY(!window.Recording());
+        }
+        // The rows show what was recorded: the target window, the click, the typing.
+        QStringList kinds;
+        for (int row = 0; row < window.RowCount(); ++row)
+            kinds << QString::number(window.ActionOfRow(row)->ActionType());
+        QVERIFY2(kinds.contains(QString::number(ak::MouseClick)), qPrintable(kinds.join(u' ')));
+        QVERIFY2(kinds.contains(QString::number(ak::Characters)) || kinds.contains(QString::number(ak::KeyPress)),
+                 qPrintable(kinds.join(u' ')));
+        QVERIFY(window.Modified());
+        const int rows = window.RowCount();
+        QCOMPARE(window.statusLabel(StatusLabel::State)->text(), QString());
+        QCOMPARE(window.statusLabel(StatusLabel::Count)->text(), FormatUiText(UiText(691), {QString::number(rows)}));
+        screenshot(u"2-rows"_qs);
+
+        TestApp fresh(targetArgs());
+        QVERIFY(!fresh.waitFor(u"ready"_qs).isEmpty());
+        QStringList states;
+        connect(&window, &TqvMainFMX::uiUpdated, this,
+                [&] { states << window.statusLabel(StatusLabel::State)->text(); });
+        QTest::mouseClick(window.PlayBtn(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(fresh.named(u"clicked"_qs).size() == 1 && typed(fresh) == u"ab"_qs, 20000);
+        QTRY_VERIFY(!window.Playing());
+        QVERIFY2(states.contains(UiText(695)), qPrintable(states.join(u" | ")));
+        QCOMPARE(window.statusLabel(StatusLabel::State)->text(), QString());
+        QCOMPARE(window.statusLabel(StatusLabel::Count)->text(), FormatUiText(UiText(691), {QString::number(rows)}));
+        QCOMPARE(fresh.named(u"press"_qs).size(), qsizetype(1));
+        screenshot(u"3-played"_qs);
+        window.SetModified(false);
+    }
+
+    void trayIconShowsInATray()
+    {
+        QProcess tray;
+        tray.start(u"trayer"_qs, {u"--edge"_qs, u"top"_qs, u"--align"_qs, u"right"_qs, u"--widthtype"_qs,
+                                  u"request"_qs, u"--height"_qs, u"24"_qs, u"--transparent"_qs, u"false"_qs,
+                                  u"--tint"_qs, u"0x6080a0"_qs});
+        QVERIFY2(tray.waitForStarted(5000), "trayer is installed (scripts/setup-deps)");
+        QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+        {
+            TMainWindowServices services;
+            services.Platform = m_platform.get();
+            services.Dialogs = &m_dialogs;
+            services.Terminate = [] {};
+            TqvMainFMX window(std::move(services));
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.trayIcon()->Available());
+            QCOMPARE(window.trayIcon()->ImageIndex(), 0);
+            // The icon is drawn inside the tray's window: more than the tray's own colour shows there.
+            QRect trayRect;
+            QTRY_VERIFY_WITH_TIMEOUT(!(trayRect = windowGeometry(u"panel"_qs)).isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(colourCount(trayRect) > 2, 10000);
+            screenshot(u"4-tray"_qs);
+            window.RecActExecute();
+            QCOMPARE(window.trayIcon()->Hint(), UiText(700));
+            window.StopActExecute();
+        }
+        tray.terminate();
+        tray.waitForFinished(3000);
+    }
+};
+
+QTEST_MAIN(TestMainWindowX11)
+#include "TestMainWindowX11.moc"

@@ -499,6 +499,7 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
             int index = From;
             int restarts = 0;
             int64_t playTimeMs = 0;
+            bool failed = false; // the pass ended on a failure or on a "stop" time-out
             while (index <= To) {
                 if (!Running())
                     break;
@@ -550,8 +551,10 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                         } else if (result != TWaitCheckResult::wcrOK) {
                             BubbleAction = act;
                             ReportPlayResult(result);
-                            if (stopOnAny || result != TWaitCheckResult::wcrTimeout || index < 0)
+                            if (stopOnAny || result != TWaitCheckResult::wcrTimeout || index < 0) {
+                                failed = true;
                                 break;
+                            }
                         }
                     } else {
                         last = played + consumed - 1;
@@ -570,6 +573,7 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                 if (index < 0) {
                     BubbleAction = act;
                     ReportPlayResult(TWaitCheckResult::wcrWrongTarget);
+                    failed = true;
                     break;
                 }
                 ExpirePendingModifiers(last + 1, Doc);
@@ -577,6 +581,9 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                     m_host.SetStatusText(StatusLabel::PlayTime, FormatPlayTime(playTimeMs));
             }
 
+            // A failure inside an embedded macro ends the whole playback, as it would in the macro itself.
+            if (failed && !isCurrent && Running())
+                SetPlaying(false);
             const bool playedToEnd = index > To;
             if (playedToEnd && Repeats >= 2) {
                 if (isCurrent)

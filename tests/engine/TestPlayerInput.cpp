@@ -92,6 +92,8 @@ private slots:
     void calculations();
     void embeddedMacroPlaysWithItsOwnRepeatCount();
     void embedOfAMissingFileOrACycleIsReportedAndPlaybackGoesOn();
+    void failureInAnEmbeddedMacroEndsThePlayback_data();
+    void failureInAnEmbeddedMacroEndsThePlayback();
 };
 
 void TestPlayerInput::pathModes_data()
@@ -625,6 +627,43 @@ void TestPlayerInput::embedOfAMissingFileOrACycleIsReportedAndPlaybackGoesOn()
     f.play();
     QCOMPARE(keyDowns(f), (QStringList{u"key 1 down"_qs, u"key 3 down"_qs, u"key 4 down"_qs, u"key 2 down"_qs}));
     QCOMPARE(errors.files, (QStringList{dir.filePath(u"missing.qvf"_qs), outer, outer}));
+    QVERIFY(!f.player.Playing());
+}
+
+void TestPlayerInput::failureInAnEmbeddedMacroEndsThePlayback_data()
+{
+    QTest::addColumn<int>("kind"); // of the action that fails inside the embedded macro
+    QTest::newRow("jump to a missing label") << ak::GotoLabel;
+    QTest::newRow("time-out with the choice to stop") << ak::WaitPixel;
+}
+
+void TestPlayerInput::failureInAnEmbeddedMacroEndsThePlayback()
+{
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    PlayerFixture f;
+    {
+        TMacroFile inner;
+        addKey(f, 3, &inner);
+        f.add(kind, [kind](TMacroAction& a) {
+            if (kind == ak::GotoLabel) {
+                a.SetFieldValueText(Field::TargetLabel, u"nowhere"_qs);
+            } else {
+                a.SetDelay(MakeLong(1, 3)); // one second, then stop
+                a.SetParam1(100);
+                a.SetParam2(100);
+                a.SetParam3(int32_t(0xFFFF0000)); // red, which the white desktop never shows
+            }
+        }, &inner);
+        addKey(f, 4, &inner);
+        QVERIFY(inner.SaveToFile(dir.filePath(u"inner.qvf"_qs)));
+    }
+    f.doc.fFileName = dir.filePath(u"outer.qvf"_qs);
+    addEmbed(f, u"inner.qvf"_qs);
+    addKey(f, 2);
+    SetCurrentMacro(&f.doc);
+    f.play();
+    QCOMPARE(keyDowns(f), QStringList{u"key 3 down"_qs});
     QVERIFY(!f.player.Playing());
 }
 

@@ -270,8 +270,10 @@ void TqvMainFMX::UpdatePlayButton()
     if (m_playBtn == nullptr)
         return;
     m_playBtn->setText(UiText(Paused() ? 449 : 444));
-    if (QAction* play = Command(TCommand::Play))
+    if (QAction* play = Command(TCommand::Play)) {
         m_playBtn->setIcon(play->icon());
+        m_playBtn->setEnabled(play->isEnabled());
+    }
 }
 
 void TqvMainFMX::UpdateInputBlocking()

@@ -258,8 +258,12 @@ void TqvMainFMX::ParseCommandLine()
             doNoHook = true;
         else if (lower == u"-minimized")
             CmdExtraData |= CmdBit::StartMinimized;
-        else if (lower == u"-quit")
+        else if (lower == u"-close" || lower == u"-exit")
             CmdExtraData |= CmdBit::QuitAfterRun;
+        else if (lower == u"-export")
+            CmdExtraData |= CmdBit::ExportAfterRecording;
+        else if (lower == u"-exportexit")
+            CmdExtraData |= CmdBit::ExportAndQuit;
         else if (lower == u"-silent")
             CmdExtraData |= CmdBit::SilentStart;
         else if (lower.startsWith(u"-run="))

@@ -321,6 +321,31 @@ private slots:
         QTRY_COMPARE(f.terminated, terminates ? 1 : 0);
     }
 
+    void minimizingIntoTheTray_data()
+    {
+        QTest::addColumn<bool>("trayAvailable");
+        QTest::newRow("with a tray: hidden") << true;
+        QTest::newRow("without a tray: minimized") << false;
+    }
+    void minimizingIntoTheTray()
+    {
+        QFETCH(bool, trayAvailable);
+        WindowFixture f;
+        f.tray.available = trayAvailable;
+        f.settings([](TAppSettings& s) {
+            s.MinimizeOnRecord = true;
+            s.MinimizeToTray = true;
+        });
+        f.make();
+        f.window->SetRecording(true);
+        QCOMPARE(f.window->isVisible(), !trayAvailable);
+        QVERIFY(f.window->isMinimized());
+        QVERIFY(f.window->Command(TCommand::OpenMainWnd)->isEnabled());
+        f.window->SetRecording(false);
+        QVERIFY(f.window->isVisible());
+        QVERIFY(!f.window->isMinimized());
+    }
+
     void writingTheSameValueTwice()
     {
         WindowFixture f;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The few calls the main window makes of its action list: the rows and their actions, the ordered selection
 // and the current row, adding and removing rows as the recorder and the player change the document, and the
-// view the window places. TPlainActionList is a plain list of every visible action, one text column, until
-// the window holds the full list editor.
+// widget the window places (the playback panel above the list view). CreateEditorActionList makes it over the
+// list editor (ActionListController, ActionListView, PlaybackPanel).
 //
 // Main thread only. The list never owns an action; the document does.
 #pragma once
@@ -16,6 +16,10 @@ class QWidget;
 
 namespace qv {
 
+class ActionListController;
+class ActionListView;
+class PlaybackPanel;
+struct ActionListHooks;
 class TMacroAction;
 class TMacroFile;
 
@@ -24,8 +28,12 @@ class IMainActionList
 public:
     virtual ~IMainActionList() = default;
 
-    /// The list's view, which the window places (created with the list, owned by it until placed).
+    /// The list's widget, which the window places (created with the list, owned by it until placed).
     [[nodiscard]] virtual QWidget* View() = 0;
+    /// The list editor's parts, for the commands that work on them directly.
+    [[nodiscard]] virtual ActionListController& Controller() = 0;
+    [[nodiscard]] virtual ActionListView& ListView() = 0;
+    [[nodiscard]] virtual PlaybackPanel& Panel() = 0;
 
     [[nodiscard]] virtual int RowCount() const = 0;
     /// The first row of the action, -1 when it has none.
@@ -42,7 +50,8 @@ public:
     /// Makes the row the only selected and current row and scrolls it into view; -1 clears both.
     virtual void SelectAndShowRow(int row) = 0;
 
-    /// Column 2 of the row shows `text` until the row is refreshed (the player's countdowns).
+    /// Column 2 of the row shows `text` until the row is refreshed (the player's countdowns). The list
+    /// editor shows the action's own description: nothing is shown.
     virtual void SetRowText(int row, const QString& text) = 0;
     /// Rewrites the action's row; nothing when it has none.
     virtual void RefreshRow(TMacroAction* action) = 0;
@@ -64,7 +73,7 @@ public:
     virtual void SetAcceptsInput(bool accepts) = 0;
 };
 
-/// A plain list of the document's visible actions.
-[[nodiscard]] std::unique_ptr<IMainActionList> CreatePlainActionList(TMacroFile& document);
+/// The list editor over `document` (which must outlive it), reaching the window through `hooks`.
+[[nodiscard]] std::unique_ptr<IMainActionList> CreateEditorActionList(TMacroFile& document, ActionListHooks hooks);
 
 } // namespace qv

@@ -4,6 +4,9 @@
 #include "app/MainWindow.h"
 
 #include "app/AccExDlg.h"
+#include "app/ActionListController.h"
+#include "app/ActionListDelegate.h"
+#include "app/ActionListView.h"
 #include "app/AppPaths.h"
 #include "app/BuildInfo.h"
 #include "app/HintPanel.h"
@@ -146,7 +149,25 @@ void TqvMainFMX::FormCreate()
 
     m_document = std::make_unique<TMacroFile>();
     SetCurrentMacro(m_document.get());
-    m_list = CreatePlainActionList(*m_document);
+    ActionListHooks hooks;
+    hooks.CanRecord = [this] { return CanRecord(); };
+    hooks.Recording = [this] { return fRecording; };
+    hooks.Playing = [this] { return Playing(); };
+    hooks.RecorderAppending = [this] { return m_recorder != nullptr && m_recorder->Appending; };
+    hooks.SetModified = [this](bool value) { SetModified(value); };
+    hooks.MarkModifiedDirect = [this] { fModified = CanRecord(); };
+    hooks.UpdateUI = [this] { UpdateUI(); };
+    hooks.UpdateActions = [this] { UpdateActions(); };
+    hooks.UpdateStatus = [this] {
+        if (m_player != nullptr)
+            m_player->UpdateStatus(1);
+    };
+    hooks.ClearMovesOnly = [this] {
+        if (m_recorder != nullptr)
+            m_recorder->MovesOnly = false;
+    };
+    hooks.Now = [&platform] { return platform.clock->monoMs(); };
+    m_list = CreateEditorActionList(*m_document, std::move(hooks));
     m_player = std::make_unique<Player>(platform, static_cast<IPlaybackHost&>(*this));
     m_recorder = std::make_unique<Recorder>(platform, m_player->Input(), static_cast<IRecorderHost&>(*this));
     m_recorder->AttachPlayer(m_player.get());
@@ -294,6 +315,17 @@ void TqvMainFMX::CreateControls()
     barLayout->addStretch(1);
     layout->addWidget(bar);
     layout->addWidget(m_list->View(), 1);
+    ActionListDelegate* delegate = m_list->ListView().Delegate();
+    delegate->SetImages(m_theme->ListImages);
+    delegate->Busy = [this] { return Playing() || fRecording; };
+    m_theme->OnResourcesLoaded = [this] {
+        m_list->ListView().Delegate()->SetImages(m_theme->ListImages);
+        m_list->ListView().viewport()->update();
+    };
+    connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
+        if (Command(TCommand::PlaySel)->isEnabled())
+            PlaySelActExecute();
+    });
     HintPanel = new THintPanel(central);
     layout->addWidget(HintPanel);
     setCentralWidget(central);
@@ -534,8 +566,10 @@ void TqvMainFMX::FormDestroy()
         if (g_mainWindow == this)
             g_mainWindow = nullptr;
     }
-    if (m_theme != nullptr && m_theme == m_services.Theme)
+    if (m_theme != nullptr) {
         m_theme->OnTrayIconsLoaded = nullptr;
+        m_theme->OnResourcesLoaded = nullptr;
+    }
     TrayIcon.reset();
     m_recorder.reset();
     m_player.reset();
@@ -922,7 +956,7 @@ void TqvMainFMX::ShowNotification(const QString& text, int bubbleKind, int timeM
 
 QWidget* TqvMainFMX::listView() const
 {
-    return m_list->View();
+    return &m_list->ListView();
 }
 
 } // namespace qv

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 #include "app/ProcessHooks.h"
 #include "app/QtDialogService.h"
+#include "app/Theme.h"
 #include "app/TrayIcon.h"
 #include "engine/play/ActionKindIds.h"
 #include "model/ActionListTexts.h"
@@ -91,6 +92,7 @@ class TestMainWindowX11 : public QObject
     test::TempHome m_home;
     std::unique_ptr<platform::PlatformServices> m_platform;
     QtDialogService m_dialogs;
+    TTheme m_theme;
 
 private slots:
     void initTestCase()
@@ -100,9 +102,14 @@ private slots:
         m_platform = platform::createPlatform();
         QCOMPARE(m_platform->backendName, u"x11"_qs);
         BindProcessHooks(*m_platform);
+        // The look the program starts with: style, list and tray pictures.
+        m_theme.Bind(*m_platform->appearance, true);
+        m_theme.LoadResources();
+        m_theme.LoadTrayIcons();
     }
     void cleanupTestCase()
     {
+        m_platform->appearance->setChangedHandler({});
         UnbindProcessHooks();
         m_platform.reset();
     }
@@ -112,9 +119,10 @@ private slots:
         TMainWindowServices services;
         services.Platform = m_platform.get();
         services.Dialogs = &m_dialogs;
+        services.Theme = &m_theme;
         services.Terminate = [] {};
         TqvMainFMX window(std::move(services));
-        window.setGeometry(40, 320, 460, 380);
+        window.setGeometry(20, 320, 900, 420);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The deferred start-up ran its permission check: every permission is there on X11.
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
@@ -182,6 +190,7 @@ private slots:
             TMainWindowServices services;
             services.Platform = m_platform.get();
             services.Dialogs = &m_dialogs;
+            services.Theme = &m_theme;
             services.Terminate = [] {};
             TqvMainFMX window(std::move(services));
             QVERIFY(QTest::qWaitForWindowExposed(&window));

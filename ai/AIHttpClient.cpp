@@ -47,6 +47,7 @@ net::HttpRequest AIHttpClient::prepare(const AIHttpCall& call, QString& refusal)
     request.body = call.body;
     request.contentType = call.contentType;
     request.parts = call.parts;
+    request.onData = call.onData;
     request.connectTimeoutMs = call.connectTimeoutMs.value_or(settings.ConnectTimeout);
     request.readTimeoutMs = call.readTimeoutMs.value_or(settings.ReadTimeout);
     request.proxy = call.proxy.value_or(ProxyForSettings(settings));

@@ -43,6 +43,8 @@ struct AIHttpCall {
     std::optional<int> readTimeoutMs;
     std::optional<net::ProxyChoice> proxy;
     QByteArray userAgent; ///< not empty: sent in place of the client's own
+    /// Set: every piece of the answer's body as it arrives, on the sending thread; false aborts the request.
+    std::function<bool(const QByteArray& chunk)> onData;
 };
 
 class AIHttpClient

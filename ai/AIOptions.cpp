@@ -14,7 +14,6 @@ namespace qv {
 
 namespace {
 
-constexpr QChar kDelimiter = QChar(13);
 constexpr QChar kQuote = QLatin1Char('"');
 
 struct LanguageRow {
@@ -324,7 +323,7 @@ QString OptionList::delimitedText(QChar delimiter) const
     return out;
 }
 
-void OptionList::setDelimitedText(const QString& text)
+void OptionList::setDelimitedText(const QString& text, QChar delimiter)
 {
     m_lines.clear();
     const qsizetype n = text.size();
@@ -347,7 +346,7 @@ void OptionList::setDelimitedText(const QString& text)
                 item += text[i];
             }
         }
-        const qsizetype end = text.indexOf(kDelimiter, i);
+        const qsizetype end = text.indexOf(delimiter, i);
         item += QStringView(text).mid(i, (end < 0 ? n : end) - i);
         m_lines.append(item);
         if (end < 0)

@@ -49,8 +49,9 @@ public:
     [[nodiscard]] QString delimitedText(QChar delimiter = QChar(13)) const;
     /// Replaces the lines with those of an option text; an empty text gives no lines. A line that begins with a
     /// double quote runs to the closing quote (doubled quotes inside stand for one; an unclosed quote runs to
-    /// the end); text after the closing quote up to the next carriage return belongs to the same line.
-    void setDelimitedText(const QString& text);
+    /// the end); text after the closing quote up to the next carriage return belongs to the same line. With
+    /// another `delimiter` the same reading with it in place of the carriage return.
+    void setDelimitedText(const QString& text, QChar delimiter = QChar(13));
 
 private:
     QStringList m_lines;

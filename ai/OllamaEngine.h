@@ -18,7 +18,9 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -42,6 +44,36 @@ struct TOllamaCatalogueRow {
 };
 /// The 31 rows of the catalogue, in order.
 [[nodiscard]] std::span<const TOllamaCatalogueRow> OllamaCatalogue();
+
+/// The engine's texts of the configuration dialogue: kind 1 "Deleting…", 2 the download title (with "%1"), 5 the
+/// message about the missing server, 6 "More Models…", 7 the page's tip, 8 the empty choice, 9 the address of the
+/// documentation page. German for language 7, English otherwise; empty for other kinds.
+[[nodiscard]] QString OllamaText(int ALang, int kind);
+
+/// Reads the pull answer's stream: one JSON object per line, the lines possibly split across the pieces that
+/// arrive. A line is read only when its line feed is in (or at finish()), so a split line is never parsed in
+/// halves. Pure; never raises.
+class TOllamaPullReader
+{
+public:
+    /// Progress of a "downloading"/"pulling" line with a total other than 0: percent (0..100).
+    std::function<void(int percent)> onProgress;
+
+    /// Takes the next piece of the answer.
+    void feed(const QByteArray& chunk);
+    /// Reads what is left after the last line feed (the answer ended without one).
+    void finish();
+    /// Whether a line carried an "error" (without a "status"), and its text.
+    [[nodiscard]] bool failed() const { return m_failed; }
+    [[nodiscard]] QString error() const { return m_error; }
+
+private:
+    void readLine(const QByteArray& line);
+
+    QByteArray m_pending; // the unfinished line
+    bool m_failed = false;
+    QString m_error;
+};
 
 /// The codes and English names of the 56 languages the local models are asked to translate, comma-joined in
 /// table order (the OpenRouter engine offers the same table).
@@ -113,6 +145,37 @@ public:
     /// The installed model an image request for `Model` takes.
     [[nodiscard]] QString VisionModel(const QString& Model);
 
+    // ---- Configuration (the plug-in wizard's dialogue; see OllamaConfig.cpp) ----
+    /// `InstURI` the server's download page, `MsgText` text 5; whether the server runs.
+    [[nodiscard]] bool IsNeededAppInstalled(int ALang, QString& InstURI, QString& MsgText) override;
+    /// Fewer than all catalogue rows are installed.
+    [[nodiscard]] bool IsConfigurable() override;
+    /// Keeps the callback and its language for ConfigurePython(); an empty callback withdraws it. Main thread.
+    bool SetProgressCallback(TExternalProgressCallback ACallback, int ALang) override;
+    /// The check-list of the catalogue and the other installed models (names escaped for XML), the tip and the
+    /// link to the documentation.
+    [[nodiscard]] QString GetOptsUI(int ALang) override;
+    /// Takes the ids checked in the answer's list (id 1); true.
+    bool SetOptsValues(const QString& Value) override;
+    /// Deletes the installed models that are not chosen, then downloads the chosen ones that are missing; false
+    /// (text 8 as the last error) when nothing was chosen. Runs on the wizard's task.
+    bool ConfigurePython() override;
+    /// Asks the running configuration to stop and aborts its transfer at once. Any thread.
+    bool CancelConfigurationTask() override;
+
+    /// The chosen ids of the last answer, in list order.
+    [[nodiscard]] QStringList SelectedModels() const;
+    /// The id of an installed model of that name, else of the catalogue row of that name, else `Name`.
+    [[nodiscard]] QString ModelIdFromName(const QString& Name);
+    /// A catalogue id contains `Name` or `Name` contains a catalogue id.
+    [[nodiscard]] static bool IsCatalogueModel(const QString& Name);
+    /// Downloads `ID`; it is appended to the installed models only when the transfer ended with a status below
+    /// 400, no error line and no cancel.
+    void Pull(const QString& ID);
+    /// Removes the installed model at `Index` on the server; the list drops it when the server answered with
+    /// a status below 500.
+    void DeleteModel(int Index);
+
 protected:
     TChatRequest TextRequest(const QString& prompt, const OptionList& options) override;
     TChatRequest ImageRequest(const QString& prompt, const OptionList& options, const QString& img) override;
@@ -130,7 +193,18 @@ private:
     /// before it stay).
     bool takeModels(const QByteArray& body);
 
+    /// Calls the progress callback when one is set; its answer is not used.
+    void progress(int APos, int AMax, const QString& ATitle);
+
     std::atomic_bool m_modelsLoaded{false};
+    std::atomic_bool m_configCanceled{false};
+    mutable std::mutex m_configMutex;
+    TExternalProgressCallback m_progressCallback; // guarded by m_configMutex
+    int m_progressLang = 0;                       // guarded by m_configMutex
+    QStringList m_selectedModels;                 // guarded by m_configMutex
+    QString m_progressTitle;                      // the configuration task's only
+    // The configuration's own requests, so that a cancel aborts them and nothing else of the engine.
+    AIHttpClient m_configHttp{QByteArrayLiteral("DrovaneAIClient")};
     // Declared after the frame's client, so it goes first: a late answer finds no context and is dropped.
     std::unique_ptr<QObject> m_context;
 };

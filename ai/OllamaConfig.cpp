@@ -22,6 +22,7 @@ namespace {
 
 const QString kProvider = QStringLiteral("Ollama");
 constexpr int kChoiceID = 1;
+constexpr int kProbeTimeoutMs = 5000;
 
 QByteArray nameBody(const QString& id)
 {
@@ -124,7 +125,12 @@ bool TOllamaAIEngine::IsNeededAppInstalled(int ALang, QString& InstURI, QString&
 {
     InstURI = AIServiceAddressOf(kProvider).webURL + u"/download"_qs;
     MsgText = OllamaText(ALang, 5);
-    return ServerRunning();
+    // The wizard polls this on its task: a server that accepts and never answers must neither hold the poll for
+    // the engine's hour-long read limit nor keep a closing wizard waiting, so the probe is the configuration's
+    // own request (a cancel aborts it) with a short limit.
+    AIHttpCall probe = CallFor(QByteArrayLiteral("GET"), u"tags"_qs);
+    probe.readTimeoutMs = kProbeTimeoutMs;
+    return !m_configHttp.Send(probe).body.isEmpty();
 }
 
 bool TOllamaAIEngine::IsConfigurable()

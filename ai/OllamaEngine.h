@@ -146,7 +146,8 @@ public:
     [[nodiscard]] QString VisionModel(const QString& Model);
 
     // ---- Configuration (the plug-in wizard's dialogue; see OllamaConfig.cpp) ----
-    /// `InstURI` the server's download page, `MsgText` text 5; whether the server runs.
+    /// `InstURI` the server's download page, `MsgText` text 5; whether the server answers its model list
+    /// (within seconds; CancelConfigurationTask() aborts the check).
     [[nodiscard]] bool IsNeededAppInstalled(int ALang, QString& InstURI, QString& MsgText) override;
     /// Fewer than all catalogue rows are installed.
     [[nodiscard]] bool IsConfigurable() override;

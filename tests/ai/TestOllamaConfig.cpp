@@ -128,6 +128,7 @@ private slots:
     void cancelDuringSlowStream_data();
     void cancelDuringSlowStream();
     void allInstalledIsNotConfigurable();
+    void hangingServerCheckEndsOnCancel();
 };
 
 void TestOllamaConfig::pullReader_data()
@@ -406,6 +407,22 @@ void TestOllamaConfig::allInstalledIsNotConfigurable()
     SetOllamaModels({});
     Fixture full(all);
     QVERIFY(!full.engine.IsConfigurable());
+}
+
+void TestOllamaConfig::hangingServerCheckEndsOnCancel()
+{
+    Fixture f;
+    QVERIFY(f.standIn.ok());
+    f.standIn.server.route("GET", "/api/tags", AIStandIn::hanging());
+    auto check = std::async(std::launch::async, [&] {
+        QString uri, msg;
+        return f.engine.IsNeededAppInstalled(0, uri, msg);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(f.standIn.server.requests().size() >= 2, 10000); // the fixture's read, then the check
+    f.engine.CancelConfigurationTask();
+    QTRY_VERIFY_WITH_TIMEOUT(check.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 3000);
+    QVERIFY(!check.get());
+    f.standIn.server.releaseHanging();
 }
 
 QTEST_GUILESS_MAIN(TestOllamaConfig)

@@ -215,6 +215,9 @@ int TPluginConfWiz::CheckListHeight(int items, int clientHeight, int top, int bo
 
 void TPluginConfWiz::PrepareDialog(std::shared_ptr<TAIEngine> AEngine)
 {
+    // The engine configured before gives the callback back: it must not call a form that has moved on.
+    if (m_defEngine && m_defEngine != AEngine)
+        m_defEngine->SetProgressCallback({}, Translator().CurLanguageID());
     m_defEngine = std::move(AEngine);
     if (m_defEngine)
         m_defEngine->SetProgressCallback(ExternalProgressCallback(), Translator().CurLanguageID());

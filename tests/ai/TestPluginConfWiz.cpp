@@ -77,6 +77,11 @@ public:
         }
         return cb && cb(pos, max, title);
     }
+    [[nodiscard]] bool hasCallback()
+    {
+        const std::lock_guard lock(m_cbMutex);
+        return bool(m_callback);
+    }
     /// The answer texts given to SetOptsValues.
     [[nodiscard]] QStringList answers() const
     {
@@ -156,6 +161,13 @@ void TestPluginConfWiz::form()
     QCOMPARE(f.wiz->windowTitle(), u"Fake configuration wizard"_qs);
     QCOMPARE(f.child<QPushButton>("CancelBtn")->text(), u"&Cancel"_qs);
     QVERIFY(f.next()->isDefault());
+
+    // Another engine: the first gives the callback back.
+    QVERIFY(f.engine->hasCallback());
+    auto other = std::make_shared<ConfigurableEngine>();
+    f.wiz->PrepareDialog(other);
+    QVERIFY(!f.engine->hasCallback());
+    QVERIFY(other->hasCallback());
 }
 
 void TestPluginConfWiz::finishedPageAtOnce()
@@ -171,7 +183,7 @@ void TestPluginConfWiz::finishedPageAtOnce()
     QCOMPARE(f.wiz->result(), int(QDialog::Accepted));
     QVERIFY(!f.wiz->isVisible());
     QVERIFY(f.engine->configCancelled); // closing ends the engine's work and withdraws the callback
-    QVERIFY(!f.engine->progress(1, 2, {}));
+    QVERIFY(!f.engine->hasCallback());
 }
 
 void TestPluginConfWiz::missingApplication()

@@ -413,12 +413,14 @@ void TestOllamaConfig::hangingServerCheckEndsOnCancel()
 {
     Fixture f;
     QVERIFY(f.standIn.ok());
+    // The fixture's read and the engine's queued first read are answered before the server starts to hang.
+    QTRY_VERIFY_WITH_TIMEOUT(f.standIn.server.requests().size() >= 2, 10000);
     f.standIn.server.route("GET", "/api/tags", AIStandIn::hanging());
     auto check = std::async(std::launch::async, [&] {
         QString uri, msg;
         return f.engine.IsNeededAppInstalled(0, uri, msg);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(f.standIn.server.requests().size() >= 2, 10000); // the fixture's read, then the check
+    QTRY_VERIFY_WITH_TIMEOUT(f.standIn.server.requests().size() >= 3, 10000); // then the check
     f.engine.CancelConfigurationTask();
     QTRY_VERIFY_WITH_TIMEOUT(check.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 3000);
     QVERIFY(!check.get());

@@ -3,6 +3,7 @@
 
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/JumpTargetCombo.h"
 #include "dialogs/PathFields.h"
@@ -147,9 +148,20 @@ void TLoopTextBaseDlg::FileLblClick()
         OpenFile(*services->workspace, folder);
 }
 
+bool TLoopTextBaseDlg::CloseQuery(int result)
+{
+    if (result != Accepted || !FileRadio->isChecked() || !fSelectedFile.isEmpty())
+        return true;
+    ShowEditorMessage(*this, QStringLiteral("Choose the file that holds the values, or tick the typed values."));
+    BrowseBtn->setFocus();
+    return false;
+}
+
 void TLoopTextBaseDlg::LoadMacroAction()
 {
     TMacroDlg::LoadMacroAction();
+    if (!MacroAction())
+        return;
     const TMacroAction& a = *MacroAction();
     (a.fParam3 == kOrderRandom ? RndRadio : OrderRadio)->setChecked(true);
     RepeatCheck->setChecked(a.fParam3 == kOrderRepeated);

@@ -67,6 +67,9 @@ protected:
     virtual void SaveTarget(TMacroAction& action) = 0;
     /// The group the twin builds its target into.
     [[nodiscard]] QGroupBox* TargetGroup() const { return GroupBox3; }
+    /// Refuses a confirmation with File ticked and no file chosen: it would store an empty path and drop the
+    /// typed values.
+    bool CloseQuery(int result) override;
 
 private:
     void SetSelectedFile(const QString& path);

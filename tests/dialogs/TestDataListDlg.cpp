@@ -125,8 +125,9 @@ private slots:
         QCOMPARE(action->fParam3, stored);
     }
 
-    /// Clicking File without a file opens the panel; Cancel leaves File ticked with no path, OK chooses the
-    /// file and shows it; a file that exists opens no panel.
+    /// Clicking File without a file opens the panel; Cancel leaves File ticked with no path (OK then explains
+    /// that a file is missing and keeps the editor, with the typed values, open), OK chooses the file and shows
+    /// it; a file that exists opens no panel.
     void fileSource_data()
     {
         QTest::addColumn<bool>("picked");
@@ -144,9 +145,10 @@ private slots:
         out.close();
         m_dialogs.answerOpenDlg({picked ? std::optional<QString>(file) : std::nullopt});
         EditorHarness harness;
-        bool fileTicked = false, labelShown = !picked, memoEnabled = true;
+        bool fileTicked = false, labelShown = !picked, memoEnabled = true, openAfterOk = false;
         QString labelText;
         harness.script([&](TMacroDlg& editor) {
+            EditorHarness::apply(editor, {u"ValuesMemo"_qs, u"a\nb"_qs});
             EditorHarness::click(editor, u"FileRadio"_qs);
             fileTicked = editor.findChild<QRadioButton*>(u"FileRadio"_qs)->isChecked();
             auto* label = editor.findChild<QLabel*>(u"FileLbl"_qs);
@@ -155,6 +157,12 @@ private slots:
             memoEnabled = editor.findChild<QWidget*>(u"ValuesMemo"_qs)->isEnabled();
             EditorHarness::click(editor, u"FileRadio"_qs); // again: opens a panel only without a file
             EditorHarness::click(editor, u"OKBtn"_qs);
+            if (!picked) {
+                QTRY_COMPARE(m_dialogs.buttonsDialogs().size(), std::size_t(1));
+                openAfterOk = editor.isVisible();
+                EditorHarness::click(editor, u"ValsRadio"_qs);
+                EditorHarness::click(editor, u"OKBtn"_qs);
+            }
         });
         bool multi = false;
         std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(43, multi, false);
@@ -165,7 +173,8 @@ private slots:
         QVERIFY(!memoEnabled);
         QCOMPARE(labelShown, picked);
         QCOMPARE(labelText, picked ? file : QString());
-        QCOMPARE(harness.mismatches(*action, list43(picked ? file : QString(), 0, 1)), QString());
+        QCOMPARE(openAfterOk, !picked);
+        QCOMPARE(harness.mismatches(*action, picked ? list43(file, 0, 1) : list43(u"a\rb"_qs, 0, 0)), QString());
 
         // An existing file action shows its path and, for the panel, starts in its folder.
         if (picked) {

@@ -19,6 +19,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace qv::net {
 
@@ -63,6 +64,63 @@ struct Exchange {
         }
         wake.notify_one();
     }
+};
+
+/// Every request on its way. The network threads need Qt's event delivery for their timers and the reply's
+/// signals, and Qt stops delivering events in every thread once the application object has begun to go away,
+/// after its post routines. A request still running then would never end, and the application's last wait
+/// for the thread pool would hang. So the post routine below aborts what is left and waits for it.
+class InFlight
+{
+public:
+    static InFlight& instance()
+    {
+        static InFlight registry;
+        return registry;
+    }
+
+    void add(Exchange* exchange)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_exchanges.push_back(exchange);
+        if (!m_routineAdded && QCoreApplication::instance()) {
+            // Post routines run once per application object, so a later application adds it again.
+            m_routineAdded = true;
+            qAddPostRoutine(&InFlight::endAll);
+        }
+    }
+
+    void remove(Exchange* exchange)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            std::erase(m_exchanges, exchange);
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    /// Aborts every request on its way and waits, within a bound, until their callers have returned.
+    static void endAll()
+    {
+        InFlight& self = instance();
+        std::unique_lock lock(self.m_mutex);
+        self.m_routineAdded = false;
+        for (Exchange* exchange : self.m_exchanges) {
+            int expected = int(Abort::None);
+            exchange->abort.compare_exchange_strong(expected, int(Abort::Cancelled));
+        }
+        self.m_changed.wait_for(lock, kEndBound, [&self] { return self.m_exchanges.empty(); });
+    }
+
+    /// Aborted requests end within a few poll periods; the bound only keeps a stuck thread from holding
+    /// the program.
+    static constexpr std::chrono::seconds kEndBound{5};
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Exchange*> m_exchanges; // guarded by m_mutex
+    bool m_routineAdded = false;        // guarded by m_mutex
 };
 
 Event dataEvent(const QByteArray& chunk)
@@ -291,6 +349,7 @@ HttpResult executeBlocking(const HttpRequest& request, const CancelToken* cancel
     }
 
     Exchange exchange;
+    InFlight::instance().add(&exchange);
     std::unique_ptr<QThread> thread(QThread::create([&request, &exchange] {
         runRequest(request, exchange);
         {
@@ -334,6 +393,7 @@ HttpResult executeBlocking(const HttpRequest& request, const CancelToken* cancel
             break;
     }
     thread->wait();
+    InFlight::instance().remove(&exchange);
     return std::move(exchange.result);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvel started as a user would, on an X server of its own with a window manager, with no AI service
-// reachable: it shows its window with the AI engines registered and, closed, ends with status 0.
+// reachable: it shows its window with the AI engines registered and, closed, ends with status 0, also while
+// a model read still waits for a server that never answers.
 #include "tests/platform/X11TestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -34,8 +35,19 @@ class TestStartupX11 : public QObject
     Q_OBJECT
 
 private slots:
+    void showsItsWindowAndEndsWithZero_data();
     void showsItsWindowAndEndsWithZero();
 };
+
+void TestStartupX11::showsItsWindowAndEndsWithZero_data()
+{
+    QTest::addColumn<bool>("silentServer");
+    // Nothing listens: the first model read is refused at once.
+    QTest::newRow("refused") << false;
+    // Something takes the connection and never answers: the model read is still on its way at the close.
+    QTest::newRow("silent") << true;
+}
+
 
 void TestStartupX11::showsItsWindowAndEndsWithZero()
 {
@@ -46,11 +58,12 @@ void TestStartupX11::showsItsWindowAndEndsWithZero()
     qv::test::WindowManager manager;
     QVERIFY(manager.start(kPatience));
 
-    // Nothing answers on the local model server's port: the first model read is refused.
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, kOllamaPort))
+    QFETCH(bool, silentServer);
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, kOllamaPort))
         QSKIP("something listens on the local model server's port");
-    probe.close();
+    if (!silentServer)
+        server.close();
 
     QProcess app;
     app.setProcessChannelMode(QProcess::ForwardedChannels);

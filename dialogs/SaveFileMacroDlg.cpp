@@ -3,6 +3,7 @@
 
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/PathFields.h"
 #include "model/MacroActions.h"
@@ -91,6 +92,15 @@ void TSaveFileMacroDlg::SaveMacroAction()
     a->fParam1 = toFile ? 0 : 1;
     a->fParam2 = toFile && AppendFileCheck->isChecked() ? 1 : 0;
     a->fCount = 1;
+}
+
+bool TSaveFileMacroDlg::CloseQuery(int result)
+{
+    if (result != Accepted || !FileRadio->isChecked() || !FileEdit->GetText().trimmed().isEmpty())
+        return true;
+    ShowEditorMessage(*this, QStringLiteral("Choose the file to save the variable to, or tick the clipboard."));
+    BrowseBtn->setFocus();
+    return false;
 }
 
 void TSaveFileMacroDlg::FileRadioChange()

@@ -32,6 +32,10 @@ public:
     /// The save panel; on OK its path goes into FileEdit and its folder into LastSaveFolder.
     void BrowseBtnClick();
 
+protected:
+    /// Refuses a confirmation with File ticked and no path: the action would save nowhere.
+    bool CloseQuery(int result) override;
+
 private:
     /// Switching to File with an empty path opens the panel, except while loading.
     void FileRadioChange();

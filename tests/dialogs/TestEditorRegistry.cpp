@@ -179,8 +179,10 @@ private slots:
             if (!FindEditorRow(kind))
                 continue;
             bool okEnabled = false;
-            harness.script([&okEnabled](TMacroDlg& editor) {
+            harness.script([&okEnabled, kind](TMacroDlg& editor) {
                 okEnabled = editor.OKBtn()->isEnabled();
+                if (kind == 39) // a new save-variable action starts on File, which needs a path
+                    EditorHarness::apply(editor, {u"ClbRadio"_qs, true});
                 EditorHarness::click(editor, okEnabled ? QStringLiteral("OKBtn") : QStringLiteral("CancelBtn"));
             });
             bool multi = false;
@@ -316,6 +318,8 @@ private slots:
             action.SetFieldValueText(Field::Text, name);
         else
             action.SetTargetLabel(name);
+        if (kind == 39)
+            action.fText = u"/tmp/value.txt"_qs; // File needs a path to be confirmed
         EditorHarness harness;
         QVERIFY(harness.runEdit(action, {}));
         QCOMPARE(VariableStore().VarNames().count(QStringLiteral("result")), std::size_t(registered ? 1 : 0));

@@ -115,8 +115,6 @@ private slots:
                                {u"text"_qs, QString::fromUtf8(text)}, {u"params"_qs, ints({p1, p2, 0, 0, 0, 0})},
                                {u"count"_qs, 1}};
         };
-        QTest::newRow("new: a file at first") << -1 << "" << Fills{{u"VarCombo"_qs, u"result"_qs}}
-                                              << expect("result", "", 0, 0);
         QTest::newRow("new: clipboard") << -1 << "" << Fills{{u"ClbRadio"_qs, true}, {u"VarCombo"_qs, u"result"_qs}}
                                         << expect("result", "", 1, 0);
         QTest::newRow("new: file, replace")
@@ -158,6 +156,30 @@ private slots:
         QCOMPARE(m_dialogs.saveDialogs().size(), std::size_t(0));
     }
 
+    /// A new action starts on File; OK without a path explains what is missing and keeps the editor open, and
+    /// a path then typed is what is saved.
+    void saveVariableRefusesAFileWithoutPath()
+    {
+        EditorHarness harness;
+        bool openAfterOk = false;
+        harness.script([&](TMacroDlg& editor) {
+            EditorHarness::apply(editor, {u"VarCombo"_qs, u"result"_qs});
+            EditorHarness::click(editor, u"OKBtn"_qs);
+            QTRY_COMPARE(m_dialogs.buttonsDialogs().size(), std::size_t(1));
+            openAfterOk = editor.isVisible();
+            EditorHarness::apply(editor, {u"FileEdit"_qs, u"/tmp/out.txt"_qs});
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(39, multi, false);
+        QVERIFY(action);
+        QVERIFY(openAfterOk);
+        QCOMPARE(harness.mismatches(*action, QJsonObject{{u"targetLabel"_qs, u"result"_qs}, {u"text"_qs, u"/tmp/out.txt"_qs},
+                                                          {u"params"_qs, ints({0, 0, 0, 0, 0, 0})}}),
+                 QString());
+        QCOMPARE(m_dialogs.saveDialogs().size(), std::size_t(0));
+    }
+
     void saveVariableStartFolder_data()
     {
         QTest::addColumn<QString>("path");
@@ -191,13 +213,16 @@ private slots:
     }
 
     /// Within one run, a second editor with an empty path starts where the first panel ended; a cancelled
-    /// panel changes nothing.
+    /// panel changes nothing (that editor goes back to the clipboard, as File without a path is refused).
     void saveVariableRemembersTheFolder()
     {
         m_dialogs.answerSaveDlg({u"/first/run/a.txt"_qs, std::nullopt, u"/second/b.txt"_qs});
         EditorHarness harness;
         for (int i = 0; i < 3; ++i) {
-            std::unique_ptr<TMacroAction> action = harness.runNew(39, {{u"ClbRadio"_qs, true}, {u"FileRadio"_qs, true}});
+            Fills fills{{u"ClbRadio"_qs, true}, {u"FileRadio"_qs, true}};
+            if (i == 1)
+                fills.push_back({u"ClbRadio"_qs, true});
+            std::unique_ptr<TMacroAction> action = harness.runNew(39, fills);
             QVERIFY(action);
         }
         QCOMPARE(pickerFolders(m_dialogs.saveDialogs()), (QStringList{kDocs, u"/first/run"_qs, u"/first/run"_qs}));

@@ -11,11 +11,12 @@ namespace qv {
 
 bool AcceptVariableName(const QWidget& Editor, const QString& Name)
 {
-    if (!Name.contains(kVarTokenCloser))
+    // A closing backslash would escape the closer of the name's placeholder, which then never ends.
+    if (!Name.contains(kVarTokenCloser) && !Name.endsWith(u'\\'))
         return true;
-    ShowEditorMessage(Editor,
-                      QStringLiteral("\"%1\" cannot be a variable name: a variable name must not contain \"}\".")
-                          .arg(Name));
+    ShowEditorMessage(Editor, QStringLiteral("\"%1\" cannot be a variable name: a variable name must not contain "
+                                             "\"}\" nor end in \"\\\".")
+                                  .arg(Name));
     return false;
 }
 

@@ -154,6 +154,8 @@ private slots:
         QTest::newRow("blank") << QStringList{u"   "_qs} << "" << "" << 0;
         QTest::newRow("closing brace refused, then cancelled") << QStringList{u"a}b"_qs, QString()} << "" << "" << 1;
         QTest::newRow("closing brace refused, then mended") << QStringList{u"a}b"_qs, u"ab"_qs} << "ab" << "{#get ab}" << 1;
+        QTest::newRow("closing backslash refused, then mended")
+            << QStringList{u"dir\\"_qs, u"dir"_qs} << "dir" << "{#get dir}" << 1;
         QTest::newRow("name") << QStringList{u"total"_qs} << "total" << "{#get total}" << 0;
         QTest::newRow("as typed") << QStringList{u" my var "_qs} << " my var " << "{#get  my var }" << 0;
     }

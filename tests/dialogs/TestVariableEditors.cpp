@@ -164,6 +164,7 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("reason");
         QTest::newRow("closing brace in the name") << "a}b" << "1" << "must not contain \"}\"";
+        QTest::newRow("backslash at the end of the name") << "a\\" << "1" << "nor end in \"\\\"";
         QTest::newRow("value begins with a bar") << "a" << "|b" << "must not begin with \"|\"";
     }
 

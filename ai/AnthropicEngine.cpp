@@ -2,7 +2,6 @@
 #include "ai/AnthropicEngine.h"
 
 #include "ai/AIServiceAddresses.h"
-#include "ai/OpenAI.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -241,11 +240,6 @@ TChatAIEngine::TChatRequest TAnthropicAIEngine::ConversationRequest(const std::v
 QString TAnthropicAIEngine::ReadAnswer(TChatRequestKind /*kind*/, const QByteArray& body)
 {
     return AnthropicAnswerText(body);
-}
-
-QString TAnthropicAIEngine::ErrorText(const QByteArray& body, const QString& cycleError)
-{
-    return cycleError.isEmpty() ? OpenAIErrorText(body) : cycleError;
 }
 
 QString TAnthropicAIEngine::TranslationParams(int maxLength, const OptionList& /*params*/)

@@ -72,7 +72,6 @@ protected:
     TChatRequest ConversationRequest(const std::vector<TChatInput>& inputs, const OptionList& options) override;
     QString ReadAnswer(TChatRequestKind kind, const QByteArray& body) override;
     /// `cycleError` when the cycle left one, else the answer's error message, else the whole answer.
-    QString ErrorText(const QByteArray& body, const QString& cycleError) override;
     QString TranslationParams(int maxLength, const OptionList& params) override;
     QString BaseURL() override;
     /// "x-api-key" and "anthropic-version".

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/ChatAIEngine.h"
 
+#include "ai/OpenAI.h"
 #include "model/net/Internet.h"
 
 #include <algorithm>
@@ -47,6 +48,11 @@ QString TChatAIEngine::LastError() const
 {
     const std::lock_guard lock(m_stateMutex);
     return m_lastError;
+}
+
+QString TChatAIEngine::ErrorText(const QByteArray& body, const QString& cycleError)
+{
+    return cycleError.isEmpty() ? OpenAIErrorText(body) : cycleError;
 }
 
 int TChatAIEngine::StatusCode() const

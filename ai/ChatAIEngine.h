@@ -158,8 +158,9 @@ protected:
     /// The answer text of a request of `kind`; never raises (what could be read, or empty).
     virtual QString ReadAnswer(TChatRequestKind kind, const QByteArray& body) = 0;
     /// The last error when the answer gave no text: `body` is the answer (empty after a status of 500 or more
-    /// and without an answer), `cycleError` what the cycle left.
-    virtual QString ErrorText(const QByteArray& body, const QString& cycleError) = 0;
+    /// and without an answer), `cycleError` what the cycle left. By default what the cycle left, else the
+    /// service's error message in the shape most chat services share ("error" with a "message").
+    virtual QString ErrorText(const QByteArray& body, const QString& cycleError);
     /// The option text of a translation asking for at most `maxLength`.
     virtual QString TranslationParams(int maxLength, const OptionList& params) = 0;
     /// Scheme, host, port and path of the interface, no final "/".

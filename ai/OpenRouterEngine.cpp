@@ -323,11 +323,6 @@ QString TOpenRouterAIEngine::ReadAnswer(TChatRequestKind /*kind*/, const QByteAr
     return ReadChatChoicesText(body);
 }
 
-QString TOpenRouterAIEngine::ErrorText(const QByteArray& body, const QString& cycleError)
-{
-    return cycleError.isEmpty() ? OpenAIErrorText(body) : cycleError;
-}
-
 QString TOpenRouterAIEngine::TranslationParams(int maxLength, const OptionList& params)
 {
     return u"Temperature=0\rTop_k=1\rMaxTokens=%1\rModel=%2"_qs.arg(QString::number(maxLength),

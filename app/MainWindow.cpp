@@ -56,6 +56,7 @@ TqvMainFMX* g_mainWindow = nullptr;
 constexpr int kMinWidth = 180;
 constexpr int kMinHeight = 300;
 constexpr int kDelayMs = 500;
+constexpr int kTrayAnimationMs = 1000;
 
 /// Removes `path` without following links: lstat decides, a link is unlinked, a folder emptied first.
 bool removeNoFollow(const QByteArray& path)
@@ -171,7 +172,10 @@ void TqvMainFMX::FormCreate()
     m_player = std::make_unique<Player>(platform, static_cast<IPlaybackHost&>(*this));
     m_recorder = std::make_unique<Recorder>(platform, m_player->Input(), static_cast<IRecorderHost&>(*this));
     m_recorder->AttachPlayer(m_player.get());
-    m_overlays = std::make_unique<TScreenOverlays>(*platform.displays, *platform.clock);
+    if (m_services.MakeScreenOverlays)
+        m_overlays = m_services.MakeScreenOverlays();
+    if (m_overlays == nullptr)
+        m_overlays = std::make_unique<TScreenOverlays>(*platform.displays, *platform.clock, m_services.WakeAt);
     m_player->SetScreenOverlays(m_overlays.get());
 
     // The loader's end of a file compares its display layout; the editors' test buttons run the player.
@@ -200,6 +204,7 @@ void TqvMainFMX::FormCreate()
     editors.OnSetTempRecording = [this](bool value) { SetTempRecording(value); };
     editors.BringMainWindowToFront = [this] { ActivateOwnProcess(); };
     editors.ActivateHelp = [this](const QString& keyword) { ShowHelpTopic(nullptr, keyword); };
+    editors.OnShowActionOverlay = [this](const TMacroAction& action) { ShowActionOverlay(&action); };
 
     CreateControls();
     CreateCommands();
@@ -228,8 +233,10 @@ void TqvMainFMX::FormCreate()
     InitAIEngines();
     LogStartupMessage(QStringLiteral("settings loaded"));
 
-    if (TrayIcon != nullptr)
+    if (TrayIcon != nullptr) {
         TrayIcon->SetPopup(m_trayPopup);
+        UpdateTrayDefaultItem();
+    }
     HintPanel->HideHintPanel();
     UpdateUI();
     LogStartupMessage(QStringLiteral("UI prepared"));
@@ -322,6 +329,7 @@ void TqvMainFMX::CreateControls()
         m_list->ListView().Delegate()->SetImages(m_theme->ListImages);
         m_list->ListView().viewport()->update();
     };
+    m_list->ListView().SetOverlayHook([this](TMacroAction*) { PreviewSelectedAction(); });
     connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
         if (Command(TCommand::PlaySel)->isEnabled())
             PlaySelActExecute();
@@ -346,33 +354,20 @@ void TqvMainFMX::CreateTrayIcon()
                                  .split(QLatin1Char('|'));
     TrayIcon->SetImageList(&m_theme->TrayImages);
     TrayIcon->SetImageIndex(0);
-    TrayIcon->SetOnLeftMouseClick([this] { TrayLeftClick(); });
-    TrayIcon->SetOnDoubleClick([this] { TrayDoubleClick(); });
+    TrayIcon->SetOnLeftMouseClick([this] { DoTrayClick(); });
+    TrayIcon->SetOnDoubleClick([this] { DoTrayDoubleClick(); });
+    AnimTimer = std::make_unique<TOverlayTimer>(*m_services.Platform->clock, m_services.WakeAt, kTrayAnimationMs);
+    AnimTimer->SetOnTimer([this] { AnimTimerTimer(); });
+    // A theme change brings the other set of pictures; the icon shows the state again from it.
     m_theme->OnTrayIconsLoaded = [this] {
         if (TrayIcon == nullptr)
             return;
-        const int index = TrayIcon->ImageIndex();
         TrayIcon->SetImageList(nullptr);
         TrayIcon->SetImageList(&m_theme->TrayImages);
-        TrayIcon->SetImageIndex(index);
+        TrayIcon->SetImageIndex(-1);
+        UpdateTrayIcon();
     };
     TrayIcon->SetVisible(true);
-}
-
-void TqvMainFMX::TrayLeftClick()
-{
-    if (Command(TCommand::Stop)->isEnabled())
-        StopActExecute();
-    else if (!Command(TCommand::OpenMainWnd)->isEnabled() || isVisible())
-        ActivateOwnProcess();
-    else
-        OpenMainWndActExecute();
-}
-
-void TqvMainFMX::TrayDoubleClick()
-{
-    if (Command(TCommand::OpenMainWnd)->isEnabled())
-        OpenMainWndActExecute();
 }
 
 bool TqvMainFMX::StartMinimized() const
@@ -562,6 +557,7 @@ void TqvMainFMX::FormDestroy()
         editors.OnSetTempRecording = nullptr;
         editors.BringMainWindowToFront = nullptr;
         editors.ActivateHelp = nullptr;
+        editors.OnShowActionOverlay = nullptr;
         HelpHelper().SetOnHelp({});
         if (g_mainWindow == this)
             g_mainWindow = nullptr;
@@ -570,9 +566,12 @@ void TqvMainFMX::FormDestroy()
         m_theme->OnTrayIconsLoaded = nullptr;
         m_theme->OnResourcesLoaded = nullptr;
     }
+    AnimTimer.reset();
     TrayIcon.reset();
     m_recorder.reset();
     m_player.reset();
+    // The overlays call back into the window and the list: they go first.
+    m_overlays.reset();
     HK.reset();
     m_list->ClearRows();
     if (CurrentMacro() == m_document.get())
@@ -786,12 +785,6 @@ void TqvMainFMX::HideBubbleHint()
 bool TqvMainFMX::MainWindowVisible()
 {
     return isVisible();
-}
-
-QPoint TqvMainFMX::WindowShiftForAction(const TMacroAction* act)
-{
-    (void)act;
-    return {};
 }
 
 void TqvMainFMX::StartInputHook()

@@ -13,6 +13,8 @@
 
 #include "engine/play/PlaybackHost.h"
 #include "engine/record/RecorderHost.h"
+#include "engine/screen/WindowInfo.h"
+#include "engine/ui/OverlayTimer.h"
 #include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
 #include "app/AppSettings.h"
@@ -42,12 +44,12 @@ struct PlatformServices;
 class IDialogService;
 class IMainActionList;
 class ISecretStore;
+class IScreenOverlays;
 class ITrayBackend;
 class Player;
 class Recorder;
 class THintPanel;
 class THotkeyHelper;
-class TScreenOverlays;
 class TTheme;
 class TTrayIconFMX;
 
@@ -62,6 +64,8 @@ public:
     virtual void SetStayOnTop(bool on) = 0;
     /// Shows the dialog modally; true when it closed with OK.
     virtual bool Execute() = 0;
+    /// A registered hot key pressed while the dialog shows: the focused hot-key field takes it.
+    virtual void DoHotkeyPressed(TExShortcut Key) = 0;
 };
 
 /// What the window is given from outside.
@@ -80,6 +84,11 @@ struct TMainWindowServices {
     QStringList Arguments;
     /// Ends the application (a denied permission); empty: the Qt event loop ends with status 0.
     std::function<void()> Terminate;
+    /// Makes the screen overlays the window shows actions with; empty: the engine's overlay forms.
+    std::function<std::unique_ptr<IScreenOverlays>()> MakeScreenOverlays;
+    /// Wakes the window's own timers (the tray animation, the overlays) at a moment of the platform clock;
+    /// empty: Qt timers.
+    TWakeAt WakeAt;
 };
 
 /// The start-up option word (`CmdExtraData`): bits the window reads. Stored nowhere.
@@ -181,7 +190,59 @@ public:
     void MergeMouseMoves();
     /// Caption, status bar, command states and tray icon.
     void UpdateUI();
+
+    // ==== Hot keys, notifications, tray icon ====
+
+    /// The callback of the window's hot-key helper (main thread).
+    void DoHotkey(TExShortcut Hotkey);
+    /// A click on a notification no action waited for; the player has stopped and withdraws it afterwards.
+    void DoNotificationResponse(TBubbleType kind, const QString& id);
+    void NotificationResponse(TBubbleType kind, const QString& id) override { DoNotificationResponse(kind, id); }
+    /// The tray pictures of the system's theme again; the icon shows the current state.
+    void LoadTrayIcons();
+    /// Picture and hint of the tray icon by the state: a program with administrator rights in front, else
+    /// recording (the animation), paused, playing or idle.
     void UpdateTrayIcon();
+    void StartTrayAnimation();
+    void StopTrayAnimation();
+    /// One tick of the recording animation: the two frames alternate.
+    void AnimTimerTimer();
+    [[nodiscard]] bool TrayAnimating() const { return AnimTimer != nullptr && AnimTimer->Enabled(); }
+    /// The tray menu's default item: run with administrator rights, else install the update, else open the
+    /// window, the first that is visible.
+    void UpdateTrayDefaultItem();
+    void DoTrayClick();
+    void DoTrayDoubleClick();
+    /// Runs the program with administrator rights. A program never restarts itself with other rights here.
+    void RunAsAdminActExecute();
+    /// Installs the downloaded update that waits (its file, `InstallFilePath`, exists).
+    virtual void InstallStagedUpdate();
+    [[nodiscard]] bool UpdateFileWaiting() const;
+    /// The web page the last update check reported; opened only when it is an https address.
+    QString UpdateWebPage;
+    void OpenUpdateWebPage();
+    /// The item of the install-update command in the tray menu, when that command exists (not owned).
+    QAction* InstallUpdateItem = nullptr;
+
+    // ==== Action overlays ====
+
+    /// Shows the overlay of the action's kind (click marker, path, pixel marker, region) and hides the
+    /// others; nothing while the list's cell editor is open, recording or playing, or without an action.
+    void ShowActionOverlay(const TMacroAction* Act);
+    /// The selection timer's preview: the overlay of the current row's action.
+    void PreviewSelectedAction();
+    void ShowClickOverlay(const TMacroAction* Act);
+    void ShowPathOverlay(const TMacroAction* Act);
+    void ShowRegionOverlay(const TMacroAction* Act, bool AutoHide, uint32_t Color);
+    void ShowPixelOverlay(const TMacroAction* Act, bool AutoHide);
+    [[nodiscard]] QPoint WindowShiftAtIndex(int Index, TMacroFile* Doc);
+    [[nodiscard]] TOSXWindowInfo PrecedingWindowInfo(int Index, TMacroFile* Doc);
+    bool ActionSearchRect(const TMacroAction* Act, QRect& R);
+    [[nodiscard]] int HeldButtonBefore(const TMacroAction* Act, int Index);
+    /// The pointer lies inside the list over the row of the action at Index of Doc (null: the current one).
+    [[nodiscard]] bool IsPointerOverActionRow(int Index, TMacroFile* Doc);
+    [[nodiscard]] QPoint PathPointOfAction(int Index, bool Start, TMacroFile* Doc);
+    [[nodiscard]] IScreenOverlays& overlays() { return *m_overlays; }
 
     // ==== Commands ====
 
@@ -354,10 +415,7 @@ private:
     void RecordBehindRows();
     void UpdateActions();
     void UpdateCaption();
-    void TrayLeftClick();
-    void TrayDoubleClick();
     void Terminate();
-    void DoHotkey(TExShortcut Hotkey);
     [[nodiscard]] TSettingsContext SettingsContext();
     void CaptureSettings();
     [[nodiscard]] int LanguageId() const;
@@ -372,7 +430,9 @@ private:
     std::unique_ptr<Player> m_player;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<THotkeyHelper> HK;
-    std::unique_ptr<TScreenOverlays> m_overlays;
+    std::unique_ptr<IScreenOverlays> m_overlays;
+    std::unique_ptr<TOverlayTimer> AnimTimer;
+    int AnimIndex = 0;
     std::unique_ptr<TTrayIconFMX> TrayIcon;
     std::unique_ptr<IPrefsDialog> m_prefs;
     THintPanel* HintPanel = nullptr;

@@ -257,12 +257,6 @@ void TqvMainFMX::UpdateHotkeyRegistration()
     }
 }
 
-void TqvMainFMX::DoHotkey(TExShortcut Hotkey)
-{
-    // The routing of a pressed hot key to its command is the hot-key handler's; nothing is bound yet.
-    (void)Hotkey;
-}
-
 // ==== The state helpers of the play loop ================================================================
 
 void TqvMainFMX::UpdatePlayButton()
@@ -372,35 +366,10 @@ void TqvMainFMX::UpdateActions()
     UpdatePlayButton();
 }
 
-void TqvMainFMX::UpdateTrayIcon()
-{
-    if (TrayIcon == nullptr)
-        return;
-    if (fRecording || fTempRecording) {
-        TrayIcon->SetImageIndex(1);
-        TrayIcon->SetHint(UiText(700));
-    } else if (Paused()) {
-        TrayIcon->SetImageIndex(3);
-        TrayIcon->SetHint(UiText(701));
-    } else if (Playing()) {
-        TrayIcon->SetImageIndex(2);
-        TrayIcon->SetHint(UiText(702));
-    } else {
-        TrayIcon->SetImageIndex(0);
-        TrayIcon->SetHint(windowTitle());
-    }
-}
-
 bool TqvMainFMX::HideInTray() const
 {
     // Without a tray to come back through, the window only minimizes.
     return m_settings.MinimizeToTray && TrayIcon != nullptr && TrayIcon->Available();
-}
-
-void TqvMainFMX::ActivateOwnProcess()
-{
-    raise();
-    activateWindow();
 }
 
 // ==== Preferences and help ==============================================================================

@@ -116,6 +116,17 @@ void TTrayIcon::menuClick(int tag)
         item->trigger();
 }
 
+void TTrayIcon::SetDefaultItem(const QAction* item)
+{
+    if (m_menu == nullptr)
+        return;
+    QAction* entry = nullptr;
+    for (int i = 0; i < fPopup.size() && item != nullptr; ++i)
+        if (fPopup[i] == item)
+            entry = m_entries[i];
+    m_menu->setDefaultAction(entry);
+}
+
 void TTrayIcon::SetHint(const QString& hint)
 {
     fHint = hint;

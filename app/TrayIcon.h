@@ -62,6 +62,9 @@ public:
     /// enabled; a tag outside the popup (the popup changed since the menu was built) does nothing.
     void menuClick(int tag);
     [[nodiscard]] QMenu* Menu() const { return m_menu.get(); }
+    /// Marks the entry of the popup item `item` as the menu's default entry; an item outside the popup (or
+    /// null) leaves the menu without one.
+    void SetDefaultItem(const QAction* item);
 
     [[nodiscard]] const QString& Hint() const { return fHint; }
     void SetHint(const QString& hint);
@@ -91,6 +94,7 @@ public:
 
     void SetPopup(const QList<QAction*>& popup) { TrayIcon.SetPopup(popup); }
     void UpdatePopup() { TrayIcon.UpdatePopup(); }
+    void SetDefaultItem(const QAction* item) { TrayIcon.SetDefaultItem(item); }
     /// The pictures, one per pattern; drawn only while a list is set. Not owned.
     void SetImageList(const QList<QIcon>* images);
     /// Index into ImageFiles(); -1 shows nothing new. Setting the current value draws nothing again.

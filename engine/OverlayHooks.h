@@ -43,10 +43,11 @@ public:
     virtual void ShowClickMarker(int ActPos, const QPoint& Point, int Button, int64_t Color,
                                  TMacroSelectedCallback Callback) = 0;
     /// The path of Action alone (StartAct < 0) or of the actions StartAct to EndAct of its document, with an
-    /// arrowhead at its end; Offset shifts it by how far its window moved.
+    /// arrowhead at its end; Offset shifts it by how far its window moved. With MaxSide > 0 the path is made
+    /// visible only when its form is at most MaxSide points wide and high (a larger one is prepared, not shown).
     virtual void ShowMousePath(const TMacroAction& Action, int StartAct, int EndAct, int Button, const QPoint& Offset,
                                TPathMode PathMode, TGetActionPosCallback ActionPosCallback,
-                               TMacroSelectedCallback Callback) = 0;
+                               TMacroSelectedCallback Callback, int MaxSide) = 0;
     /// A rectangle outlined and tinted in FillColor (0xAARRGGBB); with AutoHide it hides itself after 3200 ms
     /// and then calls OnHidden (which may be empty).
     virtual void ShowRegionFlash(const QRect& R, bool AutoHide, uint32_t FillColor,

@@ -269,7 +269,7 @@ public:
     void WaitAfterWindowMove();
     /// The pixel marker at the action's point shifted by its window's move; nothing without overlays, or with
     /// AutoHide while overlays are switched off.
-    void ShowPixelOverlay(TMacroAction* Act, bool AutoHide);
+    void ShowPixelOverlay(const TMacroAction* Act, bool AutoHide);
     /// The key handling of the hot-key and text waits: the owner of the input hook during playback forwards
     /// each key event here (a wait without such an owner watches the keys itself). Ends the running wait when
     /// the awaited shortcut is pressed or the typed characters end with the awaited text.

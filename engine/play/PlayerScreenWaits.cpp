@@ -87,7 +87,7 @@ private:
 
 // ---- Overlay ---------------------------------------------------------------------------------------------
 
-void Player::ShowPixelOverlay(TMacroAction* Act, bool AutoHide)
+void Player::ShowPixelOverlay(const TMacroAction* Act, bool AutoHide)
 {
     if (m_overlays == nullptr || (AutoHide && !fShowOverlayVis))
         return;

@@ -42,12 +42,14 @@ void TScreenOverlays::ShowClickMarker(int ActPos, const QPoint& Point, int Butto
 
 void TScreenOverlays::ShowMousePath(const TMacroAction& Action, int StartAct, int EndAct, int Button,
                                     const QPoint& Offset, TPathMode PathMode, TGetActionPosCallback ActionPosCallback,
-                                    TMacroSelectedCallback Callback)
+                                    TMacroSelectedCallback Callback, int MaxSide)
 {
     m_path.reset();
     m_path = std::make_unique<TAnimMoveForm>(m_context);
     m_path->InitData(Action, StartAct, EndAct, Button, Offset, PathMode, std::move(ActionPosCallback),
                      std::move(Callback));
+    if (MaxSide > 0 && (m_path->width() > MaxSide || m_path->height() > MaxSide))
+        return;
     m_path->show();
 }
 

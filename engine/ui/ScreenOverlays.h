@@ -24,7 +24,7 @@ public:
                          TMacroSelectedCallback Callback) override;
     void ShowMousePath(const TMacroAction& Action, int StartAct, int EndAct, int Button, const QPoint& Offset,
                        TPathMode PathMode, TGetActionPosCallback ActionPosCallback,
-                       TMacroSelectedCallback Callback) override;
+                       TMacroSelectedCallback Callback, int MaxSide = 0) override;
     void ShowRegionFlash(const QRect& R, bool AutoHide, uint32_t FillColor, std::function<void()> OnHidden) override;
     void FreeAll() override;
 

@@ -15,6 +15,7 @@
 #include "app/MainActionList.h"
 #include "app/MainWindow.h"
 #include "app/Theme.h"
+#include "engine/OverlayHooks.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/Player.h"
 #include "model/ActionListTexts.h"
@@ -39,12 +40,14 @@ public:
         return exportResult;
     }
     void ShowExportHint() override { ++exportHints; }
+    void InstallStagedUpdate() override { ++installs; }
     using TqvMainFMX::AskSaveChanges;
     using TqvMainFMX::SaveActExecute;
 
     int exports = 0;
     bool exportResult = true;
     int exportHints = 0;
+    int installs = 0;
 };
 
 /// A preferences dialog that answers from a script and records how it was opened.
@@ -52,6 +55,7 @@ struct FakePrefs final : IPrefsDialog {
     struct Log {
         int made = 0;
         QList<QPair<int, int>> opened; // (help index, tab)
+        QList<TExShortcut> hotkeys;    // keys handed to the open dialog
         bool visible = false;
         bool answer = true;
         std::function<void()> whileShown;
@@ -59,6 +63,7 @@ struct FakePrefs final : IPrefsDialog {
     explicit FakePrefs(Log& log) : m_log(log) { ++m_log.made; }
     void PrepareBubbleHelp(int HelpIndex, int TabIndex) override { m_log.opened.append({HelpIndex, TabIndex}); }
     bool IsVisible() override { return m_log.visible; }
+    void DoHotkeyPressed(TExShortcut Key) override { m_log.hotkeys.append(Key); }
     void SetStayOnTop(bool) override {}
     bool Execute() override
     {
@@ -79,6 +84,10 @@ struct WindowFixture {
     FakeTrayBackend::State tray;
     FakePrefs::Log prefs;
     int terminated = 0;
+    /// Set before make(): the overlays the window shows actions with (empty: the engine's forms), and the
+    /// window's timers on the virtual clock (else on Qt's).
+    std::function<std::unique_ptr<IScreenOverlays>()> makeOverlays;
+    bool virtualTimers = false;
     std::unique_ptr<TestWindow> window;
 
     WindowFixture()
@@ -114,6 +123,9 @@ struct WindowFixture {
         services.MakeTrayBackend = [this] { return std::make_unique<FakeTrayBackend>(tray); };
         services.MakePrefsDialog = [this](QWidget*) { return std::make_unique<FakePrefs>(prefs); };
         services.Terminate = [this] { ++terminated; };
+        services.MakeScreenOverlays = makeOverlays;
+        if (virtualTimers)
+            services.WakeAt = [this](int64_t at, std::function<void()> fn) { fake->fakeClock().callAt(at, std::move(fn)); };
         window = std::make_unique<TestWindow>(std::move(services));
     }
 

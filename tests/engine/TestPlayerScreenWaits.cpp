@@ -43,7 +43,7 @@ public:
     void HidePixelMarker() override { calls.append(QStringLiteral("hide pixel")); }
     void ShowClickMarker(int, const QPoint&, int, int64_t, TMacroSelectedCallback) override {}
     void ShowMousePath(const TMacroAction&, int, int, int, const QPoint&, TPathMode, TGetActionPosCallback,
-                       TMacroSelectedCallback) override
+                       TMacroSelectedCallback, int) override
     {
     }
     void ShowRegionFlash(const QRect&, bool, uint32_t, std::function<void()>) override {}

@@ -3,17 +3,21 @@
 // stops; the rows show; Play plays it all into a fresh qv-testapp. Also the tray icon in a tray (trayer).
 // Runs in a temporary home on a private D-Bus (see CMakeLists.txt). With QV_SCREENSHOT_DIR set, pictures of
 // the screen at each step are written there.
+#include "app/ActionListView.h"
 #include "app/MainActionList.h"
 #include "app/MainWindow.h"
 #include "app/ProcessHooks.h"
 #include "app/QtDialogService.h"
 #include "app/Theme.h"
 #include "app/TrayIcon.h"
+#include "engine/OverlayHooks.h"
 #include "engine/play/ActionKindIds.h"
+#include "engine/ui/ScreenOverlays.h"
 #include "model/ActionListTexts.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "platform/Platform.h"
+#include "platform/Windows.h"
 #include "tests/platform/X11TestApp.h"
 #include "tests/support/TempHome.h"
 
@@ -70,6 +74,29 @@ QRect windowGeometry(const QString& className)
             values[QString::fromLatin1(pair[0])] = pair[1].toInt();
     }
     return QRect(values.value(u"X"_qs), values.value(u"Y"_qs), values.value(u"WIDTH"_qs), values.value(u"HEIGHT"_qs));
+}
+
+/// An action of the window's document, appended as a recording would.
+TMacroAction* append(TqvMainFMX& window, int kind, int p1, int p2, int p3, int p4)
+{
+    auto action = std::make_unique<TMacroAction>(&window.Document());
+    action->SetActionType(TActionType(kind));
+    action->SetParam1(p1);
+    action->SetParam2(p2);
+    action->SetParam3(p3);
+    action->SetParam4(p4);
+    action->SetCount(1);
+    const MacroActionList& list = window.Document().ActionList();
+    return window.AppendAction(std::move(action), list.Count() > 0 ? list[list.Count() - 1] : nullptr);
+}
+
+/// The window titled `title` in the platform's window list; an entry with wid 0 when there is none.
+platform::WindowEntry windowTitled(platform::PlatformServices& platform, const QString& title)
+{
+    for (const platform::WindowEntry& entry : platform.windows->windowsFrontToBack())
+        if (entry.title.value_or(QString()) == title)
+            return entry;
+    return {};
 }
 
 int colourCount(const QRect& rect)
@@ -175,6 +202,75 @@ private slots:
         QCOMPARE(window.statusLabel(StatusLabel::Count)->text(), FormatUiText(UiText(691), {QString::number(rows)}));
         QCOMPARE(fresh.named(u"press"_qs).size(), qsizetype(1));
         screenshot(u"3-played"_qs);
+        window.SetModified(false);
+    }
+
+    void playHotkeyPlaysWhileAnotherProgramHasTheFocus()
+    {
+        TMainWindowServices services;
+        services.Platform = m_platform.get();
+        services.Dialogs = &m_dialogs;
+        services.Theme = &m_theme;
+        services.Terminate = [] {};
+        TqvMainFMX window(std::move(services));
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        // Ctrl+Shift+F9 (F9 is key code 101) as the play key; Ctrl+Alt+F-keys would switch the console.
+        window.SetHotkey(TqvMainFMX::THotkeyKind::Play, TExShortcut(0x0400 | 0x0200 | 101));
+
+        TestApp app(targetArgs());
+        const QRect button = widgetRect(app, u"go"_qs);
+        QVERIFY(!button.isEmpty());
+        append(window, ak::MouseClick, 0, 0, button.center().x(), button.center().y());
+        append(window, ak::KeyPress, 0, 0, 0, 0); // the key "a"
+        QCOMPARE(window.RowCount(), 2);
+        QVERIFY(xdotool({u"search"_qs, u"--name"_qs, u"^Target$"_qs, u"windowfocus"_qs, u"--sync"_qs}));
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F9"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(app.named(u"clicked"_qs).size() == 1 && typed(app) == u"a"_qs, 20000);
+        QTRY_VERIFY(!window.Playing());
+        window.SetModified(false);
+    }
+
+    void markerFollowsTheMovedWindow()
+    {
+        TMainWindowServices services;
+        services.Platform = m_platform.get();
+        services.Dialogs = &m_dialogs;
+        services.Theme = &m_theme;
+        services.Terminate = [] {};
+        TqvMainFMX window(std::move(services));
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+
+        TestApp app(targetArgs());
+        QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
+        platform::WindowEntry target;
+        QTRY_VERIFY((target = windowTitled(*m_platform, u"Target"_qs)).wid != 0);
+        const QRect recorded = target.bounds;
+        // Recorded: the target window at its place, then a click 60 points into it.
+        TMacroAction* change = append(window, ak::WindowChange, recorded.x(), recorded.y(), recorded.width(),
+                                      recorded.height());
+        change->SetText(target.owner.value_or(QString()) + u"|Target|"_qs);
+        window.RefreshRow(change);
+        append(window, ak::MouseClick, 0, 0, recorded.x() + 60, recorded.y() + 60);
+
+        // The user moves the target 100 points to the right, then selects the click's row.
+        QVERIFY(xdotool({u"search"_qs, u"--name"_qs, u"^Target$"_qs, u"windowmove"_qs, u"--sync"_qs,
+                         QString::number(recorded.x() + 100), QString::number(recorded.y())}));
+        QTRY_COMPARE(windowTitled(*m_platform, u"Target"_qs).bounds.topLeft(), recorded.topLeft() + QPoint(100, 0));
+        QCOMPARE(window.WindowShiftForAction(window.ActionOfRow(1)), QPoint(100, 0));
+        ActionListView& view = window.actionList().ListView();
+        const QPoint row = view.viewport()->mapToGlobal(view.visualRect(view.model()->index(1, 2)).center());
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(row.x()), QString::number(row.y())}));
+        QTest::qWait(100);
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        auto& overlays = static_cast<TScreenOverlays&>(window.overlays());
+        QTRY_VERIFY(overlays.ClickMarker() != nullptr && overlays.ClickMarker()->isVisible());
+        const TAnimForm& marker = *overlays.ClickMarker();
+        QCOMPARE(marker.pos() + marker.Center, recorded.topLeft() + QPoint(160, 60));
+        screenshot(u"5-shifted-marker"_qs);
         window.SetModified(false);
     }
 

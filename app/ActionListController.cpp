@@ -753,27 +753,36 @@ TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::
     return act;
 }
 
-TMacroAction* ActionListController::AppendKeyPress(TExShortcut Shortcut, bool ShowInList)
+std::vector<std::unique_ptr<TMacroAction>> ActionListController::HotKeyActions(TMacroFile* owner,
+                                                                               TExShortcut Shortcut)
 {
-    TMacroAction* last = nullptr;
-    auto append = [&](int kind, int keyCode, int down) {
-        auto a = std::make_unique<TMacroAction>(m_doc);
+    std::vector<std::unique_ptr<TMacroAction>> actions;
+    auto add = [&](int kind, int keyCode, int down) {
+        auto a = std::make_unique<TMacroAction>(owner);
         a->SetActionType(TActionType(kind));
         a->SetParam1(keyCode);
         if (kind == ak::Key)
             a->SetParam3(down);
         a->SetCount(1);
-        last = AppendAction(std::move(a), true, ShowInList, true);
+        actions.push_back(std::move(a));
     };
     for (const ModifierOrder& m : kModifierOrder)
         if (Shortcut & m.bit)
-            append(ak::Key, m.keyCode, 1);
+            add(ak::Key, m.keyCode, 1);
     const int keyCode = Shortcut & ExShortcut::KeyMask;
     if (keyCode <= 254)
-        append(ak::KeyPress, keyCode, 0);
+        add(ak::KeyPress, keyCode, 0);
     for (auto it = std::rbegin(kModifierOrder); it != std::rend(kModifierOrder); ++it)
         if (Shortcut & it->bit)
-            append(ak::Key, it->keyCode, 0);
+            add(ak::Key, it->keyCode, 0);
+    return actions;
+}
+
+TMacroAction* ActionListController::AppendKeyPress(TExShortcut Shortcut, bool ShowInList)
+{
+    TMacroAction* last = nullptr;
+    for (auto& a : HotKeyActions(m_doc, Shortcut))
+        last = AppendAction(std::move(a), true, ShowInList, true);
     return last;
 }
 

@@ -177,6 +177,11 @@ public:
     /// its path's last point, an anchor in a collapsed group for the group's last member. Returns it.
     TMacroAction* InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action, bool ShowInList,
                                     bool ExpandGroup);
+    /// The key actions that type the shortcut, in order: a key down for each modifier held (Command 55,
+    /// Control 59, Option 58, Shift 56), a key press of the key code unless it is above 254 (a shortcut of
+    /// modifiers only), and the key ups in the reverse order. Owned by `owner`, in no list yet.
+    [[nodiscard]] static std::vector<std::unique_ptr<TMacroAction>> HotKeyActions(TMacroFile* owner,
+                                                                                  TExShortcut Shortcut);
     /// Appends the key actions that type the shortcut; returns the last one. Alias AppendHotKeyActions.
     TMacroAction* AppendKeyPress(TExShortcut Shortcut, bool ShowInList);
     /// The value column's text.
@@ -192,6 +197,25 @@ public:
     [[nodiscard]] QString UniqueLabelName(const QString& Text, const TMacroAction* except = nullptr) const;
     /// A finished cell edit: column 4 the label (made unique), column 5 the comment.
     void ActListEditingDone(int Col, int Row, const QString& Text);
+
+    // ---- Groups and the selection (ActionListGroups.cpp) ----
+
+    /// Releases the former members of Action's group after Action stopped leading it: Action and the actions
+    /// that followed it as members join the group of the position before Action (none when that position lies
+    /// in no group); an ungrouped action behind them joins that group too, or ends the walk without one. The
+    /// walk stops at the next leader and after an action that still closes a group.
+    void DetachGroupFollowers(TMacroAction* Action);
+    /// Every selected row whose action exists lies in one group: each such action has a leader (or leads)
+    /// and all leaders are the same. True when no selected row has an action.
+    [[nodiscard]] bool SelectionInOneGroup() const;
+    /// Some selected row's action carries a breakpoint.
+    [[nodiscard]] bool SelectionHasBreakpoint() const;
+    /// The current action is enabled; true without a current row.
+    [[nodiscard]] bool CurrentRowEnabled() const;
+    /// The current action belongs to a group or leads one.
+    [[nodiscard]] bool CurrentRowInGroup() const;
+    /// Some selected row holds a mouse move with a recorded path (hidden points behind it).
+    [[nodiscard]] bool SelectionHasMousePath() const;
 
     // ---- View filter and navigation ----
 

@@ -5,12 +5,14 @@
 
 #include "app/AccExDlg.h"
 #include "app/ActionListController.h"
+#include "app/ActionListEditor.h"
 #include "app/ActionListDelegate.h"
 #include "app/ActionListView.h"
 #include "app/AppPaths.h"
 #include "app/BuildInfo.h"
 #include "app/HintPanel.h"
 #include "app/MainActionList.h"
+#include "model/UndoEngine.h"
 #include "app/Theme.h"
 #include "app/TrayIcon.h"
 #include "app/WebLinks.h"
@@ -169,6 +171,7 @@ void TqvMainFMX::FormCreate()
     };
     hooks.Now = [&platform] { return platform.clock->monoMs(); };
     m_list = CreateEditorActionList(*m_document, std::move(hooks));
+    CreateEditing();
     m_player = std::make_unique<Player>(platform, static_cast<IPlaybackHost&>(*this));
     m_recorder = std::make_unique<Recorder>(platform, m_player->Input(), static_cast<IRecorderHost&>(*this));
     m_recorder->AttachPlayer(m_player.get());
@@ -695,6 +698,8 @@ void TqvMainFMX::ClearDocument()
     word &= std::uint16_t(~((1u << 1) | (1u << 2) | (0x1Fu << 10) | (1u << 7)));
     m_document->SetCmdExtraData(word);
     fCurrentFileName.clear();
+    if (m_undoEngine != nullptr)
+        m_undoEngine->Clear();
     fModified = false;
     UpdateUI();
 }
@@ -862,6 +867,9 @@ TMacroAction* TqvMainFMX::AppendAction(std::unique_ptr<TMacroAction> action, TMa
 TMacroAction* TqvMainFMX::InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action)
 {
     TMacroAction* added = m_list->InsertActionAfter(after, std::move(action));
+    // A recording inserted into the document without undo steps: later steps would hit shifted indexes.
+    if (added != nullptr)
+        m_undoEngine->Clear();
     SetModified(true);
     return added;
 }
@@ -878,25 +886,9 @@ void TqvMainFMX::RemoveActionRow(TMacroAction* action)
 
 void TqvMainFMX::DeleteAction(int index)
 {
-    MacroActionList& list = m_document->ActionList();
-    if (index < 0 || index >= list.Count())
-        return;
-    TMacroAction* last = m_list->PathEndAction(list[index]);
-    const int lastIndex = std::max(index, list.IndexOf(last));
-    // Rows first, while their actions still exist; the selection follows each removed row as it was
-    // before the row went.
-    for (int i = lastIndex; i >= index; --i) {
-        const int row = m_list->RowOfAction(list[i]);
-        if (row < 0)
-            continue;
-        const std::vector<int> selected = m_list->SelectedRows();
-        const int grid = m_list->GridRow();
-        m_list->RemoveActionRow(list[i]);
-        const TSelectionAfterDelete after = SelectionAfterDelete(selected, grid, row);
-        m_list->SetSelection(after.Selected, after.GridRow);
-    }
-    for (int i = lastIndex; i >= index; --i)
-        list.Delete(i);
+    // The recorder's and the optimiser's removals record no step: the history's indexes no longer hold.
+    if (DeleteAction(nullptr, index, -1, false, false))
+        m_undoEngine->Clear();
 }
 
 bool TqvMainFMX::CharsAsText() const

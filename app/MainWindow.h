@@ -41,6 +41,7 @@ namespace qv {
 namespace platform {
 struct PlatformServices;
 }
+class ActionListEditor;
 class IDialogService;
 class IMainActionList;
 class ISecretStore;
@@ -52,6 +53,7 @@ class THintPanel;
 class THotkeyHelper;
 class TTheme;
 class TTrayIconFMX;
+class TUndoEngine;
 
 /// The preferences dialog as the window drives it: made once, on first use, and kept for the run.
 class IPrefsDialog
@@ -270,6 +272,22 @@ public:
     void SettingsCommand();
     void HelpCommand();
 
+    // ==== Editing the document (MainWindowEditing.cpp) ====
+
+    /// The history of the list's edits; its change event is DoUndoChange.
+    [[nodiscard]] TUndoEngine& UndoEngine() { return *m_undoEngine; }
+    [[nodiscard]] ActionListEditor& listEditor() { return *m_editor; }
+    /// Inserts the action (and with Multi the editor's further results) at the current position; see
+    /// ActionListEditor::InsertActionEx. Returns the last action added, null when none.
+    TMacroAction* InsertActionEx(std::unique_ptr<TMacroAction> Action, bool Multi, bool AddUndo, bool ShowInList);
+    /// Removes one action with its collapsed members or path points; see ActionListEditor::DeleteAction.
+    bool DeleteAction(TMacroAction* Action, int Index, int Row, bool AddUndo, bool KeepMembers);
+    /// Removes every selected action in one undo step; returns the first selected row.
+    int DeleteSelectedActions();
+    [[nodiscard]] bool SelectionHasMousePath() const;
+    /// The undo engine changed: the Undo and Redo commands follow it (enabled state and captions).
+    void DoUndoChange(TUndoEngine* Sender);
+
     // ==== Preferences, help, hints ====
 
     void DoShowPrefs(int HelpIndex, int TabIndex);
@@ -398,6 +416,8 @@ private:
     void CreateCommands();
     void CreateControls();
     void CreateTrayIcon();
+    /// The undo engine and the list editor over the list's controller (after the list exists).
+    void CreateEditing();
     [[nodiscard]] bool StartMinimized() const;
     /// The document's repeat count for Play and Play without breakpoints.
     [[nodiscard]] int RunRepeatCount() const;
@@ -426,7 +446,9 @@ private:
     TTheme* m_theme = nullptr;
     TAppSettings m_settings;
     std::unique_ptr<TMacroFile> m_document;
+    std::unique_ptr<TUndoEngine> m_undoEngine;
     std::unique_ptr<IMainActionList> m_list;
+    std::unique_ptr<ActionListEditor> m_editor;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<THotkeyHelper> HK;

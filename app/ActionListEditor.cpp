@@ -1,0 +1,252 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ActionListEditor.h"
+
+#include "app/ActionListController.h"
+#include "dialogs/EditorContext.h"
+#include "engine/play/ActionKindIds.h"
+#include "model/ExShortcuts.h"
+#include "model/MacroActions.h"
+#include "model/Translate.h"
+#include "model/UndoEngine.h"
+
+#include <algorithm>
+
+namespace qv {
+
+QString UndoCaption(int textId, int stepName)
+{
+    const QString text = UiText(textId);
+    if (stepName < 1)
+        return text;
+    return text + QStringLiteral(" \"") + UiText(stepName) + QLatin1Char('"');
+}
+
+ActionListEditor::ActionListEditor(ActionListController& list, TUndoEngine& undo, ActionListEditorHooks hooks)
+    : m_list(list), m_undo(undo), m_hooks(std::move(hooks))
+{
+}
+
+void ActionListEditor::switchFilterOn(int kind)
+{
+    TMacroFile* doc = m_list.Document();
+    switch (kind) {
+    case ak::MouseMove: doc->SetShowMouseMoves(true); break;
+    case 1: case 2: case ak::MouseClick: case 18: doc->SetShowMouseClicks(true); break;
+    case ak::Key: case ak::KeyPress: case 6: case 10: case ak::HotkeyPress: doc->SetShowKeys(true); break;
+    case ak::Wait: case 14: case 15: case 19: case 45: doc->SetShowSleeps(true); break;
+    case 8: case 16: doc->SetShowFocus(true); break;
+    case 30: case 31: doc->SetShowNotifs(true); break;
+    default: return;
+    }
+    m_list.DoViewFilterChanged();
+}
+
+TMacroAction* ActionListEditor::InsertActionEx(std::unique_ptr<TMacroAction> Action, bool Multi, bool AddUndo,
+                                               bool ShowInList)
+{
+    m_list.LastAction = nullptr;
+    TMacroFile* doc = m_list.Document();
+    if (!Action || doc == nullptr)
+        return nullptr;
+    const int firstKind = Action->ActionType();
+    if (firstKind != -1 && !doc->IsKindActive(firstKind))
+        switchFilterOn(firstKind);
+    if (AddUndo)
+        m_undo.StartComlexAction(UndoName::CreateAction);
+
+    std::vector<std::unique_ptr<TMacroAction>> actions;
+    actions.push_back(std::move(Action));
+    if (Multi) {
+        auto& extra = EditorContext().MultiActions;
+        for (auto& a : extra)
+            if (a)
+                actions.push_back(std::move(a));
+        extra.clear();
+    }
+
+    const bool append = m_list.GridRow() < 0 && AddUndo && !InsertFirst;
+    TMacroAction* prev = m_list.CurrentAction();
+    TMacroAction* last = nullptr;
+    const auto place = [&](std::unique_ptr<TMacroAction> a) {
+        TMacroAction* placed = append ? m_list.AppendAction(std::move(a), true, ShowInList, true)
+                                      : m_list.InsertActionAfter(prev, std::move(a), ShowInList, true);
+        if (placed == nullptr)
+            return;
+        prev = last = placed;
+        if (AddUndo)
+            m_undo.AddUserAction(UserAction::Inserted, -1, m_list.IndexOfAction(placed), placed, nullptr);
+    };
+    for (auto& a : actions) {
+        if (a->ActionType() == ak::HotkeyPress) {
+            // Never stored itself: the key actions that type its shortcut take its place, each one an undo step
+            // of its own so that Undo takes all of them away.
+            for (auto& key : ActionListController::HotKeyActions(doc, TExShortcut(a->Param1())))
+                place(std::move(key));
+            a.reset();
+        } else {
+            place(std::move(a));
+        }
+    }
+
+    if (firstKind == ak::MouseMove && !AddUndo)
+        JoinMouseMovePaths(false);
+    if (AddUndo)
+        m_undo.EndComlexAction();
+    m_list.LastAction = nullptr;
+    if (last != nullptr && last->Visible()) {
+        const int row = m_list.RowOfAction(last);
+        if (row >= 0)
+            m_list.SelectAndShowRow(row);
+    }
+    if (m_list.Hooks().UpdateUI)
+        m_list.Hooks().UpdateUI();
+    return last;
+}
+
+void ActionListEditor::JoinMouseMovePaths(bool AddUndo)
+{
+    int runStart = -1;
+    for (int row = 0; row < m_list.RowCount();) {
+        TMacroAction* a = m_list.ActionOfRow(row);
+        if (a->ActionType() != ak::MouseMove || a->Param5() > 0) {
+            runStart = -1;
+            ++row;
+            continue;
+        }
+        // A path is a run of document neighbours: a move whose row follows the run's last row but which does not
+        // directly follow the run's last point in the document starts a path of its own.
+        const TMacroAction* above = row > 0 ? m_list.ActionOfRow(row - 1) : nullptr;
+        const bool adjacent = above != nullptr && m_list.IndexOfAction(a) == m_list.MousePathEndIndex(above) + 1;
+        if (runStart < 0 || !adjacent || !a->LabelName().isEmpty() || !a->Group().isEmpty()) {
+            runStart = row;
+            ++row;
+            continue;
+        }
+        m_list.RemoveActionRow(a, row, true);
+        m_list.WriteRowCells(m_list.ActionOfRow(runStart), runStart);
+        if (AddUndo) {
+            const int index = m_list.IndexOfAction(a);
+            m_undo.AddUserAction(UserAction::FoldedMove, index, index, a, nullptr);
+        }
+    }
+}
+
+void ActionListEditor::removeFollower(int index, int stepIndex, bool AddUndo)
+{
+    MacroActionList& list = m_list.Document()->ActionList();
+    TMacroAction* follower = list[index];
+    if (AddUndo)
+        m_undo.AddUserAction(UserAction::Deleted, stepIndex, -1, follower, nullptr);
+    if (m_hooks.RemoveFromCutList)
+        m_hooks.RemoveFromCutList(follower);
+    if (m_hooks.ForgetPausedAction)
+        m_hooks.ForgetPausedAction(follower);
+    if (m_list.LastAction == follower)
+        m_list.LastAction = nullptr;
+    m_list.RemoveActionRow(follower, -1, true);
+    follower->PrepareForDestruction();
+    list.Delete(index);
+}
+
+bool ActionListEditor::DeleteAction(TMacroAction* Action, int Index, int Row, bool AddUndo, bool KeepMembers)
+{
+    TMacroFile* doc = m_list.Document();
+    if (doc == nullptr || (Action == nullptr && Index < 0))
+        return false;
+    MacroActionList& list = doc->ActionList();
+    if (Action != nullptr) {
+        if (Index < 0 || Index >= list.Count() || list[Index] != Action)
+            Index = m_list.IndexOfAction(Action);
+    } else if (Index < list.Count()) {
+        Action = list[Index];
+    }
+    if (Action == nullptr || Index < 0 || Index >= list.Count())
+        return false;
+
+    if (AddUndo)
+        m_undo.AddUserAction(UserAction::Deleted, Index, -1, Action, nullptr);
+    if (m_hooks.RemoveFromCutList)
+        m_hooks.RemoveFromCutList(Action);
+
+    // The end of an expanded group moves back to the action before, when that one stays in the group.
+    if (Index > 0) {
+        TMacroAction* leader = Action->ChildOfGroup();
+        if (leader != nullptr && leader->Expanded() && !leader->MarkedForDelete()) {
+            const TMacroAction* end = Action->ActionType() == ak::MouseMove ? m_list.PathEndAction(Action) : Action;
+            TMacroAction* before = list[Index - 1];
+            if (end != nullptr && end->EndOfGroup() && before->GroupAction() == leader)
+                before->SetEndOfGroup(true);
+        }
+    }
+
+    if (!KeepMembers) {
+        TMacroAction* leader = Action->GroupAction();
+        if (leader != nullptr && !leader->Expanded()) {
+            while (Index + 1 < list.Count() && list[Index + 1]->GroupAction() == leader) {
+                const bool closes = list[Index + 1]->EndOfGroup();
+                removeFollower(Index + 1, Index, AddUndo);
+                if (closes)
+                    break;
+            }
+        } else if (Action->ActionType() == ak::MouseMove && doc->SaveMousePath()) {
+            while (Index + 1 < list.Count() && list[Index + 1]->ActionType() == ak::MouseMove
+                   && !list[Index + 1]->Visible())
+                removeFollower(Index + 1, Index, AddUndo);
+        }
+    }
+
+    if (m_hooks.ForgetPausedAction)
+        m_hooks.ForgetPausedAction(Action);
+    if (Row >= 0 && m_list.ActionOfRow(Row) != Action)
+        Row = -1;
+    m_list.RemoveActionRow(Action, Row, true);
+    if (m_list.LastAction == Action)
+        m_list.LastAction = nullptr;
+
+    // Members that stay must not keep pointing at their freed leader, whether or not a group-release handler
+    // is attached: they join the group around the leader's position (or none) and get rows of their own.
+    bool membersHidden = false;
+    if (Action->GetIsGroupAction(false) && Index + 1 < list.Count() && list[Index + 1]->ChildOfGroup() == Action) {
+        membersHidden = !Action->Expanded();
+        Action->SetExpanded(true);
+        m_list.DetachGroupFollowers(Action);
+    }
+    Action->PrepareForDestruction();
+    list.Delete(Index);
+    if (membersHidden)
+        m_list.ApplyViewFilter();
+    return true;
+}
+
+int ActionListEditor::DeleteSelectedActions()
+{
+    std::vector<int> rows = m_list.SelectedRows();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int r) { return r < 0 || r >= m_list.RowCount(); }),
+               rows.end());
+    if (rows.empty())
+        return -1;
+
+    m_list.BeginListUpdate();
+    m_list.LockSelectedRows();
+    // Without the group-release handler: members of a deleted leader are released by DeleteAction itself.
+    TMacroLabelChangedCallback handler = std::move(OnLabelChanged);
+    OnLabelChanged = nullptr;
+    for (int row : rows)
+        m_list.ActionOfRow(row)->SetMarkedForDelete(true);
+
+    m_undo.StartComlexAction(UndoName::Delete);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (TMacroAction* action = m_list.ActionOfRow(*it))
+            DeleteAction(action, -1, *it, true, false);
+    m_undo.EndComlexAction();
+
+    OnLabelChanged = std::move(handler);
+    m_list.UnlockSelectedRows();
+    m_list.SelectRow(-1, false);
+    m_list.EndListUpdate();
+    return rows.front();
+}
+
+} // namespace qv

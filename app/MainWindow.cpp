@@ -211,6 +211,7 @@ void TqvMainFMX::FormCreate()
 
     CreateControls();
     CreateCommands();
+    CreateEditCommands();
 
     LogStartupMessage(QStringLiteral("initializing notifications center"));
     if (!CheckNotificationPermission(platform.notifier.get()))

@@ -18,6 +18,8 @@
 #include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
 #include "app/AppSettings.h"
+#include "app/CommandStates.h"
+#include "dialogs/EditorContext.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -288,6 +290,37 @@ public:
     /// The undo engine changed: the Undo and Redo commands follow it (enabled state and captions).
     void DoUndoChange(TUndoEngine* Sender);
 
+    /// A command of the editing table (the insert commands, DelAct, EditDlgAct, …) by its name; null when none.
+    [[nodiscard]] QAction* EditCommand(const QString& name) const;
+    /// Sets the editors' target window: the window of the nearest enabled window change at or before the
+    /// current row (its title, else any title of its program), else the front-most window of another program.
+    void SetEditorTargetWindow();
+    /// Opens the editor of a new action of the kind and inserts what it produced (AI kinds only with a
+    /// configured engine, else the offer to set one up). Alias InsertActionOfKind.
+    void InsertAction(int Kind);
+    /// InsertAction with the new action's values preset (the hint panel's link, the typed letters).
+    void InsertPresetAction(int Kind, const TNewActionPreset& Preset);
+    /// The hint panel's create link: a repeat action jumping to "$START".
+    void CreateLblClick();
+    void DelActExecute();
+    void EditDlgActExecute();
+    void EditSelDlgActExecute();
+    void GoToLineActExecute();
+    void SelectAllActExecute();
+    /// Every command's enabled, visible and checked state and the captions that follow the state, from one
+    /// snapshot (ComputeCommandStates); then HideEditHints. Nothing while the window initialises.
+    void UpdateCommandStates();
+    /// Hides the hint panel when it shows one of the editing hints (tags 10 to 13).
+    void HideEditHints();
+    /// The snapshot UpdateCommandStates computes from.
+    [[nodiscard]] TCommandStateInput CommandStateInput() const;
+    /// Whether the clipboard holds copied actions; empty: the system clipboard carries the format "QVXCLBFMT".
+    std::function<bool()> ClipboardHasActions;
+    /// Whether the current selection holds something to merge (the optimiser's check run); empty: nothing.
+    std::function<bool()> CanOptimizeSelection;
+    /// A typed letter other than the click letters: the key-action shortcut table's insertion; empty: none.
+    std::function<void(const QString& letter)> KeyActionList;
+
     // ==== Preferences, help, hints ====
 
     void DoShowPrefs(int HelpIndex, int TabIndex);
@@ -379,6 +412,10 @@ public:
     bool fShouldExport = false;
     QString ExportPending;
     bool fShowInterruptedHint = true;
+    /// A document is being loaded: every command is swallowed.
+    bool IsLoading = false;
+    /// The sibling's export folder, when the sibling named one.
+    QString LxbExportFolder;
     QString VersionStr;
     std::int32_t Version = 0;
     /// The deferred start-up has run (or was ended by a denied permission: then false and Terminated()).
@@ -418,6 +455,15 @@ private:
     void CreateTrayIcon();
     /// The undo engine and the list editor over the list's controller (after the list exists).
     void CreateEditing();
+    /// The editing commands, the insert menus, the list's context menu and the edit buttons (after the
+    /// window's own commands exist).
+    void CreateEditCommands();
+    /// Runs a command unless a document is being loaded.
+    void RunCommand(const std::function<void()>& command);
+    /// Edit and Edit-selection: a working copy of the action, a recorded path shown as one move.
+    [[nodiscard]] std::unique_ptr<TMacroAction> EditCopyOf(TMacroAction* action, bool& hasPath);
+    /// The question before a recorded path is removed; true for Yes.
+    bool AskRemovePath();
     [[nodiscard]] bool StartMinimized() const;
     /// The document's repeat count for Play and Play without breakpoints.
     [[nodiscard]] int RunRepeatCount() const;
@@ -466,6 +512,11 @@ private:
     QMenu* PlayActPopup = nullptr;
     QMenu* RecordActPopup = nullptr;
     QList<QAction*> m_trayPopup;
+    QMenu* InsertPopup = nullptr;
+    QMenu* ListPopup = nullptr;
+    /// The insert submenus: mouse, keys, waits, screen, variables and flow, programs.
+    std::array<QMenu*, 6> m_insertMenus{};
+    QToolButton* EditActBtn = nullptr;
 
     bool fRecording = false;
     bool fTempRecording = false;

@@ -338,31 +338,30 @@ void TqvMainFMX::UpdateCaption()
 
 void TqvMainFMX::UpdateActions()
 {
+    UpdateCommandStates();
+    // The window's own rules on top of the command table: no play or record command while a dialog shows,
+    // and the commands the table does not name.
     const bool playing = Playing();
     const bool paused = Paused();
-    const bool hasRows = RowCount() > 0;
     const bool current = SelectedRow() >= 0;
-    const bool canPlay = (!playing || paused) && !DialogShowing;
     const auto enable = [this](TCommand c, bool on) {
         if (QAction* a = Command(c))
             a->setEnabled(on);
     };
-    enable(TCommand::Play, canPlay && hasRows);
-    enable(TCommand::PlayNoDebug, canPlay && hasRows);
-    enable(TCommand::PlayPos, canPlay && hasRows && current);
-    enable(TCommand::PlaySel, canPlay && hasRows && current);
-    enable(TCommand::PlayToPos, canPlay && hasRows && current);
-    enable(TCommand::PlaySingle, canPlay && hasRows && current);
+    const auto restrict = [this](TCommand c, bool on) {
+        if (QAction* a = Command(c); a != nullptr && !on)
+            a->setEnabled(false);
+    };
+    for (TCommand c : {TCommand::Play, TCommand::PlayNoDebug, TCommand::PlayPos, TCommand::PlaySel,
+                       TCommand::PlayToPos, TCommand::Rec, TCommand::RecAppend, TCommand::RecInsert})
+        restrict(c, !DialogShowing);
+    enable(TCommand::PlaySingle, Command(TCommand::Play)->isEnabled() && current);
     enable(TCommand::Resume, paused);
     enable(TCommand::Pause, playing && !paused);
-    enable(TCommand::Stop, playing || fRecording);
-    enable(TCommand::Rec, !fRecording && !DialogShowing);
-    enable(TCommand::RecAppend, !fRecording && !DialogShowing);
-    enable(TCommand::RecInsert, !fRecording && !DialogShowing);
     enable(TCommand::OpenMainWnd, !isVisible() || isMinimized());
-    enable(TCommand::Save, !IsEmpty() && !playing && !fRecording);
-    enable(TCommand::SaveAs, !IsEmpty() && !playing && !fRecording);
-    enable(TCommand::Settings, bool(m_services.MakePrefsDialog) && !playing && !fRecording);
+    restrict(TCommand::Save, !playing && !fRecording);
+    restrict(TCommand::SaveAs, !playing && !fRecording);
+    restrict(TCommand::Settings, bool(m_services.MakePrefsDialog));
     UpdatePlayButton();
 }
 

@@ -312,6 +312,9 @@ public:
     void UpdateCommandStates();
     /// Hides the hint panel when it shows one of the editing hints (tags 10 to 13).
     void HideEditHints();
+    /// The list's context menu and the insert menu.
+    [[nodiscard]] QMenu* listPopup() const { return ListPopup; }
+    [[nodiscard]] QMenu* insertPopup() const { return InsertPopup; }
     /// The snapshot UpdateCommandStates computes from.
     [[nodiscard]] TCommandStateInput CommandStateInput() const;
     /// Whether the clipboard holds copied actions; empty: the system clipboard carries the format "QVXCLBFMT".

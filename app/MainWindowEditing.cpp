@@ -269,7 +269,7 @@ void TqvMainFMX::CreateEditCommands()
     ListPopup->addSeparator();
     QAction* insertItem = ListPopup->addMenu(InsertPopup);
     insertItem->setObjectName(QStringLiteral("InsertActItem"));
-    insertItem->setText(UiText(400));
+    insertItem->setText(QStringLiteral("Insert"));
     ListPopup->addSeparator();
     ListPopup->addAction(EditCommand(QStringLiteral("SelectAllAct")));
     ListPopup->addAction(EditCommand(QStringLiteral("GoToLineAct")));

@@ -566,6 +566,9 @@ private slots:
         } else {
             f.doc().ActionList().Delete(4);
         }
+        // Playing without breakpoints is offered only while the document has one; it plays through it.
+        if (command == TCommand::PlayNoDebug)
+            f.doc().ActionList()[0]->SetIsBreakpoint(true);
         f.doc().SetDocRepeatCount(docRepeats);
         f.window->actionList().SetSelection(std::vector<int>(selection.begin(), selection.end()),
                                             selection.isEmpty() ? -1 : selection.front());

@@ -21,7 +21,12 @@
 #include "tests/platform/X11TestApp.h"
 #include "tests/support/TempHome.h"
 
+#include "app/ActionListView.h"
+
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -271,6 +276,57 @@ private slots:
         const TAnimForm& marker = *overlays.ClickMarker();
         QCOMPARE(marker.pos() + marker.Center, recorded.topLeft() + QPoint(160, 60));
         screenshot(u"5-shifted-marker"_qs);
+        window.SetModified(false);
+    }
+
+    void insertBeepAndDeleteIt()
+    {
+        TMainWindowServices services;
+        services.Platform = m_platform.get();
+        services.Dialogs = &m_dialogs;
+        services.Theme = &m_theme;
+        services.Terminate = [] {};
+        TqvMainFMX window(std::move(services));
+        window.settings().ShowDelDlg = true;
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+
+        // The programs button opens its insert menu right below itself; Beep inserts without an editor.
+        auto* button = window.findChild<QToolButton*>(u"AppRibbonBtn"_qs);
+        QVERIFY(button != nullptr);
+        const QPoint at = button->mapToGlobal(button->rect().center());
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        QMenu* menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 5000);
+        screenshot(u"5-insert-menu"_qs);
+        QAction* beep = window.EditCommand(u"InsertSoundAct"_qs);
+        QVERIFY(menu->actions().contains(beep));
+        const QPoint item = menu->mapToGlobal(menu->actionGeometry(beep).center());
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(item.x()), QString::number(item.y())}));
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(window.RowCount(), 1, 5000);
+        QCOMPARE(int(window.Document().ActionList()[0]->ActionType()), 34);
+        QCOMPARE(window.SelectedRowCount(), 1);
+
+        // Delete asks; the user confirms with Return (Yes is the default button).
+        window.actionList().ListView().setFocus();
+        QTimer::singleShot(1500, &window, [] {
+            screenshot(u"6-delete-question"_qs);
+            xdotool({u"key"_qs, u"Return"_qs});
+        });
+        QVERIFY(xdotool({u"key"_qs, u"Delete"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(window.RowCount(), 0, 10000);
+        QCOMPARE(window.Command(TCommand::Undo)->text(), u"Undo \"Delete\""_qs);
+
+        // The list's menu without a current row: Edit and Delete are disabled, inserting is not.
+        window.listPopup()->popup(window.mapToGlobal(QPoint(200, 150)));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 5000);
+        QVERIFY(!window.EditCommand(u"DelAct"_qs)->isEnabled());
+        QVERIFY(!window.EditCommand(u"EditDlgAct"_qs)->isEnabled());
+        screenshot(u"7-list-menu"_qs);
+        QApplication::activePopupWidget()->close();
         window.SetModified(false);
     }
 

@@ -591,12 +591,49 @@ void FakeClipboard::setText(const QString& text)
 {
     m_text = text;
     m_image = QImage();
+    m_data.reset();
+    changed();
 }
 
 void FakeClipboard::setImage(const QImage& image)
 {
     m_image = image;
     m_text.reset();
+    m_data.reset();
+    changed();
+}
+
+void FakeClipboard::setData(const QString& format, const QByteArray& bytes)
+{
+    if (!m_offersFormats)
+        return;
+    m_text.reset();
+    m_image = QImage();
+    m_format = format;
+    m_data = bytes;
+    ++m_dataWrites;
+    changed();
+}
+
+std::optional<QByteArray> FakeClipboard::data(const QString& format)
+{
+    if (!m_offersFormats || format != m_format)
+        return std::nullopt;
+    return m_data;
+}
+
+void FakeClipboard::clear()
+{
+    m_text.reset();
+    m_image = QImage();
+    m_data.reset();
+    changed();
+}
+
+void FakeClipboard::changed()
+{
+    if (m_changed)
+        m_changed();
 }
 
 bool FakePermissions::inputControlTrusted(bool prompt)

@@ -340,7 +340,8 @@ private:
     bool m_result = true;
 };
 
-/// An in-memory clipboard holding either a text or a picture.
+/// An in-memory clipboard holding a text, a picture or bytes under one named format. Every change (also
+/// clear(), which stands for another program taking the clipboard) calls the change handler at once.
 class FakeClipboard final : public IClipboard
 {
 public:
@@ -348,10 +349,28 @@ public:
     std::optional<QString> text() override { return m_text; }
     void setImage(const QImage& image) override;
     QImage image() override { return m_image; }
+    bool offersFormats() const override { return m_offersFormats; }
+    void setData(const QString& format, const QByteArray& bytes) override;
+    std::optional<QByteArray> data(const QString& format) override;
+    bool hasData(const QString& format) override { return data(format).has_value(); }
+    void setChangedHandler(std::function<void()> handler) override { m_changed = std::move(handler); }
+
+    /// Another program empties the clipboard.
+    void clear();
+    /// Off: behaves like a backend without named formats.
+    void setOffersFormats(bool on) { m_offersFormats = on; }
+    [[nodiscard]] int dataWrites() const { return m_dataWrites; }
 
 private:
+    void changed();
+
     std::optional<QString> m_text;
     QImage m_image;
+    QString m_format;
+    std::optional<QByteArray> m_data;
+    std::function<void()> m_changed;
+    bool m_offersFormats = true;
+    int m_dataWrites = 0;
 };
 
 class FakeBell final : public IBell

@@ -27,6 +27,8 @@ std::unique_ptr<PlatformServices> createNullPlatform()
     auto services = std::make_unique<PlatformServices>();
     services->backendName = QStringLiteral("null");
     addSystemServices(*services);
+    // Text and pictures only: private formats are not offered here.
+    services->clipboard = std::make_unique<QtClipboard>(false);
     services->inputHook = std::make_unique<NullInputHook>();
     services->inputSynth = std::make_unique<NullInputSynth>();
     services->windows = std::make_unique<NullWindows>();

@@ -95,6 +95,45 @@ QImage QtClipboard::image()
     return QGuiApplication::clipboard()->image();
 }
 
+QtClipboard::~QtClipboard()
+{
+    QObject::disconnect(m_changed);
+}
+
+void QtClipboard::setData(const QString& format, const QByteArray& bytes)
+{
+    if (!m_offersFormats)
+        return;
+    auto* mime = new QMimeData;
+    mime->setData(format, bytes);
+    QGuiApplication::clipboard()->setMimeData(mime); // the clipboard takes the data
+}
+
+std::optional<QByteArray> QtClipboard::data(const QString& format)
+{
+    if (!m_offersFormats)
+        return std::nullopt;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (mime == nullptr || !mime->hasFormat(format))
+        return std::nullopt;
+    return mime->data(format);
+}
+
+bool QtClipboard::hasData(const QString& format)
+{
+    if (!m_offersFormats)
+        return false;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime != nullptr && mime->hasFormat(format);
+}
+
+void QtClipboard::setChangedHandler(std::function<void()> handler)
+{
+    QObject::disconnect(m_changed);
+    if (handler)
+        m_changed = QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, std::move(handler));
+}
+
 void TtyBell::bell()
 {
     static const char bel = '\a';

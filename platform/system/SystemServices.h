@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 
 #include <random>
 
@@ -46,14 +47,26 @@ private:
     std::mt19937_64 m_engine;
 };
 
-/// QGuiApplication::clipboard(). Main thread only.
+/// QGuiApplication::clipboard(). Named formats go into QMimeData under the format's name as given (on X11 a
+/// selection target of that name), only when `offersFormats`. Main thread only.
 class QtClipboard final : public IClipboard
 {
 public:
+    explicit QtClipboard(bool offersFormats = true) : m_offersFormats(offersFormats) {}
+    ~QtClipboard() override;
     void setText(const QString& text) override;
     std::optional<QString> text() override;
     void setImage(const QImage& image) override;
     QImage image() override;
+    bool offersFormats() const override { return m_offersFormats; }
+    void setData(const QString& format, const QByteArray& bytes) override;
+    std::optional<QByteArray> data(const QString& format) override;
+    bool hasData(const QString& format) override;
+    void setChangedHandler(std::function<void()> handler) override;
+
+private:
+    bool m_offersFormats;
+    QMetaObject::Connection m_changed;
 };
 
 /// Writes the BEL character to standard error when it is a terminal, else to standard output when that is one.

@@ -26,6 +26,7 @@ class IDisplays;
 }
 
 class LeReader;
+class LeWriter;
 class TMacroAction;
 class TMacroFile;
 
@@ -104,6 +105,9 @@ struct TFileHeader {
 /// them or the display count does not fit the rest of the data.
 bool ReadMacroHeaders(LeReader& in, std::int32_t formatVersion, TSysInfoHeader& sysInfo,
                       std::vector<TQVXMonitorInfo>& monitors, TFileHeader& header);
+
+/// Appends the 48-byte file header of the current format (CreateDate as stored, already masked).
+void WriteFileHeader(LeWriter& out, const TFileHeader& header);
 
 // ---- Version check ----
 

@@ -345,28 +345,45 @@ void TMacroFile::SaveSysInfo(LeWriter& out)
     }
 }
 
+void WriteFileHeader(LeWriter& out, const TFileHeader& h)
+{
+    out.writeInt(h.Count);
+    out.writeInt(h.Speed);
+    for (const bool b : {h.MouseMoveActive, h.MouseClicksActive, h.KeysActive, h.SleepsActive, h.FocusActive,
+                         h.NotifActive, h.SaveMousePath})
+        out.writeBool(b);
+    out.writeZeros(1);
+    out.writeInt(h.PathMode);
+    out.writeInt(h.RepeatCount);
+    out.writeBool(h.RelativeMode);
+    out.writeZeros(1);
+    out.writeInt(h.PlaybackFlags);
+    out.writeZeros(4);
+    out.writeBytes(h.CreateDate.data(), qsizetype(h.CreateDate.size()));
+    out.writeZeros(6);
+}
+
 void TMacroFile::SaveToWriter(LeWriter& out) const
 {
     out.writeInt(kMacroFormatVersion);
     out.writeInt(kMacroFormatVersion);
     SaveSysInfo(out);
-    out.writeInt(std::int32_t(fActionList.Count()));
-    out.writeInt(fSpeed);
-    for (const bool b : {ShowMouseMoves(), ShowMouseClicks(), ShowKeys(), ShowSleeps(), ShowFocus(), ShowNotifs(),
-                         fSaveMousePath})
-        out.writeBool(b);
-    out.writeZeros(1);
-    out.writeInt(std::int32_t(fPathMode));
-    out.writeInt(fDocRepeatCount);
-    out.writeBool(fRelativeMouseMove);
-    out.writeZeros(1);
-    std::uint16_t flags = 0;
-    CopyAfterPlayBits(fCmdExtraData, flags);
-    out.writeInt(flags);
-    out.writeZeros(4);
-    const TExtended80 date = ScrambleFloat(kCreateDateMask, DoubleToExtended80(fCreateDate));
-    out.writeBytes(date.data(), qsizetype(date.size()));
-    out.writeZeros(6);
+    TFileHeader h;
+    h.Count = std::int32_t(fActionList.Count());
+    h.Speed = fSpeed;
+    h.MouseMoveActive = ShowMouseMoves();
+    h.MouseClicksActive = ShowMouseClicks();
+    h.KeysActive = ShowKeys();
+    h.SleepsActive = ShowSleeps();
+    h.FocusActive = ShowFocus();
+    h.NotifActive = ShowNotifs();
+    h.SaveMousePath = fSaveMousePath;
+    h.PathMode = std::int32_t(fPathMode);
+    h.RepeatCount = fDocRepeatCount;
+    h.RelativeMode = fRelativeMouseMove;
+    CopyAfterPlayBits(fCmdExtraData, h.PlaybackFlags);
+    h.CreateDate = ScrambleFloat(kCreateDateMask, DoubleToExtended80(fCreateDate));
+    WriteFileHeader(out, h);
     for (const auto& act : fActionList)
         act->SaveToStream(out);
 }

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/ClipboardStream.h"
+
+#include "model/LeStream.h"
+#include "model/MacroActions.h"
+
+namespace qv {
+
+namespace {
+constexpr qsizetype kCountOffset = 8 + 20; // behind the version header and the display header
+} // namespace
+
+ClipboardHeaderSettings ClipboardSettingsOf(const TMacroFile& doc)
+{
+    ClipboardHeaderSettings s;
+    s.Speed = doc.Speed();
+    s.MouseMoveActive = doc.ShowMouseMoves();
+    s.MouseClicksActive = doc.ShowMouseClicks();
+    s.KeysActive = doc.ShowKeys();
+    s.SleepsActive = doc.ShowSleeps();
+    s.FocusActive = doc.ShowFocus();
+    s.NotifActive = doc.ShowNotifs();
+    s.SaveMousePath = doc.SaveMousePath();
+    s.PathMode = std::int32_t(doc.PathMode());
+    s.RepeatCount = doc.DocRepeatCount();
+    s.RelativeMode = doc.RelativeMouseMove();
+    return s;
+}
+
+QByteArray WriteClipboardStream(const ClipboardHeaderSettings& settings,
+                                const std::vector<const TMacroAction*>& records, int announced)
+{
+    LeWriter out;
+    out.writeInt(kMacroFormatVersion);
+    out.writeInt(kMacroFormatVersion);
+    TMacroFile::SaveSysInfo(out);
+    const qsizetype countAt = out.data().size();
+    TFileHeader h;
+    h.Count = announced;
+    h.Speed = settings.Speed;
+    h.MouseMoveActive = settings.MouseMoveActive;
+    h.MouseClicksActive = settings.MouseClicksActive;
+    h.KeysActive = settings.KeysActive;
+    h.SleepsActive = settings.SleepsActive;
+    h.FocusActive = settings.FocusActive;
+    h.NotifActive = settings.NotifActive;
+    h.SaveMousePath = settings.SaveMousePath;
+    h.PathMode = settings.PathMode;
+    h.RepeatCount = settings.RepeatCount;
+    h.RelativeMode = settings.RelativeMode;
+    h.PlaybackFlags = 0; // no playback flags travel with copied actions
+    h.CreateDate = ScrambleFloat(kCreateDateMask, DoubleToExtended80(nowDateTimeNumber()));
+    WriteFileHeader(out, h);
+    for (const TMacroAction* a : records)
+        a->SaveToStream(out);
+    const auto written = std::int32_t(records.size());
+    if (written != announced) {
+        LeWriter count;
+        count.writeInt(written);
+        out.data().replace(countAt, 4, count.data());
+    }
+    return out.data();
+}
+
+bool ReadClipboardHeader(LeReader& in, TFileHeader& header, TClipboardReadError* error)
+{
+    auto fail = [error](TClipboardReadError e) {
+        if (error)
+            *error = e;
+        return false;
+    };
+    if (in.remaining() < 8)
+        return fail(TClipboardReadError::NotCurrentFormat);
+    TVersionHeader version;
+    in.readInt(version.Version);
+    in.readInt(version.MinVersion);
+    if (version.MinVersion != kMacroFormatVersion)
+        return fail(TClipboardReadError::NotCurrentFormat);
+    LoadFormatVersion = version.MinVersion;
+    LoadFileVersion = version.Version;
+    TSysInfoHeader sysInfo;
+    std::vector<TQVXMonitorInfo> monitors;
+    if (!ReadMacroHeaders(in, kMacroFormatVersion, sysInfo, monitors, header))
+        return fail(TClipboardReadError::BrokenHeader);
+    if (error)
+        *error = TClipboardReadError::None;
+    return true;
+}
+
+void StagedActionDelete::operator()(TMacroAction* action) const
+{
+    if (!action)
+        return;
+    action->Reset(); // drops the label without an event
+    delete action;
+}
+
+StagedActions ReadClipboardStream(const QByteArray& data, TMacroFile* owner)
+{
+    StagedActions result;
+    const std::int32_t savedFormat = LoadFormatVersion;
+    const std::int32_t savedFile = LoadFileVersion;
+    TMacroLabelChangeCallback labelHandler = std::move(OnLabelChange);
+    OnLabelChange = nullptr;
+
+    LeReader in(data);
+    if (ReadClipboardHeader(in, result.Header, &result.Error)) {
+        const std::int32_t count = result.Header.Count;
+        if (count < 0 || count > in.remaining() / minActionRecordSize(kMacroFormatVersion)) {
+            result.Error = TClipboardReadError::BadCount;
+        } else {
+            result.Actions.reserve(std::size_t(count));
+            for (std::int32_t i = 0; i < count; ++i) {
+                StagedAction act(new TMacroAction(owner));
+                if (!act->LoadFromStream(in)) {
+                    result.Error = TClipboardReadError::BrokenRecord;
+                    break;
+                }
+                result.Actions.push_back(std::move(act));
+            }
+        }
+    }
+    if (!result.ok())
+        result.Actions.clear();
+
+    OnLabelChange = std::move(labelHandler);
+    LoadFormatVersion = savedFormat;
+    LoadFileVersion = savedFile;
+    return result;
+}
+
+} // namespace qv

@@ -1,0 +1,193 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/UndoReplay.h"
+
+#include "app/ActionListController.h"
+#include "app/ActionListEditor.h"
+#include "app/ActionMoves.h"
+#include "engine/play/ActionKindIds.h"
+#include "model/MacroActions.h"
+#include "model/UndoEngine.h"
+
+namespace qv {
+
+namespace {
+
+/// The action standing at a position is the one a step recorded there.
+bool sameAction(const TMacroAction* at, const TMacroAction* recorded)
+{
+    return at && recorded && at->IsEqual(recorded) && at->Group() == recorded->Group();
+}
+
+} // namespace
+
+UndoReplay::UndoReplay(ActionListController& list, ActionListEditor& editor, ActionMover& mover,
+                       TUndoEngine& undo)
+    : m_list(list), m_editor(editor), m_mover(mover), m_undo(undo)
+{
+}
+
+std::vector<TUndoAction> UndoReplay::take(bool undo)
+{
+    std::vector<TUndoAction> steps;
+    if (undo ? !m_undo.CanUndo() : !m_undo.CanRedo())
+        return steps;
+    TUndoAction step = undo ? m_undo.Undo() : m_undo.Redo();
+    const TUserActionType opens = undo ? UserAction::BracketEnd : UserAction::BracketStart;
+    const TUserActionType closes = undo ? UserAction::BracketStart : UserAction::BracketEnd;
+    if (step.UserActionType != opens) {
+        steps.push_back(step);
+        return steps;
+    }
+    while (undo ? m_undo.CanUndo() : m_undo.CanRedo()) {
+        step = undo ? m_undo.Undo() : m_undo.Redo();
+        if (step.UserActionType == closes)
+            break;
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+bool UndoReplay::fits(const std::vector<TUndoAction>& steps, bool undo) const
+{
+    const TMacroFile* doc = m_list.Document();
+    if (!doc)
+        return false;
+    // The document's order, with the copies that earlier steps of the bracket insert standing in for the
+    // actions they will become.
+    std::vector<const TMacroAction*> shadow;
+    shadow.reserve(std::size_t(doc->ActionList().Count()) + steps.size());
+    for (const auto& a : doc->ActionList())
+        shadow.push_back(a.get());
+    const auto inRange = [&](int i) { return i >= 0 && i < int(shadow.size()); };
+    for (const TUndoAction& s : steps) {
+        const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
+        switch (s.UserActionType) {
+        case UserAction::Inserted:
+        case UserAction::Deleted: {
+            const int at = s.UserActionType == UserAction::Inserted ? s.NewPosition : s.OldPosition;
+            if (!s.Data)
+                return false;
+            if (inserts) {
+                if (at < 0 || at > int(shadow.size()))
+                    return false;
+                shadow.insert(shadow.begin() + at, s.Data);
+            } else {
+                if (!inRange(at) || !sameAction(shadow[std::size_t(at)], s.Data))
+                    return false;
+                shadow.erase(shadow.begin() + at);
+            }
+            break;
+        }
+        case UserAction::GroupChanged:
+        case UserAction::LeaderLost:
+            if (!inRange(s.OldPosition) || !(undo ? s.Data : s.Data2))
+                return false;
+            break;
+        case UserAction::Collapsed:
+        case UserAction::Expanded:
+        case UserAction::FoldedMove:
+            if (!inRange(s.OldPosition))
+                return false;
+            break;
+        case UserAction::Moved: {
+            const int from = undo ? s.NewPosition : s.OldPosition;
+            const int to = undo ? s.OldPosition : s.NewPosition;
+            if (!inRange(from) || !inRange(to) || !sameAction(shadow[std::size_t(from)], s.Data))
+                return false;
+            const TMacroAction* a = shadow[std::size_t(from)];
+            shadow.erase(shadow.begin() + from);
+            shadow.insert(shadow.begin() + to, a);
+            break;
+        }
+        case UserAction::BracketStart:
+        case UserAction::BracketEnd:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void UndoReplay::apply(const TUndoAction& s, bool undo)
+{
+    MacroActionList& list = m_list.Document()->ActionList();
+    switch (s.UserActionType) {
+    case UserAction::Inserted:
+    case UserAction::Deleted: {
+        const int at = s.UserActionType == UserAction::Inserted ? s.NewPosition : s.OldPosition;
+        const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
+        if (!inserts) {
+            m_editor.DeleteAction(nullptr, at, -1, false, true);
+            break;
+        }
+        auto copy = std::make_unique<TMacroAction>(m_list.Document());
+        copy->Assign(s.Data);
+        copy->SetVisible(s.Data->Visible());
+        // A group has one end: the action before that took over the end mark when this one went gives it back.
+        if (copy->EndOfGroup() && copy->Group().isEmpty() && at > 0) {
+            TMacroAction* before = list[at - 1];
+            if (before->EndOfGroup() && before->Group().isEmpty() && before->ChildOfGroup()
+                && before->ChildOfGroup()->Group() == s.OldGroup)
+                before->SetEndOfGroup(false);
+        }
+        list.Insert(at, std::move(copy));
+        break;
+    }
+    case UserAction::GroupChanged:
+    case UserAction::LeaderLost:
+        list[s.OldPosition]->AssignGroupData(*(undo ? s.Data : s.Data2));
+        break;
+    case UserAction::Collapsed:
+        list[s.OldPosition]->SetExpanded(undo);
+        break;
+    case UserAction::Expanded:
+        list[s.OldPosition]->SetExpanded(!undo);
+        break;
+    case UserAction::Moved:
+        if (undo)
+            m_mover.MoveActionTo(s.NewPosition, s.OldPosition);
+        else
+            m_mover.MoveActionTo(s.OldPosition, s.NewPosition);
+        break;
+    case UserAction::FoldedMove:
+        list[s.OldPosition]->SetVisible(undo);
+        break;
+    default:
+        break;
+    }
+}
+
+bool UndoReplay::run(bool undo)
+{
+    TMacroFile* doc = m_list.Document();
+    if (!doc || (undo ? !m_undo.CanUndo() : !m_undo.CanRedo()))
+        return false;
+    m_list.SelectRow(m_list.GridRow(), true);
+    const std::vector<TUndoAction> steps = take(undo);
+    // Step copies stay valid until the history changes: check and apply before clearing anything.
+    if (!fits(steps, undo)) {
+        m_undo.Clear();
+        return false;
+    }
+    m_list.BeginListUpdate();
+    // Undo takes the steps newest first, Redo oldest first: either way the order taken is the order applied.
+    for (const TUndoAction& s : steps)
+        apply(s, undo);
+    RelinkGroupsFromPositions(*doc);
+    m_list.ApplyViewFilter();
+    // Path rows show their last point: every row's texts are written again.
+    for (int r = 0; r < m_list.RowCount(); ++r)
+        m_list.WriteRowCells(nullptr, r);
+    m_list.EndListUpdate();
+    if (m_list.Hooks().SetModified)
+        m_list.Hooks().SetModified(true);
+    if (m_list.Hooks().UpdateUI)
+        m_list.Hooks().UpdateUI();
+    return true;
+}
+
+bool UndoReplay::UndoActExecute() { return run(true); }
+bool UndoReplay::RedoActExecute() { return run(false); }
+
+} // namespace qv

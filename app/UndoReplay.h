@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Undo and Redo commands of the action list: they take steps back from the TUndoEngine (a bracket as a
+// whole) and revert or re-apply them on the document, then bring the group links and the rows in line.
+//
+// Every position a step names is checked against the document before anything is applied: the bracket is
+// first replayed on a shadow of the document's order, and a step whose position is out of range or whose
+// action does not match the one recorded there means the history no longer fits the document. Then the
+// history is cleared and the document left as it is.
+//
+// Main thread only. The controller, the editor, the mover and the undo engine must outlive the replay.
+#pragma once
+
+#include <vector>
+
+namespace qv {
+
+class ActionListController;
+class ActionListEditor;
+class ActionMover;
+class TUndoEngine;
+struct TUndoAction;
+
+class UndoReplay
+{
+public:
+    UndoReplay(ActionListController& list, ActionListEditor& editor, ActionMover& mover, TUndoEngine& undo);
+
+    /// Reverts the newest step (a whole bracket). False when there was nothing to undo or the history did not
+    /// fit the document (it is cleared then).
+    bool UndoActExecute();
+    /// Re-applies the step Undo took back last. False as for Undo.
+    bool RedoActExecute();
+
+private:
+    /// Takes the steps of one bracket (or one plain step) in the order they are applied.
+    std::vector<TUndoAction> take(bool undo);
+    /// Whether every step fits the document when applied in order.
+    [[nodiscard]] bool fits(const std::vector<TUndoAction>& steps, bool undo) const;
+    void apply(const TUndoAction& step, bool undo);
+    bool run(bool undo);
+
+    ActionListController& m_list;
+    ActionListEditor& m_editor;
+    ActionMover& m_mover;
+    TUndoEngine& m_undo;
+};
+
+} // namespace qv

@@ -206,13 +206,29 @@ bool ActionListEditor::DeleteAction(TMacroAction* Action, int Index, int Row, bo
     // Members that stay must not keep pointing at their freed leader, whether or not a group-release handler
     // is attached: they join the group around the leader's position (or none) and get rows of their own.
     bool membersHidden = false;
+    // End marks the release takes from the members, recorded (behind the deletion, at the members' places
+    // after it) so that Undo gives them back.
+    std::vector<std::pair<int, bool>> endMarks;
+    const QString groupName = Action->Group();
     if (Action->GetIsGroupAction(false) && Index + 1 < list.Count() && list[Index + 1]->ChildOfGroup() == Action) {
         membersHidden = !Action->Expanded();
         Action->SetExpanded(true);
+        if (AddUndo)
+            for (int i = Index + 1; i < list.Count() && list[i]->ChildOfGroup() == Action; ++i)
+                endMarks.emplace_back(i, list[i]->EndOfGroup());
         m_list.DetachGroupFollowers(Action);
     }
     Action->PrepareForDestruction();
     list.Delete(Index);
+    for (const auto& [i, wasEnd] : endMarks) {
+        TMacroAction* member = list[i - 1];
+        if (member->EndOfGroup() == wasEnd)
+            continue;
+        TMacroAction before(nullptr);
+        before.AssignGroupData(*member);
+        before.SetEndOfGroup(wasEnd);
+        m_undo.AddUserAction(UserAction::GroupChanged, i - 1, i - 1, &before, member, groupName);
+    }
     if (membersHidden)
         m_list.ApplyViewFilter();
     return true;

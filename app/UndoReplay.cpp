@@ -15,7 +15,7 @@ namespace {
 /// The action standing at a position is the one a step recorded there.
 bool sameAction(const TMacroAction* at, const TMacroAction* recorded)
 {
-    return at && recorded && at->IsEqual(recorded) && at->Group() == recorded->Group();
+    return at && recorded && at->IsEqual(recorded);
 }
 
 } // namespace
@@ -55,9 +55,14 @@ bool UndoReplay::fits(const std::vector<TUndoAction>& steps, bool undo) const
     // The document's order, with the copies that earlier steps of the bracket insert standing in for the
     // actions they will become.
     std::vector<const TMacroAction*> shadow;
+    // The group name each place will have when the step is applied (group steps change it on the way).
+    std::vector<QString> groups;
     shadow.reserve(std::size_t(doc->ActionList().Count()) + steps.size());
-    for (const auto& a : doc->ActionList())
+    groups.reserve(shadow.capacity());
+    for (const auto& a : doc->ActionList()) {
         shadow.push_back(a.get());
+        groups.push_back(a->Group());
+    }
     const auto inRange = [&](int i) { return i >= 0 && i < int(shadow.size()); };
     for (const TUndoAction& s : steps) {
         const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
@@ -71,10 +76,13 @@ bool UndoReplay::fits(const std::vector<TUndoAction>& steps, bool undo) const
                 if (at < 0 || at > int(shadow.size()))
                     return false;
                 shadow.insert(shadow.begin() + at, s.Data);
+                groups.insert(groups.begin() + at, s.Data->Group());
             } else {
-                if (!inRange(at) || !sameAction(shadow[std::size_t(at)], s.Data))
+                if (!inRange(at) || !sameAction(shadow[std::size_t(at)], s.Data)
+                    || groups[std::size_t(at)] != s.Data->Group())
                     return false;
                 shadow.erase(shadow.begin() + at);
+                groups.erase(groups.begin() + at);
             }
             break;
         }
@@ -82,6 +90,7 @@ bool UndoReplay::fits(const std::vector<TUndoAction>& steps, bool undo) const
         case UserAction::LeaderLost:
             if (!inRange(s.OldPosition) || !(undo ? s.Data : s.Data2))
                 return false;
+            groups[std::size_t(s.OldPosition)] = (undo ? s.Data : s.Data2)->Group();
             break;
         case UserAction::Collapsed:
         case UserAction::Expanded:
@@ -92,11 +101,15 @@ bool UndoReplay::fits(const std::vector<TUndoAction>& steps, bool undo) const
         case UserAction::Moved: {
             const int from = undo ? s.NewPosition : s.OldPosition;
             const int to = undo ? s.OldPosition : s.NewPosition;
-            if (!inRange(from) || !inRange(to) || !sameAction(shadow[std::size_t(from)], s.Data))
+            // A move step keeps the action's group data only.
+            if (!inRange(from) || !inRange(to) || !s.Data || groups[std::size_t(from)] != s.Data->Group())
                 return false;
             const TMacroAction* a = shadow[std::size_t(from)];
+            QString g = std::move(groups[std::size_t(from)]);
             shadow.erase(shadow.begin() + from);
+            groups.erase(groups.begin() + from);
             shadow.insert(shadow.begin() + to, a);
+            groups.insert(groups.begin() + to, std::move(g));
             break;
         }
         case UserAction::BracketStart:
@@ -125,11 +138,19 @@ void UndoReplay::apply(const TUndoAction& s, bool undo)
         copy->Assign(s.Data);
         copy->SetVisible(s.Data->Visible());
         // A group has one end: the action before that took over the end mark when this one went gives it back.
-        if (copy->EndOfGroup() && copy->Group().isEmpty() && at > 0) {
-            TMacroAction* before = list[at - 1];
-            if (before->EndOfGroup() && before->Group().isEmpty() && before->ChildOfGroup()
-                && before->ChildOfGroup()->Group() == s.OldGroup)
-                before->SetEndOfGroup(false);
+        // The links are brought in line only after the bracket: the group is found from the stored data.
+        if (copy->EndOfGroup() && copy->Group().isEmpty() && !s.OldGroup.isEmpty() && at > 0
+            && list[at - 1]->EndOfGroup()) {
+            for (int i = at - 1; i >= 0; --i) {
+                const TMacroAction* a = list[i];
+                if (!a->Group().isEmpty()) {
+                    if (a->Group() == s.OldGroup)
+                        list[at - 1]->SetEndOfGroup(false);
+                    break;
+                }
+                if (i < at - 1 && a->EndOfGroup())
+                    break;
+            }
         }
         list.Insert(at, std::move(copy));
         break;

@@ -39,6 +39,10 @@ inline QString orderText(const TMacroFile& doc)
         if (!a->Group().isEmpty())
             s += QLatin1Char('(');
         s += QString::number(a->ActionType()) + QLatin1Char(':') + QString::number(a->Param1());
+        if (!a->Expanded())
+            s += QLatin1Char('-');
+        if (!a->Enabled())
+            s += QLatin1Char('d');
         if (a->EndOfGroup())
             s += QLatin1Char(')');
         s += QLatin1Char(' ');

@@ -182,10 +182,10 @@ void TestActionClipboard::groupContext_data()
     QTest::addColumn<QString>("order");
     QTest::addColumn<int>("groups"); // distinct group ids afterwards
     // A collapsed group pasted outside any group: a new, independent group.
-    QTest::newRow("group outside") << "w Gc k*$ p" << 1 << 2 << "7:100 (3:101 4:102) 5:103 (3:101 4:102)" << 2;
+    QTest::newRow("group outside") << "w Gc k*$ p" << 1 << 2 << "7:100 (3:101- 4:102) 5:103 (3:101- 4:102)" << 2;
     // Into the middle of a group: the pasted leader joins it, the target group's end stays.
     QTest::newRow("group into a group") << "gw c* k*$ Gp t*$" << 3 << 1
-                                        << "(7:100 3:101 5:103 10:104 4:102) (5:103 10:104)" << 2;
+                                        << "(7:100 3:101 5:103- 10:104 4:102) (5:103- 10:104)" << 2;
     // Behind the last member: the pasted actions start with no group.
     QTest::newRow("behind the end") << "gw c*$ k" << 2 << 1 << "(7:100 3:101) 4:102 4:102" << 1;
 }

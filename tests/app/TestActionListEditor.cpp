@@ -276,7 +276,8 @@ private slots:
             QVERIFY(f.at(i)->GroupAction() == nullptr);
             QVERIFY(!f.at(i)->EndOfGroup());
         }
-        QCOMPARE(f.steps(), QStringList({u"[1311"_s, u"1@1/-1"_s, u"]"_s}));
+        // The end mark the last member gave up is a step of its own, so that Undo gives it back.
+        QCOMPARE(f.steps(), QStringList({u"[1311"_s, u"1@1/-1"_s, u"3@2/2"_s, u"]"_s}));
         checkRowInvariant(f.list);
     }
 

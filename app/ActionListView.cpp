@@ -265,9 +265,17 @@ void ActionListView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     if (fIsDragging) {
-        // Dropping the selection on a row is the clipboard and drag code's business.
+        // The drop: the window moves the selection behind the row (a selected row or no row moves nothing).
         fIsDragging = false;
+        const int dropRow = rowAt(event->position().toPoint().y());
         m_delegate->DragRow = -1;
+        viewport()->update();
+        IsMouseDown = false;
+        m_list.ClearOnUp = -1;
+        if (dropRow >= 0 && !m_list.IsRowSelected(dropRow))
+            emit RowsDropped(dropRow);
+        event->accept();
+        return;
     }
     if (m_list.ClearOnUp >= 0) {
         if (IsMouseDown)

@@ -74,6 +74,8 @@ signals:
     void PlaySelectionRequested();
     /// The pointer moved more than 4 points away from a left press: a drag of the selection begins.
     void DragStartRequested(const QPoint& pressPos);
+    /// The dragged selection was released over a row that is not selected.
+    void RowsDropped(int row);
     /// The document was changed by the list itself (a group toggled on the icon column).
     void GroupToggled(TMacroAction* leader);
 

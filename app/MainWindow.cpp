@@ -5,7 +5,10 @@
 
 #include "app/AccExDlg.h"
 #include "app/ActionListController.h"
+#include "app/ActionClipboard.h"
 #include "app/ActionListEditor.h"
+#include "app/ActionMoves.h"
+#include "app/UndoReplay.h"
 #include "app/ActionListDelegate.h"
 #include "app/ActionListView.h"
 #include "app/AppPaths.h"
@@ -212,6 +215,7 @@ void TqvMainFMX::FormCreate()
     CreateControls();
     CreateCommands();
     CreateEditCommands();
+    CreateClipboard();
 
     LogStartupMessage(QStringLiteral("initializing notifications center"));
     if (!CheckNotificationPermission(platform.notifier.get()))

@@ -43,7 +43,10 @@ namespace qv {
 namespace platform {
 struct PlatformServices;
 }
+class ActionClipboard;
 class ActionListEditor;
+class ActionMover;
+class UndoReplay;
 class IDialogService;
 class IMainActionList;
 class ISecretStore;
@@ -323,6 +326,21 @@ public:
     std::function<bool()> CanOptimizeSelection;
     /// A typed letter other than the click letters: the key-action shortcut table's insertion; empty: none.
     std::function<void(const QString& letter)> KeyActionList;
+    // ==== Clipboard, moves, Undo and Redo (MainWindowClipboard.cpp) ====
+
+    [[nodiscard]] ActionClipboard& clipboard() { return *m_clipboard; }
+    [[nodiscard]] ActionMover& mover() { return *m_mover; }
+    void EditCopyActExecute();
+    void EditCutActExecute();
+    void EditPasteActExecute();
+    void UndoActExecute();
+    void RedoActExecute();
+    /// A row drag starts: the selection is written to a new file in the private temporary folder.
+    void StartRowDrag();
+    /// The dragged rows were dropped on Row.
+    void MoveSelectionTo(int Row);
+    /// The drag file of the last row drag; empty when none was written.
+    [[nodiscard]] const QString& DragFileName() const { return m_dragFileName; }
 
     // ==== Preferences, help, hints ====
 
@@ -467,6 +485,8 @@ private:
     [[nodiscard]] std::unique_ptr<TMacroAction> EditCopyOf(TMacroAction* action, bool& hasPath);
     /// The question before a recorded path is removed; true for Yes.
     bool AskRemovePath();
+    /// The clipboard commands, the mover and the undo replay (after CreateEditing and the commands).
+    void CreateClipboard();
     [[nodiscard]] bool StartMinimized() const;
     /// The document's repeat count for Play and Play without breakpoints.
     [[nodiscard]] int RunRepeatCount() const;
@@ -498,6 +518,10 @@ private:
     std::unique_ptr<TUndoEngine> m_undoEngine;
     std::unique_ptr<IMainActionList> m_list;
     std::unique_ptr<ActionListEditor> m_editor;
+    std::unique_ptr<ActionMover> m_mover;
+    std::unique_ptr<UndoReplay> m_replay;
+    std::unique_ptr<ActionClipboard> m_clipboard;
+    QString m_dragFileName;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<THotkeyHelper> HK;

@@ -7,6 +7,7 @@
 
 #include "ai/AIEngine.h"
 #include "ai/AIPresets.h"
+#include "app/ActionClipboard.h"
 #include "app/ActionListController.h"
 #include "app/ActionListEditor.h"
 #include "app/ActionListView.h"
@@ -48,6 +49,10 @@ void TqvMainFMX::CreateEditing()
             m_player->PausedOnAct = nullptr;
         if (m_player->PauseEndAct == action)
             m_player->PauseEndAct = nullptr;
+    };
+    hooks.RemoveFromCutList = [this](TMacroAction* action) {
+        if (m_clipboard != nullptr)
+            m_clipboard->RemoveFromCutList(action);
     };
     m_editor = std::make_unique<ActionListEditor>(m_list->Controller(), *m_undoEngine, std::move(hooks));
     // An inserted set-variable action runs at once, so that its variable exists for the editors that follow.

@@ -396,8 +396,11 @@ void ActionListController::DoActionLoaded(TMacroAction* action)
         return;
     }
     if (IsKindShown(action)) {
-        const int index = IndexOfAction(action);
-        TMacroAction* prev = index > 0 ? m_doc->ActionList()[index - 1] : nullptr;
+        // The loader appends: the action is the document's last, its predecessor the one before.
+        const MacroActionList& list = m_doc->ActionList();
+        const int n = list.Count();
+        const int index = n > 0 && list[n - 1] == action ? n - 1 : IndexOfAction(action);
+        TMacroAction* prev = index > 0 ? list[index - 1] : nullptr;
         if (!ContinuesMousePath(prev, action)) {
             action->SetVisible(true);
             if (action->ShowInList())

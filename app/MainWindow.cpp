@@ -13,6 +13,7 @@
 #include "app/ActionListView.h"
 #include "app/AppPaths.h"
 #include "app/BuildInfo.h"
+#include "app/FileCommands.h"
 #include "app/HintPanel.h"
 #include "app/MainActionList.h"
 #include "model/UndoEngine.h"
@@ -35,10 +36,13 @@
 #include "model/i18n/Translator.h"
 #include "platform/Platform.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -184,13 +188,11 @@ void TqvMainFMX::FormCreate()
         m_overlays = std::make_unique<TScreenOverlays>(*platform.displays, *platform.clock, m_services.WakeAt);
     m_player->SetScreenOverlays(m_overlays.get());
 
-    // The loader's end of a file compares its display layout; the editors' test buttons run the player.
+    // The loader's events reach the file commands; the editors' test buttons run the player.
     g_mainWindow = this;
     m_boundHooks = true;
-    OnLoadEnd = [](TMacroFile* sender, const TSysInfoHeader& sysInfo, const std::vector<TQVXMonitorInfo>& monitors) {
-        if (g_mainWindow != nullptr && sender == CurrentMacro())
-            g_mainWindow->player().CheckDisplayConfig(sysInfo, monitors);
-    };
+    m_files = std::make_unique<TFileCommands>(*this);
+    m_files->BindLoaderEvents();
     OnExecFindImage = [this](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
         return m_player->ExecuteFindImage(act, n, grey, noWait, done);
     };
@@ -216,6 +218,12 @@ void TqvMainFMX::FormCreate()
     CreateCommands();
     CreateEditCommands();
     CreateClipboard();
+    if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
+        bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
+    connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { m_files->OpenFileActExecute(); });
+    Command(TCommand::Open)->setEnabled(true);
+    connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { m_files->SaveAsActExecute(); });
+    setAcceptDrops(true);
 
     LogStartupMessage(QStringLiteral("initializing notifications center"));
     if (!CheckNotificationPermission(platform.notifier.get()))
@@ -462,43 +470,12 @@ void TqvMainFMX::FormCloseQuery(bool& CanClose)
 
 bool TqvMainFMX::AskSaveChanges()
 {
-    ButtonsDlgRequest question;
-    question.Caption = UiText(21);
-    question.Text = UiText(45);
-    question.ButtonNames = {UiText(12), UiText(13), UiText(15)};
-    question.ButtonValues = {mrYes, mrNo, mrCancel};
-    question.DefaultResult = mrYes;
-    switch (dialogs().ShowButtonsDlg(question)) {
-    case mrYes: return SaveActExecute();
-    case mrNo: return true;
-    default: return false;
-    }
+    return m_files->AskSaveChanges(true);
 }
 
 bool TqvMainFMX::SaveActExecute()
 {
-    StopActExecute();
-    QString name = fCurrentFileName;
-    if (name.isEmpty()) {
-        FileDlgRequest panel;
-        panel.Title = UiText(1100);
-        panel.Filter = QStringLiteral("Quorvel (*.qvf);;* (*)");
-        panel.StartFolder = DocumentsPath();
-        panel.DefaultSuffix = QStringLiteral("qvf");
-        const std::optional<QString> chosen = dialogs().ShowSaveDlg(panel);
-        if (!chosen || chosen->isEmpty())
-            return false;
-        name = *chosen;
-    }
-    if (IsEmpty())
-        return false;
-    if (!m_document->SaveToFile(name)) {
-        ShowErrorMessage(QDir::toNativeSeparators(name));
-        return false;
-    }
-    SetCurrentFileName(name);
-    SetModified(false);
-    return true;
+    return m_files->SaveActExecute();
 }
 
 bool TqvMainFMX::ExportLxbActExecute()
@@ -510,6 +487,12 @@ bool TqvMainFMX::ExportLxbActExecute()
 
 void TqvMainFMX::closeEvent(QCloseEvent* event)
 {
+    // The loader lets messages run: a close request then waits for the end of the load.
+    if (m_files != nullptr && m_files->IsLoading()) {
+        m_files->CloseAfterLoad();
+        event->ignore();
+        return;
+    }
     bool canClose = true;
     FormCloseQuery(canClose);
     if (!canClose) {
@@ -554,8 +537,9 @@ void TqvMainFMX::FormDestroy()
     // The hook's callback points into the recorder: it goes before the services and the recorder do.
     RemoveInputHook();
     StopInputBlocking();
+    if (m_files != nullptr)
+        m_files->UnbindLoaderEvents();
     if (m_boundHooks) {
-        OnLoadEnd = nullptr;
         OnExecFindImage = nullptr;
         OnExecFindText = nullptr;
         OnExecGetText = nullptr;
@@ -581,6 +565,7 @@ void TqvMainFMX::FormDestroy()
     // The overlays call back into the window and the list: they go first.
     m_overlays.reset();
     HK.reset();
+    m_files.reset();
     m_list->ClearRows();
     if (CurrentMacro() == m_document.get())
         SetCurrentMacro(nullptr);
@@ -671,6 +656,7 @@ void TqvMainFMX::CaptureSettings()
     s.Stop = Hotkey(THotkeyKind::Stop);
     s.Window.Bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
     s.Window.Maximized = isMaximized();
+    s.LastDocument = m_files != nullptr && m_files->IsInExportPath() ? QString() : fCurrentFileName;
     CaptureProcessWide(s);
 }
 
@@ -679,7 +665,8 @@ void TqvMainFMX::SaveSettings()
     if (AppDataPath().isEmpty())
         return;
     CaptureSettings();
-    if (!qv::SaveSettings(m_settings, SettingsContext()))
+    const bool exported = m_files != nullptr && m_files->IsInExportPath();
+    if (!qv::SaveSettings(m_settings, SettingsContext(), exported))
         LogMessage(QStringLiteral("Settings could not be saved to %1").arg(AppDataPath() + kSettingsFileName));
 }
 
@@ -711,10 +698,7 @@ void TqvMainFMX::ClearDocument()
 
 bool TqvMainFMX::DoNewFile()
 {
-    if (Modified() && !AskSaveChanges())
-        return false;
-    ClearDocument();
-    return true;
+    return m_files->DoNewFile();
 }
 
 TMacroFile& TqvMainFMX::Document()
@@ -947,6 +931,77 @@ void TqvMainFMX::ShowNotification(const QString& text, int bubbleKind, int timeM
 QWidget* TqvMainFMX::listView() const
 {
     return &m_list->ListView();
+}
+
+// ==== Window events =====================================================================================
+
+void TqvMainFMX::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_files != nullptr)
+        m_files->FormResize();
+}
+
+namespace {
+
+/// The local files a drag carries; empty for any other drag.
+QStringList draggedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data == nullptr || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    return files;
+}
+
+} // namespace
+
+void TqvMainFMX::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (draggedFiles(event->mimeData()).isEmpty()) {
+        QMainWindow::dragEnterEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+void TqvMainFMX::dragMoveEvent(QDragMoveEvent* event)
+{
+    const QStringList files = draggedFiles(event->mimeData());
+    if (files.isEmpty()) {
+        QMainWindow::dragMoveEvent(event);
+        return;
+    }
+    ActionListView& view = m_list->ListView();
+    const QPoint at = view.viewport()->mapFrom(this, event->position().toPoint());
+    const int row = view.viewport()->rect().contains(at) ? view.rowAt(at.y()) : -1;
+    if (m_files->DragOver(files, row)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TqvMainFMX::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_files->SetDropRow(-1);
+    QMainWindow::dragLeaveEvent(event);
+}
+
+void TqvMainFMX::dropEvent(QDropEvent* event)
+{
+    const QStringList files = draggedFiles(event->mimeData());
+    if (files.isEmpty()) {
+        QMainWindow::dropEvent(event);
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // The drop may open a file and ask questions: after the drag has ended.
+    QTimer::singleShot(0, this, [this, files] { m_files->DragDrop(files); });
 }
 
 } // namespace qv

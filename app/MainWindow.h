@@ -56,6 +56,8 @@ class Player;
 class Recorder;
 class THintPanel;
 class THotkeyHelper;
+class TFileCommands;
+class TScreenOverlays;
 class TTheme;
 class TTrayIconFMX;
 class TUndoEngine;
@@ -412,6 +414,9 @@ public:
     [[nodiscard]] THintPanel& hintPanel() { return *HintPanel; }
     [[nodiscard]] TAppSettings& settings() { return m_settings; }
     [[nodiscard]] IDialogService& dialogs() { return *m_services.Dialogs; }
+    [[nodiscard]] platform::PlatformServices& platformServices() { return *m_services.Platform; }
+    /// New, Open, Save, the recent files, loading, dropped files, CSV export and the start tip panel.
+    [[nodiscard]] TFileCommands& files() { return *m_files; }
     [[nodiscard]] QLabel* statusLabel(StatusLabel label) const { return m_status[std::size_t(label)]; }
     [[nodiscard]] QToolButton* PlayBtn() const { return m_playBtn; }
     [[nodiscard]] QToolButton* RecBtn() const { return m_recBtn; }
@@ -451,6 +456,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // ---- Steps of the document's commands ----
@@ -530,6 +540,7 @@ private:
     int AnimIndex = 0;
     std::unique_ptr<TTrayIconFMX> TrayIcon;
     std::unique_ptr<IPrefsDialog> m_prefs;
+    std::unique_ptr<TFileCommands> m_files;
     THintPanel* HintPanel = nullptr;
     QTimer* DelayTimer = nullptr;
     std::array<QAction*, std::size_t(TCommand::Count)> m_actions{};

@@ -4,6 +4,8 @@
 // refresh, the preferences entry and the help entry.
 #include "app/MainWindow.h"
 
+#include "app/FileCommands.h"
+
 #include "app/HintPanel.h"
 #include "app/MainActionList.h"
 #include "app/TrayIcon.h"
@@ -325,6 +327,7 @@ void TqvMainFMX::UpdateUI()
     m_player->UpdateStatus(1);
     UpdateActions();
     UpdateTrayIcon();
+    m_files->UpdateTipPanel();
     emit uiUpdated();
 }
 

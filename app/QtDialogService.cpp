@@ -73,8 +73,11 @@ std::optional<QString> runFileDialog(const FileDlgRequest& Request, QFileDialog:
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (mode == QFileDialog::AcceptSave)
+    if (mode == QFileDialog::AcceptSave) {
         dialog.setDefaultSuffix(Request.DefaultSuffix);
+        if (!Request.FileName.isEmpty())
+            dialog.selectFile(Request.FileName);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

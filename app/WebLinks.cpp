@@ -30,6 +30,11 @@ QString ChangelogURL(int languageId)
                     QLatin1String("/de/download/versionshistorie/"));
 }
 
+QString WhatsNewURL(int languageId)
+{
+    return sitePage(kProductSite, languageId, QLatin1String("/whats-new/"), QLatin1String("/de/neuigkeiten/"));
+}
+
 QString PrivacyURL(int languageId)
 {
     return (languageId == kGermanLanguageId ? kPrivacySiteGerman : kPrivacySiteEnglish) + u'/';

@@ -26,6 +26,8 @@ inline constexpr int kGermanLanguageId = 7;
 [[nodiscard]] QString LexiburstDownloadURL(int languageId);
 [[nodiscard]] QString ChangelogURL(int languageId);
 [[nodiscard]] QString PrivacyURL(int languageId);
+/// The page about the new features of the current major version (the start tip panel's link).
+[[nodiscard]] QString WhatsNewURL(int languageId);
 /// The documentation's start page, or the page of `anchor` ("/anchor/" + anchor) when it is not empty.
 [[nodiscard]] QString DocsPageURL(int languageId, const QString& anchor);
 

@@ -98,12 +98,14 @@ struct InputBoxRequest {
 
 /// The open and save panels. Filter lists the offered file types as Qt name filters ("Macros (*.qvf)", several
 /// separated by ";;"; empty: all files). StartFolder empty: the panel's own choice. DefaultSuffix (without dot)
-/// is appended to a typed name that has no suffix (save panel only).
+/// is appended to a typed name that has no suffix (save panel only). FileName (save panel only) is the name
+/// the panel proposes, without folder; empty: none.
 struct FileDlgRequest {
     QString Title;
     QString Filter;
     QString StartFolder;
     QString DefaultSuffix;
+    QString FileName;
 };
 
 class IDialogService

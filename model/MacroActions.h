@@ -467,8 +467,9 @@ public:
     // ---- Persistence (MacroFileIO.cpp) ----
 
     /// Writes the document in the current format and replaces the file as a whole (the previous file stays
-    /// when writing fails); remembers the name unless `InternalSave`. False when the file was not written.
-    bool SaveToFile(const QString& AFileName, bool InternalSave = false);
+    /// when writing fails); once written, remembers the name unless `InternalSave`. False when the file was
+    /// not written, with the system's reason in `error` (when given); the name then stays as it was.
+    bool SaveToFile(const QString& AFileName, bool InternalSave = false, QString* error = nullptr);
     /// Writes the whole file image to `device`; false when the device did not take every byte.
     bool SaveToDevice(QIODevice& device) const;
     /// Appends the display header and records of SysInfoDisplays().

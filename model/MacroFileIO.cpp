@@ -395,18 +395,29 @@ bool TMacroFile::SaveToDevice(QIODevice& device) const
     return device.write(out.data()) == out.data().size();
 }
 
-bool TMacroFile::SaveToFile(const QString& AFileName, bool InternalSave)
+bool TMacroFile::SaveToFile(const QString& AFileName, bool InternalSave, QString* error)
 {
+    // The document takes the name only once the new file replaced the old one: a failed save leaves both
+    // the old file and the document's name as they were.
+    QSaveFile file(AFileName);
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // Unbuffered: the image goes out in one write, and a failing write reports the system's reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    if (!SaveToDevice(file)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
     if (!InternalSave)
         fFileName = AFileName;
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!SaveToDevice(file)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return true;
 }
 
 void TMacroFile::LoadFromFile(const QString& AFileName)

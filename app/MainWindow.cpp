@@ -193,6 +193,10 @@ void TqvMainFMX::FormCreate()
     m_boundHooks = true;
     m_files = std::make_unique<TFileCommands>(*this);
     m_files->BindLoaderEvents();
+    // Dropped files become embed-macro actions at the drop row, with the list editor's undo step.
+    m_files->InsertAction = [this](std::unique_ptr<TMacroAction> action) {
+        return InsertActionEx(std::move(action), false, true, true);
+    };
     OnExecFindImage = [this](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
         return m_player->ExecuteFindImage(act, n, grey, noWait, done);
     };
@@ -607,6 +611,7 @@ void TqvMainFMX::LoadSettings()
         setGeometry(m_settings.Window.Bounds);
     doMaximize = m_settings.Window.Maximized;
     ApplySettings();
+    m_files->UpdateRecentFilesMenu();
 }
 
 void TqvMainFMX::ApplySettings()

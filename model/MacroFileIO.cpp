@@ -392,7 +392,15 @@ bool TMacroFile::SaveToDevice(QIODevice& device) const
 {
     LeWriter out;
     SaveToWriter(out);
-    return device.write(out.data()) == out.data().size();
+    // A device may take part of the bytes; the write after a short one fails with the device's reason.
+    const QByteArray& bytes = out.data();
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += qsizetype(n);
+    }
+    return true;
 }
 
 bool TMacroFile::SaveToFile(const QString& AFileName, bool InternalSave, QString* error)

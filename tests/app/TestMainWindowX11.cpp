@@ -4,6 +4,7 @@
 // Runs in a temporary home on a private D-Bus (see CMakeLists.txt). With QV_SCREENSHOT_DIR set, pictures of
 // the screen at each step are written there.
 #include "app/ActionListView.h"
+#include "app/FileCommands.h"
 #include "app/MainActionList.h"
 #include "app/MainWindow.h"
 #include "app/ProcessHooks.h"
@@ -15,6 +16,7 @@
 #include "engine/ui/ScreenOverlays.h"
 #include "model/ActionListTexts.h"
 #include "model/MacroActions.h"
+#include "model/StrParse.h"
 #include "model/Translate.h"
 #include "platform/Platform.h"
 #include "platform/Windows.h"
@@ -27,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
@@ -328,6 +331,100 @@ private slots:
         screenshot(u"7-list-menu"_qs);
         QApplication::activePopupWidget()->close();
         window.SetModified(false);
+    }
+
+    void fileCommandsAsAUser()
+    {
+        test::WindowManager manager;
+        QVERIFY(manager.start());
+        const QString path = m_home.filePath(u"typed.qvf"_qs);
+        {
+            TMacroFile doc;
+            for (int code : {4, 5, 6}) {
+                auto act = std::make_unique<TMacroAction>(&doc);
+                act->SetActionType(TActionType(ak::KeyPress));
+                act->SetParam1(code);
+                doc.ActionList().Add(std::move(act));
+            }
+            QVERIFY(doc.SaveToFile(path, true));
+        }
+        const auto makeWindow = [this] {
+            TMainWindowServices services;
+            services.Platform = m_platform.get();
+            services.Dialogs = &m_dialogs;
+            services.Theme = &m_theme;
+            services.Arguments = {u"-hidden"_qs};
+            services.Terminate = [] {};
+            auto window = std::make_unique<TqvMainFMX>(std::move(services));
+            window->setGeometry(40, 40, 900, 600);
+            return window;
+        };
+        const auto focus = [](QWidget& w) {
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(xdotool({u"search"_qs, u"--sync"_qs, u"--name"_qs, u"^Quorvel"_qs, u"windowactivate"_qs, u"--sync"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &w, 10000);
+        };
+        {
+            auto window = makeWindow();
+            focus(*window);
+            // Ctrl+O, a typed path and Return open the file.
+            QVERIFY(xdotool({u"key"_qs, u"ctrl+o"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 10000);
+            QTest::qWait(300);
+            QVERIFY(xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, path}));
+            QVERIFY(xdotool({u"key"_qs, u"Return"_qs}));
+            QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), u"Quorvel - typed"_qs, 10000);
+            QCOMPARE(window->RowCount(), 3);
+            screenshot(u"5-opened"_qs);
+
+            // A change, then Alt+F4: the save question; Escape keeps the window.
+            window->SetModified(true);
+            QString asked;
+            QTimer watch;
+            watch.setInterval(100);
+            connect(&watch, &QTimer::timeout, this, [&] {
+                auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (box == nullptr || !asked.isEmpty())
+                    return;
+                const QList<QLabel*> labels = box->findChildren<QLabel*>();
+                for (QLabel* label : labels)
+                    asked += label->text();
+                screenshot(u"6-save-question"_qs);
+                xdotool({u"key"_qs, u"Escape"_qs});
+            });
+            watch.start();
+            QVERIFY(xdotool({u"key"_qs, u"alt+F4"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(asked.contains(UiText(45)), 10000);
+            watch.stop();
+            QTest::qWait(300);
+            QVERIFY(window->isVisible());
+            QVERIFY(window->Modified());
+
+            // Ctrl+S writes the named file without a panel; it loads back equal.
+            focus(*window);
+            QVERIFY(QFile::remove(path));
+            QVERIFY(xdotool({u"key"_qs, u"ctrl+s"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path) && !window->Modified(), 10000);
+            TMacroFile back;
+            back.LoadFromFile(path);
+            QCOMPARE(back.ActionList().Count(), 3);
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(int(back.ActionList()[i]->ActionType()), ak::KeyPress);
+                QCOMPARE(back.ActionList()[i]->Param1(), 4 + i);
+            }
+        } // destroying the window saves the settings with the document as the last one
+        {
+            auto window = makeWindow();
+            focus(*window);
+            window->ClearDocument();
+            window->UpdateUI();
+            const QList<QAction*> recent = window->files().RecentItem()->actions();
+            QVERIFY(!recent.isEmpty());
+            QCOMPARE(recent.constFirst()->text(), ShortenKeepEnd(path, 60));
+            QVERIFY(window->files().TipPanel()->isVisible());
+            QCOMPARE(window->files().TipPanel()->RecentLabels().at(0)->text(), ShortenKeepEnd(path, 52));
+            screenshot(u"7-restart-tip-panel"_qs);
+        }
     }
 
     void trayIconShowsInATray()

@@ -8,6 +8,7 @@
 #include "platform/Displays.h"
 #include "tests/model/ReadOnlyFolder.h"
 #include "tests/support/FailDevice.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestData.h"
 
 #include <QBuffer>
@@ -156,6 +157,7 @@ private slots:
     void oldAISettingsAreConverted_data();
     void oldAISettingsAreConverted();
     void failedSaveKeepsPreviousFile();
+    void failedSaveKeepsTheName();
 
 private:
     FixtureDisplays m_displays;
@@ -437,6 +439,32 @@ void TestMacroFileIO::failedSaveKeepsPreviousFile()
         QVERIFY(!doc.SaveToFile(path));
     }
     QCOMPARE(readAll(path), before);
+}
+
+void TestMacroFileIO::failedSaveKeepsTheName()
+{
+    // The document takes a name only once the file under it was written, and the system's reason comes back.
+    TMacroFile doc;
+    for (int i = 0; i < 100; ++i)
+        doc.ActionList().Add(std::make_unique<TMacroAction>(&doc));
+    QTemporaryDir dir;
+    const QString old = dir.filePath(u"old.qvf"_qs);
+    QVERIFY(doc.SaveToFile(old));
+    QCOMPARE(doc.FileName(), old);
+    const QString target = dir.filePath(u"new.qvf"_qs);
+    QString reason;
+    {
+        qv::test::FileSizeLimit limit(64);
+        if (!limit.active())
+            QSKIP("the file size limit cannot be set here");
+        QVERIFY(!doc.SaveToFile(target, false, &reason));
+    }
+    QCOMPARE(doc.FileName(), old);
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY2(reason.contains(u"too large"_qs, Qt::CaseInsensitive), qPrintable(reason));
+    QVERIFY(!doc.SaveToFile(dir.filePath(u"missing/x.qvf"_qs), false, &reason));
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(doc.FileName(), old);
 }
 
 QTEST_GUILESS_MAIN(TestMacroFileIO)

@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace qv;
@@ -367,13 +368,22 @@ private slots:
         {
             auto window = makeWindow();
             focus(*window);
-            // Ctrl+O, a typed path and Return open the file.
+            // Ctrl+O, a typed path and Return open the file. The panel runs modally inside the key's handler:
+            // a timer types into it once it shows.
+            bool typedPath = false;
+            QTimer typer;
+            typer.setInterval(200);
+            connect(&typer, &QTimer::timeout, this, [&] {
+                if (typedPath || QApplication::activeModalWidget() == nullptr)
+                    return;
+                typedPath = true;
+                xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, path});
+                xdotool({u"key"_qs, u"Return"_qs});
+            });
+            typer.start();
             QVERIFY(xdotool({u"key"_qs, u"ctrl+o"_qs}));
-            QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 10000);
-            QTest::qWait(300);
-            QVERIFY(xdotool({u"type"_qs, u"--delay"_qs, u"20"_qs, path}));
-            QVERIFY(xdotool({u"key"_qs, u"Return"_qs}));
             QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), u"Quorvel - typed"_qs, 10000);
+            typer.stop();
             QCOMPARE(window->RowCount(), 3);
             screenshot(u"5-opened"_qs);
 

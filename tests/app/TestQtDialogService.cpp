@@ -73,7 +73,7 @@ private slots:
         });
         const std::optional<QString> path =
             m_service.ShowSaveDlg({QStringLiteral("Save variable"), QStringLiteral("Text files (*.txt)"), dir.path(),
-                                   QStringLiteral("txt")});
+                                   QStringLiteral("txt"), QString()});
         if (fileName.isEmpty()) {
             QVERIFY(!path);
         } else {
@@ -86,7 +86,7 @@ private slots:
     {
         QTemporaryDir dir;
         whenShown<QFileDialog>([](QFileDialog& panel) { panel.reject(); });
-        QVERIFY(!m_service.ShowOpenDlg({QStringLiteral("Open"), QString(), dir.path(), QString()}));
+        QVERIFY(!m_service.ShowOpenDlg({QStringLiteral("Open"), QString(), dir.path(), QString(), QString()}));
     }
 
     void inputBox_data()

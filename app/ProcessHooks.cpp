@@ -56,6 +56,23 @@ void minimizeWindows(QWidget& editor, bool minimize)
         editor.activateWindow();
 }
 
+/// A selection overlay of the region editors on the engine's selection form.
+class SelectOverlay final : public ISelectOverlay
+{
+public:
+    SelectOverlay(TOverlayContext& context, const QRect& bounds) : m_form(context)
+    {
+        m_form.setGeometry(bounds);
+        m_form.show();
+        m_form.DelayTimer.Start();
+    }
+    void UpdateSelection(const QRect& r) override { m_form.UpdateSelection(r); }
+    void SetIsSelecting(bool value) override { m_form.SetIsSelecting(value); }
+
+private:
+    TSelectForm m_form;
+};
+
 /// The editors' way to the engine's input hook, to the desktop routines and to the program's dialogs. The
 /// main window binds its own routines when it exists.
 void bindEditorHooks(platform::PlatformServices* platform)
@@ -77,6 +94,9 @@ void bindEditorHooks(platform::PlatformServices* platform)
         context.HideRegionFlash = nullptr;
         context.MinimizeWindows = nullptr;
         context.TickCount = nullptr;
+        context.ShowSelectOverlay = nullptr;
+        context.WindowAtPoint = nullptr;
+        context.ActivateProcess = nullptr;
         engine.overlays.reset();
         engine.input.reset();
         return;
@@ -97,6 +117,11 @@ void bindEditorHooks(platform::PlatformServices* platform)
         }
     };
     context.MinimizeWindows = minimizeWindows;
+    context.ShowSelectOverlay = [](const QRect& bounds) -> std::unique_ptr<ISelectOverlay> {
+        return std::make_unique<SelectOverlay>(editorEngine().overlays->Context(), bounds);
+    };
+    context.WindowAtPoint = [platform](const QPoint& p) { return WindowAtPoint(*platform->windows, p); };
+    context.ActivateProcess = [platform](std::int64_t pid) { return ActivateProcess(*platform->windows, pid); };
     context.TickCount = [platform] { return platform->clock->monoMs(); };
     context.InstallInputHook = [platform](THookCallback callback) {
         return InstallInputHook(*platform, std::move(callback));

@@ -47,6 +47,18 @@ struct TNewActionPreset {
     std::int32_t Delay = 0;
 };
 
+/// One selection overlay of a region capture: a form above every window covering one display, dimming it and
+/// showing the rectangle being dragged. Destroying it frees the form.
+class ISelectOverlay
+{
+public:
+    virtual ~ISelectOverlay() = default;
+    /// The rectangle being dragged, in global points.
+    virtual void UpdateSelection(const QRect& R) = 0;
+    /// Selection display (a rectangle is being dragged) on or off.
+    virtual void SetIsSelecting(bool Value) = 0;
+};
+
 struct TEditorContext {
     // ---- values the main window keeps ----
 
@@ -112,6 +124,13 @@ struct TEditorContext {
     /// Minimizes (true) or restores and raises (false) the main window and Editor, so a test search sees the
     /// screen behind them.
     std::function<void(QWidget& Editor, bool Minimize)> MinimizeWindows;
+    /// Makes a selection overlay owned by the caller, with the bounds Bounds (global points), shows it and starts
+    /// its delay timer that brings it to the top.
+    std::function<std::unique_ptr<ISelectOverlay>(const QRect& Bounds)> ShowSelectOverlay;
+    /// The window under the global point P as the window utilities report it (no window: WID -1).
+    std::function<TOSXWindowInfo(const QPoint& P)> WindowAtPoint;
+    /// Brings the process PID to the front; 0 on success, else the system's negative status.
+    std::function<int(std::int64_t PID)> ActivateProcess;
     /// Milliseconds of a monotonic clock: the key editors time the user's last key with it. Empty: the
     /// editors use Qt's monotonic clock.
     std::function<std::int64_t()> TickCount;

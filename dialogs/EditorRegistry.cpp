@@ -27,6 +27,10 @@
 #include "dialogs/WaitEventDlgs.h"
 // notification and message box
 #include "dialogs/MessageDlgs.h"
+// mouse click, move and wheel, and the image and barcode capture
+#include "dialogs/GetImageDlg.h"
+#include "dialogs/MouseBtnDlg.h"
+#include "dialogs/MouseMoveDlg.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -137,6 +141,13 @@ constexpr BuiltEditor kBuiltEditors[]{
     // notification and message box
     {30, &makeEditor<TNotifDlg>},
     {31, &makeEditor<TMsgBoxDlg>},
+    // mouse click, move and wheel, and the image and barcode capture
+    { 0, &makeEditor<TMouseMoveDlg>},
+    { 1, &makeEditor<TMouseBtnDlg>},
+    { 2, &makeEditor<TMouseWheelDlg>},
+    { 3, &makeEditor<TMouseBtnDlg>},
+    {28, &makeEditor<TGetImageDlg>},
+    {29, &makeEditor<TGetBQRCodeDlg>},
 };
 // clang-format on
 

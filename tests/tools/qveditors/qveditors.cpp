@@ -9,7 +9,7 @@
 //   qveditors --form                     opens a sample form of the binding layer
 // Options: --shot FILE.png saves a picture of the editor once it shows; --press ok|cancel presses that button
 // after it shows (for scripted runs), --press programming opens the editor's sub-action list (pictured by
-// --shot in place of the editor) and cancels both; with --edit, --text TEXT, --param1 N, --target LABEL and
+// --shot in place of the editor) and cancels both; with --edit, --text TEXT, --param1 N, --param5 N, --target LABEL and
 // --timeout LABEL replace those members of the sample action; --dev opens the editor as a sub-action's editor; --known A,B makes those
 // variable names known; --menu-shot FILE.png saves a picture of the first rich-text field's menu with its
 // Variables submenu open. Prints the resulting action as JSON, or "cancelled". Exit status 0, or
@@ -81,6 +81,10 @@ void fillSample(TMacroAction& a)
     case 14:
         a.fParam1 = 0x0600 | 40; // Shift-Ctrl-K
         break;
+    case 28:
+    case 29:
+        a.fExtraData = 3; // an area of the desktop: (10, 20), 300 × 200
+        break;
     case 15:
         a.fText = QStringLiteral("done {#get name} here");
         break;
@@ -106,9 +110,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("qveditors"));
     QStringList args = QApplication::arguments().mid(1);
 
-    QString shot, press, text, param1, target, timeout, menuShot, known;
+    QString shot, press, text, param1, param5, target, timeout, menuShot, known;
     const std::pair<const char*, QString*> options[] = {
-        {"--shot", &shot},     {"--press", &press},       {"--text", &text},  {"--param1", &param1},
+        {"--shot", &shot},     {"--press", &press},       {"--text", &text},  {"--param1", &param1}, {"--param5", &param5},
         {"--target", &target}, {"--menu-shot", &menuShot}, {"--known", &known}, {"--timeout", &timeout}};
     for (const auto& [option, value] : options) {
         const int at = int(args.indexOf(QLatin1String(option)));
@@ -216,6 +220,8 @@ int main(int argc, char* argv[])
                 action.fText = text;
             if (!param1.isNull())
                 action.fParam1 = param1.toInt();
+            if (!param5.isNull())
+                action.fParam5 = param5.toInt();
             if (!target.isNull())
                 action.fTargetLabel = target;
             if (!timeout.isNull())

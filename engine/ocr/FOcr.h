@@ -9,6 +9,8 @@
 // recognition) are thrown as EOcrError; callers catch them before they reach the event loop.
 #pragma once
 
+#include "model/OcrLanguages.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -21,91 +23,6 @@
 #include <stdexcept>
 
 namespace qv {
-
-/// The engine's language numbers; macro files store them (high word of an OCR action's fExtraData).
-/// stored: never renumber. English is 29, as files from elsewhere have it; the numbers of the other languages
-/// are ours, given in the order of OcrLanguageCodes, so a macro file made elsewhere with another OCR language
-/// may read with a different language here.
-enum class TOcrLanguage : uint16_t {
-    lgEnglish = 29,
-    lgGerman = 30,
-    lgUkrainian = 31,
-    lgRussian = 32,
-    lgSpanish = 33,
-    lgFrench = 34,
-    lgItalian = 35,
-    lgNorwegian = 36,
-    lgBelarusian = 37,
-    lgBulgarian = 38,
-    lgAfrikaans = 39,
-    lgArabic = 40,
-    lgAmharic = 41,
-    lgAssamese = 42,
-    lgAzerbaijani = 43,
-    lgAzerbaijaniCyrillic = 44,
-    lgBengali = 45,
-    lgBosnian = 46,
-    lgBreton = 47,
-    lgCatalan = 48,
-    lgCebuano = 49,
-    lgChineseSimplified = 50,
-    lgChineseTraditional = 51,
-    lgDanish = 52,
-    lgDzongkha = 53,
-    lgGreekAncient = 54,
-    lgMath = 55,
-    lgEstonian = 56,
-    lgFinnish = 57,
-    lgHebrew = 58,
-    lgHindi = 59,
-    lgCroatian = 60,
-    lgHungarian = 61,
-    lgInuktitut = 62,
-    lgIndonesian = 63,
-    lgIcelandic = 64,
-    lgJavanese = 65,
-    lgJapanese = 66,
-    lgKannada = 67,
-    lgKazakh = 68,
-    lgKorean = 69,
-    lgLao = 70,
-    lgMalayalam = 71,
-    lgMarathi = 72,
-    lgMacedonian = 73,
-    lgMaltese = 74,
-    lgMongolian = 75,
-    lgOccitan = 76,
-    lgOriya = 77,
-    lgOSD = 78,
-    lgPunjabi = 79,
-    lgPolish = 80,
-    lgPortuguese = 81,
-    lgPashto = 82,
-    lgQuechua = 83,
-    lgRomanian = 84,
-    lgSanskrit = 85,
-    lgSinhala = 86,
-    lgSlovak = 87,
-    lgSlovenian = 88,
-    lgSerbian = 89,
-    lgSerbianLatin = 90,
-    lgSundanese = 91,
-    lgSwahili = 92,
-    lgSwedish = 93,
-    lgSyriac = 94,
-    lgTamil = 95,
-    lgTatar = 96,
-    lgTelugu = 97,
-    lgTurkish = 98,
-    lgUighur = 99,
-    lgUzbek = 100,
-    lgUzbekCyrillic = 101,
-    lgVietnamese = 102,
-    lgYiddish = 103,
-    lgYoruba = 104,
-    lgLatvian = 105,
-    lgLithuanian = 106,
-    lgLuxembourgish = 107,};
 
 enum class TOcrPageSegmentation { psAuto, psSingleChar };
 

@@ -5,6 +5,7 @@
 #include "dialogs/EditorContext.h"
 #include "engine/input/HookClient.h"
 #include "engine/input/IO.h"
+#include "engine/ocr/OcrEngine.h"
 #include "engine/screen/WindowUtils.h"
 #include "engine/ui/ScreenOverlays.h"
 
@@ -88,6 +89,9 @@ void bindEditorHooks(platform::PlatformServices* platform)
         context.SetHookBlockKeys = nullptr;
         context.GetMousePos = nullptr;
         context.IsOwnWindowAtPoint = nullptr;
+        context.CurrentProcessId = nullptr;
+        context.ActivateOcr = nullptr;
+        context.OcrAvailableLanguages = nullptr;
         context.SimulateMouseMove = nullptr;
         context.ScreenPixelColor = nullptr;
         context.ShowRegionFlash = nullptr;
@@ -105,6 +109,9 @@ void bindEditorHooks(platform::PlatformServices* platform)
     engine.overlays = std::make_unique<TScreenOverlays>(*platform->displays, *platform->clock);
     context.GetMousePos = [] { return editorEngine().input->GetMousePos(); };
     context.IsOwnWindowAtPoint = [platform](const QPoint& p) { return IsOwnWindowAtPoint(*platform->windows, p); };
+    context.CurrentProcessId = [platform] { return CurrentProcessId(*platform->windows); };
+    context.ActivateOcr = [] { OcrEngine().SetActive(true); };
+    context.OcrAvailableLanguages = [] { return OcrEngine().AvailableLanguages(); };
     context.SimulateMouseMove = [](int x, int y) { editorEngine().input->SimulateMouseMove(x, y, false); };
     context.ScreenPixelColor = [platform](int x, int y) { return ScreenPixelColor(*platform->screenCapture, x, y); };
     context.ShowRegionFlash = [](const QRect& r, std::uint32_t color, std::function<void()> onHidden) {

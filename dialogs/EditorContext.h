@@ -111,6 +111,8 @@ struct TEditorContext {
     std::function<QPoint()> GetMousePos;
     /// Whether the window under the global point P belongs to this program.
     std::function<bool(const QPoint& P)> IsOwnWindowAtPoint;
+    /// This program's process id.
+    std::function<std::int64_t()> CurrentProcessId;
     /// Moves the pointer to the global point with a synthetic move.
     std::function<void(int X, int Y)> SimulateMouseMove;
     /// The colour (0xAARRGGBB) of the screen pixel at the global point, from a fresh capture; 0 off screen or
@@ -131,6 +133,11 @@ struct TEditorContext {
     std::function<TOSXWindowInfo(const QPoint& P)> WindowAtPoint;
     /// Brings the process PID to the front; 0 on success, else the system's negative status.
     std::function<int(std::int64_t PID)> ActivateProcess;
+    /// Activates the process's OCR component (its library and language data are loaded once per process);
+    /// throws the component's error, a std::exception, when it cannot.
+    std::function<void()> ActivateOcr;
+    /// The three-letter codes of the installed OCR languages, in the component's order.
+    std::function<QStringList()> OcrAvailableLanguages;
     /// Milliseconds of a monotonic clock: the key editors time the user's last key with it. Empty: the
     /// editors use Qt's monotonic clock.
     std::function<std::int64_t()> TickCount;

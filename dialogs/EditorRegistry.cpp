@@ -31,6 +31,9 @@
 #include "dialogs/GetImageDlg.h"
 #include "dialogs/MouseBtnDlg.h"
 #include "dialogs/MouseMoveDlg.h"
+// window change, screen change, OCR text search and text capture
+#include "dialogs/OcrDlgs.h"
+#include "dialogs/WindowDlg.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -148,6 +151,10 @@ constexpr BuiltEditor kBuiltEditors[]{
     { 3, &makeEditor<TMouseBtnDlg>},
     {28, &makeEditor<TGetImageDlg>},
     {29, &makeEditor<TGetBQRCodeDlg>},
+    // window change, screen change, OCR text search and text capture
+    { 8, &makeEditor<TWindowDlg>},
+    {20, &makeEditor<TOCRDlg>},
+    {27, &makeEditor<TGetTextDlg>},
 };
 // clang-format on
 

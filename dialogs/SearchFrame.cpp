@@ -58,9 +58,6 @@ constexpr int kItemNext = 2;
 constexpr int kFindDelayMs = 300;
 constexpr int kTestDisplayMs = 3200;
 
-/// Colours of the test result (the success and error hint colours of the light theme).
-const QColor kSuccessColor(0x1E, 0x7B, 0x34);
-const QColor kErrorColor(0xC6, 0x28, 0x28);
 
 /// Whether the editor was confirmed: the values it saves now are the user's choice for the next new action.
 /// A save inside the running dialog (a test, a capture) is not.
@@ -76,6 +73,16 @@ QPixmap iconPixmap(QWidget* widget, QStyle::StandardPixmap which)
 }
 
 } // namespace
+
+QColor EditorSuccessColor()
+{
+    return {0x1E, 0x7B, 0x34};
+}
+
+QColor EditorErrorColor()
+{
+    return {0xC6, 0x28, 0x28};
+}
 
 int RememberedTimeout(int kind)
 {
@@ -500,7 +507,7 @@ void TSearchTestRunner::SearchResult(bool Found, const QRect& ARect)
     m_row.TestResLbl->setText(UiText(Found ? (text ? kTextTextFound : kTextImageFound)
                                            : (text ? kTextTextNotFound : kTextImageNotFound)));
     QPalette palette = m_row.TestResLbl->palette();
-    palette.setColor(QPalette::WindowText, Found ? kSuccessColor : kErrorColor);
+    palette.setColor(QPalette::WindowText, Found ? EditorSuccessColor() : EditorErrorColor());
     m_row.TestResLbl->setPalette(palette);
     m_row.TestResLbl->setVisible(true);
     if (m_resetAfterResult)

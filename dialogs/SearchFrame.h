@@ -14,6 +14,7 @@
 
 #include "dialogs/Bindings.h"
 
+#include <QColor>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -35,6 +36,13 @@ namespace qv {
 class FormBuilder;
 class JumpTargetCombo;
 class TMacroDlg;
+
+// ---- colours ----
+
+/// The colour of a success text (a test that found) and of an error text (a test that did not find, a
+/// warning), the theme's hint colours.
+[[nodiscard]] QColor EditorSuccessColor();
+[[nodiscard]] QColor EditorErrorColor();
 
 // ---- the per-kind memory ----
 

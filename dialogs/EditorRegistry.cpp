@@ -33,6 +33,7 @@
 #include "dialogs/MouseMoveDlg.h"
 // window change, screen change, OCR text search and text capture
 #include "dialogs/OcrDlgs.h"
+#include "dialogs/WaitScreenChangeDlg.h"
 #include "dialogs/WindowDlg.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
@@ -155,6 +156,7 @@ constexpr BuiltEditor kBuiltEditors[]{
     { 8, &makeEditor<TWindowDlg>},
     {20, &makeEditor<TOCRDlg>},
     {27, &makeEditor<TGetTextDlg>},
+    {41, &makeEditor<TWaitScreenChangeDlg>},
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
+#include "dialogs/RegionSelect.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
@@ -58,8 +59,9 @@ TOCRDlg::TOCRDlg(QWidget* parent)
     m_regExCheck->setObjectName(QStringLiteral("RegExCheck"));
     const OcrLanguageRow languageRow = BuildOcrLanguageRow(what, m_regExCheck);
     SetTag(m_regExCheck, kTextRegEx);
-    m_options = BuildOcrOptionsRow(*this, what);
+    const RegionRow regionRow = BuildRegionRow(what);
     m_testRow = BuildTestRow(what);
+    m_options = BuildOcrOptionsRow(*this, what);
 
     FormBuilder found = form.group("FoundGroup", kTextFound);
     const FoundRow foundRow = BuildFoundRow(found);
@@ -70,6 +72,7 @@ TOCRDlg::TOCRDlg(QWidget* parent)
     form.stretch();
 
     addBinding(new TextBinding(m_textMemo, &TMacroAction::fText));
+    m_region = addBinding(new TRegionSelector(*this, regionRow));
     addBinding(new OcrOptionsBinding(*this, m_options, m_regExCheck));
     m_languages = addBinding(new OcrLanguageBinding(*this, languageRow));
     addBinding(new MouseActionBinding(*this, mouseRow));
@@ -78,6 +81,7 @@ TOCRDlg::TOCRDlg(QWidget* parent)
     addBinding(new PositionVarsBinding(*this, varsRow));
 
     m_test = new TSearchTestRunner(*this, m_testRow, TSearchTestRunner::THook::FindText);
+    m_region->SetResetTestDisplay([this] { m_test->ResetTestDisplay(); });
     visibleWhen(m_testRow.TestBtn, [this] { return !m_textMemo->GetText().isEmpty(); });
     connect(m_textMemo, &QTextEdit::textChanged, m_test, &TSearchTestRunner::ResetTestDisplay);
     connect(m_textMemo, &QTextEdit::textChanged, this, &TMacroDlg::RefreshRules);
@@ -90,6 +94,12 @@ void TOCRDlg::LoadMacroAction()
 {
     TMacroDlg::LoadMacroAction();
     m_test->ResetTestDisplay();
+}
+
+void TOCRDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
+                               intptr_t Param4, bool Injected)
+{
+    m_region->HandleHookAction(Action, Param1, Param2, Param3, Param4, Injected);
 }
 
 void TOCRDlg::SaveMacroAction()
@@ -112,6 +122,7 @@ TGetTextDlg::TGetTextDlg(QWidget* parent)
 
     FormBuilder what = form.group("TextGroup", kTextWhatAndWhere);
     const OcrLanguageRow languageRow = BuildOcrLanguageRow(what);
+    const RegionRow regionRow = BuildRegionRow(what);
     m_options = BuildOcrOptionsRow(*this, what);
     const TestRow testRow = BuildTestRow(what, false);
 
@@ -120,7 +131,8 @@ TGetTextDlg::TGetTextDlg(QWidget* parent)
     varRow.label("SaveLbl1", kTextSaveTo);
     // The names known when the editor is made; any other name may be typed and is stored as typed.
     m_varCombo = varRow.combo("VarCombo", 0, 0, true);
-    m_varCombo->addItems(VariableStore().VarNames());
+    for (const QString& name : VariableStore().VarNames())
+        m_varCombo->addItem(name);
     m_varCombo->setEditText(QString());
     m_varCombo->setMinimumWidth(160);
     varRow.stretch();
@@ -129,11 +141,13 @@ TGetTextDlg::TGetTextDlg(QWidget* parent)
     form.stretch();
 
     addBinding(new OcrOptionsBinding(*this, m_options));
+    m_region = addBinding(new TRegionSelector(*this, regionRow));
     addBinding(new TextBinding(m_varCombo, &TMacroAction::fTargetLabel));
     m_languages = addBinding(new OcrLanguageBinding(*this, languageRow));
     addBinding(new TimeoutBinding(*this, timeoutRow, kGetTextKind, 1));
 
     m_test = new TSearchTestRunner(*this, testRow, TSearchTestRunner::THook::GetText);
+    m_region->SetResetTestDisplay([this] { m_test->ResetTestDisplay(); });
     m_test->SetTextResultHandler([this](bool, const QString& text) { ShowEditorMessage(*this, ResultMessage(text)); });
     setMinimumWidth(500);
 }
@@ -146,6 +160,12 @@ QString TGetTextDlg::ResultMessage(const QString& Text)
         message += u'…';
     }
     return message;
+}
+
+void TGetTextDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
+                                   intptr_t Param4, bool Injected)
+{
+    m_region->HandleHookAction(Action, Param1, Param2, Param3, Param4, Injected);
 }
 
 void TGetTextDlg::SaveMacroAction()

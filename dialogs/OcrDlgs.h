@@ -23,6 +23,7 @@ class QComboBox;
 namespace qv {
 
 class OcrLanguageBinding;
+class TRegionSelector;
 class TSearchTestRunner;
 class VarRichEdit;
 
@@ -36,11 +37,15 @@ public:
     void UpdateUI() override {}
     void LoadMacroAction() override;
     void SaveMacroAction() override;
+    void HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
+                          intptr_t Param4, bool Injected) override;
 
     [[nodiscard]] OcrLanguageBinding& Languages() const { return *m_languages; }
     [[nodiscard]] TSearchTestRunner& TestRunner() const { return *m_test; }
+    [[nodiscard]] TRegionSelector& Region() const { return *m_region; }
 
 private:
+    TRegionSelector* m_region;
     VarRichEdit* m_textMemo;
     QCheckBox* m_regExCheck;
     OcrOptionsRow m_options;
@@ -63,11 +68,15 @@ public:
 
     void UpdateUI() override {}
     void SaveMacroAction() override;
+    void HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
+                          intptr_t Param4, bool Injected) override;
 
     [[nodiscard]] OcrLanguageBinding& Languages() const { return *m_languages; }
     [[nodiscard]] TSearchTestRunner& TestRunner() const { return *m_test; }
+    [[nodiscard]] TRegionSelector& Region() const { return *m_region; }
 
 private:
+    TRegionSelector* m_region;
     QComboBox* m_varCombo;
     OcrOptionsRow m_options;
     OcrLanguageBinding* m_languages;

@@ -37,16 +37,16 @@ QStringList itemsOf(const QComboBox* combo)
     return items;
 }
 
-TMacroAction ocrAction(int kind, std::uint16_t language, std::int32_t options = 0)
+std::unique_ptr<TMacroAction> ocrAction(int kind, std::uint16_t language, std::int32_t options = 0)
 {
-    TMacroAction action;
-    action.SetActionType(kind);
-    action.fText = QStringLiteral("Save As");
-    action.fExtraData = MakeLong(1, language);
-    action.fParam5 = options;
-    action.fDelay = MakeLong(5, 4);
-    action.fTimeoutLabel = QStringLiteral("$END");
-    action.fTargetLabel = kind == 27 ? QStringLiteral("captured") : QStringLiteral("$NEXT");
+    auto action = std::make_unique<TMacroAction>();
+    action->SetActionType(kind);
+    action->fText = QStringLiteral("Save As");
+    action->fExtraData = MakeLong(1, language);
+    action->fParam5 = options;
+    action->fDelay = MakeLong(5, 4);
+    action->fTimeoutLabel = QStringLiteral("$END");
+    action->fTargetLabel = kind == 27 ? QStringLiteral("captured") : QStringLiteral("$NEXT");
     return action;
 }
 
@@ -228,15 +228,15 @@ private slots:
         QTest::addColumn<int>("saved");
         const QStringList eng{u"eng"_qs}, engDeu{u"eng"_qs, u"deu"_qs}, deu{u"deu"_qs};
         for (const int kind : {20, 27}) {
-            QTest::addRow("%d: installed", kind) << kind << engDeu << false << 30 << "" << QStringList{"English", "German"} << "German" << 30;
+            QTest::addRow("%d: installed", kind) << kind << engDeu << false << 30 << "" << QStringList{u"English"_qs, u"German"_qs} << "German" << 30;
             // Kept rather than replaced by the first installed language (which changed what the action reads).
-            QTest::addRow("%d: missing here, kept", kind) << kind << eng << false << 30 << "" << QStringList{"English", "German"} << "German" << 30;
-            QTest::addRow("%d: missing here, another picked", kind) << kind << eng << false << 30 << "English" << QStringList{"English", "German"} << "German" << 29;
-            QTest::addRow("%d: missing, no name", kind) << kind << eng << false << 31 << "" << QStringList{"English", "ukr"} << "ukr" << 31;
-            QTest::addRow("%d: component failing", kind) << kind << eng << true << 30 << "" << QStringList{"German"} << "German" << 30;
+            QTest::addRow("%d: missing here, kept", kind) << kind << eng << false << 30 << "" << QStringList{u"English"_qs, u"German"_qs} << "German" << 30;
+            QTest::addRow("%d: missing here, another picked", kind) << kind << eng << false << 30 << "English" << QStringList{u"English"_qs, u"German"_qs} << "German" << 29;
+            QTest::addRow("%d: missing, no name", kind) << kind << eng << false << 31 << "" << QStringList{u"English"_qs, u"ukr"_qs} << "ukr" << 31;
+            QTest::addRow("%d: component failing", kind) << kind << eng << true << 30 << "" << QStringList{u"German"_qs} << "German" << 30;
             // A number outside the table reads as English, as playback reads it.
-            QTest::addRow("%d: unknown number, English here", kind) << kind << eng << false << 500 << "" << QStringList{"English"} << "English" << 29;
-            QTest::addRow("%d: unknown number, no English", kind) << kind << deu << false << 500 << "" << QStringList{"German", "English"} << "English" << 500;
+            QTest::addRow("%d: unknown number, English here", kind) << kind << eng << false << 500 << "" << QStringList{u"English"_qs} << "English" << 29;
+            QTest::addRow("%d: unknown number, no English", kind) << kind << deu << false << 500 << "" << QStringList{u"German"_qs, u"English"_qs} << "English" << 500;
         }
     }
 
@@ -253,12 +253,12 @@ private slots:
         m_installed = installed;
         if (failing)
             m_activationError = u"No language data"_qs;
-        TMacroAction action = ocrAction(kind, std::uint16_t(stored));
-        const Opened opened = open(kind, pick, &action);
+        const std::unique_ptr<TMacroAction> action = ocrAction(kind, std::uint16_t(stored));
+        const Opened opened = open(kind, pick, action.get());
         QVERIFY(opened.action);
         QCOMPARE(opened.items, items);
         QCOMPARE(opened.selected, selected);
-        QCOMPARE(int(HiWord(action.fExtraData)), saved);
+        QCOMPARE(int(HiWord(action->fExtraData)), saved);
     }
 
     void searchOptions_data()
@@ -330,7 +330,7 @@ private slots:
         QFETCH(bool, regEx);
         QFETCH(bool, single);
         QFETCH(bool, improve);
-        TMacroAction action = ocrAction(20, 29, stored);
+        const std::unique_ptr<TMacroAction> action = ocrAction(20, 29, stored);
         EditorHarness harness;
         bool shown[3] = {};
         harness.script([&](TMacroDlg& editor) {
@@ -339,7 +339,7 @@ private slots:
             shown[2] = editor.findChild<QCheckBox*>(u"ImproveCheck"_qs)->isChecked();
             EditorHarness::click(editor, u"CancelBtn"_qs);
         });
-        QVERIFY(!ExecuteEditActionDialog(action, QString(), false));
+        QVERIFY(!ExecuteEditActionDialog(*action, QString(), false));
         QCOMPARE(shown[0], regEx);
         QCOMPARE(shown[1], single);
         QCOMPARE(shown[2], improve);

@@ -10,6 +10,7 @@
 #include "model/ui/VarRichEdit.h"
 #include "tests/support/EditorHarness.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,15 +40,13 @@ Shown shownIn(TMacroDlg& editor)
             editor.findChild<QComboBox*>(u"TitleCombo"_qs)->currentIndex(), title->isEnabled()};
 }
 
-TMacroAction windowAction(const QString& text, std::int32_t extra = 0)
+void setWindowAction(TMacroAction& action, const QString& text, std::int32_t extra = 0)
 {
-    TMacroAction action;
     action.SetActionType(8);
     action.fText = text;
     action.fExtraData = extra;
     action.fDelay = MakeLong(30, 4);
     action.fTimeoutLabel = QStringLiteral("$END");
-    return action;
 }
 
 } // namespace
@@ -168,7 +167,7 @@ private slots:
                                                      {u"text"_qs, u"????|*|"_qs},
                                                      {u"extra"_qs, 0},
                                                      {u"delay"_qs, MakeLong(120, 4)},
-                                                     {u"params"_qs, ints({0, 0, 0, 0, 0, 0})},
+                                                     {u"params"_qs, ints({0, 0, 0, 0, -1, 0})},
                                                      {u"targetLabel"_qs, u"$NEXT"_qs},
                                                      {u"timeoutLabel"_qs, u"$END"_qs}}),
                  QString());
@@ -235,7 +234,8 @@ private slots:
         QFETCH(int, match);
         QFETCH(QString, saved);
         QFETCH(int, savedExtra);
-        TMacroAction action = windowAction(stored, extra);
+        TMacroAction action;
+        setWindowAction(action, stored, extra);
         EditorHarness harness;
         Shown shown;
         harness.script([&](TMacroDlg& editor) {
@@ -257,10 +257,9 @@ private slots:
         QTest::addColumn<qint64>("pid");
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("filled");
-        QTest::addColumn<int>("match");
-        QTest::newRow("another program's window") << qint64(77) << "Report - Editor" << true << 3;
-        QTest::newRow("another program's untitled window") << qint64(77) << "" << true << 4;
-        QTest::newRow("own window") << kOwnPid << "Set window focus" << false << 1;
+        QTest::newRow("another program's window") << qint64(77) << "Report - Editor" << true;
+        QTest::newRow("another program's untitled window") << qint64(77) << "" << true;
+        QTest::newRow("own window") << qint64(kOwnPid) << "Set window focus" << false;
     }
 
     /// The first mouse button ends the capture; another program's window under the pointer fills the editor.
@@ -269,9 +268,9 @@ private slots:
         QFETCH(qint64, pid);
         QFETCH(QString, title);
         QFETCH(bool, filled);
-        QFETCH(int, match);
         m_window = {pid, 9, u"qv-testapp"_qs, title, QRect(600, 250, 400, 200)};
-        TMacroAction action = windowAction(u"Old|Old*|oldclass"_qs);
+        TMacroAction action;
+        setWindowAction(action, u"Old|Old*|oldclass"_qs);
         action.fParam1 = 1;
         action.fParam2 = 2;
         action.fParam3 = 3;
@@ -301,21 +300,21 @@ private slots:
         QCOMPARE(afterText, u"Capture"_qs);
         if (filled) {
             const QString pattern = title.isEmpty() ? u"*"_qs : u"*"_qs + title + u"*"_qs;
-            QCOMPARE(EditorHarness::mismatches(action, {{u"text"_qs, u"qv-testapp|"_qs + pattern + u"|"_qs},
-                                                        {u"params"_qs, ints({600, 250, 400, 200, 0, 0})}}),
+            QCOMPARE(EditorHarness::mismatches(action, {{u"text"_qs, QString(u"qv-testapp|"_qs + pattern + u"|"_qs)},
+                                                        {u"params"_qs, ints({600, 250, 400, 200, -1, 0})}}),
                      QString());
         } else {
             QCOMPARE(EditorHarness::mismatches(action, {{u"text"_qs, u"Old|Old*|oldclass"_qs},
-                                                        {u"params"_qs, ints({1, 2, 3, 4, 0, 0})}}),
+                                                        {u"params"_qs, ints({1, 2, 3, 4, -1, 0})}}),
                      QString());
         }
-        Q_UNUSED(match);
     }
 
     void captureOverNoWindowChangesNothing()
     {
         m_window = {77, 9, u"qv-testapp"_qs, u"T"_qs, QRect(0, 0, 10, 10)}; // not under the pointer
-        TMacroAction action = windowAction(u"Old|Old*|oldclass"_qs);
+        TMacroAction action;
+        setWindowAction(action, u"Old|Old*|oldclass"_qs);
         EditorHarness harness;
         harness.script([&](TMacroDlg& editor) {
             EditorHarness::click(editor, u"RecBtn"_qs);

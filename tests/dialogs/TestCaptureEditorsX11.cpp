@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The capturing editors on a real X server, with the program's real hook, blocking, pointer and screen:
-// xdotool plays the user, qv-testapp is the other program behind the editor.
+// xdotool plays the user, qv-testapp is the other program behind the editor. The OCR editors' tests run
+// through a Player on this platform, bound to the executor hooks as the main window binds them, with the
+// real Tesseract.
 #include "app/ProcessHooks.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
@@ -8,16 +10,26 @@
 #include "dialogs/KeyDlg.h"
 #include "dialogs/PixelDlg.h"
 #include "dialogs/WaitEventDlgs.h"
+#include "dialogs/WindowDlg.h"
+#include "engine/play/ConsoleHost.h"
+#include "engine/play/Player.h"
+#include "engine/screen/ScreenUtils.h"
+#include "engine/screen/WindowUtils.h"
 #include "model/ExShortcuts.h"
 #include "model/MacroActions.h"
 #include "model/ui/ExHotkeyEdit.h"
+#include "model/ui/VarRichEdit.h"
 #include "platform/Platform.h"
 #include "tests/platform/X11TestApp.h"
 #include "tests/support/EditorHarness.h"
+#include "tests/support/FakeDialogService.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace qv;
@@ -59,6 +71,133 @@ private slots:
     {
         UnbindProcessHooks();
         m_platform.reset();
+    }
+
+    void windowEditorCapturesAWindow_data()
+    {
+        QTest::addColumn<bool>("withManager");
+        QTest::newRow("without a window manager") << false;
+        QTest::newRow("openbox") << true;
+    }
+
+    /// "Capture", then a click on qv-testapp: its name, title and frame fill the editor.
+    void windowEditorCapturesAWindow()
+    {
+        QFETCH(bool, withManager);
+        WindowManager manager;
+        if (withManager) {
+            if (QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
+                QSKIP("openbox is not installed");
+            QVERIFY(manager.start(kPatience));
+        }
+        const QRect client(600, 300, 400, 250);
+        TestApp app({u"--frame"_qs, u"600,300,400,250"_qs, u"--title"_qs, u"Quarterly Report"_qs});
+        QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
+        const QPoint inside = client.center();
+        // The frame as the window list reports it once the manager (if any) has framed the window.
+        TOSXWindowInfo listed;
+        QTRY_VERIFY_WITH_TIMEOUT((listed = WindowAtPoint(*m_platform->windows, inside)).WndName == u"Quarterly Report"_qs
+                                     && (!withManager || listed.Bounds.height() > client.height()),
+                                 kPatience);
+        EditorHarness harness;
+        QString appName, title;
+        int match = -1;
+        QRect bounds;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TWindowDlg&>(editor);
+            placeEditor(editor);
+            EditorHarness::click(editor, u"RecBtn"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
+            QTest::qWait(200); // the hook thread is listening
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(inside.x()), QString::number(inside.y()), u"click"_qs, u"1"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.Recording(), kPatience);
+            appName = editor.findChild<QLineEdit*>(u"AppEdit"_qs)->text();
+            title = editor.findChild<VarRichEdit*>(u"TitleEdit"_qs)->GetText();
+            match = editor.findChild<QComboBox*>(u"TitleCombo"_qs)->currentIndex();
+            bounds = QRect(editor.findChild<QSpinBox*>(u"xEdit"_qs)->value(), editor.findChild<QSpinBox*>(u"yEdit"_qs)->value(),
+                           editor.findChild<QSpinBox*>(u"WidthEdit"_qs)->value(),
+                           editor.findChild<QSpinBox*>(u"HeightEdit"_qs)->value());
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(8, multi, false);
+        QVERIFY(action);
+        QCOMPARE(appName, listed.AppName);
+        QVERIFY2(appName.contains(u"qv-testapp"_qs), qPrintable(appName));
+        QCOMPARE(title, u"Quarterly Report"_qs);
+        QCOMPARE(match, int(TTitleMatch::Contains));
+        QCOMPARE(bounds, listed.Bounds);
+        QVERIFY(withManager ? bounds.contains(client) : bounds == client);
+        QCOMPARE(action->fText, appName + u"|*Quarterly Report*|"_qs);
+    }
+
+    /// The editors' Test buttons run the real OCR through a Player, as the main window binds them.
+    void ocrEditorsTestOnTheScreen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("text search") << 20;
+        QTest::newRow("text capture") << 27;
+    }
+
+    void ocrEditorsTestOnTheScreen()
+    {
+        QFETCH(int, kind);
+        ConsoleHost host([](const QString&) {});
+        Player player(*m_platform, host);
+        TMacroFile document;
+        SetCurrentMacro(&document);
+        OnExecFindText = [&player](TMacroAction* act, int& n, bool noWait, const TSearchResultProc& done) {
+            return player.ExecuteFindText(act, n, noWait, done);
+        };
+        OnExecGetText = [&player](TMacroAction* act, int& n, bool noWait, const TSearchTextResultProc& done) {
+            return player.ExecuteGetText(act, n, noWait, done);
+        };
+        FakeDialogService dialogs;
+        IDialogService* previous = EditorContext().DialogService;
+        EditorContext().DialogService = &dialogs;
+        QRect flashed;
+        const auto previousFlash = EditorContext().ShowRegionFlash;
+        EditorContext().ShowRegionFlash = [&flashed, previousFlash](const QRect& r, std::uint32_t c, std::function<void()> h) {
+            flashed = r;
+            previousFlash(r, c, std::move(h));
+        };
+        // "Save As" on white, where the editor does not cover it; Tesseract reads nothing on the black root.
+        const QRect desktop = GetDesktopRect(*m_platform->displays);
+        TestApp app({u"--frame"_qs, QStringLiteral("0,0,%1,%2").arg(desktop.width()).arg(desktop.height()), u"--font"_qs,
+                     u"DejaVu Sans,16"_qs, u"--text"_qs, u"120,120,Save As"_qs});
+        QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
+        EditorHarness harness;
+        QString result;
+        harness.script([&](TMacroDlg& editor) {
+            editor.move(desktop.width() - editor.width() - 10, desktop.height() - editor.height() - 10);
+            QTest::qWait(100);
+            EditorHarness::apply(editor, {u"TimeoutEdit"_qs, 5});
+            if (kind == 20)
+                EditorHarness::apply(editor, {u"TextMemo"_qs, u"Save As"_qs});
+            EditorHarness::click(editor, u"TestBtn"_qs);
+            if (kind == 20) {
+                auto* label = editor.findChild<QLabel*>(u"TestResLbl"_qs);
+                QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), kPatience);
+                result = label->text();
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(!dialogs.buttonsDialogs().empty(), kPatience);
+                result = dialogs.buttonsDialogs().front().Text;
+            }
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        QVERIFY(!ExecuteNewActionDialog(TActionType(kind), multi, false));
+        OnExecFindText = nullptr;
+        OnExecGetText = nullptr;
+        EditorContext().DialogService = previous;
+        EditorContext().ShowRegionFlash = previousFlash;
+        SetCurrentMacro(nullptr);
+        if (kind == 20) {
+            QCOMPARE(result, u"Text found at highlighted position!"_qs);
+            QVERIFY2(flashed.contains(QPoint(125, 115)), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(flashed.x()).arg(flashed.y()).arg(flashed.width()).arg(flashed.height())));
+        } else {
+            QVERIFY2(result.startsWith(u"Found Text:\n"_qs) && result.contains(u"Save As"_qs), qPrintable(result));
+        }
     }
 
     /// F5 selects its entry and reaches no program, qv-testapp behind the editor included.

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Opening the OCR text search editor against opening the wait-for-text editor, in one process and one run
+// (offscreen). The OCR editor activates the process's one OCR component and lists its languages every time
+// it opens; the component loads its library and language data only the first time, so from the second
+// opening on the OCR editor should cost no more than twice the plain editor. The first opening (the
+// activation) is done before the measured runs and reported on its own.
+#include "dialogs/EditorContext.h"
+#include "dialogs/EditorRegistry.h"
+#include "dialogs/MacroDlg.h"
+#include "engine/ocr/OcrEngine.h"
+#include "model/MacroActions.h"
+#include "model/i18n/ui/FormTranslator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+using namespace qv;
+
+namespace {
+
+/// Makes, shows and closes a new action's editor of `kind`, as ExecuteNewActionDialog does.
+void openEditor(int kind)
+{
+    bool multi = false;
+    std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(TActionType(kind), multi, false);
+    benchmark::DoNotOptimize(action);
+}
+
+void BM_OpenWaitTextEditor(benchmark::State& state)
+{
+    for (auto _ : state)
+        openEditor(15);
+}
+
+void BM_OpenOcrEditor(benchmark::State& state)
+{
+    for (auto _ : state)
+        openEditor(20);
+}
+
+BENCHMARK(BM_OpenWaitTextEditor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OpenOcrEditor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TEditorContext& context = EditorContext();
+    context.ActivateOcr = [] { OcrEngine().SetActive(true); };
+    context.OcrAvailableLanguages = [] { return OcrEngine().AvailableLanguages(); };
+    // Each editor shows, lets its show run, and is cancelled.
+    context.RunModal = [](QDialog& editor) {
+        editor.show();
+        QCoreApplication::processEvents();
+        editor.hide();
+        return int(QDialog::Rejected);
+    };
+    QElapsedTimer first;
+    first.start();
+    openEditor(20);
+    std::printf("first opening of the OCR editor (activates OCR): %.1f ms; OCR active: %s\n",
+                double(first.nsecsElapsed()) / 1e6, OcrEngine().Active() ? "yes" : "no");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

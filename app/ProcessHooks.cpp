@@ -4,9 +4,13 @@
 #include "app/QtDialogService.h"
 #include "dialogs/EditorContext.h"
 #include "engine/input/HookClient.h"
+#include "engine/input/Hotkey.h"
 #include "engine/input/IO.h"
 #include "engine/ocr/OcrEngine.h"
+#include "engine/screen/ScreenUtils.h"
 #include "engine/screen/WindowUtils.h"
+#include "engine/search/CornerFeatures.h"
+#include "engine/search/SmartCapture.h"
 #include "engine/ui/ScreenOverlays.h"
 
 #include "ai/AIPresets.h"
@@ -35,6 +39,85 @@ EditorEngine& editorEngine()
 {
     static EditorEngine engine;
     return engine;
+}
+
+/// An editor's own system-wide hot keys over the engine's helper.
+class EditorHotkeys final : public IEditorHotkeys
+{
+public:
+    EditorHotkeys(platform::IHotKeys& hotKeys, std::function<void(std::uint16_t)> callback)
+        : m_helper(hotKeys, [callback = std::move(callback)](TExShortcut shortcut) { callback(shortcut); })
+    {
+    }
+    bool HotKeyRegister(std::uint16_t Shortcut) override { return m_helper.HotKeyRegister(Shortcut); }
+    void HotKeyUnRegister(std::uint16_t Shortcut) override { m_helper.HotKeyUnRegister(Shortcut); }
+
+private:
+    THotkeyHelper m_helper;
+};
+
+/// The bounds of the display that holds P, of the main display when none does; empty without displays.
+QRect displayBoundsAt(platform::IDisplays& displays, const QPoint& p)
+{
+    const std::vector<platform::DisplayInfo> all = displays.displays();
+    for (const platform::DisplayInfo& display : all)
+        if (display.boundsPt.contains(p))
+            return display.boundsPt;
+    return all.empty() ? QRect() : all.front().boundsPt;
+}
+
+/// The picture editors' routines of the engine and the desktop.
+void bindPictureEditorHooks(TEditorContext& context, platform::PlatformServices* platform)
+{
+    if (!platform) {
+        context.CreateHotkeyHelper = nullptr;
+        context.DisplayBoundsAt = nullptr;
+        context.CaptureScreenRect = nullptr;
+        context.CaptureWindow = nullptr;
+        context.FrontAppWindowInfo = nullptr;
+        context.RaiseWindowByScript = nullptr;
+        context.SetHookBlockMouseKeys = nullptr;
+        context.PostLeftClick = nullptr;
+        context.CountCornerPoints = nullptr;
+        context.SmartCaptureAtPoint = nullptr;
+        context.ShowPositionMarker = nullptr;
+        context.HidePositionMarker = nullptr;
+        return;
+    }
+    context.CreateHotkeyHelper = [platform](std::function<void(std::uint16_t)> callback)
+        -> std::unique_ptr<IEditorHotkeys> {
+        if (!platform->hotKeys)
+            return nullptr;
+        return std::make_unique<EditorHotkeys>(*platform->hotKeys, std::move(callback));
+    };
+    context.DisplayBoundsAt = [platform](const QPoint& p) { return displayBoundsAt(*platform->displays, p); };
+    context.CaptureScreenRect = [platform](const QRect& r) {
+        return CaptureScreenRect(*platform->screenCapture, *platform->displays, r);
+    };
+    context.CaptureWindow = [platform](const TOSXWindowInfo& w) {
+        return CaptureWindow(*platform->screenCapture, *platform->displays, w);
+    };
+    context.FrontAppWindowInfo = [platform] { return FrontAppWindowInfo(*platform->windows); };
+    context.RaiseWindowByScript = [platform](const TOSXWindowInfo& w) { RaiseWindowByScript(*platform->windows, w); };
+    context.SetHookBlockMouseKeys = [](bool value) { SetHookBlockMouseKeys(value); };
+    context.PostLeftClick = [] {
+        editorEngine().input->SimulateMouseButton(0, true, true);
+        editorEngine().input->SimulateMouseButton(0, false, true);
+    };
+    context.CountCornerPoints = [](const QImage& picture, int tolerance) {
+        return int(FindCornerPoints(picture, tolerance).size());
+    };
+    context.SmartCaptureAtPoint = [](QImage& screen, const QPoint& p, const bool* cancel, bool grey, int algorithm,
+                                     float tolerance) {
+        return SmartCaptureAtPoint(screen, p, cancel, grey, TImageSearchAlgorithm(algorithm), tolerance);
+    };
+    context.ShowPositionMarker = [](const QPoint& p) {
+        editorEngine().overlays->ShowClickMarker(-1, p, 0, -1, [](int, TMacroFile*) { return true; });
+    };
+    context.HidePositionMarker = [] {
+        if (TAnimForm* marker = editorEngine().overlays->ClickMarker())
+            marker->hide();
+    };
 }
 
 /// The main windows of the program and the editor, minimized or restored together.
@@ -83,6 +166,7 @@ void bindEditorHooks(platform::PlatformServices* platform)
     EditorEngine& engine = editorEngine();
     context.Platform = platform;
     context.DialogService = platform ? &dialogs : nullptr;
+    bindPictureEditorHooks(context, platform);
     if (!platform) {
         context.InstallInputHook = nullptr;
         context.RemoveInputHook = nullptr;

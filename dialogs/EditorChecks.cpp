@@ -2,7 +2,11 @@
 #include "dialogs/EditorChecks.h"
 
 #include "dialogs/Bindings.h"
+#include "dialogs/EditorContext.h"
 #include "dialogs/EditorMessage.h"
+#include "model/DialogService.h"
+#include "model/Translate.h"
+#include "model/VariableStore.h"
 #include "model/VariableTokens.h"
 
 #include <QWidget>
@@ -18,6 +22,28 @@ bool AcceptVariableName(const QWidget& Editor, const QString& Name)
                                              "\"}\" nor end in \"\\\".")
                                   .arg(Name));
     return false;
+}
+
+std::optional<QString> AskNewVariableName(const QWidget& Editor)
+{
+    constexpr int kTextNewVariable = 1793;
+    constexpr int kTextVariableName = 1794;
+    IDialogService* dialogs = EditorContext().DialogService;
+    if (!dialogs)
+        return std::nullopt;
+    QString typed;
+    for (;;) {
+        const std::optional<QString> answer =
+            dialogs->ShowInputBox({UiText(kTextNewVariable), UiText(kTextVariableName), typed});
+        // A blank answer names nothing, as IsVariableName reads it.
+        if (!answer || answer->trimmed().isEmpty())
+            return std::nullopt;
+        if (AcceptVariableName(Editor, *answer)) {
+            VariableStore().AddVarName(*answer);
+            return answer;
+        }
+        typed = *answer; // asked again with the refused name, to mend rather than retype
+    }
 }
 
 bool AcceptEscapedParts(const QWidget& Editor, const EscapedParts& Parts)

@@ -4,6 +4,8 @@
 // Main thread only.
 #pragma once
 
+#include <optional>
+
 class QString;
 class QWidget;
 
@@ -15,6 +17,11 @@ class EscapedParts;
 /// "{#get a}b}" would read back as the variable "a" followed by the text "b}". Every other name is accepted as
 /// it stands.
 bool AcceptVariableName(const QWidget& Editor, const QString& Name);
+
+/// Asks for a new variable name ("New variable", "Variable name:") until the answer is blank, cancelled or
+/// accepted by AcceptVariableName (a refused name is offered again for mending). The accepted name is made
+/// known. None without a dialog service, on cancel or for a blank answer.
+std::optional<QString> AskNewVariableName(const QWidget& Editor);
 
 /// Whether Parts would read back as written; a part after the first that begins with the separator is
 /// refused: in the stored text its first separator would join the run that ends the part before it.

@@ -9,6 +9,7 @@
 
 #include "model/HookTypes.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -32,6 +33,18 @@ class TMacroAction;
 namespace platform {
 struct PlatformServices;
 }
+
+/// System-wide hot keys of one editor (the picture editors' capture key, the SmartClick editor's Escape),
+/// made by TEditorContext::CreateHotkeyHelper. While it lives, its owner receives the presses of the words it
+/// registered; destroying it unregisters them. Main thread only.
+class IEditorHotkeys
+{
+public:
+    virtual ~IEditorHotkeys() = default;
+    /// True when Shortcut is 0, already registered, or the system accepted it.
+    virtual bool HotKeyRegister(std::uint16_t Shortcut) = 0;
+    virtual void HotKeyUnRegister(std::uint16_t Shortcut) = 0;
+};
 
 /// Applied to the next new action made by ExecuteNewActionDialog while Active. The main window (and the hint
 /// panel's create link, with Active, Text, Param1 and Delay: the label text, the repeat mode and the delay
@@ -138,6 +151,40 @@ struct TEditorContext {
     std::function<void()> ActivateOcr;
     /// The three-letter codes of the installed OCR languages, in the component's order.
     std::function<QStringList()> OcrAvailableLanguages;
+    // ---- the picture search and SmartClick editors ----
+
+    /// A hot-key helper of an editor's own whose presses reach Callback on the main thread (with the pressed
+    /// word). Empty, or a null result: no system-wide hot keys.
+    std::function<std::unique_ptr<IEditorHotkeys>(std::function<void(std::uint16_t Shortcut)> Callback)>
+        CreateHotkeyHelper;
+    /// The bounds (global points) of the display that holds P, of the main display when none does.
+    std::function<QRect(const QPoint& P)> DisplayBoundsAt;
+    /// The screen inside R (global points) as pixels, every window included; null when R is empty or the
+    /// capture fails.
+    std::function<QImage(const QRect& R)> CaptureScreenRect;
+    /// The screen inside W's bounds, W and every window above it; null when the capture fails.
+    std::function<QImage(const TOSXWindowInfo& W)> CaptureWindow;
+    /// The front program's first normal window.
+    std::function<TOSXWindowInfo()> FrontAppWindowInfo;
+    /// Brings Info's program to the front and raises its window titled Info.WndName.
+    std::function<void(const TOSXWindowInfo& Info)> RaiseWindowByScript;
+    /// Keeps mouse buttons from every application while the input hook is installed (true) or lets them
+    /// pass (false).
+    std::function<void(bool Value)> SetHookBlockMouseKeys;
+    /// Posts one left-button press and release at the pointer.
+    std::function<void()> PostLeftClick;
+    /// The number of feature corners of a picture at a precision (0..100).
+    std::function<int(const QImage& Picture, int Tolerance)> CountCornerPoints;
+    /// The smallest square of Screen round P (pixels) that occurs only once in it; null when there is none
+    /// or *Cancel became true meanwhile (read between its steps; pending events are processed there).
+    /// Algorithm: 1 pixel comparison, 2 feature matching.
+    std::function<QImage(QImage& Screen, const QPoint& P, const bool* Cancel, bool GreyScale, int Algorithm,
+                         float Tolerance)>
+        SmartCaptureAtPoint;
+    /// Shows the cross marker at P (replacing an earlier one), and hides it.
+    std::function<void(const QPoint& P)> ShowPositionMarker;
+    std::function<void()> HidePositionMarker;
+
     /// Milliseconds of a monotonic clock: the key editors time the user's last key with it. Empty: the
     /// editors use Qt's monotonic clock.
     std::function<std::int64_t()> TickCount;

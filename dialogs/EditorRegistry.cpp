@@ -35,6 +35,9 @@
 #include "dialogs/OcrDlgs.h"
 #include "dialogs/WaitScreenChangeDlg.h"
 #include "dialogs/WindowDlg.h"
+// picture search and SmartClick
+#include "dialogs/FindPicDlg.h"
+#include "dialogs/SmartClickDlg.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -157,6 +160,9 @@ constexpr BuiltEditor kBuiltEditors[]{
     {20, &makeEditor<TOCRDlg>},
     {27, &makeEditor<TGetTextDlg>},
     {41, &makeEditor<TWaitScreenChangeDlg>},
+    // picture search and SmartClick
+    {17, &makeEditor<TFindPicDlg>},
+    {18, &makeEditor<TSmartClickDlg>},
 };
 // clang-format on
 

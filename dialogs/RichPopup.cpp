@@ -22,7 +22,6 @@ namespace {
 /// Text numbers of the menu.
 constexpr int kTextVariables = 1399;
 constexpr int kTextNewVariable = 1793;
-constexpr int kTextVariableName = 1794;
 constexpr int kTextCut = 425;
 constexpr int kTextCopy = 426;
 constexpr int kTextPaste = 427;
@@ -152,22 +151,8 @@ void TRichPopup::VarsMenuItemClick(const QString& Name)
 
 void TRichPopup::VarsNewItemClick()
 {
-    IDialogService* dialogs = EditorContext().DialogService;
-    if (!dialogs)
-        return;
-    std::optional<QString> answer;
-    QString typed;
-    for (;;) {
-        answer = dialogs->ShowInputBox({UiText(kTextNewVariable), UiText(kTextVariableName), typed});
-        // A blank answer names nothing, as IsVariableName reads it.
-        if (!answer || answer->trimmed().isEmpty())
-            return;
-        if (AcceptVariableName(editorOf(*this), *answer))
-            break;
-        typed = *answer; // asked again with the refused name, to mend rather than retype
-    }
-    VariableStore().AddVarName(*answer);
-    if (m_target) {
+    const std::optional<QString> answer = AskNewVariableName(editorOf(*this));
+    if (answer && m_target) {
         m_target->InsertVariable(MakeVariableToken(*answer));
         m_target->setFocus(Qt::PopupFocusReason);
     }

@@ -420,6 +420,15 @@ TestRow BuildTestRow(FormBuilder& into, bool withIcons)
     return r;
 }
 
+void ShowResultText(QLabel* label, const QString& Text, bool Success)
+{
+    label->setText(Text);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Success ? EditorSuccessColor() : EditorErrorColor());
+    label->setPalette(palette);
+    label->setVisible(true);
+}
+
 TSearchTestRunner::TSearchTestRunner(TMacroDlg& dialog, const TestRow& row, THook hook)
     : QObject(&dialog), m_dialog(dialog), m_row(row), m_hook(hook)
 {
@@ -449,13 +458,26 @@ void TSearchTestRunner::Run()
     m_dialog.SaveMacroAction();
     if (const auto& minimize = EditorContext().MinimizeWindows)
         minimize(m_dialog, true);
+    m_running = true;
+    if (m_beforeSearch)
+        m_beforeSearch();
     m_findTimer.start();
+}
+
+void TSearchTestRunner::Cancel()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_findTimer.stop();
+    RestoreWindows();
 }
 
 void TSearchTestRunner::FindTimerTimer()
 {
     TMacroAction* action = m_dialog.MacroAction();
     if (!action || !hookSet()) {
+        m_running = false;
         RestoreWindows();
         return;
     }
@@ -475,6 +497,7 @@ void TSearchTestRunner::FindTimerTimer()
     case THook::GetText:
         OnExecGetText(action, n, false, [this, &answered](bool found, const QString& text) {
             answered = true;
+            m_running = false;
             RestoreWindows();
             if (m_textResult)
                 m_textResult(found, text);
@@ -482,11 +505,23 @@ void TSearchTestRunner::FindTimerTimer()
         break;
     }
     // A search that ended without an answer must not leave the editor minimized behind the user's back.
-    if (!answered)
+    if (!answered && m_running) {
+        m_running = false;
         RestoreWindows();
+    }
 }
 
 void TSearchTestRunner::SearchResult(bool Found, const QRect& ARect)
+{
+    if (!m_running)
+        return; // cancelled meanwhile: the windows came back then
+    m_running = false;
+    ShowSearchResult(Found, ARect);
+    if (m_afterResult)
+        m_afterResult(Found);
+}
+
+void TSearchTestRunner::ShowSearchResult(bool Found, const QRect& ARect)
 {
     RestoreWindows();
     const bool text = m_hook == THook::FindText;
@@ -504,12 +539,10 @@ void TSearchTestRunner::SearchResult(bool Found, const QRect& ARect)
                     self->RestoreWindows();
             });
     }
-    m_row.TestResLbl->setText(UiText(Found ? (text ? kTextTextFound : kTextImageFound)
-                                           : (text ? kTextTextNotFound : kTextImageNotFound)));
-    QPalette palette = m_row.TestResLbl->palette();
-    palette.setColor(QPalette::WindowText, Found ? EditorSuccessColor() : EditorErrorColor());
-    m_row.TestResLbl->setPalette(palette);
-    m_row.TestResLbl->setVisible(true);
+    ShowResultText(m_row.TestResLbl,
+                   UiText(Found ? (text ? kTextTextFound : kTextImageFound)
+                                : (text ? kTextTextNotFound : kTextImageNotFound)),
+                   Found);
     if (m_resetAfterResult)
         m_testTimer.start();
 }

@@ -222,6 +222,9 @@ struct TestRow {
 };
 TestRow BuildTestRow(FormBuilder& into, bool withIcons = true);
 
+/// Shows Text in a test result label, in the theme's success or error colour, and makes it visible.
+void ShowResultText(QLabel* label, const QString& Text, bool Success);
+
 /// Runs the search of the working action once, as playback would, through the executor hook of the model
 /// (OnExecFindImage, OnExecFindText or OnExecGetText): resets the display, saves the dialog into its working
 /// action, minimizes the main window and the editor, and 300 ms later (FindTimer) calls the hook without
@@ -250,6 +253,20 @@ public:
         m_textResult = std::move(handler);
     }
 
+    /// Runs when a test starts, after the working action was saved and the windows were minimized, before
+    /// FindTimer starts (the picture editor lets Escape cancel from here on).
+    void SetBeforeSearch(std::function<void()> handler) { m_beforeSearch = std::move(handler); }
+    /// Runs after a result was shown; never for a cancelled test.
+    void SetAfterResult(std::function<void(bool Found)> handler) { m_afterResult = std::move(handler); }
+    /// Cancels the running test: FindTimer stops, the windows come back, and a result that still arrives is
+    /// ignored. Nothing when no test runs.
+    void Cancel();
+    /// Shows a result as a test shows it: the windows come back, the icon, the flash at ARect when found, and
+    /// the text (the picture editor's auto-find ends with it).
+    void ShowSearchResult(bool Found, const QRect& ARect);
+    /// Between the start of a test and its result (or its cancel).
+    [[nodiscard]] bool Running() const { return m_running; }
+
     /// Colour of the found flash.
     static constexpr std::uint32_t FlashColor = 0xFFC0DCC0u;
 
@@ -266,7 +283,10 @@ private:
     TestRow m_row;
     THook m_hook;
     bool m_resetAfterResult = false;
+    bool m_running = false;
     std::function<void(bool, const QString&)> m_textResult;
+    std::function<void()> m_beforeSearch;
+    std::function<void(bool)> m_afterResult;
     QTimer m_findTimer;
     QTimer m_testTimer;
 };

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The picture search editor (kind 17): find a picture on the screen, then jump, move or click at the found
+// place and keep its position in variables, or jump elsewhere when it does not show up in time. The picture
+// comes from a drag over the screen (cut 50 ms after the release: the pointer parked off the rectangle, 300 ms
+// later the capture, then the pointer back), an image file, the clipboard or a variable; the capture hot key
+// starts a cut while the editor is open, whichever program is in front. Test runs the interpreter's search
+// once; after a failed test with a chosen method, auto-find loosens the tolerance (or the precision) step by
+// step until the picture is found or it gives up.
+//
+// Fields: fParam6 the method (0 "Auto", 1 pixel comparison, 2 feature matching), the high half of fExtraData
+// the slider (0..100) whatever the method, fText the picture as Base64 PNG text (written only when it was
+// replaced), field 17's variable binding; the area (fParam1..fParam4 and the low half of fExtraData), the
+// timeout word and targets, fCount's mouse action and the position variables as the search frame keeps them.
+// Main thread only; the waits are timer chains.
+#pragma once
+
+#include "dialogs/MacroDlg.h"
+#include "dialogs/SearchFrame.h"
+#include "model/ExShortcuts.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace qv {
+
+class IEditorHotkeys;
+class TImageBtn;
+class TPictureSource;
+
+/// The comparison methods of the picture search and SmartClick actions (fParam6; stored: never renumber).
+enum class TSearchAlgo : int { Auto = 0, Pixel = 1, Feature = 2 };
+
+/// The next slider value of an auto-find step from Value, or none when auto-find gives up: pixel comparison
+/// adds 5 up to 9, 3 from 10 to 19 and 1 from 20 on and gives up above 50; feature matching subtracts 10
+/// from 76 on, 5 from 31 to 75 and 1 from 11 to 30 and gives up at 10 or less.
+[[nodiscard]] std::optional<int> NextAutoFindValue(TSearchAlgo Method, int Value);
+
+/// Where the pointer waits while Sel is cut from the screen: 64 points right of and below Sel, or the
+/// display's left (top) edge when the display ends 64 (128) points or less right of (below) Sel.
+[[nodiscard]] QPoint PictureParkingPoint(const QRect& Sel, const QRect& Display);
+
+class TFindPicDlg : public TMacroDlg
+{
+    Q_OBJECT
+
+public:
+    explicit TFindPicDlg(QWidget* parent = nullptr);
+    ~TFindPicDlg() override;
+
+    static constexpr int ScreenshotDelayMs = 50;
+    static constexpr int ParkWaitMs = 300;
+    static constexpr int RestoreDelayMs = 400;
+    static constexpr int EscapeKey = 53;
+
+    void UpdateUI() override {}
+    void LoadMacroAction() override;
+    void SaveMacroAction() override;
+    void HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
+                          intptr_t Param4, bool Injected) override;
+
+    /// The drag of a picture capture ended with the rectangle SelRect (global points) at EndPt: the picture
+    /// is cut ScreenshotDelayMs later.
+    void PictureDragEnded(const QRect& SelRect, const QPoint& EndPt);
+    /// Capture button, a click on the box, "Capture image", the capture hot key: a region capture that cuts
+    /// the picture.
+    void CaptureActExecute();
+
+    [[nodiscard]] TPictureSource& Source() const { return *m_source; }
+    [[nodiscard]] TSearchTestRunner& Runner() const { return *m_runner; }
+    [[nodiscard]] TSearchAlgo Method() const;
+    [[nodiscard]] bool AutoFinding() const { return m_autoFinding; }
+    [[nodiscard]] bool TestAutoFind() const { return fTestAutoFind; }
+    [[nodiscard]] bool TestCanceled() const { return m_testCanceled; }
+    [[nodiscard]] bool SelCapture() const { return m_selCapture; }
+    [[nodiscard]] QTimer& ScreenshotTimer() { return m_screenshotTimer; }
+    [[nodiscard]] QTimer& FindTimer() { return m_findTimer; }
+
+private:
+    void AlgoComboChange();
+    void FeatureCheck();
+    void PictureSet();
+    void ResetTestDisplay();
+    void SetAutoFind(bool offered);
+    void TestBtnClick();
+    void TestDone(bool Found);
+    void AutofindBtnClick();
+    void FindTimerTimer();
+    void GiveUpAutoFind();
+    void EscapePressed();
+    void HotkeyPressed(TExShortcut Shortcut);
+    void ScreenshotTimerTimer();
+    void CutPicture();
+    void RestoreWindows();
+
+    TImageBtn* m_imageBtn;
+    QToolButton* m_captureImgBtn;
+    QToolButton* m_browseImgBtn;
+    QToolButton* m_varBtn;
+    QComboBox* m_algoCombo;
+    QLabel* m_algoLbl;
+    ToleranceRow m_tolerance;
+    ToleranceBinding* m_toleranceBinding = nullptr;
+    QPushButton* m_autofindBtn;
+    TestRow m_testRow;
+    TPictureSource* m_source = nullptr;
+    TSearchTestRunner* m_runner = nullptr;
+    std::unique_ptr<IEditorHotkeys> HK;
+
+    QTimer m_screenshotTimer;
+    QTimer m_parkTimer;
+    QTimer m_restoreTimer;
+    QTimer m_findTimer;
+    bool m_selCapture = false;
+    bool fTestAutoFind = false;
+    bool m_autoFinding = false;
+    bool m_testCanceled = false;
+    bool m_restoreWasRunning = false;
+    QRect SelRect;
+    QPoint EndPt;
+    TOSXWindowInfo WndBeforeRec;
+    TExShortcut m_registeredHotkey = 0;
+};
+
+} // namespace qv

@@ -377,10 +377,9 @@ void TFindPicDlg::EscapePressed()
         GiveUpAutoFind();
         return;
     }
-    m_runner->Cancel();
+    m_runner->Cancel(); // the windows come back
     if (const auto& temp = EditorContext().OnSetTempRecording)
         temp(false);
-    RestoreWindows();
 }
 
 void TFindPicDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t, intptr_t, intptr_t Param4, bool)

@@ -489,7 +489,7 @@ void TSmartClickDlg::FinishCut()
             t = std::max(0.0, t - 10);
         }
         if (!cut.isNull() && !feature) {
-            const int lowered = DoubleTolerance(std::int32_t(std::lround(std::lround(t) * 100.0 / 255.0)));
+            const int lowered = DoubleTolerance(std::int32_t(std::lround(t * 100.0 / 255.0)));
             if (slider > lowered) {
                 m_tolerance.ColorDifEdit->setValue(lowered);
                 reduced = true;

@@ -5,6 +5,7 @@
 #include "dialogs/FormBuilder.h"
 #include "dialogs/JumpTargetCombo.h"
 #include "dialogs/PictureBox.h"
+#include "dialogs/RegionSelect.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -109,6 +110,8 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
     autoRow.add(m_autofindBtn, "AutofindBtn");
     autoRow.stretch();
 
+    const RegionRow regionRow = BuildRegionRow(image);
+
     FormBuilder found = form.group("FoundGroup", kTextFoundGroup);
     const MouseActionRow mouseRow = BuildMouseActionRow(found);
     const PositionVarsRow varsRow = BuildPositionVarsRow(found);
@@ -117,6 +120,8 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
     const TimeoutRow timeoutRow = BuildTimeoutRow(timeout);
     form.stretch();
 
+    m_region = addBinding(new TRegionSelector(*this, regionRow, TAreaStorage::FullInts,
+                                              TRegionSelector::PictureRestoreDelayMs));
     m_source = addBinding(new TPictureSource(*this, m_imageBtn, m_varBtn));
     m_toleranceBinding = addBinding(new ToleranceBinding(*this, m_tolerance, Slot::Hi16(&TMacroAction::fExtraData)));
     addBinding(new MouseActionBinding(*this, mouseRow));
@@ -153,6 +158,9 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
     m_testRow.TestBtn->disconnect(m_runner);
     connect(m_testRow.TestBtn, &QPushButton::clicked, this, &TFindPicDlg::TestBtnClick);
     connect(m_autofindBtn, &QPushButton::clicked, this, &TFindPicDlg::AutofindBtnClick);
+    m_region->SetResetTestDisplay([this] { ResetTestDisplay(); });
+    regionRow.RegionBtn->disconnect(m_region); // this editor's own start comes first
+    connect(regionRow.RegionBtn, &QPushButton::clicked, this, &TFindPicDlg::RegionBtnClick);
     m_runner->SetBeforeSearch([this] { SetRecording(true); });
     m_runner->SetAfterResult([this](bool Found) { TestDone(Found); });
 
@@ -162,9 +170,6 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
     m_parkTimer.setSingleShot(true);
     m_parkTimer.setInterval(ParkWaitMs);
     connect(&m_parkTimer, &QTimer::timeout, this, &TFindPicDlg::CutPicture);
-    m_restoreTimer.setSingleShot(true);
-    m_restoreTimer.setInterval(RestoreDelayMs);
-    connect(&m_restoreTimer, &QTimer::timeout, this, &TFindPicDlg::RestoreWindows);
     m_findTimer.setSingleShot(true);
     m_findTimer.setInterval(300);
     connect(&m_findTimer, &QTimer::timeout, this, &TFindPicDlg::FindTimerTimer);
@@ -181,6 +186,7 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
 TFindPicDlg::~TFindPicDlg()
 {
     m_autoFinding = false;
+    BlockMouseKeys(false);
     SetRecording(false);
     if (HK && m_registeredHotkey != 0)
         HK->HotKeyUnRegister(m_registeredHotkey);
@@ -382,8 +388,14 @@ void TFindPicDlg::EscapePressed()
         temp(false);
 }
 
-void TFindPicDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t, intptr_t, intptr_t Param4, bool)
+void TFindPicDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
+                                   intptr_t Param4, bool Injected)
 {
+    if (m_region->HandleHookAction(Action, Param1, Param2, Param3, Param4, Injected)) {
+        if (!m_region->IsRecordingDesktop())
+            BlockMouseKeys(false); // the capture ended
+        return;
+    }
     if (Action == THookActionType::Key && Param1 == EscapeKey && Param4 != 0 && Recording())
         EscapePressed();
 }
@@ -398,9 +410,44 @@ void TFindPicDlg::HotkeyPressed(TExShortcut Shortcut)
 
 void TFindPicDlg::CaptureActExecute()
 {
+    if (m_region->IsRecordingDesktop())
+        return;
     m_selCapture = true;
-    if (const auto& front = EditorContext().FrontAppWindowInfo)
-        WndBeforeRec = front();
+    m_region->SetReleaseHandler([this](const QRect& sel) {
+        const auto& pos = EditorContext().GetMousePos;
+        PictureDragEnded(sel, pos ? pos() : sel.bottomRight());
+    });
+    StartRegionCapture();
+}
+
+void TFindPicDlg::RegionBtnClick()
+{
+    if (m_region->IsRecordingDesktop())
+        return;
+    if (const auto& hide = EditorContext().HideRegionFlash)
+        hide();
+    m_selCapture = false;
+    m_region->SetReleaseHandler(nullptr);
+    StartRegionCapture();
+}
+
+void TFindPicDlg::StartRegionCapture()
+{
+    TEditorContext& context = EditorContext();
+    if (context.FrontAppWindowInfo)
+        WndBeforeRec = context.FrontAppWindowInfo();
+    m_region->RegionBtnClick();
+    if (m_region->IsRecordingDesktop())
+        BlockMouseKeys(true);
+}
+
+void TFindPicDlg::BlockMouseKeys(bool Value)
+{
+    if (Value == m_blockingMouse)
+        return;
+    m_blockingMouse = Value;
+    if (const auto& block = EditorContext().SetHookBlockMouseKeys)
+        block(Value);
 }
 
 void TFindPicDlg::PictureDragEnded(const QRect& Sel, const QPoint& End)
@@ -413,11 +460,12 @@ void TFindPicDlg::PictureDragEnded(const QRect& Sel, const QPoint& End)
 void TFindPicDlg::ScreenshotTimerTimer()
 {
     // The windows stay minimized while the picture is cut.
-    m_restoreWasRunning = m_restoreTimer.isActive();
-    m_restoreTimer.stop();
+    QTimer& restore = m_region->RestoreTimer();
+    m_restoreWasRunning = restore.isActive();
+    restore.stop();
     if (SelRect.width() < 2 || SelRect.height() < 2) {
         if (m_restoreWasRunning)
-            m_restoreTimer.start();
+            restore.start();
         return;
     }
     TEditorContext& context = EditorContext();
@@ -445,12 +493,11 @@ void TFindPicDlg::CutPicture()
     if (context.SimulateMouseMove)
         context.SimulateMouseMove(EndPt.x(), EndPt.y());
     if (m_restoreWasRunning)
-        m_restoreTimer.start();
+        m_region->RestoreTimer().start();
 }
 
 void TFindPicDlg::RestoreWindows()
 {
-    m_restoreTimer.stop();
     TEditorContext& context = EditorContext();
     if (context.MinimizeWindows)
         context.MinimizeWindows(*this, false);

@@ -36,6 +36,7 @@ namespace qv {
 class IEditorHotkeys;
 class TImageBtn;
 class TPictureSource;
+class TRegionSelector;
 
 /// The comparison methods of the picture search and SmartClick actions (fParam6; stored: never renumber).
 enum class TSearchAlgo : int { Auto = 0, Pixel = 1, Feature = 2 };
@@ -59,7 +60,6 @@ public:
 
     static constexpr int ScreenshotDelayMs = 50;
     static constexpr int ParkWaitMs = 300;
-    static constexpr int RestoreDelayMs = 400;
     static constexpr int EscapeKey = 53;
 
     void UpdateUI() override {}
@@ -75,7 +75,11 @@ public:
     /// the picture.
     void CaptureActExecute();
 
+    /// The area button's handler: a region capture that defines the search area.
+    void RegionBtnClick();
+
     [[nodiscard]] TPictureSource& Source() const { return *m_source; }
+    [[nodiscard]] TRegionSelector& Region() const { return *m_region; }
     [[nodiscard]] TSearchTestRunner& Runner() const { return *m_runner; }
     [[nodiscard]] TSearchAlgo Method() const;
     [[nodiscard]] bool AutoFinding() const { return m_autoFinding; }
@@ -101,6 +105,10 @@ private:
     void ScreenshotTimerTimer();
     void CutPicture();
     void RestoreWindows();
+    /// Starts the selector's region capture the way this editor does: the front window remembered first, the
+    /// mouse buttons swallowed while it runs.
+    void StartRegionCapture();
+    void BlockMouseKeys(bool Value);
 
     TImageBtn* m_imageBtn;
     QToolButton* m_captureImgBtn;
@@ -113,18 +121,19 @@ private:
     QPushButton* m_autofindBtn;
     TestRow m_testRow;
     TPictureSource* m_source = nullptr;
+    TRegionSelector* m_region = nullptr;
     TSearchTestRunner* m_runner = nullptr;
     std::unique_ptr<IEditorHotkeys> HK;
 
     QTimer m_screenshotTimer;
     QTimer m_parkTimer;
-    QTimer m_restoreTimer;
     QTimer m_findTimer;
     bool m_selCapture = false;
     bool fTestAutoFind = false;
     bool m_autoFinding = false;
     bool m_testCanceled = false;
     bool m_restoreWasRunning = false;
+    bool m_blockingMouse = false;
     QRect SelRect;
     QPoint EndPt;
     TOSXWindowInfo WndBeforeRec;

@@ -9,6 +9,7 @@
 #include "dialogs/HotkeyDlg.h"
 #include "dialogs/KeyDlg.h"
 #include "dialogs/PixelDlg.h"
+#include "dialogs/SmartClickDlg.h"
 #include "dialogs/WaitEventDlgs.h"
 #include "dialogs/WindowDlg.h"
 #include "engine/play/ConsoleHost.h"
@@ -297,6 +298,66 @@ private slots:
         QCOMPARE(later, u"2080C0"_qs);
         QCOMPARE(quint32(action->Param3()), 0xFF2080C0u);
         QCOMPARE(action->Param1(), origin.x() + 300);
+    }
+
+    /// A click on qv-testapp's button: the editor cuts the click area round it, and the button receives
+    /// exactly one press and release, after the capture.
+    void smartClickCapturesAndClicksThrough()
+    {
+        TestApp app({u"--frame"_qs, u"500,300,400,300"_qs, u"--colour"_qs, u"0,0,400,300,#f0f0f0"_qs,
+                     u"--colour"_qs, u"20,20,60,60,#c03030"_qs, u"--colour"_qs, u"300,200,70,40,#3060c0"_qs,
+                     u"--button"_qs, u"go,150,120,100,40,Go"_qs});
+        QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
+        const QPoint button = app.widgetPos(u"go"_qs) + QPoint(50, 20);
+        EditorHarness harness;
+        qsizetype pressesBefore = -1;
+        bool captured = false;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TSmartClickDlg&>(editor);
+            placeEditor(editor);
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y())}));
+            QTest::qWait(300);
+            QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.HasImage() || dlg.StatusIcon() == TStatusImage::Warning, kPatience);
+            captured = dlg.HasImage();
+            pressesBefore = app.named(u"press"_qs).size();
+            QTest::qWait(500);
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(18, multi, false);
+        QVERIFY(action);
+        QVERIFY2(captured, qPrintable(app.report(u"a click area"_qs)));
+        QVERIFY(!action->ImageData().isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(app.named(u"clicked"_qs).size(), qsizetype(1), kPatience);
+        QCOMPARE(app.named(u"press"_qs).size(), qsizetype(1));
+        QCOMPARE(app.named(u"release"_qs).size(), qsizetype(1));
+        QVERIFY(pressesBefore <= 1);
+    }
+
+    /// Escape with qv-testapp in front closes the idle editor as cancelled.
+    void smartClickEscapeClosesIdle()
+    {
+        TestApp app({u"--frame"_qs, u"500,300,300,200"_qs, u"--edit"_qs, u"line,20,20,200,30"_qs});
+        QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
+        TMacroAction action;
+        action.SetActionType(18);
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        action.SetImageData(picture);
+        const QPoint line = app.widgetPos(u"line"_qs) + QPoint(20, 10);
+        EditorHarness harness;
+        harness.script([&](TMacroDlg& editor) {
+            placeEditor(editor);
+            QVERIFY(!editor.Recording());
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(line.x()), QString::number(line.y()), u"click"_qs, u"1"_qs}));
+            QTest::qWait(300);
+            QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(!editor.isVisible(), kPatience);
+        });
+        QVERIFY(!ExecuteEditActionDialog(action, QString(), false));
+        QVERIFY(!harness.lastTimedOut());
     }
 };
 

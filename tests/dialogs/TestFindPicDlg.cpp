@@ -76,6 +76,8 @@ private:
     QList<int> m_hotkeys;
     std::function<void(std::uint16_t)> m_hotkeyCallback;
     int m_corners = 10;
+    QPoint m_pointer;
+    QList<bool> m_blocks;
 
     static TFindPicDlg& dlg(TMacroDlg& editor) { return static_cast<TFindPicDlg&>(editor); }
     template <typename W>
@@ -105,7 +107,11 @@ private slots:
         m_hotkeys.clear();
         m_hotkeyCallback = nullptr;
         m_corners = 10;
+        m_pointer = QPoint(900, 900);
+        m_blocks.clear();
         TEditorContext& context = EditorContext();
+        context.GetMousePos = [this] { return m_pointer; };
+        context.SetHookBlockMouseKeys = [this](bool v) { m_blocks << v; };
         context.Platform = m_platform.get();
         context.DialogService = &m_dialogs;
         context.InstallInputHook = [this](THookCallback cb) {
@@ -220,10 +226,12 @@ private slots:
         QTest::addColumn<int>("slider");       // -1: left as the method set it
         QTest::addColumn<int>("storedMethod");
         QTest::addColumn<int>("storedSlider");
-        QTest::newRow("pixel 20") << 1 << 20 << 1 << 20;
-        QTest::newRow("feature starts at 50") << 2 << -1 << 2 << 50;
-        QTest::newRow("feature 70") << 2 << 70 << 2 << 70;
-        QTest::newRow("auto stores the default 0") << 0 << -1 << 0 << 0;
+        QTest::addColumn<int>("where");    // area item, -1: left on "Entire desktop"
+        QTest::addColumn<int>("areaCode");
+        QTest::newRow("pixel 20") << 1 << 20 << 1 << 20 << -1 << 1;
+        QTest::newRow("feature starts at 50, focused window") << 2 << -1 << 2 << 50 << 2 << 0;
+        QTest::newRow("feature 70, area of desktop") << 2 << 70 << 2 << 70 << 1 << 3;
+        QTest::newRow("auto stores the default 0") << 0 << -1 << 0 << 0 << 3 << 2;
     }
 
     void roundTrip()
@@ -232,8 +240,12 @@ private slots:
         QFETCH(int, slider);
         QFETCH(int, storedMethod);
         QFETCH(int, storedSlider);
+        QFETCH(int, where);
+        QFETCH(int, areaCode);
         EditorHarness harness;
         harness.script([&](TMacroDlg& editor) {
+            if (where >= 0)
+                EditorHarness::apply(editor, {u"WhereCombo"_qs, where});
             // Another method first, so that choosing `method` is a change.
             child<QComboBox>(editor, "AlgoCombo")->setCurrentIndex(method == 1 ? 2 : 1);
             child<QComboBox>(editor, "AlgoCombo")->setCurrentIndex(method);
@@ -249,6 +261,7 @@ private slots:
         QVERIFY(action);
         QCOMPARE(action->Param6(), storedMethod);
         QCOMPARE(int(HiWord(action->ExtraData())), storedSlider);
+        QCOMPARE(int(LoWord(action->ExtraData())), areaCode);
         QCOMPARE(action->Count(), MakeLong(5, 0x0201));
         QVERIFY(action->Text().isEmpty()); // no picture, none written
     }
@@ -431,23 +444,36 @@ private slots:
         QFETCH(QStringList, log);
         EditorHarness harness;
         bool hasImage = false;
+        QStringList cutLog;
         harness.script([&](TMacroDlg& editor) {
             TFindPicDlg& d = dlg(editor);
             EditorHarness::click(editor, u"CaptureImgBtn"_qs);
             QVERIFY(d.SelCapture());
-            d.PictureDragEnded(sel, sel.bottomRight() + QPoint(1, 1));
+            QTRY_VERIFY(m_hook);
+            QTest::qWait(150); // the first position
+            m_log.clear();
+            const QPoint end = sel.bottomRight() + QPoint(1, 1);
+            m_pointer = sel.topLeft();
+            m_hook(THookActionType::MouseMove, m_pointer.x(), m_pointer.y(), 0, 0, false);
+            m_hook(THookActionType::MouseButton, 0, 0, 0, 1, false);
+            m_pointer = end;
+            m_hook(THookActionType::MouseMove, end.x(), end.y(), 0, 0, false);
+            m_hook(THookActionType::MouseButton, 0, 0, 0, 0, false);
             QTest::qWait(TFindPicDlg::ScreenshotDelayMs + TFindPicDlg::ParkWaitMs + 150);
+            cutLog = m_log.mid(0, log.size());
             hasImage = d.Source().HasImage();
+            QTRY_VERIFY(m_log.contains(u"restore"_qs)); // the windows come back after the cut
             EditorHarness::click(editor, u"OKBtn"_qs);
         });
         bool multi = false;
         const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(17, multi, false);
         QVERIFY(action);
-        QCOMPARE(m_log, log);
+        QCOMPARE(cutLog, log);
         QCOMPARE(hasImage, !log.isEmpty());
         if (hasImage) {
             QCOMPARE(action->ImageData().size(), sel.size());
             QCOMPARE(EditorContext().TargetWindow.WID, 7);
+            QCOMPARE(m_blocks, (QList<bool>{true, false}));
         }
     }
 

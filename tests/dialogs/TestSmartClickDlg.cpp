@@ -126,7 +126,10 @@ private slots:
             w.Bounds = QRect(200, 100, 400, 300);
             return w;
         };
-        context.ActivateProcess = [this](std::int64_t pid) { m_log << QStringLiteral("activate %1").arg(pid); };
+        context.ActivateProcess = [this](std::int64_t pid) {
+            m_log << QStringLiteral("activate %1").arg(pid);
+            return 0;
+        };
         context.CaptureWindow = [this](const TOSXWindowInfo& w) {
             m_log << QStringLiteral("capture %1").arg(w.WID);
             QImage screen(w.Bounds.size() * 2, QImage::Format_ARGB32); // two pixels per point

@@ -6,7 +6,12 @@
 #include "app/ProcessHooks.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
+#include "dialogs/FindPicDlg.h"
 #include "dialogs/HotkeyDlg.h"
+#include "dialogs/PictureBox.h"
+#include "dialogs/RegionSelect.h"
+#include "engine/play/ConsoleHost.h"
+#include "engine/play/Player.h"
 #include "dialogs/KeyDlg.h"
 #include "dialogs/PixelDlg.h"
 #include "dialogs/SmartClickDlg.h"
@@ -18,6 +23,7 @@
 #include "engine/screen/WindowUtils.h"
 #include "model/ExShortcuts.h"
 #include "model/MacroActions.h"
+#include "model/Translate.h"
 #include "model/ui/ExHotkeyEdit.h"
 #include "model/ui/VarRichEdit.h"
 #include "platform/Platform.h"
@@ -28,6 +34,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -41,6 +48,16 @@ namespace {
 /// Only reached on a failure or a very busy machine.
 constexpr int kPatience = 20000;
 constexpr int kKeyK = 40;
+
+/// The first window id xdotool finds for a process.
+QString windowOfProcess(qint64 pid)
+{
+    QProcess search;
+    search.start(u"xdotool"_qs, {u"search"_qs, u"--pid"_qs, QString::number(pid)});
+    if (!search.waitForFinished(5000))
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0);
+}
 
 /// The editor out of qv-testapp's way, focused as its show left it.
 void placeEditor(TMacroDlg& editor)
@@ -298,6 +315,89 @@ private slots:
         QCOMPARE(later, u"2080C0"_qs);
         QCOMPARE(quint32(action->Param3()), 0xFF2080C0u);
         QCOMPARE(action->Param1(), origin.x() + 300);
+    }
+
+    /// A drag over qv-testapp's icon cuts exactly its painted pixels; after the window moved, Test finds the
+    /// picture there; the capture hot key with qv-testapp in front starts a capture.
+    void findPicCutTestAndHotkey()
+    {
+        TestApp app({u"--frame"_qs, u"600,300,400,300"_qs, u"--colour"_qs, u"0,0,400,300,#f4f4f4"_qs,
+                     u"--colour"_qs, u"100,100,30,30,#d02020"_qs, u"--colour"_qs, u"130,100,30,30,#2050d0"_qs,
+                     u"--colour"_qs, u"100,130,60,20,#20a040"_qs});
+        const QJsonObject ready = app.waitFor(u"ready"_qs);
+        QVERIFY(!ready.isEmpty());
+        const QPoint origin(ready[u"x"].toInt(), ready[u"y"].toInt());
+        const QString window = windowOfProcess(app.processId());
+        QVERIFY(!window.isEmpty());
+        ConsoleHost host([](const QString&) {});
+        Player player(*m_platform, host);
+        OnExecFindImage = [&player](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
+            return player.ExecuteFindImage(act, n, grey, noWait, done);
+        };
+        EditorContext().CaptureHotkey = TExShortcut(ExShortcut::Control | kKeyK);
+        EditorHarness harness;
+        QImage cut;
+        QString testText;
+        QRect flashed;
+        bool hotkeyCapture = false;
+        const auto previousFlash = EditorContext().ShowRegionFlash;
+        EditorContext().ShowRegionFlash = [&](const QRect& r, std::uint32_t colour, std::function<void()> hidden) {
+            flashed = r;
+            if (previousFlash)
+                previousFlash(r, colour, std::move(hidden));
+        };
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TFindPicDlg&>(editor);
+            placeEditor(editor);
+            const QPoint from = origin + QPoint(100, 100);
+            const QPoint to = origin + QPoint(160, 150);
+            EditorHarness::click(editor, u"CaptureImgBtn"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().IsRecordingDesktop(), kPatience);
+            QTest::qWait(400);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(from.x()), QString::number(from.y())}));
+            QTest::qWait(150);
+            QVERIFY(xdotool({u"mousedown"_qs, u"1"_qs}));
+            QTest::qWait(100);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())}));
+            QTest::qWait(150);
+            QVERIFY(xdotool({u"mouseup"_qs, u"1"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Source().HasImage(), kPatience);
+            cut = dlg.Source().SelectedImage();
+            QTRY_VERIFY_WITH_TIMEOUT(!editor.isMinimized(), kPatience);
+            QTest::qWait(500);
+
+            QVERIFY(xdotool({u"windowmove"_qs, window, QString::number(origin.x() + 150), QString::number(origin.y() + 50)}));
+            QTest::qWait(800);
+            EditorHarness::click(editor, u"TestBtn"_qs);
+            auto* result = editor.findChild<QLabel*>(u"TestResLbl"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(result->isVisibleTo(&editor), kPatience);
+            testText = result->text();
+            QTest::qWait(300);
+
+            // qv-testapp in front: a click on its background.
+            const QPoint moved = QPoint(origin.x() + 150, origin.y() + 50) + QPoint(350, 250);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(moved.x()), QString::number(moved.y()), u"click"_qs, u"1"_qs}));
+            QTest::qWait(300);
+            QVERIFY(xdotool({u"key"_qs, u"ctrl+k"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().IsRecordingDesktop(), kPatience);
+            hotkeyCapture = dlg.SelCapture();
+            QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.Region().IsRecordingDesktop(), kPatience);
+            QTest::qWait(600);
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(17, multi, false);
+        OnExecFindImage = nullptr;
+        EditorContext().ShowRegionFlash = previousFlash;
+        QVERIFY(action);
+        QCOMPARE(cut.size(), QSize(60, 50));
+        QCOMPARE(QColor(cut.pixel(5, 5)), QColor(0xd0, 0x20, 0x20));
+        QCOMPARE(QColor(cut.pixel(45, 5)), QColor(0x20, 0x50, 0xd0));
+        QCOMPARE(QColor(cut.pixel(30, 40)), QColor(0x20, 0xa0, 0x40));
+        QCOMPARE(testText, UiText(113));
+        QCOMPARE(flashed.topLeft(), QPoint(origin.x() + 150 + 100, origin.y() + 50 + 100));
+        QVERIFY(hotkeyCapture);
     }
 
     /// A click on qv-testapp's button: the editor cuts the click area round it, and the button receives

@@ -11,7 +11,9 @@
 // after it shows (for scripted runs), --press programming opens the editor's sub-action list (pictured by
 // --shot in place of the editor) and cancels both; with --edit, --text TEXT, --param1 N, --param5 N, --target LABEL and
 // --timeout LABEL replace those members of the sample action; --dev opens the editor as a sub-action's editor; --known A,B makes those
-// variable names known; --menu-shot FILE.png saves a picture of the first rich-text field's menu with its
+// variable names known; --image-var NAME binds the picture of a picture kind to the variable NAME;
+// --hotkey-steps N presses the capture hot key (Ctrl-K unless set) N times in a SmartClick editor before the
+// shot; --menu-shot FILE.png saves a picture of the first rich-text field's menu with its
 // Variables submenu open. Prints the resulting action as JSON, or "cancelled". Exit status 0, or
 // 1 for a wrong command line or an unreadable file (with a message on stderr).
 #include "app/ProcessHooks.h"
@@ -19,6 +21,7 @@
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/MacroDlg.h"
 #include "dialogs/RichPopup.h"
+#include "dialogs/SmartClickDlg.h"
 #include "model/VariableStore.h"
 #include "model/MacroActions.h"
 #include "platform/Platform.h"
@@ -92,6 +95,26 @@ void fillSample(TMacroAction& a)
         a.fText = QStringLiteral("/tmp/{#get folder}/result.txt");
         a.fParam1 = 2;
         break;
+    case 17:
+    case 18: {
+        // A small picture: a button face with a mark, as a user would cut it.
+        QImage picture(64, 40, QImage::Format_ARGB32);
+        picture.fill(QColor(0xE8, 0xE8, 0xEC));
+        QPainter painter(&picture);
+        painter.setPen(QColor(0x50, 0x50, 0x60));
+        painter.setBrush(QColor(0x30, 0x80, 0xD0));
+        painter.drawRoundedRect(QRect(4, 6, 56, 28), 6, 6);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRect(24, 12, 16, 16));
+        painter.end();
+        a.SetImageData(picture);
+        a.fParam6 = 1;
+        a.fExtraData = MakeLong(a.fActionType == 17 ? 3 : 0, 20);
+        a.fCount = a.fActionType == 17 ? MakeLong(1, 0x0001) : 1;
+        a.fParam2 = 1;
+        a.fParam5 = a.fActionType == 18 ? MakeLong(250, 0) : 0;
+        break;
+    }
     default:
         break;
     }
@@ -110,10 +133,11 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("qveditors"));
     QStringList args = QApplication::arguments().mid(1);
 
-    QString shot, press, text, param1, param5, target, timeout, menuShot, known;
+    QString shot, press, text, param1, param5, target, timeout, menuShot, known, imageVar, hotkeySteps;
     const std::pair<const char*, QString*> options[] = {
         {"--shot", &shot},     {"--press", &press},       {"--text", &text},  {"--param1", &param1}, {"--param5", &param5},
-        {"--target", &target}, {"--menu-shot", &menuShot}, {"--known", &known}, {"--timeout", &timeout}};
+        {"--target", &target}, {"--menu-shot", &menuShot}, {"--known", &known}, {"--timeout", &timeout},
+        {"--image-var", &imageVar}, {"--hotkey-steps", &hotkeySteps}};
     for (const auto& [option, value] : options) {
         const int at = int(args.indexOf(QLatin1String(option)));
         if (at < 0)
@@ -160,8 +184,13 @@ int main(int argc, char* argv[])
             if (!visit(*document.ActionList()[i]))
                 return;
     };
-    context.RunModal = [&shot, &press, &menuShot](QDialog& editor) {
-        QTimer::singleShot(300, &editor, [&editor, &shot, &press, &menuShot] {
+    if (!hotkeySteps.isEmpty() && context.CaptureHotkey == 0)
+        context.CaptureHotkey = 0x0400 | 40; // Ctrl-K
+    context.RunModal = [&shot, &press, &menuShot, &hotkeySteps](QDialog& editor) {
+        QTimer::singleShot(300, &editor, [&editor, &shot, &press, &menuShot, &hotkeySteps] {
+            if (auto* smart = qobject_cast<TSmartClickDlg*>(&editor))
+                for (int i = 0; i < hotkeySteps.toInt(); ++i)
+                    smart->HotkeyPressed(EditorContext().CaptureHotkey);
             if (!shot.isEmpty() && !editor.grab().save(shot))
                 QTextStream(stderr) << "qveditors: cannot write " << shot << '\n';
             auto* dlg = qobject_cast<TMacroDlg*>(&editor);
@@ -226,6 +255,9 @@ int main(int argc, char* argv[])
                 action.fTargetLabel = target;
             if (!timeout.isNull())
                 action.fTimeoutLabel = timeout;
+            if (!imageVar.isNull())
+                if (TMacroAction* binding = action.VarSubActionForField(Field::Image, true))
+                    binding->SetText(imageVar);
             print(ExecuteEditActionDialog(action, QString(), dev) ? &action : nullptr);
         }
     } else if (command == u"--file") {

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cmath>
@@ -101,7 +102,8 @@ TSmartClickDlg::TSmartClickDlg(QWidget* parent)
     m_captureImgBtn->setAutoRaise(true);
     pictureRow.add(m_captureImgBtn, "CaptureImgBtn");
     m_redoBtn = new QToolButton;
-    m_redoBtn->setIcon(EditorIcon(TEditorIcon::Capture, 32));
+    m_redoBtn->setIcon(m_redoBtn->style()->standardIcon(QStyle::SP_BrowserReload));
+    m_redoBtn->setAutoRaise(true);
     m_redoBtn->setToolTip(UiText(kTextCaptureHint));
     m_redoBtn->hide();
     pictureRow.add(m_redoBtn, "RedoBtn");

@@ -36,7 +36,7 @@ private slots:
         QCOMPARE(code, 0);
         QCOMPARE(lines.size(), qv::kMaxActionType + 2);
         QCOMPARE(lines.at(35), QByteArray("34\t-\t-\tnone"));
-        QCOMPARE(lines.at(18), QByteArray("17\tTFindPicDlg\tfindpic\tplaceholder"));
+        QCOMPARE(lines.at(18), QByteArray("17\tTFindPicDlg\tfindpic\teditor"));
     }
 
     void everyKindOpensAndCancels_data()

@@ -23,12 +23,9 @@
 #include "tests/platform/X11TestApp.h"
 #include "tests/support/TempHome.h"
 
-#include "app/ActionListView.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QTimer>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>

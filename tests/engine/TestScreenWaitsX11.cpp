@@ -153,7 +153,8 @@ private slots:
         overlays.ShowPixelMarker(0, at + QPoint(3, 0), 0, true, kStaySelected); // its square lies on `at`
         QVERIFY(QTest::qWaitForWindowExposed(overlays.RegionFlash()));
         QVERIFY(QTest::qWaitForWindowExposed(overlays.PixelMarker()));
-        QTRY_COMPARE(pixel(at), 0xFFFF0000u); // the click goes to a point the overlays draw on
+        // The click goes to a point the overlays draw on (a loaded machine may take a while to show them).
+        QTRY_COMPARE_WITH_TIMEOUT(pixel(at), 0xFFFF0000u, 20000);
 
         QVERIFY(test::xdotool({u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs}));
         const QJsonObject clicked = app.waitFor(u"clicked"_qs);

@@ -3,6 +3,7 @@
 
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/SearchFrame.h"
 #include "model/MacroActions.h"
@@ -214,6 +215,16 @@ void TWindowDlg::SaveMacroAction()
     action->fText = storedPart(m_appEdit->text()) + kSeparator + storedPart(title) + kSeparator +
                     EscapeSeparator(m_windowClass, kSeparator);
     action->fExtraData = (m_setPosCheck->isChecked() ? 0 : 1) + 256 * (m_setSizeCheck->isChecked() ? 0 : 1);
+}
+
+bool TWindowDlg::CloseQuery(int result)
+{
+    if (result != Accepted ||
+        !BuildTitlePattern(m_titleEdit->GetText(), TTitleMatch(m_titleCombo->currentIndex())).startsWith(kSeparator))
+        return true;
+    ShowEditorMessage(*this, QStringLiteral("This title cannot be saved as it is: it must not begin with \"|\"."));
+    m_titleEdit->setFocus();
+    return false;
 }
 
 // ---- capture ----

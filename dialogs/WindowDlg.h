@@ -62,6 +62,11 @@ public:
     [[nodiscard]] QTimer& AnimTimer() { return m_animTimer; }
     [[nodiscard]] bool AnimState() const { return m_animState; }
 
+protected:
+    /// Refuses a confirmation whose title pattern begins with "|": its separator would join the one before it,
+    /// so the title would not read back.
+    bool CloseQuery(int result) override;
+
 private:
     void TitleComboChange();
     void AnimTimerTimer();

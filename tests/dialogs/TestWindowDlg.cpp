@@ -9,6 +9,7 @@
 #include "model/VariableStore.h"
 #include "model/ui/VarRichEdit.h"
 #include "tests/support/EditorHarness.h"
+#include "tests/support/FakeDialogService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,6 +207,31 @@ private slots:
         const std::unique_ptr<TMacroAction> action = harness.runNew(8, steps);
         QVERIFY(action);
         QCOMPARE(EditorHarness::mismatches(*action, {{u"text"_qs, text}, {u"extra"_qs, extra}}), QString());
+    }
+
+    /// A title that would begin with "|" cannot be read back: OK explains it and keeps the editor open, and the
+    /// mended title is what is saved. With "Contains" the pattern begins with "*", so "|x" is fine.
+    void titleBeginningWithTheSeparatorIsRefused()
+    {
+        FakeDialogService dialogs;
+        EditorContext().DialogService = &dialogs;
+        EditorHarness harness;
+        bool openAfterOk = false;
+        harness.script([&](TMacroDlg& editor) {
+            EditorHarness::apply(editor, {u"TitleCombo"_qs, 0});
+            EditorHarness::apply(editor, {u"TitleEdit"_qs, u"|x"_qs});
+            EditorHarness::click(editor, u"OKBtn"_qs);
+            QTRY_COMPARE(dialogs.buttonsDialogs().size(), std::size_t(1));
+            openAfterOk = editor.isVisible();
+            EditorHarness::apply(editor, {u"TitleCombo"_qs, 3});
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(8, multi, false);
+        EditorContext().DialogService = nullptr;
+        QVERIFY(action);
+        QVERIFY(openAfterOk);
+        QCOMPARE(EditorHarness::mismatches(*action, {{u"text"_qs, u"????|*||x*|"_qs}}), QString());
     }
 
     void existingActionRoundTrips_data()

@@ -148,15 +148,13 @@ private slots:
         const QPoint button = app.widgetPos(u"go"_qs);
         QVERIFY(!button.isNull());
         const QPoint at = button + QPoint(100, 50);
-        const auto plain = pixel(at); // the button as it is, before any overlay
         TScreenOverlays overlays(*m_platform->displays, *m_platform->clock);
         overlays.ShowRegionFlash(QRect(button, QSize(200, 100)), false, 0xFF87CEEBu, {});
         overlays.ShowPixelMarker(0, at + QPoint(3, 0), 0, true, kStaySelected); // its square lies on `at`
         QVERIFY(QTest::qWaitForWindowExposed(overlays.RegionFlash()));
         QVERIFY(QTest::qWaitForWindowExposed(overlays.PixelMarker()));
-        // The click goes to a point the overlays draw on: the marker's square, or the flash while the two
-        // overlays, with no compositor to order them, are stacked the other way round.
-        QTRY_VERIFY_WITH_TIMEOUT(pixel(at) != plain, 20000);
+        // The click goes to a point the overlays draw on (a loaded machine may take a while to show them).
+        QTRY_COMPARE_WITH_TIMEOUT(pixel(at), 0xFFFF0000u, 20000);
 
         QVERIFY(test::xdotool({u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs}));
         const QJsonObject clicked = app.waitFor(u"clicked"_qs);

@@ -81,6 +81,22 @@ private:
 
     uint32_t pixel(QPoint p) { return m_platform->screenCapture->pixel(p.x(), p.y()).value_or(0); }
 
+    /// Waits (running the event loop, so that windows closed earlier are gone from the server) until `area`
+    /// looks the same twice 300 ms apart. Without a compositor a window that closes leaves its pixels until
+    /// the window below repaints; a wait for a screen change must not start before that.
+    bool settle(const QRect& area)
+    {
+        QImage last = m_platform->screenCapture->capture(area);
+        for (int tries = 0; tries < 30; ++tries) {
+            QTest::qWait(300);
+            QImage now = m_platform->screenCapture->capture(area);
+            if (now == last)
+                return true;
+            last = std::move(now);
+        }
+        return false;
+    }
+
     /// Plays one wait executor (on a fresh player unless one is given) and returns its result; `index`
     /// becomes the next row.
     template <typename Executor>
@@ -159,6 +175,9 @@ private slots:
         QVERIFY(test::xdotool({u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs}));
         const QJsonObject clicked = app.waitFor(u"clicked"_qs);
         QCOMPARE(clicked[u"widget"].toString(), u"go"_qs);
+        // Leave no overlay on screen for the next case.
+        overlays.FreeAll();
+        QTRY_VERIFY_WITH_TIMEOUT(pixel(at) != 0xFFFF0000u, 20000);
     }
 
     void pixelWaitSeesTheColourFlip_data()
@@ -195,11 +214,13 @@ private slots:
 
     void screenChangeMovesAndClicksAtTheFirstChangedPixel()
     {
-        TestApp app({u"--frame"_qs, u"200,150,300,200"_qs, u"--flip"_qs, u"40,30,100,80,#2040e0,#e04020,1500"_qs});
+        TestApp app({u"--frame"_qs, u"200,150,300,200"_qs, u"--flip"_qs, u"40,30,100,80,#2040e0,#e04020"_qs});
         const QPoint window = windowPos(app);
         const QPoint corner = window + QPoint(40, 30); // the first changed pixel, row by row from the top
         QTRY_COMPARE(pixel(corner), 0xFF2040E0u);
         QVERIFY(test::xdotool({u"mousemove"_qs, u"5"_qs, u"5"_qs}));
+        QVERIFY(settle(QRect(window, QSize(300, 200))));
+        app.send("flip 1500"); // while the wait runs
 
         TMacroFile doc;
         TMacroAction* wait = waitMacro(doc, ak::WaitScreenChange, 20);

@@ -34,6 +34,12 @@ public:
             m_process.kill();
         m_process.waitForFinished(1000);
     }
+    /// Sends one command line ("flip", "flip 1500", ...) to the program's standard input.
+    void send(const QByteArray& command)
+    {
+        m_process.write(command + '\n');
+        m_process.waitForBytesWritten(3000);
+    }
     /// The program's process id, to pause it (SIGSTOP) as a busy receiver.
     qint64 processId() const { return m_process.processId(); }
     QList<QJsonObject> lines()

@@ -292,6 +292,10 @@ bool ActionClipboard::PasteFromStream(const QByteArray& stream, TMacroAction* Ta
             else
                 act->SetEndOfGroup(false);
         }
+        // A group the pasted actions leave open would take over the actions behind them once the links are
+        // derived from the stored data again (Undo, a reload): the last pasted action closes it.
+        if (&owned == &staged.Actions.back() && current != nullptr && targetEnd == nullptr)
+            act->SetEndOfGroup(true);
         const TMacroAction* leader = act->ChildOfGroup();
         const bool expand = leader && leader != act && leader->Expanded();
         std::unique_ptr<TMacroAction> taken(owned.release());

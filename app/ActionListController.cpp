@@ -43,6 +43,8 @@ ActionListController::ActionListController(TMacroFile* document, TUndoEngine* un
 ActionListController::~ActionListController()
 {
     RemoveActionDestroyedHandler(m_destroyedHandler);
+    if (m_labelHandler)
+        OnLabelChanged = nullptr;
 }
 
 void ActionListController::SetDocument(TMacroFile* document)
@@ -730,8 +732,12 @@ TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::
     list.Insert(anchorIndex + 1, std::move(action));
     m_docIndex.set(act, anchorIndex + 1);
     invalidateLines();
-    if (ExpandGroup && act->GetIsGroupAction(false) && m_hooks.AdoptFollowingMembers)
-        m_hooks.AdoptFollowingMembers(act);
+    if (ExpandGroup && act->GetIsGroupAction(false)) {
+        if (m_hooks.AdoptFollowingMembers)
+            m_hooks.AdoptFollowingMembers(act);
+        else
+            AttachGroupFollowers(act);
+    }
 
     if (ShowInList && IsKindShown(act)) {
         if (anchor && m_doc->SaveMousePath() && ContinuesMousePath(anchor, act)) {

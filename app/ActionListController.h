@@ -217,6 +217,46 @@ public:
     /// Some selected row holds a mouse move with a recorded path (hidden points behind it).
     [[nodiscard]] bool SelectionHasMousePath() const;
 
+    // ---- Forming and dissolving groups, enabling, breakpoints and colours (ActionListGrouping.cpp) ----
+    // Each edit here repaints the rows and marks the document modified; grouping and ungrouping record one
+    // compound undo step, the others none.
+
+    /// The last action of the action's group: forward over the actions of the same group up to the first end
+    /// mark, else the last of them (the document's last action at its end). The action itself when it lies in
+    /// no group; null without an action of the document.
+    [[nodiscard]] TMacroAction* GroupEndAction(TMacroAction* action) const;
+    /// Makes the actions behind Leader its members, up to and including the first end mark, stopping before
+    /// an action with a group id of its own; nothing when Leader closes its own group. The insertion of a
+    /// leader runs it unless the hooks name another routine. Alias AdoptFollowingMembers.
+    void AttachGroupFollowers(TMacroAction* Leader);
+    /// Forms one group from the selected rows (nothing with fewer than two), in one compound step "Group":
+    /// the first row's action leads it under a new id; the last row stands for its whole path or, as a
+    /// collapsed leader, for its whole group; groups inside are absorbed; the old group's actions behind the
+    /// selection become ungrouped. With Collapse the new group is collapsed.
+    void GroupSelection(bool Collapse);
+    /// Dissolves the group of every selected row (each group once, in row order) in one compound step
+    /// "Ungroup": its actions join the group around its leader's position, or none. Nothing without a
+    /// current row.
+    void UngroupSelection();
+    /// The handler of the model's OnLabelChanged: an action that led a group (its id just cleared, Label
+    /// empty) is about to go; its members are shown and released (DetachGroupFollowers).
+    void DoLabelChanged(TMacroAction* Action, const QString& Label);
+    /// Installs DoLabelChanged as the process-wide OnLabelChanged; the controller removes it when it goes.
+    void AttachLabelChangedHandler();
+    /// Switches the selected actions to the opposite of the current row's enabled state (nothing without a
+    /// current row). A collapsed leader's row, or any grouped row in GroupMode, switches its whole group.
+    void ToggleSelectionEnabled(bool GroupMode);
+    /// The leader and every directly following action of its group take the flag.
+    void SetGroupEnabled(TMacroAction* Leader, bool Enabled);
+    /// Flips the breakpoint of the current row's action.
+    void ToggleCurrentBreakpoint();
+    /// Clears the breakpoint of every selected action (nothing without a current row).
+    void RemoveSelectedBreakpoints();
+    /// The leader of each selected row's group takes the ARGB colour (0: none); ungrouped rows are skipped.
+    void DoGroupColorClick(std::uint32_t Color);
+    /// Each selected window change takes the palette index (-1: none) as its fifth parameter.
+    void DoWindowColorClick(int PaletteIndex);
+
     // ---- View filter and navigation ----
 
     /// Brings every action's row in line with the document's shown kinds. A mouse move directly preceded by
@@ -316,12 +356,24 @@ private:
     void selectionChanged(bool updateActions);
     void actionDestroyed(const TMacroAction* action);
     [[nodiscard]] bool hook(const std::function<bool()>& f) const { return f && f(); }
+    /// The selected rows in ascending order, each once, rows without an action left out.
+    [[nodiscard]] std::vector<int> sortedSelection() const;
+    /// Every row's texts and icon are drawn again.
+    void repaintRows();
+    /// After an edit of the enabled, breakpoint or colour state: repaint, and with `changed` the modified
+    /// mark and the window state.
+    void finishFlagEdit(bool changed);
+    /// The end of a grouping or ungrouping: rows in line, repaint, modified, the compound step and the list
+    /// update closed, the window state.
+    void finishGroupEdit();
 
     TMacroFile* m_doc = nullptr;
     TUndoEngine* m_undo = nullptr;
     IActionRowObserver* m_observer = nullptr;
     ActionListHooks m_hooks;
     int m_destroyedHandler = -1;
+    /// OnLabelChanged is this controller's DoLabelChanged.
+    bool m_labelHandler = false;
 
     ActionRows m_rows;
     /// Action -> document index; an entry is checked against the document (and searched for near its old

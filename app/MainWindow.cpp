@@ -222,6 +222,7 @@ void TqvMainFMX::FormCreate()
     CreateCommands();
     CreateEditCommands();
     CreateClipboard();
+    CreateGroupCommands();
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
         bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
     connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { m_files->OpenFileActExecute(); });

@@ -32,6 +32,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QSessionManager;
@@ -344,6 +345,31 @@ public:
     /// The drag file of the last row drag; empty when none was written.
     [[nodiscard]] const QString& DragFileName() const { return m_dragFileName; }
 
+    // ==== Groups, enabling and breakpoints (MainWindowGroups.cpp) ====
+
+    /// Groups the selected rows and collapses the new group.
+    void GroupActExecute();
+    /// Dissolves the groups of the selected rows.
+    void UngroupActExecute();
+    /// Enables or disables the selection (the command's check mark flips as it is triggered).
+    void EnDisActExecute();
+    /// Enables or disables the whole groups of the selection.
+    void EnDisGroupActExecute();
+    void ToggleBreakpointActExecute();
+    void RemAllBreaksActExecute();
+    /// The two colour submenus of the list's menu: "None", then one swatch per palette colour.
+    void BuildColorMenus();
+    /// A colour item at Position (0 "None", 1 to 5 the palette) of the group or the window submenu.
+    void DoGroupColorClick(int Position);
+    void DoWindowColorClick(int Position);
+    /// Paints the swatches again in the colours of the current theme.
+    void RepaintColorSwatches();
+    /// The list's key check: the main row's "0" key alone groups without collapsing, with Shift alone it
+    /// ungroups, each while its command is available; true when the key was used.
+    bool ListGroupKey(QKeyEvent* event);
+    [[nodiscard]] QMenu* groupColorMenu() const { return GroupColorItem; }
+    [[nodiscard]] QMenu* windowColorMenu() const { return WndColorItem; }
+
     // ==== Preferences, help, hints ====
 
     void DoShowPrefs(int HelpIndex, int TabIndex);
@@ -497,6 +523,9 @@ private:
     bool AskRemovePath();
     /// The clipboard commands, the mover and the undo replay (after CreateEditing and the commands).
     void CreateClipboard();
+    /// The group, enable and breakpoint commands, their items in the list's menu, the colour submenus and
+    /// the list's group key (after CreateClipboard).
+    void CreateGroupCommands();
     [[nodiscard]] bool StartMinimized() const;
     /// The document's repeat count for Play and Play without breakpoints.
     [[nodiscard]] int RunRepeatCount() const;
@@ -555,6 +584,9 @@ private:
     /// The insert submenus: mouse, keys, waits, screen, variables and flow, programs.
     std::array<QMenu*, 6> m_insertMenus{};
     QToolButton* EditActBtn = nullptr;
+    /// The colour submenus of the list's menu (owned by it).
+    QMenu* GroupColorItem = nullptr;
+    QMenu* WndColorItem = nullptr;
 
     bool fRecording = false;
     bool fTempRecording = false;

@@ -108,6 +108,7 @@ private slots:
     void enable();
     void breakpoints();
     void colours();
+    void pastedLeaderClosesItsGroup();
     void randomEdits_data();
     void randomEdits();
 };
@@ -379,6 +380,20 @@ void TestListGroups::colours()
     QCOMPARE(f.at(2)->Param5(), -1);
     QCOMPARE(modified, 4);
     QVERIFY(!f.undo.CanUndo());
+}
+
+void TestListGroups::pastedLeaderClosesItsGroup()
+{
+    // An expanded leader copied alone and pasted in front of ungrouped actions: its group ends with it, so
+    // the actions behind stay ungrouped when the links are derived from the stored data again.
+    EditFixture f(QStringLiteral("w gc k*$ t p"));
+    f.select({1});
+    f.clip->EditCopyActExecute();
+    f.select({3});
+    QVERIFY(f.clip->EditPasteActExecute());
+    CHECK_ROWS(f.list);
+    CHECK_GROUPS(f.doc);
+    QCOMPARE(linkText(f.doc), QStringLiteral("- - 1 - - -"));
 }
 
 void TestListGroups::randomEdits_data()

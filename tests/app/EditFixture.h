@@ -15,6 +15,7 @@
 #include "model/UndoEngine.h"
 #include "platform/fake/FakePlatform.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <memory>
@@ -91,6 +92,42 @@ struct EditFixture {
             list.AddRowToSelection(r);
     }
     [[nodiscard]] TMacroAction* at(int index) const { return doc.ActionList()[index]; }
+
+    // ---- Random edits of the property tests ----
+
+    /// A random row; -1 without rows.
+    int randomRow(QRandomGenerator& rng) const { return list.RowCount() ? int(rng.bounded(list.RowCount())) : -1; }
+    /// Selects one to `most` random rows (a row may come twice).
+    void selectRandom(QRandomGenerator& rng, int most)
+    {
+        list.SelectRow(-1, false);
+        const int n = list.RowCount() ? 1 + int(rng.bounded(most)) : 0;
+        for (int i = 0; i < n; ++i)
+            list.AddRowToSelection(randomRow(rng));
+    }
+    /// Cuts or copies the selection and pastes it behind a random row.
+    void pasteRandom(QRandomGenerator& rng, bool cut)
+    {
+        if (cut)
+            clip->EditCutActExecute();
+        else
+            clip->EditCopyActExecute();
+        list.SelectRow(randomRow(rng), true);
+        clip->EditPasteActExecute();
+    }
+    /// Collapses or expands a random leader that has members, as its icon does.
+    void toggleRandomLeader(QRandomGenerator& rng)
+    {
+        std::vector<TMacroAction*> leaders;
+        for (const auto& a : doc.ActionList())
+            if (a->GetIsGroupAction(false) && list.GroupHasMembers(a.get()))
+                leaders.push_back(a.get());
+        if (leaders.empty())
+            return;
+        TMacroAction* l = leaders[rng.bounded(quint32(leaders.size()))];
+        l->SetExpanded(!l->Expanded());
+        list.ApplyGroupExpansion(l, true);
+    }
 };
 
 } // namespace qv::test

@@ -412,50 +412,32 @@ void TestListGroups::randomEdits()
     f.list.AttachLabelChangedHandler();
     CHECK_GROUPS(f.doc);
     const QByteArray start = actionBytes(f.doc);
-    const auto pickRow = [&] { return f.list.RowCount() ? int(rng.bounded(f.list.RowCount())) : -1; };
-    const auto pickRows = [&] {
-        f.list.SelectRow(-1, false);
-        const int n = f.list.RowCount() ? 1 + int(rng.bounded(4)) : 0;
-        for (int i = 0; i < n; ++i)
-            f.list.AddRowToSelection(pickRow());
-    };
     QStringList log;
     for (int step = 0; step < 10; ++step) {
         const int op = int(rng.bounded(8));
         log << QString::number(op);
         switch (op) {
         case 0:
-            pickRows();
+            f.selectRandom(rng, 4);
             f.list.GroupSelection(rng.bounded(2) == 0);
             break;
         case 1:
-            pickRows();
+            f.selectRandom(rng, 4);
             f.list.UngroupSelection();
             break;
-        case 2: { // collapse or expand a leader on its icon
-            std::vector<TMacroAction*> leaders;
-            for (const auto& a : f.doc.ActionList())
-                if (a->GetIsGroupAction(false) && f.list.GroupHasMembers(a.get()) && f.list.RowOfAction(a.get()) >= 0)
-                    leaders.push_back(a.get());
-            if (leaders.empty())
-                break;
-            TMacroAction* l = leaders[rng.bounded(quint32(leaders.size()))];
-            l->SetExpanded(!l->Expanded());
-            f.list.ApplyGroupExpansion(l, true);
+        case 2:
+            f.toggleRandomLeader(rng);
             break;
-        }
         case 3:
-            pickRows();
-            f.mover.MoveSelectionTo(pickRow());
+            f.selectRandom(rng, 4);
+            f.mover.MoveSelectionTo(f.randomRow(rng));
             break;
         case 4:
-            pickRows();
-            f.clip->EditCutActExecute();
-            f.list.SelectRow(pickRow(), true);
-            f.clip->EditPasteActExecute();
+            f.selectRandom(rng, 4);
+            f.pasteRandom(rng, true);
             break;
         case 5:
-            pickRows();
+            f.selectRandom(rng, 4);
             f.editor.DeleteSelectedActions();
             break;
         default: { // an expanded leader deleted alone, its members staying

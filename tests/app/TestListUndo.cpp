@@ -193,13 +193,6 @@ void TestListUndo::randomEdits()
     QRandomGenerator rng(seed);
     EditFixture f(QStringLiteral("w m m c gk p* t*$ Gw c*$ x m"));
     std::vector<QByteArray> states{actionBytes(f.doc)};
-    const auto pickRow = [&] { return f.list.RowCount() ? int(rng.bounded(f.list.RowCount())) : -1; };
-    const auto pickRows = [&] {
-        f.list.SelectRow(-1, false);
-        const int n = f.list.RowCount() ? 1 + int(rng.bounded(3)) : 0;
-        for (int i = 0; i < n; ++i)
-            f.list.AddRowToSelection(pickRow());
-    };
     QStringList log;
     for (int step = 0; step < 12; ++step) {
         const int before = f.undo.Position();
@@ -207,45 +200,28 @@ void TestListUndo::randomEdits()
         log << QString::number(op);
         switch (op) {
         case 0: { // insert behind a row
-            f.list.SelectRow(pickRow(), true);
+            f.list.SelectRow(f.randomRow(rng), true);
             const int kinds[] = {0, 3, 4, 7};
             auto a = makeAction(f.doc, kinds[rng.bounded(4)], int(rng.bounded(1000)), 1);
             f.editor.InsertActionEx(std::move(a), false, true, true);
             break;
         }
         case 1:
-            pickRows();
+            f.selectRandom(rng, 3);
             f.editor.DeleteSelectedActions();
             break;
         case 2:
-            pickRows();
-            f.mover.MoveSelectionTo(pickRow());
+            f.selectRandom(rng, 3);
+            f.mover.MoveSelectionTo(f.randomRow(rng));
             break;
         case 3:
-            pickRows();
-            f.clip->EditCopyActExecute();
-            f.list.SelectRow(pickRow(), true);
-            f.clip->EditPasteActExecute();
-            break;
         case 4:
-            pickRows();
-            f.clip->EditCutActExecute();
-            f.list.SelectRow(pickRow(), true);
-
-            f.clip->EditPasteActExecute();
+            f.selectRandom(rng, 3);
+            f.pasteRandom(rng, op == 4);
             break;
-        default: { // collapse or expand a leader
-            std::vector<TMacroAction*> leaders;
-            for (const auto& a : f.doc.ActionList())
-                if (a->GetIsGroupAction(false) && f.list.GroupHasMembers(a.get()))
-                    leaders.push_back(a.get());
-            if (leaders.empty())
-                break;
-            TMacroAction* l = leaders[rng.bounded(quint32(leaders.size()))];
-            l->SetExpanded(!l->Expanded());
-            f.list.ApplyGroupExpansion(l, true);
+        default: // collapse or expand a leader
+            f.toggleRandomLeader(rng);
             break;
-        }
         }
         CHECK_ROWS(f.list);
         if (f.undo.Position() != before)

@@ -131,6 +131,21 @@ void ActionListEditor::JoinMouseMovePaths(bool AddUndo)
     }
 }
 
+namespace {
+
+/// No action of `list` keeps a link to `leader` (about to be freed). Only an action with a group name or a
+/// label can lead.
+void releaseLinksTo(const MacroActionList& list, const TMacroAction* leader)
+{
+    if (leader->Group().isEmpty() && leader->LabelName().isEmpty())
+        return;
+    for (const auto& a : list)
+        if (a->ChildOfGroup() == leader)
+            a->SetGroupAction(nullptr);
+}
+
+} // namespace
+
 void ActionListEditor::removeFollower(int index, int stepIndex, bool AddUndo)
 {
     MacroActionList& list = m_list.Document()->ActionList();
@@ -168,14 +183,20 @@ bool ActionListEditor::DeleteAction(TMacroAction* Action, int Index, int Row, bo
     if (m_hooks.RemoveFromCutList)
         m_hooks.RemoveFromCutList(Action);
 
-    // The end of an expanded group moves back to the action before, when that one stays in the group.
+    // The end of an expanded group moves back to the action before, when that one stays in the group; a
+    // step of its own gives the mark back on Undo.
     if (Index > 0) {
         TMacroAction* leader = Action->ChildOfGroup();
         if (leader != nullptr && leader->Expanded() && !leader->MarkedForDelete()) {
             const TMacroAction* end = Action->ActionType() == ak::MouseMove ? m_list.PathEndAction(Action) : Action;
             TMacroAction* before = list[Index - 1];
-            if (end != nullptr && end->EndOfGroup() && before->GroupAction() == leader)
+            if (end != nullptr && end->EndOfGroup() && before->GroupAction() == leader && !before->EndOfGroup()) {
+                TMacroAction old(nullptr);
+                old.AssignGroupData(*before);
                 before->SetEndOfGroup(true);
+                if (AddUndo)
+                    m_undo.AddUserAction(UserAction::GroupChanged, Index - 1, Index - 1, &old, before);
+            }
         }
     }
 
@@ -218,6 +239,8 @@ bool ActionListEditor::DeleteAction(TMacroAction* Action, int Index, int Row, bo
                 endMarks.emplace_back(i, list[i]->EndOfGroup());
         m_list.DetachGroupFollowers(Action);
     }
+    // An action the walk above did not reach (behind a member that lost its link) must not keep one either.
+    releaseLinksTo(list, Action);
     Action->PrepareForDestruction();
     list.Delete(Index);
     for (const auto& [i, wasEnd] : endMarks) {
@@ -231,6 +254,22 @@ bool ActionListEditor::DeleteAction(TMacroAction* Action, int Index, int Row, bo
     }
     if (membersHidden)
         m_list.ApplyViewFilter();
+    return true;
+}
+
+bool ActionListEditor::RemoveActionOnly(int Index)
+{
+    TMacroFile* doc = m_list.Document();
+    if (doc == nullptr || Index < 0 || Index >= doc->ActionList().Count())
+        return false;
+    MacroActionList& list = doc->ActionList();
+    TMacroAction* action = list[Index];
+    releaseLinksTo(list, action);
+    // Without the group-release handler: it would change the members' group data.
+    TMacroLabelChangedCallback handler = std::move(OnLabelChanged);
+    OnLabelChanged = nullptr;
+    removeFollower(Index, Index, false);
+    OnLabelChanged = std::move(handler);
     return true;
 }
 

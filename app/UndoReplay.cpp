@@ -131,27 +131,13 @@ void UndoReplay::apply(const TUndoAction& s, bool undo)
         const int at = s.UserActionType == UserAction::Inserted ? s.NewPosition : s.OldPosition;
         const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
         if (!inserts) {
-            m_editor.DeleteAction(nullptr, at, -1, false, true);
+            m_editor.RemoveActionOnly(at);
             break;
         }
         auto copy = std::make_unique<TMacroAction>(m_list.Document());
         copy->Assign(s.Data);
         copy->SetVisible(s.Data->Visible());
-        // A group has one end: the action before that took over the end mark when this one went gives it back.
-        // The links are brought in line only after the bracket: the group is found from the stored data.
-        if (copy->EndOfGroup() && copy->Group().isEmpty() && !s.OldGroup.isEmpty() && at > 0
-            && list[at - 1]->EndOfGroup()) {
-            for (int i = at - 1; i >= 0; --i) {
-                const TMacroAction* a = list[i];
-                if (!a->Group().isEmpty()) {
-                    if (a->Group() == s.OldGroup)
-                        list[at - 1]->SetEndOfGroup(false);
-                    break;
-                }
-                if (i < at - 1 && a->EndOfGroup())
-                    break;
-            }
-        }
+        // The links are brought in line only after the bracket.
         list.Insert(at, std::move(copy));
         break;
     }

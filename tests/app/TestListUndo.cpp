@@ -25,6 +25,8 @@ private slots:
     void captionsFollowHistory();
     void staleStepClearsHistory_data();
     void staleStepClearsHistory();
+    void editHistories_data();
+    void editHistories();
     void randomEdits_data();
     void randomEdits();
 };
@@ -180,67 +182,169 @@ void TestListUndo::staleStepClearsHistory()
     CHECK_ROWS(f.list);
 }
 
-void TestListUndo::randomEdits_data()
+namespace {
+
+/// One edit of the random history as a line of words, so that a failing history can be kept as a table row:
+/// "i R K P" inserts an action of kind K (first parameter P) behind row R; "d R…" deletes the rows; "m R… > D"
+/// drops the rows on row D; "c R… > T" copies the rows and pastes behind row T, "x R… > T" cuts them;
+/// "f L" collapses or expands the L-th group leader that has members. Rows count modulo the row count, so a
+/// shortened history stays runnable.
+void runEdit(EditFixture& f, const QString& edit)
 {
-    QTest::addColumn<quint32>("seed");
-    for (quint32 seed = 1; seed <= 40; ++seed)
-        QTest::addRow("seed %u", seed) << seed;
+    const QStringList w = edit.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int rows = f.list.RowCount();
+    const auto row = [&](const QString& word) { return rows ? int(word.toInt() % rows) : -1; };
+    const int arrow = int(w.indexOf(QStringLiteral(">")));
+    const auto selectRows = [&] {
+        f.list.SelectRow(-1, false);
+        for (int i = 1; i < (arrow < 0 ? int(w.size()) : arrow); ++i)
+            f.list.AddRowToSelection(row(w[i]));
+    };
+    const QChar op = w.at(0).at(0);
+    if (op == QLatin1Char('i')) {
+        f.list.SelectRow(row(w[1]), true);
+        f.editor.InsertActionEx(makeAction(f.doc, w[2].toInt(), w[3].toInt(), 1), false, true, true);
+    } else if (op == QLatin1Char('d')) {
+        selectRows();
+        f.editor.DeleteSelectedActions();
+    } else if (op == QLatin1Char('m')) {
+        selectRows();
+        f.mover.MoveSelectionTo(row(w[arrow + 1]));
+    } else if (op == QLatin1Char('c') || op == QLatin1Char('x')) {
+        selectRows();
+        if (op == QLatin1Char('c'))
+            f.clip->EditCopyActExecute();
+        else
+            f.clip->EditCutActExecute();
+        f.list.SelectRow(row(w[arrow + 1]), true);
+        f.clip->EditPasteActExecute();
+    } else if (op == QLatin1Char('f')) {
+        std::vector<TMacroAction*> leaders;
+        for (const auto& a : f.doc.ActionList())
+            if (a->GetIsGroupAction(false) && f.list.GroupHasMembers(a.get()))
+                leaders.push_back(a.get());
+        if (leaders.empty())
+            return;
+        TMacroAction* l = leaders[std::size_t(w[1].toInt()) % leaders.size()];
+        l->SetExpanded(!l->Expanded());
+        f.list.ApplyGroupExpansion(l, true);
+    }
 }
 
-void TestListUndo::randomEdits()
+/// A random edit for the present document.
+QString randomEdit(QRandomGenerator& rng, const EditFixture& f)
 {
-    QFETCH(quint32, seed);
+    const auto pickRow = [&] { return f.list.RowCount() ? int(rng.bounded(f.list.RowCount())) : -1; };
+    const auto pickRows = [&] {
+        QStringList r;
+        const int n = f.list.RowCount() ? 1 + int(rng.bounded(3)) : 0;
+        for (int i = 0; i < n; ++i)
+            r << QString::number(pickRow());
+        return r.join(QLatin1Char(' '));
+    };
+    const char* const ops = "idmcxff";
+    const QChar op = QLatin1Char(ops[rng.bounded(7)]);
+    if (op == QLatin1Char('i')) {
+        const int row = pickRow();
+        const int kinds[] = {0, 3, 4, 7};
+        const int kind = kinds[rng.bounded(4)];
+        return QStringLiteral("i %1 %2 %3").arg(row).arg(kind).arg(rng.bounded(1000));
+    }
+    if (op == QLatin1Char('d'))
+        return QStringLiteral("d ") + pickRows();
+    if (op == QLatin1Char('f')) {
+        int leaders = 0;
+        for (const auto& a : f.doc.ActionList())
+            leaders += a->GetIsGroupAction(false) && f.list.GroupHasMembers(a.get());
+        return QStringLiteral("f %1").arg(leaders ? rng.bounded(leaders) : 0);
+    }
+    const QString rows = pickRows();
+    return QString(op) + QLatin1Char(' ') + rows + QStringLiteral(" > ") + QString::number(pickRow());
+}
+
+/// The document the random histories start from.
+const QString randomStart = QStringLiteral("w m m c gk p* t*$ Gw c*$ x m");
+
+/// Runs `edits` (one by one, or `randomSteps` random ones from `seed`), then undoes every step that changed
+/// the document, checking each state byte for byte, and redoes them all.
+void checkHistory(const QString& spec, QStringList edits, quint32 seed = 0, int randomSteps = 0)
+{
     QRandomGenerator rng(seed);
-    EditFixture f(QStringLiteral("w m m c gk p* t*$ Gw c*$ x m"));
+    EditFixture f(spec);
     std::vector<QByteArray> states{actionBytes(f.doc)};
-    QStringList log;
-    for (int step = 0; step < 12; ++step) {
+    const int steps = randomSteps ? randomSteps : int(edits.size());
+    for (int step = 0; step < steps; ++step) {
+        if (randomSteps)
+            edits << randomEdit(rng, f);
         const int before = f.undo.Position();
-        const int op = int(rng.bounded(7));
-        log << QString::number(op);
-        switch (op) {
-        case 0: { // insert behind a row
-            f.list.SelectRow(f.randomRow(rng), true);
-            const int kinds[] = {0, 3, 4, 7};
-            auto a = makeAction(f.doc, kinds[rng.bounded(4)], int(rng.bounded(1000)), 1);
-            f.editor.InsertActionEx(std::move(a), false, true, true);
-            break;
-        }
-        case 1:
-            f.selectRandom(rng, 3);
-            f.editor.DeleteSelectedActions();
-            break;
-        case 2:
-            f.selectRandom(rng, 3);
-            f.mover.MoveSelectionTo(f.randomRow(rng));
-            break;
-        case 3:
-        case 4:
-            f.selectRandom(rng, 3);
-            f.pasteRandom(rng, op == 4);
-            break;
-        default: // collapse or expand a leader
-            f.toggleRandomLeader(rng);
-            break;
-        }
+        runEdit(f, edits[step]);
         CHECK_ROWS(f.list);
         if (f.undo.Position() != before)
             states.push_back(actionBytes(f.doc));
         else
             QCOMPARE(actionBytes(f.doc), states.back());
     }
-    const QString ops = log.join(QLatin1Char(' '));
+    const QString history = edits.join(QStringLiteral("; "));
     for (std::size_t k = states.size() - 1; k > 0; --k) {
-        QVERIFY2(f.replay.UndoActExecute(), qPrintable(ops));
-        QVERIFY2(actionBytes(f.doc) == states[k - 1], qPrintable(QStringLiteral("undo to %1 after %2").arg(k - 1).arg(ops)));
+        QVERIFY2(f.replay.UndoActExecute(), qPrintable(history));
+        QVERIFY2(actionBytes(f.doc) == states[k - 1],
+                 qPrintable(QStringLiteral("undo to %1 after %2").arg(k - 1).arg(history)));
         CHECK_ROWS(f.list);
     }
     QVERIFY(!f.undo.CanUndo());
     for (std::size_t k = 1; k < states.size(); ++k) {
-        QVERIFY2(f.replay.RedoActExecute(), qPrintable(ops));
-        QVERIFY2(actionBytes(f.doc) == states[k], qPrintable(QStringLiteral("redo to %1 after %2").arg(k).arg(ops)));
+        QVERIFY2(f.replay.RedoActExecute(), qPrintable(history));
+        QVERIFY2(actionBytes(f.doc) == states[k],
+                 qPrintable(QStringLiteral("redo to %1 after %2").arg(k).arg(history)));
         CHECK_ROWS(f.list);
     }
+}
+
+} // namespace
+
+void TestListUndo::editHistories_data()
+{
+    // Histories that once went wrong, shortened to the edits that matter.
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QStringList>("edits");
+    const auto edits = [](const char* text) { return QString::fromLatin1(text).split(QStringLiteral("; ")); };
+    // Undoing the paste of a leader must not take the end mark of the group it then led.
+    QTest::newRow("a leader pasted before a loose end mark, then moved")
+        << "w m c gk p* t*$" << edits("i 2 4 696; c 6 > 6; x 4 > 0; m 3 > 0");
+    QTest::newRow("a copied end pasted twice into other places")
+        << "w m c gk p* t*$ Gw c*$ x" << edits("f 0; c 4 5 > 0; d 6 5; f 0; f 0; f 0; m 6 3 > 1; x 4 > 3; x 1 > 1; c 2 > 1");
+    QTest::newRow("a group end pasted behind its own group")
+        << "w m c gk p* t*$ x m" << edits("f 0; f 0; f 0; f 0; d 0; c 4 > 6; c 2 > 6; d 5");
+    QTest::newRow("moves and a paste into a collapsed group")
+        << "w m c gk p* t*$ Gw c*$"
+        << edits("m 3 > 5; d 4 2; i 2 0 948; i 3 4 744; i 4 4 352; f 0; m 8 > 5; c 7 > 5; m 7 > 1");
+    QTest::newRow("cuts pasted around a collapsed group")
+        << "w m c gk p* t*$ Gw c*$ x m"
+        << edits("i 5 4 648; x 2 > 0; c 4 > 6; f 1; f 0; c 5 1 7 > 9; x 1 > 11; i 9 4 42; x 5 > 12; m 5 > 1");
+    // A leader deleted while an action behind a loose member still links to it (freed memory under ASan).
+    QTest::newRow("a cut leader pasted, joined and deleted")
+        << "w m m c gk p* t*$ Gw c*$ x m"
+        << edits("m 4 1 8 > 6; f 0; m 0 8 > 7; f 0; x 1 > 0; x 6 > 1; i 3 3 759; i 0 7 916; d 2; f 1");
+}
+
+void TestListUndo::editHistories()
+{
+    QFETCH(QString, spec);
+    QFETCH(QStringList, edits);
+    checkHistory(spec, edits);
+}
+
+void TestListUndo::randomEdits_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 150; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void TestListUndo::randomEdits()
+{
+    QFETCH(quint32, seed);
+    checkHistory(randomStart, {}, seed, 16);
 }
 
 QTEST_GUILESS_MAIN(TestListUndo)

@@ -113,7 +113,7 @@ QByteArray ActionClipboard::WriteSelectionToStream() const
     if (!doc || m_list.SelectedRows().empty())
         return {};
     const std::vector<TMacroAction*> records = SelectionRecords();
-    ClipboardHeaderSettings settings = ClipboardSettingsOf(*doc);
+    TFileHeaderSettings settings = FileHeaderSettingsOf(*doc);
     if (m_hooks.RelativeMouseMoves && m_hooks.RelativeMouseMoves())
         settings.RelativeMode = true;
     const std::vector<const TMacroAction*> out(records.begin(), records.end());

@@ -10,24 +10,7 @@ namespace {
 constexpr qsizetype kCountOffset = 8 + 20; // behind the version header and the display header
 } // namespace
 
-ClipboardHeaderSettings ClipboardSettingsOf(const TMacroFile& doc)
-{
-    ClipboardHeaderSettings s;
-    s.Speed = doc.Speed();
-    s.MouseMoveActive = doc.ShowMouseMoves();
-    s.MouseClicksActive = doc.ShowMouseClicks();
-    s.KeysActive = doc.ShowKeys();
-    s.SleepsActive = doc.ShowSleeps();
-    s.FocusActive = doc.ShowFocus();
-    s.NotifActive = doc.ShowNotifs();
-    s.SaveMousePath = doc.SaveMousePath();
-    s.PathMode = std::int32_t(doc.PathMode());
-    s.RepeatCount = doc.DocRepeatCount();
-    s.RelativeMode = doc.RelativeMouseMove();
-    return s;
-}
-
-QByteArray WriteClipboardStream(const ClipboardHeaderSettings& settings,
+QByteArray WriteClipboardStream(const TFileHeaderSettings& settings,
                                 const std::vector<const TMacroAction*>& records, int announced)
 {
     LeWriter out;
@@ -37,17 +20,7 @@ QByteArray WriteClipboardStream(const ClipboardHeaderSettings& settings,
     const qsizetype countAt = out.data().size();
     TFileHeader h;
     h.Count = announced;
-    h.Speed = settings.Speed;
-    h.MouseMoveActive = settings.MouseMoveActive;
-    h.MouseClicksActive = settings.MouseClicksActive;
-    h.KeysActive = settings.KeysActive;
-    h.SleepsActive = settings.SleepsActive;
-    h.FocusActive = settings.FocusActive;
-    h.NotifActive = settings.NotifActive;
-    h.SaveMousePath = settings.SaveMousePath;
-    h.PathMode = settings.PathMode;
-    h.RepeatCount = settings.RepeatCount;
-    h.RelativeMode = settings.RelativeMode;
+    static_cast<TFileHeaderSettings&>(h) = settings;
     h.PlaybackFlags = 0; // no playback flags travel with copied actions
     h.CreateDate = ScrambleFloat(kCreateDateMask, DoubleToExtended80(nowDateTimeNumber()));
     WriteFileHeader(out, h);

@@ -24,28 +24,11 @@ class TMacroFile;
 /// Name of the private clipboard format. Stored (other processes look for it): never rename.
 inline const QLatin1String kClipboardFormat("QVXCLBFMT");
 
-/// The document settings the stream's file header carries.
-struct ClipboardHeaderSettings {
-    std::int32_t Speed = 100;
-    bool MouseMoveActive = true;
-    bool MouseClicksActive = true;
-    bool KeysActive = true;
-    bool SleepsActive = true;
-    bool FocusActive = true;
-    bool NotifActive = true;
-    bool SaveMousePath = true;
-    std::int32_t PathMode = 0;
-    std::int32_t RepeatCount = 1;
-    bool RelativeMode = false;
-};
-/// The settings of `doc`; RelativeMode is the document's own (the window may add its setting).
-[[nodiscard]] ClipboardHeaderSettings ClipboardSettingsOf(const TMacroFile& doc);
-
 /// Writes the version header (5000000 twice), the display information (SaveSysInfo), the 48-byte file header
 /// with `announced` as its Count (no playback flags, the current time as creation date) and then the action
 /// records (each with its sub-actions). When the number of records differs from `announced`, Count is
 /// patched to the number written.
-[[nodiscard]] QByteArray WriteClipboardStream(const ClipboardHeaderSettings& settings,
+[[nodiscard]] QByteArray WriteClipboardStream(const TFileHeaderSettings& settings,
                                               const std::vector<const TMacroAction*>& records, int announced);
 
 /// Why a stream was refused.

@@ -77,9 +77,8 @@ struct TQVXMonitorInfo {
     float Scale = 1.0f;
 };
 
-/// The current file header; older headers are converted into it on reading.
-struct TFileHeader {
-    std::int32_t Count = 0; ///< action records that follow
+/// The document settings a file header carries (a macro file's and the clipboard stream's alike).
+struct TFileHeaderSettings {
     std::int32_t Speed = 100;
     bool MouseMoveActive = true;
     bool MouseClicksActive = true;
@@ -91,6 +90,14 @@ struct TFileHeader {
     std::int32_t PathMode = 0;
     std::int32_t RepeatCount = 1;
     bool RelativeMode = false;
+};
+/// The settings of `doc` as its file header stores them.
+[[nodiscard]] TFileHeaderSettings FileHeaderSettingsOf(const TMacroFile& doc);
+
+/// The current file header; older headers are converted into it on reading. The stored order of the fields
+/// is WriteFileHeader's, not this struct's.
+struct TFileHeader : TFileHeaderSettings {
+    std::int32_t Count = 0;          ///< action records that follow
     std::uint16_t PlaybackFlags = 0; ///< bits 9 to 14 of the document's option word
     TExtended80 CreateDate{};        ///< masked with kCreateDateMask, as stored
 };

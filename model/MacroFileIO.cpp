@@ -345,6 +345,23 @@ void TMacroFile::SaveSysInfo(LeWriter& out)
     }
 }
 
+TFileHeaderSettings FileHeaderSettingsOf(const TMacroFile& doc)
+{
+    TFileHeaderSettings s;
+    s.Speed = doc.Speed();
+    s.MouseMoveActive = doc.ShowMouseMoves();
+    s.MouseClicksActive = doc.ShowMouseClicks();
+    s.KeysActive = doc.ShowKeys();
+    s.SleepsActive = doc.ShowSleeps();
+    s.FocusActive = doc.ShowFocus();
+    s.NotifActive = doc.ShowNotifs();
+    s.SaveMousePath = doc.SaveMousePath();
+    s.PathMode = std::int32_t(doc.PathMode());
+    s.RepeatCount = doc.DocRepeatCount();
+    s.RelativeMode = doc.RelativeMouseMove();
+    return s;
+}
+
 void WriteFileHeader(LeWriter& out, const TFileHeader& h)
 {
     out.writeInt(h.Count);
@@ -370,17 +387,7 @@ void TMacroFile::SaveToWriter(LeWriter& out) const
     SaveSysInfo(out);
     TFileHeader h;
     h.Count = std::int32_t(fActionList.Count());
-    h.Speed = fSpeed;
-    h.MouseMoveActive = ShowMouseMoves();
-    h.MouseClicksActive = ShowMouseClicks();
-    h.KeysActive = ShowKeys();
-    h.SleepsActive = ShowSleeps();
-    h.FocusActive = ShowFocus();
-    h.NotifActive = ShowNotifs();
-    h.SaveMousePath = fSaveMousePath;
-    h.PathMode = std::int32_t(fPathMode);
-    h.RepeatCount = fDocRepeatCount;
-    h.RelativeMode = fRelativeMouseMove;
+    static_cast<TFileHeaderSettings&>(h) = FileHeaderSettingsOf(*this);
     CopyAfterPlayBits(fCmdExtraData, h.PlaybackFlags);
     h.CreateDate = ScrambleFloat(kCreateDateMask, DoubleToExtended80(fCreateDate));
     WriteFileHeader(out, h);

@@ -31,7 +31,7 @@ QByteArray sampleStream()
     std::vector<const TMacroAction*> records;
     for (const auto& a : src.ActionList())
         records.push_back(a.get());
-    const QByteArray bytes = WriteClipboardStream(ClipboardSettingsOf(src), records, 3);
+    const QByteArray bytes = WriteClipboardStream(FileHeaderSettingsOf(src), records, 3);
     src.ActionList()[0]->Reset();
     return bytes;
 }

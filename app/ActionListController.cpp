@@ -15,6 +15,20 @@
 namespace qv {
 
 namespace {
+
+/// Empties a set in time proportional to what it holds: clear() walks every bucket, and a set that once
+/// held a large selection keeps them.
+void emptySet(std::unordered_set<int>& set)
+{
+    if (set.bucket_count() > 64 && set.bucket_count() > 4 * set.size())
+        std::unordered_set<int>().swap(set);
+    else
+        set.clear();
+}
+
+} // namespace
+
+namespace {
 /// How far from its remembered place an action's document index is searched before the map is rebuilt
 /// (single inserts and removals move the actions behind them by one).
 constexpr int kNearSearch = 16;
@@ -135,10 +149,10 @@ int ActionListController::IndexOfAction(const TMacroAction* action) const
         return -1;
     const MacroActionList& list = m_doc->ActionList();
     const int n = list.Count();
-    // A listed action: the index from the row pass (built once after a change).
-    if (const int row = m_rows.rowOf(action); row >= 0) {
-        if (!linesValid())
-            rebuildLines();
+    // A listed action: the index from the row pass, while it is valid. After a change the remembered index
+    // is tried first, so that a run of insertions does not pass over the whole list for each one.
+    const int row = m_rows.rowOf(action);
+    if (row >= 0 && linesValid()) {
         const int index = m_rowIndexes[std::size_t(row)];
         if (index >= 0 && index < n && list[index] == action)
             return index;
@@ -151,6 +165,12 @@ int ActionListController::IndexOfAction(const TMacroAction* action) const
             if (d > 0 && guess - d >= 0 && guess - d < n && list[guess - d] == action)
                 return *remembered = guess - d;
         }
+    }
+    if (row >= 0 && !linesValid()) {
+        rebuildLines();
+        const int index = m_rowIndexes[std::size_t(row)];
+        if (index >= 0 && index < n && list[index] == action)
+            return index;
     }
     rebuildDocIndex();
     const int* found = m_docIndex.find(action);
@@ -288,7 +308,7 @@ void ActionListController::syncRows(std::vector<TMacroAction*> rows)
     }
 
     m_selected.clear();
-    m_selectedSet.clear();
+    emptySet(m_selectedSet);
     for (TMacroAction* a : selected) {
         const int r = m_rows.rowOf(a);
         if (r >= 0 && m_selectedSet.insert(r).second)
@@ -323,7 +343,7 @@ void ActionListController::LoadRows()
 {
     beginReset();
     m_selected.clear();
-    m_selectedSet.clear();
+    emptySet(m_selectedSet);
     m_gridRow = -1;
     UpdateTmpSel = -1;
     m_valueTexts.clear();
@@ -382,7 +402,7 @@ void ActionListController::ClearRows()
     m_rows.clear();
     m_valueTexts.clear();
     m_selected.clear();
-    m_selectedSet.clear();
+    emptySet(m_selectedSet);
     m_gridRow = -1;
     endReset();
     UpdateSelectionRange();
@@ -991,7 +1011,7 @@ void ActionListController::SelectRow(int Row, bool Select)
     if (IsSelectionLocked())
         return;
     m_selected.clear();
-    m_selectedSet.clear();
+    emptySet(m_selectedSet);
     if (Select) {
         if (Row < 0 || Row >= m_rows.size())
             Row = m_gridRow >= 0 ? m_gridRow : m_rows.size() - 1;
@@ -1025,7 +1045,7 @@ void ActionListController::SelectRange(int First, int Last)
     if (IsSelectionLocked())
         return;
     m_selected.clear();
-    m_selectedSet.clear();
+    emptySet(m_selectedSet);
     First = std::max(First, 0);
     Last = std::min(Last, m_rows.size() - 1);
     for (int r = First; r <= Last; ++r) {
@@ -1068,7 +1088,7 @@ void ActionListController::UpdateSelectionAfterDelete(int Row)
 {
     std::vector<int> kept;
     kept.reserve(m_selected.size());
-    m_selectedSet.clear();
+    emptySet(m_selectedSet);
     for (int r : m_selected) {
         if (r == Row)
             continue;
@@ -1083,7 +1103,7 @@ void ActionListController::UpdateSelectionAfterDelete(int Row)
 void ActionListController::ShiftSelectionForInsert(int Row)
 {
     bool moved = false;
-    m_selectedSet.clear();
+    emptySet(m_selectedSet);
     for (int& r : m_selected) {
         if (r >= Row) {
             ++r;

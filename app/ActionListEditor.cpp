@@ -133,20 +133,25 @@ void ActionListEditor::JoinMouseMovePaths(bool AddUndo)
 
 namespace {
 
-/// No action of `list` keeps a link to `leader` (about to be freed). Only an action with a group name or a
-/// label can lead.
-void releaseLinksTo(const MacroActionList& list, const TMacroAction* leader)
+/// No action behind the leader at `index` keeps a link to it (it is about to be freed). A link never reaches
+/// past the next action that starts a group of its own, so the walk ends there.
+void releaseLinksTo(const MacroActionList& list, int index)
 {
+    const TMacroAction* leader = list[index];
     if (leader->Group().isEmpty() && leader->LabelName().isEmpty())
         return;
-    for (const auto& a : list)
+    for (int i = index + 1; i < list.Count(); ++i) {
+        TMacroAction* a = list[i];
+        if (!a->Group().isEmpty() || (GroupByLabels && !a->LabelName().isEmpty()))
+            break;
         if (a->ChildOfGroup() == leader)
             a->SetGroupAction(nullptr);
+    }
 }
 
 } // namespace
 
-void ActionListEditor::removeFollower(int index, int stepIndex, bool AddUndo)
+std::unique_ptr<TMacroAction> ActionListEditor::removeFollower(int index, int stepIndex, bool AddUndo)
 {
     MacroActionList& list = m_list.Document()->ActionList();
     TMacroAction* follower = list[index];
@@ -160,7 +165,7 @@ void ActionListEditor::removeFollower(int index, int stepIndex, bool AddUndo)
         m_list.LastAction = nullptr;
     m_list.RemoveActionRow(follower, -1, true);
     follower->PrepareForDestruction();
-    list.Delete(index);
+    return list.Extract(index);
 }
 
 bool ActionListEditor::DeleteAction(TMacroAction* Action, int Index, int Row, bool AddUndo, bool KeepMembers)
@@ -240,7 +245,7 @@ bool ActionListEditor::DeleteAction(TMacroAction* Action, int Index, int Row, bo
         m_list.DetachGroupFollowers(Action);
     }
     // An action the walk above did not reach (behind a member that lost its link) must not keep one either.
-    releaseLinksTo(list, Action);
+    releaseLinksTo(list, Index);
     Action->PrepareForDestruction();
     list.Delete(Index);
     for (const auto& [i, wasEnd] : endMarks) {
@@ -257,20 +262,17 @@ bool ActionListEditor::DeleteAction(TMacroAction* Action, int Index, int Row, bo
     return true;
 }
 
-bool ActionListEditor::RemoveActionOnly(int Index)
+std::unique_ptr<TMacroAction> ActionListEditor::RemoveActionOnly(int Index)
 {
     TMacroFile* doc = m_list.Document();
     if (doc == nullptr || Index < 0 || Index >= doc->ActionList().Count())
-        return false;
-    MacroActionList& list = doc->ActionList();
-    TMacroAction* action = list[Index];
-    releaseLinksTo(list, action);
+        return nullptr;
     // Without the group-release handler: it would change the members' group data.
     TMacroLabelChangedCallback handler = std::move(OnLabelChanged);
     OnLabelChanged = nullptr;
-    removeFollower(Index, Index, false);
+    std::unique_ptr<TMacroAction> removed = removeFollower(Index, Index, false);
     OnLabelChanged = std::move(handler);
-    return true;
+    return removed;
 }
 
 int ActionListEditor::DeleteSelectedActions()

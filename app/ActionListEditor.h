@@ -78,10 +78,11 @@ public:
     /// all at Index (so that replaying them in reverse restores the order). Members of an expanded group it
     /// led are released before it is freed. False when nothing was removed.
     bool DeleteAction(TMacroAction* Action, int Index, int Row, bool AddUndo, bool KeepMembers);
-    /// Removes the action at document Index and nothing else: no other action's stored data changes, as Undo
-    /// and Redo replay every such change from a step of its own. Actions it led lose their link to it until
-    /// the caller derives the groups again. False when Index is outside the document.
-    bool RemoveActionOnly(int Index);
+    /// Takes the action at document Index out of the document and its row, and nothing else: no other
+    /// action's stored data changes, as Undo and Redo replay every such change from a step of its own.
+    /// Actions it led still link to it: the caller frees it only after deriving the groups again. Null when
+    /// Index is outside the document.
+    std::unique_ptr<TMacroAction> RemoveActionOnly(int Index);
 
     /// Removes the actions of every selected row in one compound step "Delete" and clears the selection;
     /// returns the first selected row (-1 when nothing was selected).
@@ -89,7 +90,8 @@ public:
 
 private:
     void switchFilterOn(int kind);
-    void removeFollower(int index, int stepIndex, bool AddUndo);
+    /// Takes a follower out (its step recorded with AddUndo); the caller frees it.
+    std::unique_ptr<TMacroAction> removeFollower(int index, int stepIndex, bool AddUndo);
 
     ActionListController& m_list;
     TUndoEngine& m_undo;

@@ -26,6 +26,8 @@ UndoReplay::UndoReplay(ActionListController& list, ActionListEditor& editor, Act
 {
 }
 
+UndoReplay::~UndoReplay() = default;
+
 std::vector<TUndoAction> UndoReplay::take(bool undo)
 {
     std::vector<TUndoAction> steps;
@@ -131,7 +133,7 @@ void UndoReplay::apply(const TUndoAction& s, bool undo)
         const int at = s.UserActionType == UserAction::Inserted ? s.NewPosition : s.OldPosition;
         const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
         if (!inserts) {
-            m_editor.RemoveActionOnly(at);
+            m_removed.push_back(m_editor.RemoveActionOnly(at));
             break;
         }
         auto copy = std::make_unique<TMacroAction>(m_list.Document());
@@ -182,6 +184,8 @@ bool UndoReplay::run(bool undo)
     for (const TUndoAction& s : steps)
         apply(s, undo);
     RelinkGroupsFromPositions(*doc);
+    // No action links to a removed one any more.
+    m_removed.clear();
     m_list.ApplyViewFilter();
     // Path rows show their last point: every row's texts are written again.
     for (int r = 0; r < m_list.RowCount(); ++r)

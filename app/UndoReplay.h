@@ -10,6 +10,7 @@
 // Main thread only. The controller, the editor, the mover and the undo engine must outlive the replay.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -17,6 +18,7 @@ namespace qv {
 class ActionListController;
 class ActionListEditor;
 class ActionMover;
+class TMacroAction;
 class TUndoEngine;
 struct TUndoAction;
 
@@ -24,6 +26,9 @@ class UndoReplay
 {
 public:
     UndoReplay(ActionListController& list, ActionListEditor& editor, ActionMover& mover, TUndoEngine& undo);
+    ~UndoReplay();
+    UndoReplay(const UndoReplay&) = delete;
+    UndoReplay& operator=(const UndoReplay&) = delete;
 
     /// Reverts the newest step (a whole bracket). False when there was nothing to undo or the history did not
     /// fit the document (it is cleared then).
@@ -43,6 +48,8 @@ private:
     ActionListEditor& m_editor;
     ActionMover& m_mover;
     TUndoEngine& m_undo;
+    /// The actions the bracket being applied took out, freed once the groups are derived again.
+    std::vector<std::unique_ptr<TMacroAction>> m_removed;
 };
 
 } // namespace qv

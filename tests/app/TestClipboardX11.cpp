@@ -102,8 +102,11 @@ class TestClipboardX11 : public QObject
         p->start(QStringLiteral(QVCLIP_PATH), {QStringLiteral("set"), QString(kClipboardFormat), file});
         if (!p->waitForReadyRead(20000) || !p->readAllStandardOutput().contains("owned"))
             return nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(m_window->clipboard().ClipboardHasActions(), 10000);
-        return p;
+        QElapsedTimer t;
+        t.start();
+        while (!m_window->clipboard().ClipboardHasActions() && t.elapsed() < 10000)
+            QTest::qWait(20);
+        return m_window->clipboard().ClipboardHasActions() ? std::move(p) : nullptr;
     }
 
 private slots:

@@ -38,6 +38,8 @@
 // picture search and SmartClick
 #include "dialogs/FindPicDlg.h"
 #include "dialogs/SmartClickDlg.h"
+// the AI editors
+#include "dialogs/AIDlgs.h"
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -163,6 +165,12 @@ constexpr BuiltEditor kBuiltEditors[]{
     // picture search and SmartClick
     {17, &makeEditor<TFindPicDlg>},
     {18, &makeEditor<TSmartClickDlg>},
+    // the AI editors
+    {33, &makeEditor<TOpenAITextDlg>},
+    {37, &makeEditor<TOAIPicDlg>},
+    {38, &makeEditor<TOAIGenPicDlg>},
+    {40, &makeEditor<TOAIEditPicDlg>},
+    {44, &makeEditor<TAIMouseDlg>},
 };
 // clang-format on
 

@@ -41,16 +41,6 @@ constexpr int kTextGaveUp = 117;
 constexpr int kFeaturePrecision = 50;
 constexpr int kFewestFeatures = 4;
 
-QToolButton* iconButton(TEditorIcon icon, int hintId)
-{
-    auto* button = new QToolButton;
-    button->setIcon(EditorIcon(icon, 32));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(UiText(hintId));
-    button->setAutoRaise(true);
-    return button;
-}
-
 } // namespace
 
 std::optional<int> NextAutoFindValue(TSearchAlgo Method, int Value)
@@ -63,18 +53,6 @@ std::optional<int> NextAutoFindValue(TSearchAlgo Method, int Value)
     if (Value > 50)
         return std::nullopt;
     return Value + (Value <= 9 ? 5 : Value <= 19 ? 3 : 1);
-}
-
-QPoint PictureParkingPoint(const QRect& Sel, const QRect& Display)
-{
-    // Right and bottom as exclusive edges: the display's right edge is left + width.
-    const int selRight = Sel.x() + Sel.width();
-    const int selBottom = Sel.y() + Sel.height();
-    const int displayRight = Display.x() + Display.width();
-    const int displayBottom = Display.y() + Display.height();
-    const int x = displayRight - selRight <= 64 ? Display.x() : selRight + 64;
-    const int y = displayBottom - selBottom <= 128 ? Display.y() : selBottom + 64;
-    return {x, y};
 }
 
 TFindPicDlg::TFindPicDlg(QWidget* parent)
@@ -93,9 +71,9 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
     m_imageBtn->setFixedSize(180, 72);
     m_imageBtn->setToolTip(UiText(kTextPreviewHint));
     pictureRow.add(m_imageBtn, "ImageBtn");
-    m_captureImgBtn = static_cast<QToolButton*>(pictureRow.add(iconButton(TEditorIcon::Capture, kTextCaptureHint), "CaptureImgBtn"));
-    m_browseImgBtn = static_cast<QToolButton*>(pictureRow.add(iconButton(TEditorIcon::OpenFile, kTextBrowseHint), "BrowseImgBtn"));
-    m_varBtn = static_cast<QToolButton*>(pictureRow.add(iconButton(TEditorIcon::Variable, kTextVarHint), "VarBtn"));
+    m_captureImgBtn = static_cast<QToolButton*>(pictureRow.add(EditorIconButton(TEditorIcon::Capture, kTextCaptureHint), "CaptureImgBtn"));
+    m_browseImgBtn = static_cast<QToolButton*>(pictureRow.add(EditorIconButton(TEditorIcon::OpenFile, kTextBrowseHint), "BrowseImgBtn"));
+    m_varBtn = static_cast<QToolButton*>(pictureRow.add(EditorIconButton(TEditorIcon::Variable, kTextVarHint), "VarBtn"));
     pictureRow.stretch();
     FormBuilder algoRow = image.row();
     m_algoLbl = algoRow.label("AlgoLbl", kTextMethod);
@@ -164,12 +142,11 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
     m_runner->SetBeforeSearch([this] { SetRecording(true); });
     m_runner->SetAfterResult([this](bool Found) { TestDone(Found); });
 
-    m_screenshotTimer.setSingleShot(true);
-    m_screenshotTimer.setInterval(ScreenshotDelayMs);
-    connect(&m_screenshotTimer, &QTimer::timeout, this, &TFindPicDlg::ScreenshotTimerTimer);
-    m_parkTimer.setSingleShot(true);
-    m_parkTimer.setInterval(ParkWaitMs);
-    connect(&m_parkTimer, &QTimer::timeout, this, &TFindPicDlg::CutPicture);
+    m_cut = new TPictureCut(*m_region, *m_source, this);
+    m_cut->SetBeforePark([this] {
+        if (const auto& raise = EditorContext().RaiseWindowByScript)
+            raise(WndBeforeRec);
+    });
     m_findTimer.setSingleShot(true);
     m_findTimer.setInterval(300);
     connect(&m_findTimer, &QTimer::timeout, this, &TFindPicDlg::FindTimerTimer);
@@ -413,10 +390,7 @@ void TFindPicDlg::CaptureActExecute()
     if (m_region->IsRecordingDesktop())
         return;
     m_selCapture = true;
-    m_region->SetReleaseHandler([this](const QRect& sel) {
-        const auto& pos = EditorContext().GetMousePos;
-        PictureDragEnded(sel, pos ? pos() : sel.bottomRight());
-    });
+    m_cut->TakeRelease();
     StartRegionCapture();
 }
 
@@ -452,48 +426,7 @@ void TFindPicDlg::BlockMouseKeys(bool Value)
 
 void TFindPicDlg::PictureDragEnded(const QRect& Sel, const QPoint& End)
 {
-    SelRect = Sel;
-    EndPt = End;
-    m_screenshotTimer.start();
-}
-
-void TFindPicDlg::ScreenshotTimerTimer()
-{
-    // The windows stay minimized while the picture is cut.
-    QTimer& restore = m_region->RestoreTimer();
-    m_restoreWasRunning = restore.isActive();
-    restore.stop();
-    if (SelRect.width() < 2 || SelRect.height() < 2) {
-        if (m_restoreWasRunning)
-            restore.start();
-        return;
-    }
-    TEditorContext& context = EditorContext();
-    if (context.RaiseWindowByScript)
-        context.RaiseWindowByScript(WndBeforeRec);
-    if (context.SimulateMouseMove) {
-        const QRect display = context.DisplayBoundsAt ? context.DisplayBoundsAt(SelRect.topLeft()) : QRect();
-        const QPoint park = PictureParkingPoint(SelRect, display.isValid() ? display : SelRect);
-        context.SimulateMouseMove(park.x(), park.y());
-    }
-    QCoreApplication::processEvents();
-    m_parkTimer.start();
-}
-
-void TFindPicDlg::CutPicture()
-{
-    TEditorContext& context = EditorContext();
-    if (context.CaptureScreenRect) {
-        const QImage picture = context.CaptureScreenRect(SelRect);
-        if (!picture.isNull())
-            m_source->SetPicture(picture);
-    }
-    if (context.WindowAtPoint)
-        context.TargetWindow = context.WindowAtPoint(SelRect.topLeft());
-    if (context.SimulateMouseMove)
-        context.SimulateMouseMove(EndPt.x(), EndPt.y());
-    if (m_restoreWasRunning)
-        m_region->RestoreTimer().start();
+    m_cut->DragEnded(Sel, End);
 }
 
 void TFindPicDlg::RestoreWindows()

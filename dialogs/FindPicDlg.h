@@ -15,6 +15,7 @@
 #pragma once
 
 #include "dialogs/MacroDlg.h"
+#include "dialogs/PictureBox.h"
 #include "dialogs/SearchFrame.h"
 #include "model/ExShortcuts.h"
 
@@ -34,8 +35,6 @@ class QToolButton;
 namespace qv {
 
 class IEditorHotkeys;
-class TImageBtn;
-class TPictureSource;
 class TRegionSelector;
 
 /// The comparison methods of the picture search and SmartClick actions (fParam6; stored: never renumber).
@@ -46,10 +45,6 @@ enum class TSearchAlgo : int { Auto = 0, Pixel = 1, Feature = 2 };
 /// from 76 on, 5 from 31 to 75 and 1 from 11 to 30 and gives up at 10 or less.
 [[nodiscard]] std::optional<int> NextAutoFindValue(TSearchAlgo Method, int Value);
 
-/// Where the pointer waits while Sel is cut from the screen: 64 points right of and below Sel, or the
-/// display's left (top) edge when the display ends 64 (128) points or less right of (below) Sel.
-[[nodiscard]] QPoint PictureParkingPoint(const QRect& Sel, const QRect& Display);
-
 class TFindPicDlg : public TMacroDlg
 {
     Q_OBJECT
@@ -58,8 +53,8 @@ public:
     explicit TFindPicDlg(QWidget* parent = nullptr);
     ~TFindPicDlg() override;
 
-    static constexpr int ScreenshotDelayMs = 50;
-    static constexpr int ParkWaitMs = 300;
+    static constexpr int ScreenshotDelayMs = TPictureCut::ScreenshotDelayMs;
+    static constexpr int ParkWaitMs = TPictureCut::ParkWaitMs;
     static constexpr int EscapeKey = 53;
 
     void UpdateUI() override {}
@@ -86,7 +81,7 @@ public:
     [[nodiscard]] bool TestAutoFind() const { return fTestAutoFind; }
     [[nodiscard]] bool TestCanceled() const { return m_testCanceled; }
     [[nodiscard]] bool SelCapture() const { return m_selCapture; }
-    [[nodiscard]] QTimer& ScreenshotTimer() { return m_screenshotTimer; }
+    [[nodiscard]] QTimer& ScreenshotTimer() { return m_cut->ScreenshotTimer(); }
     [[nodiscard]] QTimer& FindTimer() { return m_findTimer; }
 
 private:
@@ -102,8 +97,6 @@ private:
     void GiveUpAutoFind();
     void EscapePressed();
     void HotkeyPressed(TExShortcut Shortcut);
-    void ScreenshotTimerTimer();
-    void CutPicture();
     void RestoreWindows();
     /// Starts the selector's region capture the way this editor does: the front window remembered first, the
     /// mouse buttons swallowed while it runs.
@@ -125,17 +118,13 @@ private:
     TSearchTestRunner* m_runner = nullptr;
     std::unique_ptr<IEditorHotkeys> HK;
 
-    QTimer m_screenshotTimer;
-    QTimer m_parkTimer;
+    TPictureCut* m_cut = nullptr;
     QTimer m_findTimer;
     bool m_selCapture = false;
     bool fTestAutoFind = false;
     bool m_autoFinding = false;
     bool m_testCanceled = false;
-    bool m_restoreWasRunning = false;
     bool m_blockingMouse = false;
-    QRect SelRect;
-    QPoint EndPt;
     TOSXWindowInfo WndBeforeRec;
     TExShortcut m_registeredHotkey = 0;
 };

@@ -6,6 +6,7 @@
 #include "dialogs/EditorMessage.h"
 #include "dialogs/MacroDlg.h"
 #include "dialogs/PathFields.h"
+#include "dialogs/RegionSelect.h"
 #include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
@@ -15,6 +16,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QImageReader>
@@ -397,6 +399,95 @@ void TPictureSource::save(TMacroAction& action)
 {
     if (m_imageChanged && m_hasImage)
         action.SetImageData(fSelectedImage);
+}
+
+QToolButton* EditorIconButton(TEditorIcon icon, int hintId)
+{
+    auto* button = new QToolButton;
+    button->setIcon(EditorIcon(icon, 32));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(UiText(hintId));
+    button->setAutoRaise(true);
+    return button;
+}
+
+// ---- the cut after a capture drag ----
+
+QPoint PictureParkingPoint(const QRect& Sel, const QRect& Display)
+{
+    // Right and bottom as exclusive edges: the display's right edge is left + width.
+    const int selRight = Sel.x() + Sel.width();
+    const int selBottom = Sel.y() + Sel.height();
+    const int displayRight = Display.x() + Display.width();
+    const int displayBottom = Display.y() + Display.height();
+    const int x = displayRight - selRight <= 64 ? Display.x() : selRight + 64;
+    const int y = displayBottom - selBottom <= 128 ? Display.y() : selBottom + 64;
+    return {x, y};
+}
+
+TPictureCut::TPictureCut(TRegionSelector& region, TPictureSource& source, QObject* parent)
+    : QObject(parent), m_region(region), m_source(source)
+{
+    m_screenshotTimer.setSingleShot(true);
+    m_screenshotTimer.setInterval(ScreenshotDelayMs);
+    connect(&m_screenshotTimer, &QTimer::timeout, this, &TPictureCut::ScreenshotTimerTimer);
+    m_parkTimer.setSingleShot(true);
+    m_parkTimer.setInterval(ParkWaitMs);
+    connect(&m_parkTimer, &QTimer::timeout, this, &TPictureCut::CutPicture);
+}
+
+void TPictureCut::TakeRelease()
+{
+    m_region.SetReleaseHandler([this](const QRect& sel) {
+        const auto& pos = EditorContext().GetMousePos;
+        DragEnded(sel, pos ? pos() : sel.bottomRight());
+    });
+}
+
+void TPictureCut::DragEnded(const QRect& Sel, const QPoint& End)
+{
+    m_selRect = Sel;
+    m_endPt = End;
+    m_screenshotTimer.start();
+}
+
+void TPictureCut::ScreenshotTimerTimer()
+{
+    // The windows stay minimized while the picture is cut.
+    QTimer& restore = m_region.RestoreTimer();
+    m_restoreWasRunning = restore.isActive();
+    restore.stop();
+    if (m_selRect.width() < 2 || m_selRect.height() < 2) {
+        if (m_restoreWasRunning)
+            restore.start();
+        return;
+    }
+    if (m_beforePark)
+        m_beforePark();
+    TEditorContext& context = EditorContext();
+    if (context.SimulateMouseMove) {
+        const QRect display = context.DisplayBoundsAt ? context.DisplayBoundsAt(m_selRect.topLeft()) : QRect();
+        const QPoint park = PictureParkingPoint(m_selRect, display.isValid() ? display : m_selRect);
+        context.SimulateMouseMove(park.x(), park.y());
+    }
+    QCoreApplication::processEvents();
+    m_parkTimer.start();
+}
+
+void TPictureCut::CutPicture()
+{
+    TEditorContext& context = EditorContext();
+    if (context.CaptureScreenRect) {
+        const QImage picture = context.CaptureScreenRect(m_selRect);
+        if (!picture.isNull())
+            m_source.SetPicture(picture);
+    }
+    if (context.WindowAtPoint)
+        context.TargetWindow = context.WindowAtPoint(m_selRect.topLeft());
+    if (context.SimulateMouseMove)
+        context.SimulateMouseMove(m_endPt.x(), m_endPt.y());
+    if (m_restoreWasRunning)
+        m_region.RestoreTimer().start();
 }
 
 } // namespace qv

@@ -17,6 +17,9 @@
 #include <QFrame>
 #include <QImage>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
 
 #include <functional>
 
@@ -27,6 +30,7 @@ class QToolButton;
 namespace qv {
 
 class TMacroDlg;
+class TRegionSelector;
 
 /// The icons the capturing editors draw: painted by the program, light or dark look from the palette.
 enum class TEditorIcon {
@@ -44,6 +48,8 @@ enum class TEditorIcon {
     Variable,
 };
 [[nodiscard]] QPixmap EditorIcon(TEditorIcon icon, int size);
+/// A flat tool button with the icon and the text of hintId as its hint.
+[[nodiscard]] QToolButton* EditorIconButton(TEditorIcon icon, int hintId);
 
 /// Draws Picture proportionally into Box (centred, opaque); nothing for a null picture.
 void PaintPictureFitted(QPainter& painter, const QRect& box, const QImage& picture);
@@ -134,6 +140,49 @@ private:
     QImage fSelectedImage;
     bool m_hasImage = false;
     bool m_imageChanged = false;
+};
+
+/// Where the pointer waits while Sel is cut from the screen: 64 points right of and below Sel, or the
+/// display's left (top) edge when the display ends 64 (128) points or less right of (below) Sel.
+[[nodiscard]] QPoint PictureParkingPoint(const QRect& Sel, const QRect& Display);
+
+/// The cut that ends a picture capture drag: ScreenshotDelayMs after the release (with the rectangle at
+/// least 2 × 2) the pointer is parked off the rectangle, ParkWaitMs later the rectangle is captured and
+/// becomes the source's picture, the window under its top-left corner becomes the editors' target window,
+/// and the pointer goes back to where the drag ended. The region capture's restore of the windows waits
+/// until the cut is done. Main thread only; owned by its editor.
+class TPictureCut final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ScreenshotDelayMs = 50;
+    static constexpr int ParkWaitMs = 300;
+
+    TPictureCut(TRegionSelector& region, TPictureSource& source, QObject* parent);
+
+    /// Runs just before the pointer is parked (the picture search editor raises the window that was in front).
+    void SetBeforePark(std::function<void()> beforePark) { m_beforePark = std::move(beforePark); }
+    /// The drag ended with Sel (global points), the pointer at End.
+    void DragEnded(const QRect& Sel, const QPoint& End);
+    /// Makes the region selector hand its drag's release to DragEnded.
+    void TakeRelease();
+
+    [[nodiscard]] QTimer& ScreenshotTimer() { return m_screenshotTimer; }
+    [[nodiscard]] const QRect& SelRect() const { return m_selRect; }
+
+private:
+    void ScreenshotTimerTimer();
+    void CutPicture();
+
+    TRegionSelector& m_region;
+    TPictureSource& m_source;
+    std::function<void()> m_beforePark;
+    QTimer m_screenshotTimer;
+    QTimer m_parkTimer;
+    QRect m_selRect;
+    QPoint m_endPt;
+    bool m_restoreWasRunning = false;
 };
 
 } // namespace qv

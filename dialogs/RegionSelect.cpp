@@ -111,6 +111,20 @@ TWhereItem ItemOfAreaCode(int code)
     return TWhereItem::EntireDesktop;
 }
 
+QRect PackableArea(const QRect& Rect)
+{
+    constexpr int kMax = 0xFFFF;
+    if (Rect.width() <= 0 || Rect.height() <= 0)
+        return {};
+    const qint64 right = qint64(Rect.x()) + Rect.width();
+    const qint64 bottom = qint64(Rect.y()) + Rect.height();
+    const int left = std::max(Rect.x(), 0);
+    const int top = std::max(Rect.y(), 0);
+    if (left > kMax || top > kMax || right <= left || bottom <= top)
+        return {};
+    return {left, top, int(std::min<qint64>(right - left, kMax)), int(std::min<qint64>(bottom - top, kMax))};
+}
+
 void WriteAreaRect(TMacroAction& action, const QRect& rect, TAreaStorage storage)
 {
     if (storage == TAreaStorage::FullInts) {
@@ -119,8 +133,9 @@ void WriteAreaRect(TMacroAction& action, const QRect& rect, TAreaStorage storage
         action.SetParam3(rect.width());
         action.SetParam4(rect.height());
     } else {
-        action.SetParam3(packHalves(rect.x(), rect.y()));
-        action.SetParam4(packHalves(rect.width(), rect.height()));
+        const QRect packed = PackableArea(rect);
+        action.SetParam3(packHalves(packed.x(), packed.y()));
+        action.SetParam4(packHalves(packed.width(), packed.height()));
     }
 }
 
@@ -377,15 +392,24 @@ void TRegionSelector::ApplySelection(const QRect& SelRect)
     if (SelRect.width() < kMinSelection || SelRect.height() < kMinSelection)
         return;
     TEditorContext& context = EditorContext();
+    QRect applied;
     if (WhereItem() == TWhereItem::AreaOfDesktop) {
-        m_searchRect = SelRect;
+        applied = SelRect;
     } else {
         const QPoint centre(SelRect.x() + SelRect.width() / 2, SelRect.y() + SelRect.height() / 2);
         context.TargetWindow = context.WindowAtPoint ? context.WindowAtPoint(centre) : TOSXWindowInfo{};
         const QRect window = context.TargetWindow.Bounds;
         const QRect cut = SelRect.intersected(window);
-        m_searchRect = cut.isEmpty() ? QRect() : cut.translated(-window.topLeft());
+        applied = cut.isEmpty() ? QRect() : cut.translated(-window.topLeft());
     }
+    if (m_storage == TAreaStorage::PackedHalves) {
+        // What the packed halves cannot hold (a display left of or above the main one) is left out, so that
+        // what is stored, shown and played is one and the same place.
+        applied = PackableArea(applied);
+        if (applied.width() < kMinSelection || applied.height() < kMinSelection)
+            return;
+    }
+    m_searchRect = applied;
     m_row.ShowRectBtn->setVisible(true);
     RefreshHint();
     if (m_resetTestDisplay)

@@ -70,7 +70,11 @@ enum class TAreaStorage {
     PackedHalves,
 };
 
-/// The search rectangle as it is stored: (left, top, width, height). Read: SearchRect becomes
+/// The part of Rect that the packed form holds: its part at x ≥ 0 and y ≥ 0, left and top at most 65535,
+/// width and height capped at 65535; empty when nothing of it is left.
+[[nodiscard]] QRect PackableArea(const QRect& Rect);
+
+/// The search rectangle as it is stored (the packed form stores PackableArea(rect)): (left, top, width, height). Read: SearchRect becomes
 /// (left, top, left + width, top + height).
 void WriteAreaRect(TMacroAction& action, const QRect& rect, TAreaStorage storage);
 [[nodiscard]] QRect ReadAreaRect(const TMacroAction& action, TAreaStorage storage);
@@ -135,7 +139,8 @@ public:
     [[nodiscard]] const QRect& SearchRect() const { return m_searchRect; }
     void SetSearchRect(const QRect& rect);
     /// Applies a selection (screen points) as RegionTimer does: nothing below 2 × 2; a window area takes the
-    /// window under the centre as TargetWindow, cut to it and made relative to its corner.
+    /// window under the centre as TargetWindow, cut to it and made relative to its corner. In the packed
+    /// form only PackableArea of the result is kept, and nothing is applied when less than 2 × 2 is left.
     void ApplySelection(const QRect& SelRect);
     [[nodiscard]] bool IsRecordingDesktop() const { return fIsRecordingDesktop; }
     [[nodiscard]] bool IsSelecting() const { return fIsSelecting; }

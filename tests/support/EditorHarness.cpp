@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 
@@ -123,6 +124,8 @@ bool EditorHarness::apply(QWidget& root, const Fill& fill)
     widget->setFocus(Qt::OtherFocusReason);
     if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
         spin->setValue(fill.value.toInt());
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        slider->setValue(fill.value.toInt());
     } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
         check->setChecked(fill.value.toBool());
     } else if (auto* radio = qobject_cast<QRadioButton*>(widget)) {

@@ -30,7 +30,7 @@ class TMacroDlg;
 
 namespace qv::test {
 
-/// One control set as a user would: a spin box gets the number, a check box or radio button the boolean, a
+/// One control set as a user would: a spin box or slider gets the number, a check box or radio button the boolean, a
 /// combo the text (editable) or the item index (an int, read-only combo), a line edit or memo the text, a
 /// rich-text field the text with "{#get NAME}" placeholders (shown as variable labels).
 struct Fill {

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
@@ -494,11 +495,10 @@ TOAIEditPicDlg::TOAIEditPicDlg(QWidget* parent)
     m_maxRow = buildMaxSizeRow(form);
     QCheckBox* detail = form.check("DetailCheck", kTextHighDetailCost);
     // The drag that cuts the picture runs through a region selection whose area row never shows.
-    FormBuilder hidden = form.row();
+    auto* regionHolder = new QWidget(this);
+    regionHolder->hide();
+    FormBuilder hidden(*this, new QHBoxLayout(regionHolder), regionHolder);
     const RegionRow region = BuildRegionRow(hidden);
-    for (QWidget* w : {static_cast<QWidget*>(region.RestrictLbl), static_cast<QWidget*>(region.WhereCombo),
-                       static_cast<QWidget*>(region.RegionBtn), static_cast<QWidget*>(region.ShowRectBtn)})
-        w->hide();
 
     m_region = new TRegionSelector(*this, region, TAreaStorage::PackedHalves, TRegionSelector::PictureRestoreDelayMs);
     m_region->setParent(this);

@@ -4,6 +4,7 @@
 // through a Player on this platform, bound to the executor hooks as the main window binds them, with the
 // real Tesseract.
 #include "app/ProcessHooks.h"
+#include "dialogs/AIDlgs.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/FindPicDlg.h"
@@ -398,6 +399,89 @@ private slots:
         QCOMPARE(testText, UiText(113));
         QCOMPARE(flashed.topLeft(), QPoint(origin.x() + 150 + 100, origin.y() + 50 + 100));
         QVERIFY(hotkeyCapture);
+    }
+
+    /// "Define" in the image analysis editor, then a drag over qv-testapp: the dragged area is stored in the
+    /// packed halves, with the screenshot source.
+    void aiPictureDragStoresTheArea()
+    {
+        TestApp app({u"--frame"_qs, u"600,300,400,300"_qs, u"--colour"_qs, u"0,0,400,300,#f4f4f4"_qs});
+        const QJsonObject ready = app.waitFor(u"ready"_qs);
+        QVERIFY(!ready.isEmpty());
+        const QPoint origin(ready[u"x"].toInt(), ready[u"y"].toInt());
+        const QPoint from = origin + QPoint(40, 30);
+        const QPoint to = origin + QPoint(240, 130);
+        EditorHarness harness;
+        QRect shown;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TOAIPicDlg&>(editor);
+            placeEditor(editor);
+            EditorHarness::click(editor, u"RegionBtn"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().IsRecordingDesktop(), kPatience);
+            QTest::qWait(400);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(from.x()), QString::number(from.y())}));
+            QTest::qWait(150);
+            QVERIFY(xdotool({u"mousedown"_qs, u"1"_qs}));
+            QTest::qWait(100);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())}));
+            QTest::qWait(150);
+            QVERIFY(xdotool({u"mouseup"_qs, u"1"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().SearchRect().width() > 0, kPatience);
+            shown = dlg.Region().SearchRect();
+            QTRY_VERIFY_WITH_TIMEOUT(!editor.isMinimized(), kPatience);
+            QTest::qWait(300);
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(37, multi, false);
+        QVERIFY(action);
+        const QRect dragged(from, QSize(to.x() - from.x(), to.y() - from.y()));
+        QCOMPARE(shown, dragged);
+        QCOMPARE(action->Param5(), 1);
+        QCOMPARE(action->Param3(), MakeLong(std::uint16_t(dragged.x()), std::uint16_t(dragged.y())));
+        QCOMPARE(action->Param4(), MakeLong(std::uint16_t(dragged.width()), std::uint16_t(dragged.height())));
+        QCOMPARE(action->ExtraData() & 0xFFFF, 3);
+    }
+
+    /// The image edit editor's capture: a drag over qv-testapp cuts its painted pixels, which the action
+    /// then holds.
+    void aiEditCapturesTheTestAppsPixels()
+    {
+        TestApp app({u"--frame"_qs, u"600,300,400,300"_qs, u"--colour"_qs, u"0,0,400,300,#f4f4f4"_qs,
+                     u"--colour"_qs, u"100,100,30,30,#d02020"_qs, u"--colour"_qs, u"130,100,30,30,#2050d0"_qs,
+                     u"--colour"_qs, u"100,130,60,20,#20a040"_qs});
+        const QJsonObject ready = app.waitFor(u"ready"_qs);
+        QVERIFY(!ready.isEmpty());
+        const QPoint origin(ready[u"x"].toInt(), ready[u"y"].toInt());
+        EditorHarness harness;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TOAIEditPicDlg&>(editor);
+            placeEditor(editor);
+            const QPoint from = origin + QPoint(100, 100);
+            const QPoint to = origin + QPoint(160, 150);
+            EditorHarness::click(editor, u"CaptureImgBtn"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().IsRecordingDesktop(), kPatience);
+            QTest::qWait(400);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(from.x()), QString::number(from.y())}));
+            QTest::qWait(150);
+            QVERIFY(xdotool({u"mousedown"_qs, u"1"_qs}));
+            QTest::qWait(100);
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())}));
+            QTest::qWait(150);
+            QVERIFY(xdotool({u"mouseup"_qs, u"1"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Source().HasImage(), kPatience);
+            QTRY_VERIFY_WITH_TIMEOUT(!editor.isMinimized(), kPatience);
+            QTest::qWait(500);
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(40, multi, false);
+        QVERIFY(action);
+        const QImage cut = action->ImageData();
+        QCOMPARE(cut.size(), QSize(60, 50));
+        QCOMPARE(QColor(cut.pixel(5, 5)), QColor(0xd0, 0x20, 0x20));
+        QCOMPARE(QColor(cut.pixel(45, 5)), QColor(0x20, 0x50, 0xd0));
+        QCOMPARE(QColor(cut.pixel(30, 40)), QColor(0x20, 0xa0, 0x40));
     }
 
     /// A click on qv-testapp's button: the editor cuts the click area round it, and the button receives

@@ -14,9 +14,13 @@
 // variable names known; --image-var NAME binds the picture of a picture kind to the variable NAME;
 // --hotkey-steps N presses the capture hot key (Ctrl-K unless set) N times in a SmartClick editor before the
 // shot; --menu-shot FILE.png saves a picture of the first rich-text field's menu with its
-// Variables submenu open. Prints the resulting action as JSON, or "cancelled". Exit status 0, or
+// Variables submenu open; --models N registers stand-in AI engines whose model list has N models (3 unless
+// given) for the AI editors; --panel-shot FILE.png saves a picture of an AI editor's settings panel shown
+// beside it. Prints the resulting action as JSON, or "cancelled". Exit status 0, or
 // 1 for a wrong command line or an unreadable file (with a message on stderr).
 #include "app/ProcessHooks.h"
+#include "ai/AIPresets.h"
+#include "dialogs/AISettingsWnd.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/MacroDlg.h"
@@ -27,8 +31,13 @@
 #include "platform/Platform.h"
 #include "tests/dialogs/TestEditors.h"
 #include "tests/support/ActionJson.h"
+#include "tests/support/FakeAIEngine.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPushButton>
@@ -88,6 +97,51 @@ void fillSample(TMacroAction& a)
     case 29:
         a.fExtraData = 3; // an area of the desktop: (10, 20), 300 × 200
         break;
+    // the AI kinds: a prompt in front of their settings, the area packed in halves
+    case 33:
+        a.fText = QStringLiteral("Summarise {#get text} in three lines|||100|80|80|gpt-4o|0");
+        a.fTargetLabel = QStringLiteral("summary");
+        break;
+    case 37:
+        a.fTimeoutLabel = QStringLiteral("What does this dialog ask for?|||100|70|50|gpt-4o|0");
+        a.fTargetLabel = QStringLiteral("answer");
+        a.fParam1 = 1024;
+        a.fParam2 = 1;
+        a.fParam3 = MakeLong(100, 50);
+        a.fParam4 = MakeLong(300, 200);
+        a.fParam5 = 1;
+        a.fExtraData = 3;
+        break;
+    case 38:
+        a.fTimeoutLabel = QStringLiteral("A lighthouse at dawn|");
+        a.fTargetLabel = QStringLiteral("picture");
+        a.fParam1 = MakeLong(1792, 1024);
+        a.fParam2 = 1;
+        a.fParam3 = 2;
+        break;
+    case 40: {
+        QImage picture(64, 40, QImage::Format_ARGB32);
+        picture.fill(QColor(0x70, 0xA8, 0xE0));
+        QPainter painter(&picture);
+        painter.setBrush(QColor(0xF0, 0xD0, 0x40));
+        painter.drawEllipse(QRect(8, 6, 20, 20));
+        painter.end();
+        a.SetImageData(picture);
+        a.fTimeoutLabel = QStringLiteral("Make the sky darker|");
+        a.fTargetLabel = QStringLiteral("edited");
+        a.fParam1 = 0;
+        a.fParam2 = 2;
+        break;
+    }
+    case 44:
+        a.fText = QStringLiteral("the blue Save button||sg-precise|50");
+        a.fCount = MakeLong(1, 0x0101); // right click
+        a.fDelay = MakeLong(0, 4);
+        a.fTimeoutLabel = QStringLiteral("$END");
+        a.fParam3 = MakeLong(100, 50);
+        a.fParam4 = MakeLong(300, 200);
+        a.fExtraData = 3;
+        break;
     case 15:
         a.fText = QStringLiteral("done {#get name} here");
         break;
@@ -120,6 +174,31 @@ void fillSample(TMacroAction& a)
     }
 }
 
+/// Stand-in engines for the AI editors: a text, vision and image engine with `models` models and sizes, and a screen-grounding engine with two models.
+void registerStandInEngines(int models)
+{
+    static const char* const names[] = {"GPT-4o",        "GPT-4o mini",   "GPT-4.1",     "GPT-4.1 mini", "GPT-4.1 nano",
+                                        "GPT-5",         "GPT-5 mini",    "GPT-5 nano",  "o3",           "o4-mini",
+                                        "Claude Sonnet", "Claude Haiku",  "Llama 3.2",   "Mistral Large", "Gemma 3"};
+    QStringList ids, shown;
+    for (int i = 0; i < models; ++i) {
+        const QString name = i < int(std::size(names)) ? QLatin1String(names[i]) : QStringLiteral("Model %1").arg(i + 1);
+        shown << name;
+        ids << name.toLower().replace(u' ', u'-');
+    }
+    auto text = std::make_shared<test::FakeAIEngine<IAIEngineText, IAIEngineTextImage, IAIEngineImage, IAIModelSelection>>(
+        QStringLiteral("OpenAI"));
+    text->modelIDs = ids.join(u',');
+    text->modelNames = shown.join(u',');
+    text->sizes = QStringLiteral("1024x1024,1024x1792,1792x1024");
+    auto grounding = std::make_shared<test::FakeAIEngine<IAIEngineCUA, IAIModelSelection>>(QStringLiteral("ScreenGrasp"));
+    grounding->modelIDs = QStringLiteral("sg-fast,sg-precise");
+    grounding->modelNames = QStringLiteral("Fast,Precise");
+    grounding->supportedSettings = QStringLiteral("Accuracy,Model");
+    RegisterAIEngine(text);
+    RegisterAIEngine(grounding);
+}
+
 std::unique_ptr<TMacroDlg> makeFormDemo()
 {
     return std::make_unique<test::TFormDemoDlg>();
@@ -133,11 +212,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("qveditors"));
     QStringList args = QApplication::arguments().mid(1);
 
-    QString shot, press, text, param1, param5, target, timeout, menuShot, known, imageVar, hotkeySteps;
+    QString shot, press, text, param1, param5, target, timeout, menuShot, known, imageVar, hotkeySteps, models,
+        panelShot;
     const std::pair<const char*, QString*> options[] = {
         {"--shot", &shot},     {"--press", &press},       {"--text", &text},  {"--param1", &param1}, {"--param5", &param5},
         {"--target", &target}, {"--menu-shot", &menuShot}, {"--known", &known}, {"--timeout", &timeout},
-        {"--image-var", &imageVar}, {"--hotkey-steps", &hotkeySteps}};
+        {"--image-var", &imageVar}, {"--hotkey-steps", &hotkeySteps}, {"--models", &models},
+        {"--panel-shot", &panelShot}};
     for (const auto& [option, value] : options) {
         const int at = int(args.indexOf(QLatin1String(option)));
         if (at < 0)
@@ -166,6 +247,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    registerStandInEngines(models.isEmpty() ? 3 : models.toInt());
     const auto platform = platform::createPlatform();
     BindProcessHooks(*platform);
     TEditorContext& context = EditorContext();
@@ -186,14 +268,31 @@ int main(int argc, char* argv[])
     };
     if (!hotkeySteps.isEmpty() && context.CaptureHotkey == 0)
         context.CaptureHotkey = 0x0400 | 40; // Ctrl-K
-    context.RunModal = [&shot, &press, &menuShot, &hotkeySteps](QDialog& editor) {
-        QTimer::singleShot(300, &editor, [&editor, &shot, &press, &menuShot, &hotkeySteps] {
+    context.RunModal = [&shot, &press, &menuShot, &hotkeySteps, &panelShot](QDialog& editor) {
+        QTimer::singleShot(300, &editor, [&editor, &shot, &press, &menuShot, &hotkeySteps, &panelShot] {
             if (auto* smart = qobject_cast<TSmartClickDlg*>(&editor))
                 for (int i = 0; i < hotkeySteps.toInt(); ++i)
                     smart->HotkeyPressed(EditorContext().CaptureHotkey);
             if (!shot.isEmpty() && !editor.grab().save(shot))
                 QTextStream(stderr) << "qveditors: cannot write " << shot << '\n';
             auto* dlg = qobject_cast<TMacroDlg*>(&editor);
+            if (auto* panel = editor.findChild<TOAISettingsWnd*>(); panel && !panelShot.isEmpty()) {
+                panel->ShowBeside(editor, 60, false);
+                QTest::qWait(300);
+                QPixmap picture = panel->grab();
+                if (panel->ModelEdit()->isVisible()) {
+                    // The filter box: "mini" typed, its list open below it; pictured from the screen.
+                    panel->ModelEdit()->lineEdit()->selectAll();
+                    QTest::keyClicks(panel->ModelEdit()->lineEdit(), QStringLiteral("mini"));
+                    QTest::qWait(300);
+                    const QRect both = panel->frameGeometry().united(panel->ModelEdit()->view()->window()->frameGeometry());
+                    picture = QGuiApplication::primaryScreen()->grabWindow(0, both.x(), both.y(), both.width(), both.height());
+                    panel->ModelEdit()->hidePopup();
+                }
+                if (!picture.save(panelShot))
+                    QTextStream(stderr) << "qveditors: cannot write " << panelShot << '\n';
+                panel->hide();
+            }
             auto* field = editor.findChild<VarRichEdit*>();
             if (!menuShot.isEmpty() && dlg && field) {
                 TRichPopup* popup = dlg->RichPopup();
@@ -278,5 +377,6 @@ int main(int argc, char* argv[])
     }
     SetCurrentMacro(nullptr);
     UnbindProcessHooks();
+    ClearAIEngines();
     return status;
 }

@@ -165,6 +165,27 @@ void MacroActionList::Delete(int index)
     doomed.reset();
 }
 
+void MacroActionList::DeleteIndexes(std::vector<int> indexes)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    std::vector<std::unique_ptr<TMacroAction>> doomed;
+    doomed.reserve(indexes.size());
+    std::size_t write = 0;
+    auto next = indexes.begin();
+    for (std::size_t read = 0; read < m_items.size(); ++read) {
+        while (next != indexes.end() && *next < int(read))
+            ++next;
+        if (next != indexes.end() && *next == int(read))
+            doomed.push_back(std::move(m_items[read]));
+        else
+            m_items[write++] = std::move(m_items[read]);
+    }
+    m_items.resize(write);
+    for (auto& action : doomed)
+        action.reset();
+}
+
 void MacroActionList::Move(int from, int to)
 {
     std::unique_ptr<TMacroAction> moving = Extract(from);

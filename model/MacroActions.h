@@ -58,6 +58,9 @@ public:
     [[nodiscard]] std::unique_ptr<TMacroAction> Extract(int index);
     /// Frees the action at `index` and removes it.
     void Delete(int index);
+    /// Frees the actions at the given indexes (any order; repeats and indexes outside the list are ignored) and
+    /// removes them in one pass. They leave the list before the first is freed, as with Clear.
+    void DeleteIndexes(std::vector<int> indexes);
     /// Moves the action at `from` so that it stands at `to` afterwards.
     void Move(int from, int to);
     /// Frees every action. The list is empty before the first action is freed, so handlers of the actions'

@@ -4,6 +4,8 @@
 #include "engine/record/RecorderHost.h"
 #include "model/MacroActions.h"
 
+#include <vector>
+
 namespace qv {
 
 namespace {
@@ -15,7 +17,8 @@ constexpr int kMove = 0, kButton = 1, kWheel = 2, kClick = 3, kKeyDownUp = 4, kK
 /// How a pair merges; the survivor is A for every rule but Repeat, where B survives.
 enum class Merge { None, JoinText, KeyPress, Click, Waits, Wheel, Window, Repeat, Path };
 
-Merge mergeOf(IRecorderHost& host, const TMacroAction& a, const TMacroAction& b)
+/// The first rule that applies to the pair, regardless of what the removed action carries.
+Merge ruleOf(IRecorderHost& host, const TMacroAction& a, const TMacroAction& b)
 {
     const int ka = a.ActionType(), kb = b.ActionType();
     if (ka == kMove) {
@@ -46,6 +49,26 @@ Merge mergeOf(IRecorderHost& host, const TMacroAction& a, const TMacroAction& b)
     return Merge::None;
 }
 
+/// Whether `gone` may be folded into `kept`: what the merged action could not carry (a label that a jump
+/// targets, a comment, variable bindings, a breakpoint, the group it leads or closes) stays, and a disabled
+/// action never merges into an enabled one, nor the other way round. Recorded actions carry none of these.
+bool mayRemove(const TMacroAction& gone, const TMacroAction& kept)
+{
+    return gone.LabelName().isEmpty() && gone.Comment().isEmpty() && gone.TrueSubActions().isEmpty()
+           && gone.FalseSubActions().isEmpty() && !gone.IsBreakpoint() && gone.Group().isEmpty()
+           && !gone.EndOfGroup() && gone.Enabled() == kept.Enabled();
+}
+
+Merge mergeOf(IRecorderHost& host, const TMacroAction& a, const TMacroAction& b)
+{
+    const Merge merge = ruleOf(host, a, b);
+    if (merge == Merge::None || merge == Merge::Path)
+        return merge;
+    // Rules 1 to 7 remove B, the repeat rule removes A.
+    const bool removesA = merge == Merge::Repeat;
+    return mayRemove(removesA ? a : b, removesA ? b : a) ? merge : Merge::None;
+}
+
 } // namespace
 
 bool SameActionParams(const TMacroAction& a, const TMacroAction& b)
@@ -63,18 +86,26 @@ int CombineDocumentActions(IRecorderHost& host, int ToIndex, int FromIndex, bool
         return 0;
     int merges = 0;
     bool pathPending = false;
+    // Removed actions stay in the list until the walk ends and then go in one pass, so that a long range
+    // costs one compaction rather than a shift of the list per merge. `next` is the action that follows
+    // action i once the removed ones are gone.
+    std::vector<int> removed;
+    int next = ToIndex;
     for (int i = ToIndex - 1; i >= FromIndex; --i) {
         TMacroAction* a = list[i];
-        TMacroAction* b = list[i + 1];
+        TMacroAction* b = list[next];
         const Merge merge = mergeOf(host, *a, *b);
         if (a->ActionType() == kMove && merge == Merge::None) {
             if (a->Visible() && pathPending)
                 host.RefreshRow(a);
             pathPending = false;
+            next = i;
             continue;
         }
-        if (merge == Merge::None)
+        if (merge == Merge::None) {
+            next = i;
             continue;
+        }
         if (CheckOnly)
             return 1;
         ++merges;
@@ -96,21 +127,26 @@ int CombineDocumentActions(IRecorderHost& host, int ToIndex, int FromIndex, bool
             a->SetParam2(a->Param2() + b->Param2());
             break;
         case Merge::Repeat:
+            // The later action survives and keeps following the action before A.
             b->SetCount(b->Count() + a->Count());
             host.RefreshRow(b);
-            host.DeleteAction(i);
+            removed.push_back(i);
             continue;
         case Merge::Path:
             host.RemoveActionRow(b);
             pathPending = true;
+            next = i;
             continue;
         case Merge::Window:
         case Merge::None:
             break;
         }
         host.RefreshRow(a);
-        host.DeleteAction(i + 1);
+        removed.push_back(next);
+        next = i;
     }
+    if (!removed.empty())
+        host.DeleteActions(removed);
     return merges;
 }
 

@@ -17,7 +17,9 @@ class TMacroAction;
 /// ToIndex - 1, the last pair only) and merges each pair the first applicable rule allows; returns the number
 /// of merges, 0 for an invalid range. With CheckOnly nothing changes and the result is 1 as soon as one merge
 /// is possible. Rows are refreshed and removed actions deleted through the host (no undo steps). After a merge
-/// of a single pair the surviving action stands at ToIndex - 1. Main thread.
+/// of a single pair the surviving action stands at ToIndex - 1. A pair is left alone when the action that
+/// would go carries a label, a comment, variable bindings, a breakpoint or a group it leads or closes, or
+/// differs from the other in being enabled. Main thread.
 int CombineDocumentActions(IRecorderHost& host, int ToIndex, int FromIndex, bool CheckOnly);
 
 } // namespace qv

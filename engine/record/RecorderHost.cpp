@@ -45,6 +45,12 @@ void IRecorderHost::DeleteAction(int index)
         list.Delete(i);
 }
 
+void IRecorderHost::DeleteActions(const std::vector<int>& indexesDescending)
+{
+    for (const int index : indexesDescending)
+        DeleteAction(index);
+}
+
 int IRecorderHost::CombineActions(int ToIndex, int FromIndex, bool CheckOnly)
 {
     return CombineDocumentActions(*this, ToIndex, FromIndex, CheckOnly);

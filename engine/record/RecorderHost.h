@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace qv {
 
@@ -49,6 +50,9 @@ public:
     virtual void RemoveActionRow(TMacroAction* action);
     /// Removes and frees the action at `index` with the hidden points of its path, without an undo step.
     virtual void DeleteAction(int index);
+    /// Removes and frees the actions at the given indexes (each once, highest first), as DeleteAction does
+    /// with each. The default calls DeleteAction for each in turn.
+    virtual void DeleteActions(const std::vector<int>& indexesDescending);
     /// Merges neighbouring actions from ToIndex backwards (FromIndex -1: only the pair ending at ToIndex);
     /// returns the number of merges. The default runs CombineActions of engine/record/CombineActions.h on
     /// Document() with this host's row services.

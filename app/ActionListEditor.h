@@ -51,6 +51,7 @@ public:
     [[nodiscard]] ActionListController& List() noexcept { return m_list; }
     [[nodiscard]] TUndoEngine& Undo() noexcept { return m_undo; }
     void SetHooks(ActionListEditorHooks hooks) { m_hooks = std::move(hooks); }
+    [[nodiscard]] const ActionListEditorHooks& Hooks() const noexcept { return m_hooks; }
 
     /// Set only while a hint link inserts at the start of the document: placement then starts at index 0
     /// even without a current row.

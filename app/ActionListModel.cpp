@@ -62,6 +62,8 @@ QVariant ActionListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= C::DataCol)
         return {};
+    if (m_blankHeaders.contains(section))
+        return QString();
     return UiText(C::kHeaderTextBase + section);
 }
 
@@ -79,6 +81,17 @@ bool ActionListModel::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     m_list.ActListEditingDone(index.column(), index.row(), value.toString());
     return true;
+}
+
+void ActionListModel::SetHeaderTextHidden(int section, bool hidden)
+{
+    if (hidden == m_blankHeaders.contains(section))
+        return;
+    if (hidden)
+        m_blankHeaders.insert(section);
+    else
+        m_blankHeaders.remove(section);
+    emit headerDataChanged(Qt::Horizontal, section, section);
 }
 
 void ActionListModel::Retranslate()

@@ -8,6 +8,7 @@
 #include "app/ActionListController.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 
 namespace qv {
 
@@ -40,6 +41,9 @@ public:
 
     /// Header texts again (after a language change).
     void Retranslate();
+    /// A column's header text is left empty while a search box lies over it (false restores it).
+    void SetHeaderTextHidden(int section, bool hidden);
+    [[nodiscard]] bool HeaderTextHidden(int section) const { return m_blankHeaders.contains(section); }
 
     // IActionRowObserver
     void RowsAboutToBeInserted(int first, int last) override;
@@ -52,6 +56,7 @@ public:
 
 private:
     ActionListController& m_list;
+    QSet<int> m_blankHeaders;
 };
 
 } // namespace qv

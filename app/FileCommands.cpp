@@ -239,8 +239,11 @@ void TFileCommands::LoadFromFile(const QString& FileName)
     m_loadFailed = false;
     m_loadEnded = false;
     m_inLoad = true;
+    m_window.BeginLoadLabels();
     doc.LoadFromFile(FileName);
     m_inLoad = false;
+    // Also after a load that ended early: the label drop-down and its editing handler again.
+    m_window.FillLabelDropDown();
     if (m_window.HintTag() < 0 && doc.HasBadFiles())
         m_window.ShowHintPanel(UiText(697), QString(), 1);
     // A damaged file keeps what was read, but not the file's name: a later Save must not replace the
@@ -563,6 +566,7 @@ void TFileCommands::DoLoadEnd(TMacroFile* Sender, const TSysInfoHeader& SysInfo,
         m_window.actionList().Controller().EndListUpdate();
     }
     hideLoadingPanel();
+    m_window.FillLabelDropDown();
     m_window.player().CheckDisplayConfig(SysInfo, Monitors);
 }
 

@@ -14,7 +14,9 @@
 #include "app/AppPaths.h"
 #include "app/BuildInfo.h"
 #include "app/FileCommands.h"
+#include "app/FindReplace.h"
 #include "app/HintPanel.h"
+#include "app/ListHeaderSearch.h"
 #include "app/MainActionList.h"
 #include "model/UndoEngine.h"
 #include "app/Theme.h"
@@ -223,6 +225,7 @@ void TqvMainFMX::FormCreate()
     CreateEditCommands();
     CreateClipboard();
     CreateGroupCommands();
+    CreateSearch();
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
         bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
     connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { m_files->OpenFileActExecute(); });
@@ -544,6 +547,7 @@ void TqvMainFMX::FormDestroy()
     StopInputBlocking();
     if (m_files != nullptr)
         m_files->UnbindLoaderEvents();
+    DestroySearch();
     if (m_boundHooks) {
         OnExecFindImage = nullptr;
         OnExecFindText = nullptr;

@@ -58,6 +58,9 @@ class Recorder;
 class THintPanel;
 class THotkeyHelper;
 class TFileCommands;
+class TFindRepDlg;
+class TFindReplace;
+class TListHeaderSearch;
 class TScreenOverlays;
 class TTheme;
 class TTrayIconFMX;
@@ -370,6 +373,30 @@ public:
     [[nodiscard]] QMenu* groupColorMenu() const { return GroupColorItem; }
     [[nodiscard]] QMenu* windowColorMenu() const { return WndColorItem; }
 
+    // ==== Optimising, the header search boxes, find and replace (MainWindowSearch.cpp) ====
+
+    /// Merges the recorded input of the selected range, or (after asking) of the whole document; reports the
+    /// number of merges in the hint panel. A run that merged anything clears the undo history.
+    void OptimizeActExecute();
+    /// A button down and up on the two lowest selected rows become a click; a key down and up a key press.
+    void CombineClickActExecute();
+    void CombinePressActExecute();
+    /// Removes the merged-away actions of a merge run in one pass; the undo history is cleared.
+    void DeleteActions(const std::vector<int>& indexesDescending) override;
+    /// Shows the find-and-replace dialog (made once, at start-up).
+    void FindRepActExecute();
+    [[nodiscard]] TListHeaderSearch& headerSearch() { return *m_headerSearch; }
+    [[nodiscard]] TFindReplace& findReplace() { return *m_findReplace; }
+    [[nodiscard]] TFindRepDlg* findRepDlg() const { return m_findRepDlg; }
+    /// Lays the header's search boxes out again: call after the line-number column was switched on or off.
+    void RelayoutHeaderSearch();
+    /// Before a file is read: the label index is emptied and takes the labels the loader reads.
+    void BeginLoadLabels();
+    /// After a load or a paste: the label drop-down from the label index, and the editing handler again.
+    void FillLabelDropDown();
+    /// The loader's and the paste's label-change handler: the label enters the label index.
+    void DoIndexLabel(TMacroAction* Action, const QString& OldName, const QString& NewName);
+
     // ==== Preferences, help, hints ====
 
     void DoShowPrefs(int HelpIndex, int TabIndex);
@@ -526,6 +553,11 @@ private:
     /// The group, enable and breakpoint commands, their items in the list's menu, the colour submenus and
     /// the list's group key (after CreateClipboard).
     void CreateGroupCommands();
+    /// The optimise and combine commands, the header search boxes, the label index, the editors' label and
+    /// action-walk hooks and the find-and-replace dialog (after CreateClipboard); DestroySearch unbinds.
+    void CreateSearch();
+    void DestroySearch();
+    void CombineLowest(int fromKind, int toKind);
     [[nodiscard]] bool StartMinimized() const;
     /// The document's repeat count for Play and Play without breakpoints.
     [[nodiscard]] int RunRepeatCount() const;
@@ -600,6 +632,10 @@ private:
     bool m_destroyed = false;
     /// Process-wide hooks this window set, undone when it goes.
     bool m_boundHooks = false;
+    // Declared last: they go first, while the list and the document still exist.
+    std::unique_ptr<TFindReplace> m_findReplace;
+    TFindRepDlg* m_findRepDlg = nullptr;
+    std::unique_ptr<TListHeaderSearch> m_headerSearch;
 };
 
 } // namespace qv

@@ -35,6 +35,8 @@ void TqvMainFMX::CreateClipboard()
             m_list->ListView().viewport()->update();
     };
     hooks.ShowError = [this](const QString& text) { ShowErrorMessage(text); };
+    hooks.IndexLabel = [this](TMacroAction* action, const QString& label) { DoIndexLabel(action, QString(), label); };
+    hooks.LabelsChanged = [this] { FillLabelDropDown(); };
     m_clipboard = std::make_unique<ActionClipboard>(list, *m_editor, *m_undoEngine,
                                                     m_services.Platform ? m_services.Platform->clipboard.get()
                                                                         : nullptr,

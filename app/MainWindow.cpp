@@ -28,6 +28,7 @@
 #include "engine/input/IO.h"
 #include "engine/play/Player.h"
 #include "engine/record/Recorder.h"
+#include "engine/ui/RecStatusForm.h"
 #include "engine/ui/ScreenOverlays.h"
 #include "model/DesktopUtils.h"
 #include "model/DialogService.h"
@@ -228,6 +229,8 @@ void TqvMainFMX::FormCreate()
     CreateSearch();
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
         bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
+    CreateLayout();
+    FillShortcutLetters();
     connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { m_files->OpenFileActExecute(); });
     Command(TCommand::Open)->setEnabled(true);
     connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { m_files->SaveAsActExecute(); });
@@ -256,6 +259,10 @@ void TqvMainFMX::FormCreate()
     LoadSettings();
     InitAIEngines();
     LogStartupMessage(QStringLiteral("settings loaded"));
+    TranslateUI(fDefLang);
+    SetShowLineNumbers(m_settings.ShowLineNumbers);
+    SetShowOverlayVis(m_settings.ShowMousePathVis);
+    SetShowVariables(m_settings.ShowVariables);
 
     if (TrayIcon != nullptr) {
         TrayIcon->SetPopup(m_trayPopup);
@@ -306,6 +313,10 @@ void TqvMainFMX::ParseCommandLine()
             fDoHidden = true;
         else if (lower == u"-norec")
             SetCanRecord(false);
+        else if (lower == u"-portable")
+            fPortable = true;
+        else if (lower == u"-expert")
+            fDoExpert = true;
         else if (lower == u"-nohook")
             doNoHook = true;
         else if (lower == u"-minimized")
@@ -392,11 +403,6 @@ void TqvMainFMX::CreateTrayIcon()
         UpdateTrayIcon();
     };
     TrayIcon->SetVisible(true);
-}
-
-bool TqvMainFMX::StartMinimized() const
-{
-    return (CmdExtraData & CmdBit::StartMinimized) != 0 || m_settings.StartMinimized;
 }
 
 // ==== Deferred start-up =================================================================================
@@ -563,6 +569,7 @@ void TqvMainFMX::FormDestroy()
         if (g_mainWindow == this)
             g_mainWindow = nullptr;
     }
+    FreeSmartStatus();
     if (m_theme != nullptr) {
         m_theme->OnTrayIconsLoaded = nullptr;
         m_theme->OnResourcesLoaded = nullptr;
@@ -948,8 +955,7 @@ QWidget* TqvMainFMX::listView() const
 void TqvMainFMX::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    if (m_files != nullptr)
-        m_files->FormResize();
+    FormResize();
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "app/CommandStates.h"
 #include "dialogs/EditorContext.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -52,6 +53,10 @@ class IDialogService;
 class IMainActionList;
 class ISecretStore;
 class IScreenOverlays;
+class IUpdateCommands;
+class PlaybackPanel;
+class TAbout;
+class TRecStatusForm;
 class ITrayBackend;
 class Player;
 class Recorder;
@@ -406,6 +411,175 @@ public:
     void ActivateOwnProcess() override;
     [[nodiscard]] bool HideInTray() const;
 
+    // ==== Window options (MainWindowOptions.cpp) ====
+    // Each setter stores a changed value and does its side work; writing the current value again changes
+    // nothing and marks nothing modified. The document's options act on the current document and mark it
+    // modified; the others live in settings() (and the player, the theme or the process-wide defaults that
+    // use them). Options without side work (fDefSaveMousePath, fForceStartMinimized, …) are written straight
+    // into settings().
+
+    /// Whether the document keeps recorded mouse paths; switched off, its paths are merged into their moves.
+    [[nodiscard]] bool SaveMousePath() const;
+    void SetSaveMousePath(bool Value);
+    /// The window's flag or the document's. False clears the document's flag too (and marks it modified);
+    /// True never changes the document.
+    [[nodiscard]] bool RelativeMouseMove() const;
+    void SetRelativeMouseMove(bool Value);
+    [[nodiscard]] bool DoExpert() const { return fDoExpert; }
+    void SetDoExpert(bool Value) { fDoExpert = Value; }
+    [[nodiscard]] bool DoHidden() const { return fDoHidden; }
+    void SetDoHidden(bool Value) { fDoHidden = Value; }
+    [[nodiscard]] bool DoDebug() const { return fDoDebug; }
+    void SetDoDebug(bool Value) { fDoDebug = Value; }
+    /// Lists the deprecated action kinds; the command states follow.
+    [[nodiscard]] bool ShowDepActs() const;
+    void SetShowDepActs(bool Value);
+    /// Start-up option bit 7 or the "StartMinimized" setting; writing sets bit 7 of the document's option word.
+    [[nodiscard]] bool StartMinimized() const;
+    void SetStartMinimized(bool Value);
+    /// Start-up option bit 15 ("-run=", "-record").
+    [[nodiscard]] bool ForceMinToTray() const;
+    [[nodiscard]] bool MinimizeToTray() const;
+    void SetMinimizeToTray(bool Value);
+    /// The action overlays while moving through the list; OverlayToggleAct and ShowOverlaysBtn follow.
+    [[nodiscard]] bool ShowOverlayVis() const;
+    void SetShowOverlayVis(bool Value);
+    /// The Variable Explorer's flag; DebugToggleAct and ShowVarsBtn follow.
+    [[nodiscard]] bool ShowVariables() const;
+    void SetShowVariables(bool Value);
+    /// The line-number column; LineNumToggleAct and ShowLNBtn follow, the columns are re-fitted and the header
+    /// controls laid out again (LayoutHeaderControls).
+    [[nodiscard]] bool ShowLineNumbers() const;
+    void SetShowLineNumbers(bool Value);
+    /// Lays the list's in-header controls out again after the line-number column changed; empty: none.
+    std::function<void()> LayoutHeaderControls;
+    /// "CheckUpdates" and the update unit's silent installation.
+    [[nodiscard]] bool doUpdates() const;
+    void SetDoUpdates(bool Value);
+    [[nodiscard]] bool SilentUpdates() const;
+    void SetSilentUpdates(bool Value);
+    /// The process-wide defaults of new picture-search and SmartClick actions.
+    [[nodiscard]] bool UseGreyScaleForClicks() const;
+    void SetUseGreyScaleForClicks(bool Value);
+    [[nodiscard]] int DefaultClickColorTolerance() const;
+    void SetDefaultClickColorTolerance(int Value);
+    [[nodiscard]] int DefaultImgSearchAlgo() const;
+    void SetDefaultImgSearchAlgo(int Value);
+    /// The look (the theme's): following the system reads its appearance again; the application's and the
+    /// system's mode reload the style and the tray pictures on a change.
+    [[nodiscard]] bool AutoThemeChange() const;
+    void SetAutoThemeChange(bool Value);
+    [[nodiscard]] bool AppsLight() const;
+    void SetAppsLight(bool Value);
+    [[nodiscard]] bool OSLight() const;
+    void SetOSLight(bool Value);
+
+    /// " " + VersionStr, then " Beta" in a pre-release build (fDoNoBeta stays false). The argument selects
+    /// nothing.
+    [[nodiscard]] QString GetAppVersionStr(bool Long = false) const;
+    /// The pointer step for a playback speed in percent (the engine's table).
+    [[nodiscard]] static int GetMouseDelta(int Speed);
+    [[nodiscard]] bool IsWindowMinimized() const;
+    /// Translates the window: dialog texts, every tagged component and command, the key names of shortcut
+    /// texts, the hot-key captions, the playback panel's layout, the insert commands' letters, the dialogs
+    /// that live for the run. DefLang: the language follows the system's.
+    void TranslateUI(bool DefLang);
+    /// The language the status bar's hidden switch goes to from `CurrentId`: English (9) to German (7), any
+    /// other to English; a language whose table does not ship is not taken (the translator keeps its own).
+    [[nodiscard]] static int SwitchLanguageId(int CurrentId);
+    bool fDoExpert = false;
+    bool fDoDebug = false;
+    /// "-nobeta" is accepted and sets nothing.
+    bool fDoNoBeta = false;
+    bool fDefLang = true;
+
+    // ==== Caption, menu captions, shortcut letters (MainWindowCaption.cpp) ====
+
+    /// The application title followed by GetAppVersionStr.
+    [[nodiscard]] QString GetBaseCaption() const;
+    /// The caption: the base caption, " - Portable" with "-portable", " - " + text 207 when a newer version
+    /// was found for the running one, " - " + the file's name without folder and extension, "*" when the
+    /// document is modified.
+    [[nodiscard]] QString CaptionText() const;
+    /// The About command: text 418 and the base caption; the tray's record, play and stop items: their text
+    /// and " [key]" when their hot key is set. The tray menu is rebuilt unless CheckChange is set and the
+    /// About text stayed the same.
+    void UpdateMenuCaptions(bool CheckChange);
+    /// The letters typed into the list that insert an action (KeyActionList), once at creation.
+    void FillShortcutLetters();
+    /// The letter of each lettered insert command, by the command's object name.
+    static const std::array<std::pair<char, const char*>, 17>& ShortcutLetters();
+    /// Hides every separator with no visible item since the one before it, and the last one with none
+    /// after it.
+    static void UpdatePopupSeparators(QMenu* Menu);
+    /// Started with "-portable".
+    bool fPortable = false;
+    /// The running version for which the last check found a newer one (0: none).
+    std::int32_t updateOldVer = 0;
+    /// Translates the dialogs that live for the run (find and replace, the Variable Explorer); empty: none.
+    std::function<void()> TranslateRunDialogs;
+
+    // ==== Layout, tabs, view toggles, web and update commands, about box, recording badge
+    // (MainWindowLayout.cpp) ====
+
+    /// The resize steps of the window: the tip panel's scale, the status labels that fit, the pin button.
+    void FormResize();
+    /// Which status labels fit a status bar `Width` wide: the time label when the right end of the count label
+    /// plus its width plus 16 fits, the play-time label when that plus its width plus 8 more fits; the status
+    /// label ends 8 points before the first visible one (or the right edge) and is hidden with no width left.
+    struct TStatusLayout {
+        bool TimeVisible = false;
+        bool PlayTimeVisible = false;
+        int StatusWidth = 0;
+    };
+    [[nodiscard]] static TStatusLayout StatusBarLayout(int Width, int CountRight, int TimeWidth, int PlayTimeWidth);
+    void SettingsActExecute();
+    /// The window stays on top while PinButton is pressed.
+    void PinButtonClick();
+    void LineNumToggleActExecute();
+    void OverlayToggleActExecute();
+    void DebugToggleActExecute();
+    /// A left press with Control and Alt within the right-most 40 points of the status bar switches the
+    /// language (SwitchLanguageId) and translates the window. X is in the bar's coordinates.
+    void StatusBarMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X);
+    /// A ribbon tab button was pressed: it stays pressed, the others are released; only its panel shows.
+    void EditTabBtnMouseDown(QToolButton* Sender);
+    /// After the current event: the schedule entries, the File tab button pressed, FilePopup below it, the
+    /// button released when the menu closes.
+    void FileTabBtnMouseDown();
+    /// Refreshes the schedule entries of the file menu before it opens; empty: none.
+    std::function<void(bool Async)> UpdateScheduleMenu;
+    /// The window's keys: Delete (runs DelAct when it is enabled) is consumed in any case. True when consumed.
+    bool FormKeyDown(int Key);
+    void HelpActExecute();
+    void FacebookActExecute();
+    void TwitterActExecute();
+    void FeedbackLblClick();
+    /// Disables UpdateAct, then starts a manual check through the update commands (which enable it again).
+    void UpdateActExecute();
+    /// Installs the waiting update, else opens the download address the last check reported.
+    void InstallUpdateActExecute();
+    /// The about box, made on first use and kept; filled and shown modally.
+    void AboutActExecute();
+    /// The update check as the commands drive it; null: the commands do nothing. Not owned.
+    void SetUpdateCommands(IUpdateCommands* Updates) { m_updates = Updates; }
+    [[nodiscard]] QAction* UpdateAct() const { return m_updateAct; }
+    [[nodiscard]] QAction* InstallUpdateAct() const { return m_installUpdateAct; }
+    [[nodiscard]] TAbout* AboutBox() const { return m_about; }
+    /// The ribbon's tab buttons and panels (record, edit, view, help).
+    [[nodiscard]] const std::array<QToolButton*, 4>& TabButtons() const { return m_tabButtons; }
+    [[nodiscard]] const std::array<QWidget*, 4>& TabPanels() const { return m_tabPanels; }
+    [[nodiscard]] QToolButton* PinButton() const { return m_pinButton; }
+    [[nodiscard]] QLabel* FeedbackLbl() const { return m_feedbackLbl; }
+    [[nodiscard]] PlaybackPanel* playbackPanel() const { return m_playbackPanel; }
+
+    // The recording badge of a smart recording (made when one starts, freed when recording ends).
+    void PlaceSmartStatus(const QPoint& pointPt) override;
+    void ShowSmartStatus(TRecStatus status) override;
+    void HideSmartStatus() override;
+    [[nodiscard]] bool SmartStatusShowing() override { return fSmartStatusShowing; }
+    [[nodiscard]] TRecStatusForm* SmartStatusForm() const { return m_smartStatus.get(); }
+
     // ==== The player's host ====
 
     int RowOfAction(const TMacroAction* act) override;
@@ -515,6 +689,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
     // ---- Steps of the document's commands ----
 
@@ -558,7 +733,6 @@ private:
     void CreateSearch();
     void DestroySearch();
     void CombineLowest(int fromKind, int toKind);
-    [[nodiscard]] bool StartMinimized() const;
     /// The document's repeat count for Play and Play without breakpoints.
     [[nodiscard]] int RunRepeatCount() const;
     /// The common start of the play commands; false when the command must do nothing.
@@ -619,6 +793,26 @@ private:
     /// The colour submenus of the list's menu (owned by it).
     QMenu* GroupColorItem = nullptr;
     QMenu* WndColorItem = nullptr;
+
+    void CreateLayout();
+    /// A press on the status bar (its event filter); never consumes the event.
+    bool StatusBarEvent(QEvent* event);
+    /// The layout's own texts again (after a language change).
+    void RetranslateLayout();
+    void CreateSmartStatus();
+    void FreeSmartStatus();
+    QHash<QChar, QAction*> m_keyActionList;
+    IUpdateCommands* m_updates = nullptr;
+    QAction* m_updateAct = nullptr;
+    QAction* m_installUpdateAct = nullptr;
+    TAbout* m_about = nullptr;
+    std::array<QToolButton*, 4> m_tabButtons{};
+    std::array<QWidget*, 4> m_tabPanels{};
+    QToolButton* m_pinButton = nullptr;
+    QLabel* m_feedbackLbl = nullptr;
+    PlaybackPanel* m_playbackPanel = nullptr;
+    std::unique_ptr<TRecStatusForm> m_smartStatus;
+    bool fSmartStatusShowing = false;
 
     bool fRecording = false;
     bool fTempRecording = false;

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -154,6 +155,8 @@ void TqvMainFMX::HelpCommand()
 
 bool TqvMainFMX::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == static_cast<QObject*>(statusBar()))
+        return StatusBarEvent(event);
     if (watched == m_playBtn && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (m_playBtn->rect().contains(mouse->position().toPoint())) {

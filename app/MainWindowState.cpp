@@ -82,6 +82,8 @@ void TqvMainFMX::SetRecording(bool Value)
             m_player->ShowNotification(FormatUiText(UiText(72), {ShortcutToText(Hotkey(THotkeyKind::Stop))}),
                                        TBubbleType::btNone, QString());
         m_player->RecStartTime = m_services.Platform->clock->now();
+        if (m_recorder->SmartRecording)
+            CreateSmartStatus();
         m_recorder->StartRecording();
         UpdateHotkeyRegistration();
         UpdateUI();
@@ -89,6 +91,7 @@ void TqvMainFMX::SetRecording(bool Value)
     }
     m_player->CancelNotification(TBubbleType::btAll, kPlayerNotificationId);
     m_recorder->StopRecording();
+    FreeSmartStatus();
     m_recorder->Inserting = false;
     m_recorder->Appending = false;
     if (Modified()) {
@@ -243,6 +246,8 @@ void TqvMainFMX::SetHotkey(THotkeyKind kind, TExShortcut value)
         break;
     default: break;
     }
+    if (kind != THotkeyKind::NewRec && kind != THotkeyKind::PlaySel)
+        UpdateMenuCaptions(true);
 }
 
 void TqvMainFMX::UpdateHotkeyRegistration()
@@ -331,14 +336,6 @@ void TqvMainFMX::UpdateUI()
     emit uiUpdated();
 }
 
-void TqvMainFMX::UpdateCaption()
-{
-    QString caption = QString::fromUtf16(kAppTitle);
-    if (!fCurrentFileName.isEmpty())
-        caption += QStringLiteral(" - ") + QFileInfo(fCurrentFileName).completeBaseName();
-    setWindowTitle(caption);
-}
-
 void TqvMainFMX::UpdateActions()
 {
     UpdateCommandStates();
@@ -371,7 +368,7 @@ void TqvMainFMX::UpdateActions()
 bool TqvMainFMX::HideInTray() const
 {
     // Without a tray to come back through, the window only minimizes.
-    return m_settings.MinimizeToTray && TrayIcon != nullptr && TrayIcon->Available();
+    return (m_settings.MinimizeToTray || ForceMinToTray()) && TrayIcon != nullptr && TrayIcon->Available();
 }
 
 // ==== Preferences and help ==============================================================================

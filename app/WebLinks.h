@@ -17,6 +17,10 @@ inline constexpr QLatin1String kProductSite("https://www.quorvel.app");
 inline constexpr QLatin1String kSiblingSite("https://www.lexiburst.app");
 inline constexpr QLatin1String kPrivacySiteEnglish("https://privacy.quorvel.app");
 inline constexpr QLatin1String kPrivacySiteGerman("https://datenschutz.quorvel.app");
+/// The product's pages on two social networks and the address that takes the users' feedback.
+inline constexpr QLatin1String kFacebookPage("https://www.facebook.com/quorvel");
+inline constexpr QLatin1String kTwitterPage("https://twitter.com/quorvel");
+inline constexpr QLatin1String kFeedbackAddress("mailto:feedback@quorvel.app");
 /// The documentation's version part of its addresses ("/docs/05").
 inline constexpr int kDocsVersion = 5;
 /// The language id whose pages are German.

@@ -22,6 +22,8 @@ enum class TRecStatus : int {
     rcWorking = 0,
     rcOK = 1,
     rcWarn = 2,
+    /// No status: the badge shows no picture.
+    rcNone = 3,
 };
 
 /// Notification kinds the recorder posts (the main window's bubble kinds of the same name and value).

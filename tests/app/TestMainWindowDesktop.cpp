@@ -304,7 +304,7 @@ private slots:
         QTest::addColumn<int>("picture");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("animating");
-        QTest::newRow("idle") << u"idle"_qs << 0 << u"Quorvel"_qs << false;
+        QTest::newRow("idle") << u"idle"_qs << 0 << QString() << false; // the window's caption
         QTest::newRow("recording") << u"recording"_qs << 1 << UiText(700) << true;
         QTest::newRow("temporary recording") << u"temporary"_qs << 1 << UiText(700) << true;
         QTest::newRow("elevated in front") << u"elevated"_qs << 4 << UiText(98) << false;
@@ -328,7 +328,7 @@ private slots:
             f.window->UpdateUI();
         }
         QCOMPARE(f.window->trayIcon()->ImageIndex(), picture);
-        QCOMPARE(f.tray.toolTip, hint);
+        QCOMPARE(f.tray.toolTip, hint.isEmpty() ? f.window->GetBaseCaption() : hint);
         QCOMPARE(f.window->TrayAnimating(), animating);
         f.window->player().fElevatedAppFocused = false;
         f.window->SetTempRecording(false);

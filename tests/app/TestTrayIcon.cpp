@@ -88,16 +88,19 @@ private slots:
     {
         WindowFixture f({u"-hidden"_qs});
         QVERIFY(f.tray.visible);
-        QCOMPARE(f.tray.toolTip, u"Quorvel"_qs);
+        QCOMPARE(f.tray.toolTip, f.window->GetBaseCaption());
         f.window->RecActExecute();
         QCOMPARE(f.tray.toolTip, UiText(700));
         // Left click while something runs: Stop.
         click(f.tray, QSystemTrayIcon::Trigger);
         QVERIFY(!f.window->Recording());
-        // The tray menu offers the window's own commands, in their current state.
+        // The tray menu offers the window's own commands, in their current state; the stop item shows its
+        // hot key (Escape by default).
         QAction* stopEntry = nullptr;
+        QCOMPARE(f.window->findChild<QAction*>(u"StopItem"_qs)->text(),
+                 f.window->Command(TCommand::Stop)->text() + u" ["_qs + ShortcutToText(53) + u']');
         for (QAction* entry : f.tray.menu->actions())
-            if (entry->text() == f.window->Command(TCommand::Stop)->text())
+            if (entry->text() == f.window->findChild<QAction*>(u"StopItem"_qs)->text())
                 stopEntry = entry;
         QVERIFY(stopEntry != nullptr);
         QVERIFY(!stopEntry->isEnabled());

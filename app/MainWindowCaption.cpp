@@ -118,7 +118,8 @@ void TqvMainFMX::UpdatePopupSeparators(QMenu* Menu)
             ++count;
         }
     }
-    if (last != nullptr)
+    // The last one also needs a visible item after it; one that leads the menu stays hidden.
+    if (last != nullptr && last->isVisible())
         last->setVisible(count > 0);
 }
 

@@ -143,11 +143,15 @@ void TqvMainFMX::CreateLayout()
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setText(QString::fromUtf16(kTabTexts[i]));
+        // The press switches the panel; the click's own toggle is undone once the release is through.
         connect(button, &QToolButton::pressed, this, [this, button] { EditTabBtnMouseDown(button); });
+        connect(button, &QToolButton::clicked, this, [this, button] { EditTabBtnMouseDown(button); });
         menuLayout->addWidget(button);
         m_tabButtons[std::size_t(i)] = button;
         auto* panel = new QWidget(tabs);
         panel->setObjectName(QLatin1String(kTabPanelNames[i]));
+        // A narrow window cuts the ribbon's buttons off at the right rather than refusing to narrow.
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         panelLayout(panel);
         tabsLayout->addWidget(panel);
         m_tabPanels[std::size_t(i)] = panel;
@@ -211,8 +215,10 @@ void TqvMainFMX::CreateLayout()
     bar->deleteLater();
     layout->insertWidget(barIndex, menuPanel);
     layout->insertWidget(barIndex + 1, tabs);
-    m_playbackPanel = new PlaybackPanel(m_list->Controller(), central);
-    layout->insertWidget(barIndex + 2, m_playbackPanel);
+    // The playback panel sits above the list, in the list's own widget.
+    m_playbackPanel = &m_list->Panel();
+    m_playbackPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    menuPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     EditTabBtnMouseDown(m_tabButtons[0]);
 
     // The tray menu: About first, and the record, play and stop items of its own, which show their hot keys.
@@ -245,8 +251,8 @@ void TqvMainFMX::CreateLayout()
     // The status bar: the language switch.
     statusBar()->installEventFilter(this);
     statusBar()->setSizeGripEnabled(false);
-    for (QLabel* label : m_status)
-        label->setMinimumWidth(0);
+    // The status label takes what is left (FormResize); it never holds the window wide.
+    m_status[std::size_t(StatusLabel::State)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     RetranslateLayout();
 }
 

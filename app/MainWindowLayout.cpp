@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -59,6 +60,23 @@ QToolButton* ribbonButton(QWidget* parent, const char* name, QAction* action)
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     return button;
+}
+
+/// The pin: a round head on a needle, drawn in the text colour.
+QIcon pinIcon(const QColor& color)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(16, 17), QPointF(16, 29));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(214, 64, 56));
+    p.drawEllipse(QRectF(8, 3, 16, 16));
+    p.setBrush(QColor(255, 255, 255, 150));
+    p.drawEllipse(QRectF(12, 6, 5, 5));
+    return QIcon(pixmap);
 }
 
 QHBoxLayout* panelLayout(QWidget* panel)
@@ -166,7 +184,7 @@ void TqvMainFMX::CreateLayout()
     m_pinButton->setObjectName(QStringLiteral("PinButton"));
     m_pinButton->setCheckable(true);
     m_pinButton->setAutoRaise(true);
-    m_pinButton->setText(QStringLiteral("📌"));
+    m_pinButton->setIcon(pinIcon(palette().color(QPalette::WindowText)));
     m_pinButton->setToolTip(QStringLiteral("Keep on top"));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { PinButtonClick(); });
     menuLayout->addWidget(m_pinButton);

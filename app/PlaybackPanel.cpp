@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -144,9 +145,17 @@ void ClearVariables()
 PlaybackPanel::PlaybackPanel(ActionListController& list, QWidget* parent) : QWidget(parent), m_list(list)
 {
     setObjectName(QStringLiteral("PlaybackPanel"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 4, 12, 4);
+    // Two rows, so that a window of the default width shows every text: the playback values and the
+    // after-playback action, then the six view filters.
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(12, 4, 12, 4);
+    rows->setSpacing(4);
+    auto* layout = new QHBoxLayout;
     layout->setSpacing(6);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->setSpacing(8);
+    rows->addLayout(layout);
+    rows->addLayout(filterRow);
     auto spin = [this](const char* name, int min, int max) {
         auto* box = new QSpinBox(this);
         box->setObjectName(QLatin1String(name));
@@ -176,10 +185,10 @@ PlaybackPanel::PlaybackPanel(ActionListController& list, QWidget* parent) : QWid
     for (QWidget* w : {static_cast<QWidget*>(SpeedSelEdit), static_cast<QWidget*>(PathSelCombo),
                        static_cast<QWidget*>(CountSelEdit)})
         layout->addWidget(w);
-    layout->addSpacing(16);
     for (QCheckBox* box : {ShowMouseMovesCheck, ShowMouseClicksCheck, ShowKeysCheck, ShowSleepsCheck,
                            ShowFocusCheck, ShowNotifCheck})
-        layout->addWidget(box);
+        filterRow->addWidget(box);
+    filterRow->addStretch(1);
     layout->addSpacing(16);
     layout->addWidget(AfterPlayCombo);
     layout->addWidget(CountdownCheck);

@@ -119,7 +119,11 @@ void TTipPanel::Layout(const TTipContent& content)
     }
     TipLbl1->setVisible(content.ShowHotkeyTip);
     TipLbl2->setVisible(content.ShowHotkeyTip);
-    WhatsNewLbl->setText(content.WhatsNewHtml);
+    // The link's colour goes into the text itself: a style sheet of the application would override the
+    // label's palette with the style's default link colour.
+    QString whatsNew = content.WhatsNewHtml;
+    whatsNew.replace(QStringLiteral("<a "), QStringLiteral("<a style=\"color:%1;\" ").arg(content.LinkColor.name()));
+    WhatsNewLbl->setText(whatsNew);
     QPalette palette = WhatsNewLbl->palette();
     palette.setColor(QPalette::Link, content.LinkColor);
     WhatsNewLbl->setPalette(palette);

@@ -293,9 +293,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
 
+        // The insert buttons sit on the Edit tab, which the user opens first.
+        QToolButton* editTab = window.TabButtons()[1];
+        const QPoint tab = editTab->mapToGlobal(editTab->rect().center());
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(tab.x()), QString::number(tab.y())}));
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(window.TabPanels()[1]->isVisible(), 5000);
+        QVERIFY(!window.TabPanels()[0]->isVisible());
         // The programs button opens its insert menu right below itself; Beep inserts without an editor.
         auto* button = window.findChild<QToolButton*>(u"AppRibbonBtn"_qs);
-        QVERIFY(button != nullptr);
+        QVERIFY(button != nullptr && button->isVisible());
         const QPoint at = button->mapToGlobal(button->rect().center());
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(at.x()), QString::number(at.y())}));
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
@@ -379,7 +386,7 @@ private slots:
             });
             typer.start();
             QVERIFY(xdotool({u"key"_qs, u"ctrl+o"_qs}));
-            QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), u"Quorvel - typed"_qs, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), window->GetBaseCaption() + u" - typed"_qs, 10000);
             typer.stop();
             QCOMPARE(window->RowCount(), 3);
             screenshot(u"5-opened"_qs);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the program's icon pictures: the action-list icons "TREE_ICON_0".."39" (by action kind), the command
-// icons "RIBBON_ICON_0".."39" and the status-bar icons "TRAY_ICON_0".."4" (idle, recording, playing, paused,
-// elevated), each light ("<NAME>_<px>.png") and dark ("<NAME>_DARK_<px>.png"), at one and two times their
-// size. Run by hand after changing a glyph:
+// icons "RIBBON_ICON_0".."39", the status-bar icons "TRAY_ICON_0".."4" (idle, recording, playing, paused,
+// elevated) and the state pictures "WARN_ICON" and "OK_ICON", each light ("<NAME>_<px>.png") and dark
+// ("<NAME>_DARK_<px>.png"), at one and two times their size. Run by hand after changing a glyph:
 //   cmake --build --preset ci --target qv_generate_icons && build/ci/resources/qv_generate_icons resources/icons
 // The pictures are committed; the build does not run this program.
 #include <QDir>
@@ -95,6 +95,12 @@ const std::vector<Icon> kRibbon = {
     {"RIBBON_ICON_34", Shape::Gear, "", kPlain},   {"RIBBON_ICON_35", Shape::Text, "AI", kAI},
     {"RIBBON_ICON_36", Shape::Shield, "", kWait},  {"RIBBON_ICON_37", Shape::Text, "\u2197", kMouse},
     {"RIBBON_ICON_38", Shape::Text, "\u25BE", kPlain}, {"RIBBON_ICON_39", Shape::Text, "\u2026", kPlain},
+};
+
+// State pictures of the preferences: a warning and a good state.
+const std::vector<Icon> kState = {
+    {"WARN_ICON", Shape::Text, "!", 0xFFC77700},
+    {"OK_ICON", Shape::Text, "\u2713", 0xFF3C8C4A},
 };
 
 const std::vector<Icon> kTray = {
@@ -279,6 +285,6 @@ int main(int argc, char* argv[])
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const bool ok = writeSet(out, kTree, {16, 32}, false) && writeSet(out, kRibbon, {16, 32, 64}, false)
-                    && writeSet(out, kTray, {16, 32}, true);
+                    && writeSet(out, kTray, {16, 32}, true) && writeSet(out, kState, {16, 32}, false);
     return ok ? 0 : 1;
 }

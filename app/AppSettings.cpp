@@ -543,7 +543,8 @@ void ApplyProcessWide(const TAppSettings& s)
     SetAIClientID(s.ClientID);
     const auto& engines = AIEngines();
     for (std::size_t i = 0; i < engines.size() && i < s.APIKeys.size(); ++i)
-        if (engines[i]->EngineProviderName() == s.APIKeys[i].first)
+        // Only a changed key is set: a connection check of the preferences may still be reading the key.
+        if (engines[i]->EngineProviderName() == s.APIKeys[i].first && engines[i]->APIKey() != s.APIKeys[i].second)
             engines[i]->SetAPIKey(s.APIKeys[i].second);
 }
 

@@ -660,6 +660,7 @@ void TqvMainFMX::ApplySettings()
     SetHotkey(THotkeyKind::PlayPos, TExShortcut(s.PlayPos));
     SetHotkey(THotkeyKind::PlaySel, TExShortcut(s.PlaySel));
     SetHotkey(THotkeyKind::Stop, TExShortcut(s.Stop));
+    EditorContext().CaptureHotkey = TExShortcut(s.RecordAction);
 }
 
 void TqvMainFMX::CaptureSettings()

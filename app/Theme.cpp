@@ -3,6 +3,7 @@
 
 #include "model/DesktopUtils.h"
 #include "model/Log.h"
+#include "model/ui/ExHotkeyEdit.h"
 #include "platform/Workspace.h"
 
 #include <QApplication>
@@ -127,6 +128,9 @@ void TTheme::LoadResources()
     LoadIconSeries(ListImages, u"TREE_ICON_"_qs, kListImageCount, false, dark);
     LoadIconSeries(BigRibbonImages, u"RIBBON_ICON_"_qs, kRibbonImageCount, true, dark);
     LoadIconSeries(SmallRibbonImages, u"RIBBON_ICON_"_qs, kRibbonImageCount, false, dark);
+    // Every hot-key field paints its shortcut and its prompt in the theme's text colours.
+    SetHotkeyEditTextColor(rgba(ThemePalette(ThemeTextColor)));
+    SetHotkeyEditPromptColor(rgba(ThemePalette(ThemeMutedTextColor)));
     ButtonImages.clear();
     AddIcon(ButtonImages, u"RIBBON_ICON_39"_qs, false, dark);
     AddIcon(ButtonImages, u"RIBBON_ICON_38"_qs, false, dark);

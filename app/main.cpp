@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/AIRegistrations.h"
 #include "app/MainWindow.h"
+#include "app/MainWindowPrefs.h"
 #include "app/ProcessHooks.h"
 #include "app/QtDialogService.h"
 #include "app/SecretStore.h"
@@ -52,6 +53,7 @@ int main(int argc, char* argv[])
         services.Dialogs = &dialogs;
         services.Secrets = secrets.get();
         services.Theme = &theme;
+        services.MakePrefsDialog = qv::MakeMainWindowPrefsDlg;
         services.Arguments = QApplication::arguments().mid(1);
         qv::TqvMainFMX window(std::move(services));
         QObject::connect(&window, &qv::TqvMainFMX::closed, &app, &QCoreApplication::quit);

@@ -88,6 +88,8 @@ struct WindowFixture {
     /// window's timers on the virtual clock (else on Qt's).
     std::function<std::unique_ptr<IScreenOverlays>()> makeOverlays;
     bool virtualTimers = false;
+    /// Set before make(): the preferences dialog the window makes (empty: the scripted FakePrefs).
+    std::function<std::unique_ptr<IPrefsDialog>(QWidget*)> makePrefs;
     std::unique_ptr<TestWindow> window;
 
     WindowFixture()
@@ -122,6 +124,8 @@ struct WindowFixture {
         services.Arguments = arguments;
         services.MakeTrayBackend = [this] { return std::make_unique<FakeTrayBackend>(tray); };
         services.MakePrefsDialog = [this](QWidget*) { return std::make_unique<FakePrefs>(prefs); };
+        if (makePrefs)
+            services.MakePrefsDialog = makePrefs;
         services.Terminate = [this] { ++terminated; };
         services.MakeScreenOverlays = makeOverlays;
         if (virtualTimers)

@@ -46,8 +46,7 @@ int& SettingOf(TAppSettings& s, TPrefsHotkey Kind)
     }
 }
 
-/// The options the window applies from its record once the dialog confirmed (TqvMainFMX::ApplySettings
-/// after OK) are written to the record here.
+/// The window as the dialog's target: its record, its hot-key and option setters, its services.
 class TMainWindowPrefsTarget final : public IPrefsTarget
 {
 public:
@@ -71,22 +70,19 @@ public:
             m_window.SetHotkey(WindowKind(Kind), Value);
     }
 
-    void SetRelativeMouseMove(bool Value) override { Settings().RelativeMouseMove = Value; }
-    void SetShowOverlayVis(bool Value) override { Settings().ShowMousePathVis = Value; }
-    void SetMinimizeToTray(bool Value) override { Settings().MinimizeToTray = Value; }
-    void SetShowDepActs(bool Value) override { Settings().ShowDepActs = Value; }
-    void SetDoUpdates(bool Value) override { Settings().CheckUpdates = Value; }
-    void SetSilentUpdates(bool Value) override { Settings().SilentUpdates = Value; }
-    void SetUseGreyScaleForClicks(bool Value) override { Settings().UseGreyScaleForClicks = Value; }
-    void SetDefaultClickColorTolerance(int Value) override { Settings().DefaultClickColorTolerance = Value; }
+    void SetRelativeMouseMove(bool Value) override { m_window.SetRelativeMouseMove(Value); }
+    void SetShowOverlayVis(bool Value) override { m_window.SetShowOverlayVis(Value); }
+    void SetMinimizeToTray(bool Value) override { m_window.SetMinimizeToTray(Value); }
+    void SetShowDepActs(bool Value) override { m_window.SetShowDepActs(Value); }
+    void SetDoUpdates(bool Value) override { m_window.SetDoUpdates(Value); }
+    void SetSilentUpdates(bool Value) override { m_window.SetSilentUpdates(Value); }
+    void SetUseGreyScaleForClicks(bool Value) override { m_window.SetUseGreyScaleForClicks(Value); }
+    void SetDefaultClickColorTolerance(int Value) override { m_window.SetDefaultClickColorTolerance(Value); }
 
-    bool DoExpert() override { return false; }
-    bool PreRelease() override { return IsBetaBuild; }
-    QString AppVersionText() override
-    {
-        return u' ' + m_window.VersionStr + (IsBetaBuild ? u" Beta"_qs : QString());
-    }
-    void TranslateUI(bool /*Automatic*/) override {}
+    bool DoExpert() override { return m_window.DoExpert(); }
+    bool PreRelease() override { return IsBetaBuild && !m_window.fDoNoBeta; }
+    QString AppVersionText() override { return m_window.GetAppVersionStr(false); }
+    void TranslateUI(bool Automatic) override { m_window.TranslateUI(Automatic); }
 
     IDialogService& Dialogs() override { return m_window.dialogs(); }
     void OpenURL(const QString& Url) override { m_window.platformServices().workspace->openUrl(QUrl(Url)); }

@@ -102,13 +102,19 @@ class TestPrefsX11 : public QObject
         m_window->setGeometry(20, 40, 900, 500);
     }
 
-    /// Runs the settings command; `user` acts in the dialog while it shows and ends it.
+    /// The user opens the settings from the ribbon (the Help tab's Settings button); `user` acts in the
+    /// dialog while it shows and ends it.
     void inSettings(const std::function<void(TPrefsDlg&)>& user)
     {
         bool done = false;
-        QTimer::singleShot(0, m_window.get(), [&] {
-            TPrefsDlg* dlg = openDialog();
-            QVERIFY(dlg != nullptr);
+        // The dialog runs its own loop inside the click: the steps start from a timer of that loop.
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dlg = qobject_cast<TPrefsDlg*>(QApplication::activeModalWidget());
+            if (dlg == nullptr || !dlg->isVisible())
+                return;
+            poll.stop();
             QVERIFY(QTest::qWaitForWindowExposed(dlg));
             user(*dlg);
             // The user's last click closes it; when a step failed, the modal loop must still end.
@@ -116,8 +122,14 @@ class TestPrefsX11 : public QObject
                 dlg->reject();
             done = true;
         });
-        m_window->Command(TCommand::Settings)->trigger();
-        QVERIFY(done);
+        poll.start();
+        QToolButton* helpTab = m_window->TabButtons()[3];
+        QVERIFY(click(helpTab));
+        auto* settings = m_window->findChild<QToolButton*>(u"SettingsBtn"_qs);
+        QVERIFY(settings != nullptr);
+        QTRY_VERIFY(settings->isVisible());
+        QVERIFY(click(settings));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
     }
 
 private slots:

@@ -170,6 +170,8 @@ std::vector<TTargetState> ComputeCommandStates(const TCommandStateInput& in)
         s.Enabled = insert;
         s.Visible = !c.Deprecated || in.ShowDepActs;
     }
+    // The edit-picture command is there only in a run started with "-hidden".
+    r.visible("InsertOAIEditPicAct", in.Hidden);
     r.visible("FindPicMenuItem1", true);
     r.visible("FindPicMenuItem2", true);
     for (const char* name : {"ParamMenuItem", "ParamSepItem", "ParamSepItem2", "ParamSepMenuItem"})

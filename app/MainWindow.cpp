@@ -35,6 +35,7 @@
 #include "model/Log.h"
 #include "model/MacroActions.h"
 #include "model/MacroFileFormat.h"
+#include "model/StartupEvents.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
 #include "platform/Platform.h"
@@ -251,6 +252,7 @@ void TqvMainFMX::FormCreate()
     HelpHelper().SetOnHelp([this](QObject* sender, const QString& keyword, int) { ShowHelpTopic(sender, keyword); });
 
     ParseCommandLine();
+    BindStartupEvents();
     LogStartupMessage(QStringLiteral("command line parameters loaded"));
     InitPaths();
     LogStartupMessage(QStringLiteral("paths initialized"));
@@ -301,40 +303,6 @@ void TqvMainFMX::FormCreate()
                 manager.release();
         });
     }
-}
-
-void TqvMainFMX::ParseCommandLine()
-{
-    // The switches that shape the start itself; the start-up options that play, record or export are run
-    // from the deferred start-up.
-    for (const QString& arg : m_services.Arguments) {
-        const QString lower = arg.toLower();
-        if (lower == u"-hidden")
-            fDoHidden = true;
-        else if (lower == u"-norec")
-            SetCanRecord(false);
-        else if (lower == u"-portable")
-            fPortable = true;
-        else if (lower == u"-expert")
-            fDoExpert = true;
-        else if (lower == u"-nohook")
-            doNoHook = true;
-        else if (lower == u"-minimized")
-            CmdExtraData |= CmdBit::StartMinimized;
-        else if (lower == u"-close" || lower == u"-exit")
-            CmdExtraData |= CmdBit::QuitAfterRun;
-        else if (lower == u"-export")
-            CmdExtraData |= CmdBit::ExportAfterRecording;
-        else if (lower == u"-exportexit")
-            CmdExtraData |= CmdBit::ExportAndQuit;
-        else if (lower == u"-silent")
-            CmdExtraData |= CmdBit::SilentStart;
-        else if (lower.startsWith(u"-run="))
-            m_player->IsRunningFromLxb = true;
-    }
-    m_recorder->doNoHook = doNoHook;
-    m_player->fSilentStart = (CmdExtraData & CmdBit::SilentStart) != 0;
-    m_player->CmdExtraData = CmdExtraData;
 }
 
 void TqvMainFMX::CreateControls()
@@ -424,8 +392,11 @@ void TqvMainFMX::DelayTimerTimer()
         doMinimize = false;
         setWindowState(windowState() | Qt::WindowMinimized);
     }
-    // The start-up options of the command line (play, record, stop, export, quit) run here once they
-    // exist; the update schedule follows when none of them started anything.
+    // The update schedule follows only when no start-up option played, recorded or stopped.
+    if (RunStartupOptions()) {
+        StartupDone = true;
+        return;
+    }
     LogStartupMessage(QStringLiteral("checking for updates"));
     StartupDone = true;
 }
@@ -492,13 +463,6 @@ bool TqvMainFMX::SaveActExecute()
     return m_files->SaveActExecute();
 }
 
-bool TqvMainFMX::ExportLxbActExecute()
-{
-    StopActExecute();
-    LogMessage(QStringLiteral("Export to Lexiburst is not available"));
-    return false;
-}
-
 void TqvMainFMX::closeEvent(QCloseEvent* event)
 {
     // The loader lets messages run: a close request then waits for the end of the load.
@@ -520,7 +484,7 @@ void TqvMainFMX::closeEvent(QCloseEvent* event)
 
 void TqvMainFMX::FormClose()
 {
-    // The sibling hears of the end through the export link when it runs; nothing to send without it.
+    SendLxbExitSignal();
 }
 
 void TqvMainFMX::ExitActExecute()
@@ -547,6 +511,8 @@ void TqvMainFMX::FormDestroy()
     m_destroyed = true;
     if (DelayTimer != nullptr)
         DelayTimer->stop();
+    SendLxbExitSignal();
+    MacEventManager.reset();
     SaveSettings();
     // The hook's callback points into the recorder: it goes before the services and the recorder do.
     RemoveInputHook();
@@ -616,14 +582,21 @@ TSettingsContext TqvMainFMX::SettingsContext()
 void TqvMainFMX::LoadSettings()
 {
     m_settings = CurrentAppSettings(toDateTimeNumber(m_services.Platform->clock->now()));
+    m_settings.DoUpdatesNag = DoUpdatesNag;
+    // A file named on the command line waits in fCurrentFileName; the document gets a name only once a
+    // file is opened.
     TStartDocument start;
     start.CurrentFileName = fCurrentFileName;
-    (void)qv::LoadSettings(m_settings, SettingsContext(), start);
+    start.OpenOrPlayRequested = OpenRequested() || PlayRequested();
+    fCurrentFileName.clear();
+    const QString startDocument = qv::LoadSettings(m_settings, SettingsContext(), start);
     if (m_settings.Window.Bounds.isValid())
         setGeometry(m_settings.Window.Bounds);
     doMaximize = m_settings.Window.Maximized;
     ApplySettings();
     m_files->UpdateRecentFilesMenu();
+    if (!startDocument.isEmpty())
+        m_files->LoadFromFile(startDocument);
 }
 
 void TqvMainFMX::ApplySettings()

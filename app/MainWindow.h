@@ -18,6 +18,7 @@
 #include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
 #include "app/AppSettings.h"
+#include "app/CommandLine.h"
 #include "app/CommandStates.h"
 #include "dialogs/EditorContext.h"
 
@@ -66,6 +67,7 @@ class TFileCommands;
 class TFindRepDlg;
 class TFindReplace;
 class TListHeaderSearch;
+class TEventParamManager;
 class TScreenOverlays;
 class TTheme;
 class TTrayIconFMX;
@@ -108,15 +110,6 @@ struct TMainWindowServices {
     /// empty: Qt timers.
     TWakeAt WakeAt;
 };
-
-/// The start-up option word (`CmdExtraData`): bits the window reads. Stored nowhere.
-namespace CmdBit {
-inline constexpr std::uint16_t QuitAfterRun = 1u << 0;
-inline constexpr std::uint16_t ExportAfterRecording = 1u << 5;
-inline constexpr std::uint16_t ExportAndQuit = 1u << 6;
-inline constexpr std::uint16_t StartMinimized = 1u << 7;
-inline constexpr std::uint16_t SilentStart = 1u << 8;
-} // namespace CmdBit
 
 /// The window's commands, one row each in the command table. The order is the table's.
 enum class TCommand : int {
@@ -631,6 +624,61 @@ public:
     bool ShowInterruptedHint() override { return fShowInterruptedHint; }
     void CancelCountdown() override { CancelCountDown(); }
 
+    // ==== Command line, start-up options and the sibling (MainWindowCommandLine.cpp) ====
+
+    /// Applies one argument (ParseArg). Deferred (program start): a named file is only remembered for the
+    /// settings to open; otherwise (a request from another process) it is opened at once.
+    void ParseParam(const QString& Arg, bool Deferred);
+    /// A request from another process: the sibling's version is forgotten, every "|"-separated part goes
+    /// to ParseParam, then the start-up options run.
+    void DoParamsEvent(const QString& Params);
+    /// Carries out the start-up options: play, record or stop (nested: they end before this returns), a
+    /// close when quitting is all that was asked, then a pending export. True when play, record or stop ran.
+    bool RunStartupOptions();
+    [[nodiscard]] bool OpenRequested() const { return (CmdExtraData & CmdBit::Open) != 0; }
+    [[nodiscard]] bool PlayRequested() const { return (CmdExtraData & CmdBit::Play) != 0; }
+    [[nodiscard]] bool RecordRequested() const { return (CmdExtraData & CmdBit::Record) != 0; }
+    [[nodiscard]] bool StopRequested() const { return (CmdExtraData & CmdBit::Stop) != 0; }
+    [[nodiscard]] bool ExportRequested() const { return (CmdExtraData & CmdBit::ExportAfterRecording) != 0; }
+    [[nodiscard]] bool IsExportExitMode() const { return (CmdExtraData & CmdBit::ExportAndQuit) != 0; }
+    /// Set or clear one bit of the document's option word, nothing else.
+    void SetMacroOpenFlag(bool Value);
+    void SetMacroPlayFlag(bool Value);
+    void SetMacroRecordFlag(bool Value);
+    void SetMacroStopFlag(bool Value);
+    void SetAfterPlayCountdown(bool Value);
+    void SetAfterPlayShutdown(bool Value);
+    void SetAfterPlayRestart(bool Value);
+    void SetAfterPlayLock(bool Value);
+    void SetAfterPlayLogOut(bool Value);
+    void SetAfterPlaySleep(bool Value);
+    /// The sibling's export folder; a non-empty one also brings the shared variables of its
+    /// "NewMacroLXBVars.dat" into the variable store.
+    void SetExportPath(const QString& Folder);
+    /// Completes the pending export into the export folder. True only when the macro file and the variable
+    /// file were written and the sibling took the path; otherwise the user was told (text 41 or 37), the
+    /// document stays modified and the pending name stays for the next answer.
+    bool FinishExport();
+    /// True when the sibling is recent enough; otherwise its version message, once at a time.
+    bool CheckLxbVersion();
+    /// Tells the user that the sibling does not run (or is not installed, with the offer of its page).
+    void DoNoLxb();
+    /// "exitsignal" to the sibling when it runs.
+    void SendLxbExitSignal();
+    [[nodiscard]] bool IsLxbRunning();
+    [[nodiscard]] bool IsLxbInstalled();
+
+    /// The sibling's version from "-lxbver=" (major × 1,000,000 + minor × 1,000 + build); 0 = unknown.
+    int LxbVer = 0;
+    /// The sibling's export folder from "-exportpath=", as given.
+    QString fExportPath;
+    /// The version message is on screen (`IsDlgShowing`).
+    bool LxbVersionDlgShowing = false;
+    bool DoUpdatesNag = true;
+    /// "-screengrasp" and "-nobeta": accepted, read by nothing.
+    bool fScreenGraspSwitch = false;
+    bool fBetaSwitch = false;
+
     // ==== Parts ====
 
     [[nodiscard]] Player& player() { return *m_player; }
@@ -667,8 +715,6 @@ public:
     bool fShowInterruptedHint = true;
     /// A document is being loaded: every command is swallowed.
     bool IsLoading = false;
-    /// The sibling's export folder, when the sibling named one.
-    QString LxbExportFolder;
     QString VersionStr;
     std::int32_t Version = 0;
     /// The deferred start-up has run (or was ended by a denied permission: then false and Terminated()).
@@ -709,6 +755,13 @@ private:
     void FormClose();
     void FormDestroy();
     void ParseCommandLine();
+    /// Listens for requests of other processes (DoParamsEvent, after the event that brought them).
+    void BindStartupEvents();
+    /// The parsed start-up fields into the player and the recorder.
+    void SyncStartupFields();
+    /// Text 37 with the minimum version; Yes opens the sibling's download page.
+    void ShowLxbVersionMessage();
+    void SetDocumentBit(std::uint16_t Bit, bool Value);
     void CreateCommands();
     void CreateControls();
     void CreateTrayIcon();
@@ -830,6 +883,7 @@ private:
     std::unique_ptr<TFindReplace> m_findReplace;
     TFindRepDlg* m_findRepDlg = nullptr;
     std::unique_ptr<TListHeaderSearch> m_headerSearch;
+    std::unique_ptr<TEventParamManager> MacEventManager;
 };
 
 } // namespace qv

@@ -581,7 +581,7 @@ TCommandStateInput TqvMainFMX::CommandStateInput() const
         in.ClipboardHasActions = mime != nullptr && mime->hasFormat(QStringLiteral("QVXCLBFMT"));
     }
     in.CanOptimizeSelection = CanOptimizeSelection && in.Rows >= 2 && CanOptimizeSelection();
-    in.ExportFolderKnown = !LxbExportFolder.isEmpty();
+    in.ExportFolderKnown = !fExportPath.isEmpty();
     in.ExportExitMode = (CmdExtraData & CmdBit::ExportAndQuit) != 0;
     in.Hidden = fDoHidden;
     in.ShowDepActs = m_settings.ShowDepActs;

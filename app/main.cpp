@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/AIRegistrations.h"
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowPrefs.h"
 #include "app/ProcessHooks.h"
@@ -9,6 +10,7 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <optional>
 
@@ -38,6 +40,12 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     const auto platform = qv::platform::createPlatform();
+    // A start with arguments while another instance of this user listens hands them over and ends; one
+    // without arguments starts as usual (the channel stays the other instance's).
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (!arguments.isEmpty() && platform->startupEvents != nullptr &&
+        platform->startupEvents->sendToRunning(qv::HandOverText(arguments, QDir::currentPath())))
+        return 0;
     qv::BindProcessHooks(*platform);
     qv::TTheme theme;
     theme.Bind(*platform->appearance, forcedLight());
@@ -54,7 +62,7 @@ int main(int argc, char* argv[])
         services.Secrets = secrets.get();
         services.Theme = &theme;
         services.MakePrefsDialog = qv::MakeMainWindowPrefsDlg;
-        services.Arguments = QApplication::arguments().mid(1);
+        services.Arguments = arguments;
         qv::TqvMainFMX window(std::move(services));
         QObject::connect(&window, &qv::TqvMainFMX::closed, &app, &QCoreApplication::quit);
         status = QApplication::exec();

@@ -37,6 +37,11 @@ public:
     /// Hands url (already in request form) to the application bundleId. False when that application is
     /// not installed or refused the request.
     virtual bool openUrlWithApp(const QString& bundleId, const QString& url) = 0;
+    /// Whether the application bundleId runs and takes requests.
+    virtual bool isRunning(const QString& bundleId) = 0;
+    /// Whether the application is installed: known by its bundle identifier or by its name (without any
+    /// extension), in any letter case.
+    virtual bool isInstalled(const QString& bundleId, const QString& appName) = 0;
 };
 
 /// The system's appearance. Main thread; the handler is called on the main thread.

@@ -364,7 +364,7 @@ void Player::RunAfterPlayAction()
 void Player::SendExecEndSignal()
 {
     const QString sibling = QString::fromLatin1(kSiblingBundleId);
-    if (m_services.workspace->runningApplications().contains(sibling))
+    if (m_services.siblingLink->isRunning(sibling))
         OpenURLWithApp(*m_services.siblingLink, sibling, kExecEndRequest);
 }
 

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <mutex>
 
@@ -71,9 +72,46 @@ QStringList DesktopWorkspace::runningApplications()
     return names;
 }
 
-bool AbsentSiblingLink::openUrlWithApp(const QString& bundleId, const QString& url)
+namespace {
+
+constexpr int kSiblingTimeoutMs = 2000;
+
+} // namespace
+
+LocalSiblingLink::LocalSiblingLink(QString runtimeFolder) : m_folder(std::move(runtimeFolder))
 {
-    writeSystemLog(u"no application "_qs + bundleId + u" for the request "_qs + url);
+    if (m_folder.isEmpty())
+        m_folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
+bool LocalSiblingLink::openUrlWithApp(const QString& bundleId, const QString& url)
+{
+    const QString folder = channelFolder(bundleId);
+    if (const QString problem = GetUrlChannel::checkPrivateFolder(folder); !problem.isEmpty()) {
+        writeSystemLog(u"no application "_qs + bundleId + u" for the request "_qs + url + u": "_qs + problem);
+        return false;
+    }
+    if (GetUrlChannel::send(GetUrlChannel::socketPathIn(folder), url, kSiblingTimeoutMs))
+        return true;
+    writeSystemLog(u"the application "_qs + bundleId + u" did not take the request "_qs + url);
+    return false;
+}
+
+bool LocalSiblingLink::isRunning(const QString& bundleId)
+{
+    const QString folder = channelFolder(bundleId);
+    return GetUrlChannel::checkPrivateFolder(folder).isEmpty() &&
+           GetUrlChannel::answers(GetUrlChannel::socketPathIn(folder), kSiblingTimeoutMs);
+}
+
+bool LocalSiblingLink::isInstalled(const QString& bundleId, const QString& appName)
+{
+    const QString lower = appName.toLower();
+    if (!QStandardPaths::findExecutable(appName).isEmpty() || !QStandardPaths::findExecutable(lower).isEmpty())
+        return true;
+    for (const QString& entry : QStringList{bundleId + u".desktop"_qs, lower + u".desktop"_qs})
+        if (!QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry).isEmpty())
+            return true;
     return false;
 }
 
@@ -117,7 +155,8 @@ bool PaletteAppearance::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-LocalStartupEvents::LocalStartupEvents() : m_channel(std::make_unique<GetUrlChannel>(GetUrlChannel::defaultFolder()))
+LocalStartupEvents::LocalStartupEvents(const QString& folder)
+    : m_channel(std::make_unique<GetUrlChannel>(folder.isEmpty() ? GetUrlChannel::defaultFolder() : folder))
 {
 }
 
@@ -137,7 +176,7 @@ bool LocalStartupEvents::sendToRunning(const QString& params)
 void addDesktopServices(PlatformServices& services)
 {
     services.workspace = std::make_unique<DesktopWorkspace>();
-    services.siblingLink = std::make_unique<AbsentSiblingLink>();
+    services.siblingLink = std::make_unique<LocalSiblingLink>();
     services.appearance = std::make_unique<PaletteAppearance>();
     services.startupEvents = std::make_unique<LocalStartupEvents>();
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The workspace-type services on a Linux desktop: addresses and documents through the desktop's default
 // handlers (xdg-open), programs through QProcess (never a shell), the appearance from Qt's palette, the
-// start-up channel of GetUrlChannel, and the system log. The sibling application does not exist on Linux, so
-// its link reports every request as failed.
+// start-up channel of GetUrlChannel, the link to the sibling application over the same kind of channel, and
+// the system log.
 #pragma once
 
 #include "platform/Platform.h"
@@ -23,11 +23,28 @@ public:
     QStringList runningApplications() override;
 };
 
-/// No sibling application is installed here: every request fails (and is logged).
-class AbsentSiblingLink final : public ISiblingLink
+/// Requests to a sibling application that listens, as this program does, on a GetUrlChannel: the channel's
+/// folder is named after the bundle identifier and lies in this user's private runtime folder, so only this
+/// user can own it; the folder must be private too, and the listener's user id is checked on every
+/// connection. Each request waits at most two seconds for the sibling to take it. Main thread.
+class LocalSiblingLink final : public ISiblingLink
 {
 public:
+    /// Siblings' channels below runtimeFolder; empty: the user's runtime folder (XDG_RUNTIME_DIR).
+    explicit LocalSiblingLink(QString runtimeFolder = {});
+    /// The folder of the channel of the application bundleId.
+    [[nodiscard]] QString channelFolder(const QString& bundleId) const { return m_folder + u'/' + bundleId; }
+
+    /// False (and logged) when the folder is not private, nobody listens or the text was not taken.
     bool openUrlWithApp(const QString& bundleId, const QString& url) override;
+    /// The sibling's socket answers.
+    bool isRunning(const QString& bundleId) override;
+    /// An executable named appName (as given or lower-cased) on PATH, or a desktop entry named after the
+    /// bundle identifier or the lower-cased name.
+    bool isInstalled(const QString& bundleId, const QString& appName) override;
+
+private:
+    QString m_folder;
 };
 
 /// Light when the application palette's window colour is light; follows palette and theme changes of the
@@ -52,7 +69,8 @@ private:
 class LocalStartupEvents final : public IStartupEvents
 {
 public:
-    LocalStartupEvents();
+    /// The channel in folder; empty: GetUrlChannel::defaultFolder().
+    explicit LocalStartupEvents(const QString& folder = {});
     bool listen(std::function<void(const QString& params)> handler) override;
     bool sendToRunning(const QString& params) override;
 

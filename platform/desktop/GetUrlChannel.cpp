@@ -33,6 +33,25 @@ QString ensurePrivateFolder(const QString& folder)
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return QStringLiteral("cannot create %1").arg(folder);
+    return GetUrlChannel::checkPrivateFolder(folder);
+}
+
+/// Connects socket to socketPath; true when connected to a listener of this user. The listener is checked
+/// as it checks its peers: only this user's count.
+bool connectToOwn(QLocalSocket& socket, const QString& socketPath, int timeoutMs)
+{
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    const std::optional<unsigned> uid = peerUidOf(socket.socketDescriptor());
+    return uid && *uid == ::geteuid();
+}
+
+} // namespace
+
+QString GetUrlChannel::checkPrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
     struct stat info {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return QStringLiteral("%1 is not a folder").arg(folder);
@@ -42,8 +61,6 @@ QString ensurePrivateFolder(const QString& folder)
         return QStringLiteral("%1 is open to other users").arg(folder);
     return {};
 }
-
-} // namespace
 
 GetUrlChannel::GetUrlChannel(QString folder, QObject* parent)
     : QObject(parent), m_folder(std::move(folder)), m_peerUid(&peerUidOf)
@@ -60,9 +77,9 @@ QString GetUrlChannel::defaultFolder()
     return QDir::tempPath() + u"/quorvel-"_qs + QString::number(::geteuid());
 }
 
-QString GetUrlChannel::socketPath() const
+QString GetUrlChannel::socketPathIn(const QString& folder)
 {
-    return m_folder + u"/geturl"_qs;
+    return folder + u"/geturl"_qs;
 }
 
 bool GetUrlChannel::listen(std::function<void(const QString&)> handler)
@@ -131,15 +148,24 @@ void GetUrlChannel::readFrom(QLocalSocket* socket)
         m_handler(text);
 }
 
+bool GetUrlChannel::answers(const QString& socketPath, int timeoutMs)
+{
+    QLocalSocket socket;
+    const bool ours = connectToOwn(socket, socketPath, timeoutMs);
+    socket.abort();
+    return ours;
+}
+
 bool GetUrlChannel::send(const QString& socketPath, const QString& text, int timeoutMs)
 {
     const QByteArray body = text.toUtf8();
     if (body.size() > kMaxRequestBytes)
         return false;
     QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!connectToOwn(socket, socketPath, timeoutMs)) {
+        socket.abort();
         return false;
+    }
     char header[kHeaderBytes];
     qToBigEndian<qint32>(qint32(body.size()), header);
     socket.write(header, kHeaderBytes);

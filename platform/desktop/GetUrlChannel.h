@@ -30,7 +30,9 @@ public:
 
     /// "<runtime folder>/quorvel" (XDG_RUNTIME_DIR), or "<temp>/quorvel-<uid>" without one.
     [[nodiscard]] static QString defaultFolder();
-    [[nodiscard]] QString socketPath() const;
+    [[nodiscard]] QString socketPath() const { return socketPathIn(m_folder); }
+    /// The socket of a channel in folder.
+    [[nodiscard]] static QString socketPathIn(const QString& folder);
 
     /// Starts accepting requests; handler receives each text exactly as sent, on this object's thread. False
     /// (see errorString) when the folder is not private to this user or another instance listens already.
@@ -38,8 +40,16 @@ public:
     [[nodiscard]] QString errorString() const { return m_error; }
 
     /// Sends text to the channel at socketPath and waits for the answer. Blocks the calling thread for up
-    /// to timeoutMs; meant for a second process. False when nobody listens or the text was not taken.
+    /// to timeoutMs; meant for a second process. False when nobody listens, the listener belongs to another
+    /// user or the text was not taken.
     static bool send(const QString& socketPath, const QString& text, int timeoutMs = 3000);
+
+    /// Whether a listener of this user takes connections at socketPath (waits up to timeoutMs).
+    [[nodiscard]] static bool answers(const QString& socketPath, int timeoutMs);
+
+    /// Empty when folder is a folder (not a link) owned by this user and closed to everyone else; otherwise
+    /// why not.
+    [[nodiscard]] static QString checkPrivateFolder(const QString& folder);
 
     /// The user id of a connected peer, none when it cannot be told. The default reads SO_PEERCRED; tests
     /// replace it.

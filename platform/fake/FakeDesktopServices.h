@@ -37,7 +37,8 @@ public:
     QList<QPair<QString, QStringList>> started;
 };
 
-/// Records every request as (bundle id, url); each returns `result`.
+/// Records every request as (bundle id, url); each returns `result`. The sibling runs and is installed as
+/// `running` and `installed` say.
 class FakeSiblingLink final : public ISiblingLink
 {
 public:
@@ -46,7 +47,11 @@ public:
         requests.append({bundleId, url});
         return result;
     }
+    bool isRunning(const QString&) override { return running; }
+    bool isInstalled(const QString&, const QString&) override { return installed; }
     bool result = true;
+    bool running = false;
+    bool installed = false;
     QList<QPair<QString, QString>> requests;
 };
 

@@ -20,6 +20,8 @@ class NullSiblingLink final : public ISiblingLink
 {
 public:
     bool openUrlWithApp(const QString&, const QString&) override { return false; }
+    bool isRunning(const QString&) override { return false; }
+    bool isInstalled(const QString&, const QString&) override { return false; }
 };
 
 class NullAppearance final : public IAppearance

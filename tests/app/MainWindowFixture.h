@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the fake platform for tests: a temporary home, scripted dialogs, a fake tray, and a
-// window whose document commands (export to the sibling, the export hint) are counted instead of run.
+// window whose document commands (export to the sibling, the export hint) are counted instead of run (the
+// export runs too with realExport).
 //
 //   WindowFixture f({"-hidden"});
 //   f.addKeyPress(0);
@@ -37,7 +38,7 @@ public:
     bool ExportLxbActExecute() override
     {
         ++exports;
-        return exportResult;
+        return realExport ? TqvMainFMX::ExportLxbActExecute() : exportResult;
     }
     void ShowExportHint() override { ++exportHints; }
     void InstallStagedUpdate() override { ++installs; }
@@ -46,6 +47,8 @@ public:
 
     int exports = 0;
     bool exportResult = true;
+    /// The window's own export runs (and its result counts) instead of exportResult.
+    bool realExport = false;
     int exportHints = 0;
     int installs = 0;
 };

@@ -508,7 +508,7 @@ private slots:
         for (const bool running : {true, false}) {
             MessagesFixture f;
             if (running)
-                f.fake->fakeWorkspace().running = {u"com.drovane.LexiburstOSX"_qs};
+                f.fake->fakeSiblingLink().running = true;
             f.add(ak::Wait);
             f.play();
             const auto& requests = f.fake->fakeSiblingLink().requests;

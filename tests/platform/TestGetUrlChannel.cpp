@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The second process of these tests is this program started again with "--send <socket> <text>".
+#include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/GetUrlChannel.h"
+#include "tests/support/ChannelSender.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,23 +14,7 @@
 #include <unistd.h>
 
 using qv::platform::GetUrlChannel;
-
-namespace {
-
-/// Runs the sender process and returns its exit code (-1 when it did not finish), while this process keeps
-/// serving its event loop.
-int sendFromAnotherProcess(const QString& socketPath, const QString& text)
-{
-    QProcess sender;
-    sender.start(QCoreApplication::applicationFilePath(), {u"--send"_qs, socketPath, text});
-    if (!sender.waitForStarted(10000))
-        return -1;
-    (void)QTest::qWaitFor([&] { return sender.state() == QProcess::NotRunning; }, 20000);
-    return sender.state() == QProcess::NotRunning && sender.exitStatus() == QProcess::NormalExit ? sender.exitCode()
-                                                                                                 : -1;
-}
-
-} // namespace
+using qv::test::sendFromAnotherProcess;
 
 class TestGetUrlChannel : public QObject
 {
@@ -40,6 +26,7 @@ private slots:
     void folderOpenToOthersIsRefused();
     void secondListenerGivesWay();
     void sendWithoutListenerFails();
+    void siblingLinkNeedsAPrivateFolder();
 };
 
 void TestGetUrlChannel::textArrivesExactlyFromAnotherProcess()
@@ -98,11 +85,26 @@ void TestGetUrlChannel::sendWithoutListenerFails()
     QVERIFY(!GetUrlChannel::send(dir.filePath(u"nobody"_qs), u"-exit"_qs, 500));
 }
 
+void TestGetUrlChannel::siblingLinkNeedsAPrivateFolder()
+{
+    QTemporaryDir runtime;
+    qv::platform::LocalSiblingLink link(runtime.path());
+    const QString id = u"com.example.Sibling"_qs;
+    QVERIFY(!link.isRunning(id));
+    GetUrlChannel sibling(link.channelFolder(id));
+    QVERIFY(sibling.listen([](const QString&) {}));
+    QVERIFY(link.isRunning(id));
+    // A channel folder others may enter could hold anyone's socket: the link does not talk to it.
+    ::chmod(QFile::encodeName(link.channelFolder(id)).constData(), 0755);
+    QVERIFY(!link.isRunning(id));
+    QVERIFY(!link.openUrlWithApp(id, u"exitsignal"_qs));
+}
+
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> sent = qv::test::runChannelSender(argc, argv))
+        return *sent;
     QCoreApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--send") == 0)
-        return GetUrlChannel::send(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     TestGetUrlChannel test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -235,6 +235,7 @@ void TqvMainFMX::FormCreate()
     connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { m_files->OpenFileActExecute(); });
     Command(TCommand::Open)->setEnabled(true);
     connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { m_files->SaveAsActExecute(); });
+    CreateExportCommand();
     setAcceptDrops(true);
 
     LogStartupMessage(QStringLiteral("initializing notifications center"));

@@ -757,6 +757,8 @@ private:
     void ParseCommandLine();
     /// Listens for requests of other processes (DoParamsEvent, after the event that brought them).
     void BindStartupEvents();
+    /// The export command "ExportLxbAct" in the file menu, before the CSV export.
+    void CreateExportCommand();
     /// The parsed start-up fields into the player and the recorder.
     void SyncStartupFields();
     /// Text 37 with the minimum version; Yes opens the sibling's download page.

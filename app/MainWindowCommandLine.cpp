@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -211,6 +212,16 @@ void TqvMainFMX::SetAfterPlayLogOut(bool Value) { SetDocumentBit(CmdBit::AfterPl
 void TqvMainFMX::SetAfterPlaySleep(bool Value) { SetDocumentBit(CmdBit::AfterPlaySleep, Value); }
 
 // ==== The sibling =======================================================================================
+
+void TqvMainFMX::CreateExportCommand()
+{
+    auto* action = new QAction(UiText(434), this);
+    action->setObjectName(QStringLiteral("ExportLxbAct"));
+    connect(action, &QAction::triggered, this, [this] { RunCommand([this] { ExportLxbActExecute(); }); });
+    addAction(action);
+    if (QMenu* menu = m_files->FilePopup())
+        menu->insertAction(m_files->ExportCSVAct(), action);
+}
 
 bool TqvMainFMX::IsLxbRunning()
 {

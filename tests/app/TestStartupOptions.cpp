@@ -16,6 +16,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMutex>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -161,6 +162,7 @@ private slots:
     void failedExportSendsNothing_data();
     void failedExportSendsNothing();
     void typedNameStaysInTheFolder();
+    void exportCommandInTheFileMenu();
 };
 
 void TestStartupOptions::deferredStart_data()
@@ -442,6 +444,30 @@ void TestStartupOptions::typedNameStaysInTheFolder()
     QCOMPARE(written, (QStringList{u"NewMacroLXBVars.dat"_qs, u"a_.._.._x.qvf"_qs}));
     QVERIFY(QDir(exportDir.path()).entryList({u"*.qvf"_qs}, QDir::Files).isEmpty());
     QTRY_COMPARE(c.sibling->requests(), QStringList{folder + u"a_.._.._x.qvf"_qs});
+}
+
+void TestStartupOptions::exportCommandInTheFileMenu()
+{
+    WindowFixture f({u"-hidden"_qs});
+    QMenu* menu = f.window->files().FilePopup();
+    QAction* exportItem = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == u"ExportLxbAct")
+            exportItem = a;
+    QVERIFY(exportItem != nullptr);
+    QCOMPARE(exportItem->text(), UiText(434));
+    QVERIFY(!exportItem->isEnabled()); // nothing to export yet
+    f.addKeyPress(7);
+    f.window->UpdateUI();
+    QVERIFY(exportItem->isEnabled());
+    if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        menu->popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        menu->grab().save(dir + u"/file-menu-export.png"_qs);
+        menu->hide();
+    }
+    exportItem->trigger();
+    QCOMPARE(f.window->exports, 1);
 }
 
 int main(int argc, char** argv)

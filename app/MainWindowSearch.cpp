@@ -62,6 +62,8 @@ void TqvMainFMX::CreateSearch()
     };
 
     m_headerSearch = std::make_unique<TListHeaderSearch>(list, m_list->ListView());
+    // The line-number toggle moves the header's first column: the boxes follow it.
+    LayoutHeaderControls = [this] { RelayoutHeaderSearch(); };
     m_headerSearch->SetButtonImages(m_theme->ButtonImages);
     m_headerSearch->CreateControls();
     // A change of the look: the buttons' pictures and the places of the boxes again (they are made once).

@@ -31,9 +31,6 @@ namespace {
 
 constexpr int kEnglishId = 9;
 constexpr int kGermanId = 7;
-/// Bit 7 of an option word: start minimized; bit 15 of the start-up word: hide in the tray.
-constexpr std::uint16_t kStartMinimizedBit = 1u << 7;
-constexpr std::uint16_t kForceMinToTrayBit = 1u << 15;
 
 /// Sets the checked state of the window's child action and the pressed state of the button named.
 void reflect(QObject* window, const char* actionName, const char* buttonName, bool on)
@@ -120,13 +117,13 @@ bool TqvMainFMX::StartMinimized() const
 void TqvMainFMX::SetStartMinimized(bool Value)
 {
     const std::uint16_t word = m_document->CmdExtraData();
-    m_document->SetCmdExtraData(Value ? std::uint16_t(word | kStartMinimizedBit)
-                                      : std::uint16_t(word & ~kStartMinimizedBit));
+    m_document->SetCmdExtraData(Value ? std::uint16_t(word | CmdBit::StartMinimized)
+                                      : std::uint16_t(word & ~CmdBit::StartMinimized));
 }
 
 bool TqvMainFMX::ForceMinToTray() const
 {
-    return (CmdExtraData & kForceMinToTrayBit) != 0;
+    return (CmdExtraData & CmdBit::ForceMinToTray) != 0;
 }
 
 bool TqvMainFMX::MinimizeToTray() const

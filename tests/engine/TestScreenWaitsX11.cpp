@@ -97,6 +97,21 @@ private:
         return false;
     }
 
+    /// True when `shot` is blue inside `flip` and one other colour everywhere else.
+    static bool showsFlipWindow(const QImage& shot, const QRect& flip)
+    {
+        if (shot.isNull())
+            return false;
+        const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+        if (background == 0xFF2040E0u)
+            return false;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != (flip.contains(x, y) ? 0xFF2040E0u : background))
+                    return false;
+        return true;
+    }
+
     /// Plays one wait executor (on a fresh player unless one is given) and returns its result; `index`
     /// becomes the next row.
     template <typename Executor>
@@ -217,9 +232,13 @@ private slots:
         TestApp app({u"--frame"_qs, u"200,150,300,200"_qs, u"--flip"_qs, u"40,30,100,80,#2040e0,#e04020"_qs});
         const QPoint window = windowPos(app);
         const QPoint corner = window + QPoint(40, 30); // the first changed pixel, row by row from the top
-        QTRY_COMPARE(pixel(corner), 0xFF2040E0u);
+        const QRect area(window, QSize(300, 200));
+        // The earlier cases' windows stood here too: wait until the whole window shows this one's picture
+        // (the flip area blue, the rest one other colour), then until nothing changes any more.
+        QTRY_VERIFY_WITH_TIMEOUT(showsFlipWindow(m_platform->screenCapture->capture(area), QRect(40, 30, 100, 80)),
+                                 20000);
         QVERIFY(test::xdotool({u"mousemove"_qs, u"5"_qs, u"5"_qs}));
-        QVERIFY(settle(QRect(window, QSize(300, 200))));
+        QVERIFY(settle(area));
         app.send("flip 1500"); // while the wait runs
 
         TMacroFile doc;

@@ -609,8 +609,12 @@ void TqvMainFMX::UpdateCommandStates()
                 action->setProperty("tag", s.Tag);
         } else if (auto* button = findChild<QToolButton*>(s.Name)) {
             if (!s.Runs.isEmpty())
-                if (QAction* runs = findChild<QAction*>(s.Runs); runs != nullptr && button->defaultAction() != runs)
+                if (QAction* runs = findChild<QAction*>(s.Runs); runs != nullptr && button->defaultAction() != runs) {
+                    // The button keeps every action it was given and offers them as a menu: drop the old one.
+                    if (QAction* before = button->defaultAction())
+                        button->removeAction(before);
                     button->setDefaultAction(runs);
+                }
             if (s.Enabled && button->defaultAction() == nullptr)
                 button->setEnabled(*s.Enabled);
             if (s.Visible)

@@ -182,6 +182,10 @@ PlaybackPanel::PlaybackPanel(ActionListController& list, QWidget* parent) : QWid
     AfterPlayCombo->setObjectName(QStringLiteral("AfterPlayCombo"));
     CountdownCheck = check("CountdownCheck");
     CountdownCheck->setChecked(true);
+    // The items change with the language and the look's style sheet changes their padding: keep both
+    // combos as wide as their longest item, not as the first picture had them.
+    for (QComboBox* combo : {PathSelCombo, AfterPlayCombo})
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (QWidget* w : {static_cast<QWidget*>(SpeedSelEdit), static_cast<QWidget*>(PathSelCombo),
                        static_cast<QWidget*>(CountSelEdit)})
         layout->addWidget(w);

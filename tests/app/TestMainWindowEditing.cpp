@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 using namespace qv;
 using namespace qv::test;
@@ -391,6 +392,21 @@ private slots:
         QVERIFY(!command(f, "InsertSoundAct")->isEnabled());
         QVERIFY(f.window->Command(TCommand::Play)->isEnabled());
         QVERIFY(!f.window->Command(TCommand::New)->isVisible());
+    }
+
+    // The record button runs the plain recording on an empty list and the insert recording on one with rows;
+    // whichever it runs, it offers no menu of the commands it ran before.
+    void theRecordButtonRunsOneCommand()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        QToolButton* button = f.window->RecBtn();
+        f.window->UpdateUI();
+        QCOMPARE(button->defaultAction(), f.window->Command(TCommand::Rec));
+        f.add(ak::Wait);
+        f.window->UpdateUI();
+        QCOMPARE(button->defaultAction(), f.window->Command(TCommand::RecInsert));
+        QCOMPARE(button->actions().size(), 1);
+        QCOMPARE(button->text(), f.window->Command(TCommand::Rec)->text());
     }
 };
 

@@ -28,28 +28,44 @@ UndoReplay::UndoReplay(ActionListController& list, ActionListEditor& editor, Act
 
 UndoReplay::~UndoReplay() = default;
 
-std::vector<TUndoAction> UndoReplay::take(bool undo)
+UndoReplay::Bracket UndoReplay::take(bool undo)
 {
-    std::vector<TUndoAction> steps;
-    if (undo ? !m_undo.CanUndo() : !m_undo.CanRedo())
+    Bracket steps;
+    steps.stride = undo ? -1 : 1;
+    const auto canTake = [&] { return undo ? m_undo.CanUndo() : m_undo.CanRedo(); };
+    // The index of the step Undo() / Redo() passes over; the copy they return is not needed.
+    const auto takeOne = [&] {
+        if (undo) {
+            m_undo.Undo();
+            return m_undo.Position();
+        }
+        const int at = m_undo.Position();
+        m_undo.Redo();
+        return at;
+    };
+    if (!canTake())
         return steps;
-    TUndoAction step = undo ? m_undo.Undo() : m_undo.Redo();
+    int at = takeOne();
     const TUserActionType opens = undo ? UserAction::BracketEnd : UserAction::BracketStart;
     const TUserActionType closes = undo ? UserAction::BracketStart : UserAction::BracketEnd;
-    if (step.UserActionType != opens) {
-        steps.push_back(step);
-        return steps;
-    }
-    while (undo ? m_undo.CanUndo() : m_undo.CanRedo()) {
-        step = undo ? m_undo.Undo() : m_undo.Redo();
-        if (step.UserActionType == closes)
+    if (m_undo.Step(at).UserActionType != opens)
+        return {at, 1, steps.stride};
+    steps.first = at + steps.stride;
+    while (canTake()) {
+        at = takeOne();
+        if (m_undo.Step(at).UserActionType == closes)
             break;
-        steps.push_back(step);
+        ++steps.count;
     }
     return steps;
 }
 
-bool UndoReplay::fits(const std::vector<TUndoAction>& steps, bool undo) const
+const TUndoAction& UndoReplay::step(const Bracket& steps, int k) const
+{
+    return m_undo.Step(steps.first + k * steps.stride);
+}
+
+bool UndoReplay::fits(const Bracket& steps, bool undo) const
 {
     const TMacroFile* doc = m_list.Document();
     if (!doc)
@@ -59,14 +75,15 @@ bool UndoReplay::fits(const std::vector<TUndoAction>& steps, bool undo) const
     std::vector<const TMacroAction*> shadow;
     // The group name each place will have when the step is applied (group steps change it on the way).
     std::vector<QString> groups;
-    shadow.reserve(std::size_t(doc->ActionList().Count()) + steps.size());
+    shadow.reserve(std::size_t(doc->ActionList().Count()) + std::size_t(steps.count));
     groups.reserve(shadow.capacity());
     for (const auto& a : doc->ActionList()) {
         shadow.push_back(a.get());
         groups.push_back(a->Group());
     }
     const auto inRange = [&](int i) { return i >= 0 && i < int(shadow.size()); };
-    for (const TUndoAction& s : steps) {
+    for (int k = 0; k < steps.count; ++k) {
+        const TUndoAction& s = step(steps, k);
         const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
         switch (s.UserActionType) {
         case UserAction::Inserted:
@@ -173,16 +190,16 @@ bool UndoReplay::run(bool undo)
     if (!doc || (undo ? !m_undo.CanUndo() : !m_undo.CanRedo()))
         return false;
     m_list.SelectRow(m_list.GridRow(), true);
-    const std::vector<TUndoAction> steps = take(undo);
-    // Step copies stay valid until the history changes: check and apply before clearing anything.
+    const Bracket steps = take(undo);
+    // The steps stay valid until the history changes: check and apply before clearing anything.
     if (!fits(steps, undo)) {
         m_undo.Clear();
         return false;
     }
     m_list.BeginListUpdate();
     // Undo takes the steps newest first, Redo oldest first: either way the order taken is the order applied.
-    for (const TUndoAction& s : steps)
-        apply(s, undo);
+    for (int k = 0; k < steps.count; ++k)
+        apply(step(steps, k), undo);
     RelinkGroupsFromPositions(*doc);
     // No action links to a removed one any more.
     m_removed.clear();

@@ -37,10 +37,22 @@ public:
     bool RedoActExecute();
 
 private:
-    /// Takes the steps of one bracket (or one plain step) in the order they are applied.
-    std::vector<TUndoAction> take(bool undo);
+    /// The steps of one bracket where they stand in the engine's history, in the order they are applied:
+    /// `count` steps from index `first` on, going back (stride -1) for Undo and forward (+1) for Redo. They
+    /// are read in place, so a long bracket costs no copy of its steps; nothing records or drops a step
+    /// while a bracket is checked and applied.
+    struct Bracket
+    {
+        int first = 0;
+        int count = 0;
+        int stride = 1;
+    };
+    /// Takes one bracket (or one plain step) from the engine, moving its position over it.
+    Bracket take(bool undo);
+    /// Step `k` (0 <= k < count) of the bracket.
+    [[nodiscard]] const TUndoAction& step(const Bracket& steps, int k) const;
     /// Whether every step fits the document when applied in order.
-    [[nodiscard]] bool fits(const std::vector<TUndoAction>& steps, bool undo) const;
+    [[nodiscard]] bool fits(const Bracket& steps, bool undo) const;
     void apply(const TUndoAction& step, bool undo);
     bool run(bool undo);
 

@@ -146,7 +146,7 @@ int TUndoEngine::RedoActionName() const
     return CanRedo() ? fList[size_t(fPosition)].record.ActionName : 0;
 }
 
-TUndoAction TUndoEngine::Step(int index) const
+const TUndoAction& TUndoEngine::Step(int index) const
 {
     return fList.at(size_t(index)).record;
 }

@@ -84,10 +84,12 @@ public:
     [[nodiscard]] const ChangeCallback& OnChange() const { return fOnChange; }
     void SetOnChange(ChangeCallback callback) { fOnChange = std::move(callback); }
 
-    /// The number of recorded steps, the number currently applied, and step `index` (oldest first).
+    /// The number of recorded steps, the number currently applied, and step `index` (oldest first). The
+    /// step is the engine's own: it stays valid until the history changes (a step recorded or dropped, Clear).
+    /// Caller error for an index out of range: std::out_of_range.
     [[nodiscard]] int Count() const { return int(fList.size()); }
     [[nodiscard]] int Position() const { return fPosition; }
-    [[nodiscard]] TUndoAction Step(int index) const;
+    [[nodiscard]] const TUndoAction& Step(int index) const;
 
 private:
     /// Frees an engine copy without any announcement: the copy was never part of a document.

@@ -2,6 +2,8 @@
 // The main window's creation, deferred start-up, close request and destruction, its settings and its share
 // of the player's and the recorder's host interfaces.
 #include "app/MainWindow.h"
+#include "app/UpdateCheck.h"
+#include "app/UpdateCommands.h"
 
 #include "app/AccExDlg.h"
 #include "app/ActionListController.h"
@@ -124,6 +126,7 @@ TqvMainFMX::TqvMainFMX(TMainWindowServices services, QWidget* parent)
 {
     Q_ASSERT(m_services.Platform != nullptr && m_services.Dialogs != nullptr);
     FormCreate();
+    InitUpdateCommands();
 }
 
 TqvMainFMX::~TqvMainFMX()
@@ -399,6 +402,7 @@ void TqvMainFMX::DelayTimerTimer()
         return;
     }
     LogStartupMessage(QStringLiteral("checking for updates"));
+    RunUpdateSchedule();
     StartupDone = true;
 }
 
@@ -512,6 +516,8 @@ void TqvMainFMX::FormDestroy()
     m_destroyed = true;
     if (DelayTimer != nullptr)
         DelayTimer->stop();
+    // A running check is cancelled and waited for; it reports nothing after this.
+    m_updateChecker.reset();
     SendLxbExitSignal();
     MacEventManager.reset();
     SaveSettings();
@@ -594,6 +600,7 @@ void TqvMainFMX::LoadSettings()
     if (m_settings.Window.Bounds.isValid())
         setGeometry(m_settings.Window.Bounds);
     doMaximize = m_settings.Window.Maximized;
+    updateOldVer = m_settings.oldVersion;
     ApplySettings();
     m_files->UpdateRecentFilesMenu();
     if (!startDocument.isEmpty())
@@ -649,6 +656,7 @@ void TqvMainFMX::CaptureSettings()
     s.Window.Bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
     s.Window.Maximized = isMaximized();
     s.LastDocument = m_files != nullptr && m_files->IsInExportPath() ? QString() : fCurrentFileName;
+    s.oldVersion = updateOldVer;
     CaptureProcessWide(s);
 }
 

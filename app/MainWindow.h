@@ -55,6 +55,9 @@ class IMainActionList;
 class ISecretStore;
 class IScreenOverlays;
 class IUpdateCommands;
+class TUpdateChecker;
+class TUpdateNagDlg;
+struct TUpdaterLaunch;
 class PlaybackPanel;
 class TAbout;
 class TRecStatusForm;
@@ -511,6 +514,43 @@ public:
     std::int32_t updateOldVer = 0;
     /// Translates the dialogs that live for the run (find and replace, the Variable Explorer); empty: none.
     std::function<void()> TranslateRunDialogs;
+
+    // ==== Update schedule, check, result and hand-over to the updater (MainWindowUpdates.cpp)
+    /// Installs a waiting update, else starts the check when it is due, else reminds.
+    void RunUpdateSchedule();
+    /// True when a downloaded update waits (and offers it); clears a missing or installed one.
+    bool CheckPendingUpdate();
+    /// Starts a check unless one runs; the next automatic check moves 24 hours ahead. Always true.
+    bool StartUpdateCheck(bool Silent, bool Force);
+    void UpdateReminder();
+    void ShowUpdateNag();
+    /// The check's report handler (main thread).
+    void DoUpdateResult(std::uint8_t Code, int IntervalDays, bool NewerFound, bool Silent, bool Force);
+    /// The last check could not reach the service (not stored).
+    bool LastUpdateFailed = false;
+    /// The installer address and the newest version the last check found.
+    QString UpdateDownloadURL;
+    std::int32_t NewestVersion = 0;
+    /// The folder the updater replaces and the updater that is copied; empty: the running program's folder
+    /// and the "QuorvelUpdater" beside the program. Tests point them elsewhere.
+    QString UpdateInstallFolder;
+    QString UpdaterProgram;
+    /// The update service's endpoint; empty: the build's.
+    QString UpdateEndpointOverride;
+    /// Shows the download question; calls answer(yes, silentBox) once. Empty: TUpdateDlg, window-modal.
+    std::function<void(std::int32_t Newest, std::function<void(bool Yes, bool SilentBox)> answer)> OnAskUpdate;
+    /// Runs the configuration dialog; true for OK. Empty: exec().
+    std::function<bool(TUpdateNagDlg& Dialog)> OnExecUpdateNag;
+    /// Starts the staged updater; empty: detached, without a shell.
+    std::function<bool(const TUpdaterLaunch& Launch)> OnStartUpdater;
+    [[nodiscard]] bool UpdateCheckRunning() const;
+    /// The update hints' links: 3 switches checks on, 10 installs (or opens the page when no file waits),
+    /// 12 opens the change log, 13 installs again.
+    void UpdateHintLinkClick(int Tag);
+    /// Makes the update commands the window's (SetUpdateCommands); at creation.
+    void InitUpdateCommands();
+    std::unique_ptr<TUpdateChecker> m_updateChecker;
+    std::unique_ptr<IUpdateCommands> m_updateCommandsImpl;
 
     // ==== Layout, tabs, view toggles, web and update commands, about box, recording badge
     // (MainWindowLayout.cpp) ====

@@ -128,11 +128,6 @@ void TqvMainFMX::RunAsAdminActExecute()
     LogMessage(QStringLiteral("Running with administrator rights is not needed here"));
 }
 
-void TqvMainFMX::InstallStagedUpdate()
-{
-    LogMessage(QStringLiteral("Installing the waiting update is not available"));
-}
-
 bool TqvMainFMX::UpdateFileWaiting() const
 {
     return !m_settings.InstallFilePath.isEmpty() && QFileInfo::exists(m_settings.InstallFilePath);

@@ -458,6 +458,10 @@ void TqvMainFMX::MoreInfoLblClick(int tag)
         break;
     }
     case 5: DoShowPrefs(2, 1); break;
+    case 3:
+    case 10:
+    case 12:
+    case 13: UpdateHintLinkClick(tag); break;
     default: break;
     }
 }

@@ -41,7 +41,12 @@ public:
         return realExport ? TqvMainFMX::ExportLxbActExecute() : exportResult;
     }
     void ShowExportHint() override { ++exportHints; }
-    void InstallStagedUpdate() override { ++installs; }
+    void InstallStagedUpdate() override
+    {
+        ++installs;
+        if (realInstall)
+            TqvMainFMX::InstallStagedUpdate();
+    }
     using TqvMainFMX::AskSaveChanges;
     using TqvMainFMX::SaveActExecute;
 
@@ -51,6 +56,8 @@ public:
     bool realExport = false;
     int exportHints = 0;
     int installs = 0;
+    /// The window's own installation runs too.
+    bool realInstall = false;
 };
 
 /// A preferences dialog that answers from a script and records how it was opened.

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the OCR text search editor against opening the wait-for-text editor, in one process and one run
-// (offscreen). The OCR editor activates the process's one OCR component and lists its languages every time
-// it opens; the component loads its library and language data only the first time, so from the second
-// opening on the OCR editor should cost no more than twice the plain editor. The first opening (the
-// activation) is done before the measured runs and reported on its own.
+// (offscreen). The OCR editor activates the process's one OCR component every time it opens; the component
+// loads its library and language data only the first time, and the editors keep the languages it listed
+// then, as they keep the icons they decoded. So from the second opening on the OCR editor should cost no
+// more than twice the plain editor. The first opening (the activation) is done before the measured runs and
+// reported on its own.
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/MacroDlg.h"

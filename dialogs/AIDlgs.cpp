@@ -6,6 +6,7 @@
 #include "dialogs/AISettingsWnd.h"
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/JumpTargetCombo.h"
 #include "dialogs/PathFields.h"
@@ -58,10 +59,6 @@ constexpr int kDefaultSide = 1024;
 
 const QChar kBar = QLatin1Char('|');
 
-bool darkLook()
-{
-    return QApplication::palette().color(QPalette::Window).lightness() < 128;
-}
 
 /// Toggles a check box when its label is clicked.
 class ClickToggles final : public QObject
@@ -96,7 +93,7 @@ VarRichEdit* buildPrompt(FormBuilder& form, int descriptionId)
 QPushButton* makeSettingsButton(FormBuilder& row)
 {
     auto* button = new QPushButton;
-    button->setIcon(ResourceIcon(QLatin1String(kSettingsIcon), 16, darkLook()));
+    button->setIcon(EditorResourceIcon(QLatin1String(kSettingsIcon), 16));
     button->setAutoDefault(false);
     return static_cast<QPushButton*>(row.add(button, "SetBtn"));
 }
@@ -272,7 +269,7 @@ TOAIPicDlg::TOAIPicDlg(QWidget* parent)
     FormBuilder fileRow = source.row();
     m_fileEdit = fileRow.rich("FileEdit", true);
     auto* browse = new QToolButton;
-    browse->setIcon(ResourceIcon(QLatin1String(kBrowseIcon), 16, darkLook()));
+    browse->setIcon(EditorResourceIcon(QLatin1String(kBrowseIcon), 16));
     browse->setAutoRaise(true);
     fileRow.add(browse, "BrowseBtn");
     m_varRadio = source.radio("VarRadio", 1664);

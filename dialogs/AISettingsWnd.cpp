@@ -3,6 +3,7 @@
 
 #include "ai/AIEngine.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "model/DesktopUtils.h"
 #include "model/StrParse.h"
 #include "model/Translate.h"
@@ -78,10 +79,6 @@ QStringList splitList(const QString& text)
     return parts;
 }
 
-bool darkLook()
-{
-    return QApplication::palette().color(QPalette::Window).lightness() < 128;
-}
 
 } // namespace
 
@@ -119,7 +116,7 @@ TOAISettingsWnd::TOAISettingsWnd(QWidget* owner)
     m_modelEdit->lineEdit()->installEventFilter(this);
     m_helpBtn = new QToolButton;
     m_helpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    m_helpBtn->setIcon(ResourceIcon(QStringLiteral("RIBBON_ICON_16"), 16, darkLook()));
+    m_helpBtn->setIcon(EditorResourceIcon(QStringLiteral("RIBBON_ICON_16"), 16));
     m_helpBtn->setAutoRaise(true);
     modelRow->addWidget(m_modelCombo, 1);
     modelRow->addWidget(m_modelEdit, 1);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -151,6 +152,9 @@ struct TEditorContext {
     std::function<void()> ActivateOcr;
     /// The three-letter codes of the installed OCR languages, in the component's order.
     std::function<QStringList()> OcrAvailableLanguages;
+    /// The languages OcrAvailableLanguages listed after the first activation that succeeded: the component
+    /// loads its language data once per process, so the editors list these from then on. Empty until then.
+    std::optional<QStringList> OcrLanguages;
     // ---- the picture search and SmartClick editors ----
 
     /// A hot-key helper of an editor's own whose presses reach Callback on the main thread (with the pressed

@@ -3,6 +3,7 @@
 
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/PathFields.h"
 #include "model/MacroActions.h"
@@ -50,7 +51,7 @@ TExecMacroDlg::TExecMacroDlg(QWidget* parent)
     FormBuilder warnRow = form.row();
     WarnImg = warnRow.label("WarnImg", 0);
     const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    WarnImg->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+    WarnImg->setPixmap(EditorStandardIcon(this, QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
     WarnLbl = warnRow.label("WarnLbl", kTextMissing);
     warnRow.stretch();
     WarnImg->hide();

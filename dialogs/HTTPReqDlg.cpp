@@ -3,6 +3,7 @@
 
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "model/MacroActions.h"
@@ -74,7 +75,7 @@ QToolButton* infoImage(FormBuilder& row, const char* name)
 {
     auto* image = new QToolButton;
     row.add(image, name);
-    image->setIcon(image->style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    image->setIcon(EditorStandardIcon(image, QStyle::SP_MessageBoxInformation));
     image->setAutoRaise(true);
     return image;
 }

@@ -26,17 +26,20 @@ JumpTargetCombo::JumpTargetCombo(QString emptyDefault, QWidget* parent)
 
 void JumpTargetCombo::FillTargets()
 {
-    const QString shown = currentText();
-    clear();
+    QStringList items;
     for (int i = 0; i < kSpecialTargets; ++i)
-        addItem(UiText(kTextStart + i));
+        items << UiText(kTextStart + i);
     if (const auto& labels = EditorContext().OnGetLabelNames) {
         QStringList names;
         labels(names);
         for (const QString& name : names)
-            if (!name.isEmpty() && findText(name, Qt::MatchExactly) < 0)
-                addItem(name);
+            if (!name.isEmpty() && !items.contains(name))
+                items << name;
     }
+    const QString shown = currentText();
+    // One insertion for the whole list: the model, the completer and the size hint follow once.
+    clear();
+    addItems(items);
     setEditText(shown);
 }
 

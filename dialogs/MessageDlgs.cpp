@@ -2,6 +2,7 @@
 #include "dialogs/MessageDlgs.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/JumpTargetCombo.h"
@@ -133,7 +134,7 @@ TNotifDlg::TNotifDlg(QWidget* parent)
     addBinding(new TargetBinding(m_labelCombo, &TMacroAction::fTargetLabel));
     FormBuilder warnRow = form.row();
     m_warnImg = warnRow.label("WarnImg", 0);
-    m_warnImg->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(20, 20));
+    m_warnImg->setPixmap(EditorStandardIcon(this, QStyle::SP_MessageBoxWarning).pixmap(20, 20));
     m_warnLbl = warnRow.label("NotifWarnLbl", kTextNotifWarning);
     warnRow.stretch();
     m_warnImg->hide();

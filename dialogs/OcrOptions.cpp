@@ -2,6 +2,7 @@
 #include "dialogs/OcrOptions.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/MacroDlg.h"
@@ -72,14 +73,15 @@ void OcrLanguageBinding::Fill()
     m_row.LangCombo->clear();
     m_available.clear();
     m_extraIndex = -1;
-    const TEditorContext& context = EditorContext();
+    TEditorContext& context = EditorContext();
     LogStartupMessage(QStringLiteral("Before Language Fill"));
     try {
         if (context.ActivateOcr)
             context.ActivateOcr();
         LogStartupMessage(QStringLiteral("Language Active"));
-        if (context.OcrAvailableLanguages)
-            m_available = context.OcrAvailableLanguages();
+        if (!context.OcrLanguages && context.OcrAvailableLanguages)
+            context.OcrLanguages = context.OcrAvailableLanguages();
+        m_available = context.OcrLanguages.value_or(QStringList());
     } catch (const std::exception& error) {
         // The editor opens without languages (and stores English) rather than not at all.
         const QString message = QString::fromUtf8(error.what());
@@ -143,7 +145,7 @@ OcrOptionsRow BuildOcrOptionsRow(TMacroDlg& dialog, FormBuilder& into)
     r.ImproveCheck = improveRow.check("ImproveCheck", kTextImprove);
     auto* warn = new QToolButton;
     warn->setAutoRaise(true);
-    warn->setIcon(warn->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    warn->setIcon(EditorStandardIcon(warn, QStyle::SP_MessageBoxWarning));
     warn->setToolTip(UiText(kTextSlowWarning));
     warn->setVisible(false);
     r.WarnSlowImg = static_cast<QToolButton*>(improveRow.add(warn, "WarnSlowImg"));

@@ -3,7 +3,9 @@
 // the installed OCR languages and the recognition options.
 //
 // The language list activates the process's OCR component through the editor context and lists its
-// installed languages by display name (OcrLanguageTextId), or by code for a language without one. It stores
+// installed languages by display name (OcrLanguageTextId), or by code for a language without one; the
+// languages are the ones the component listed after its first activation that succeeded (it loads its
+// language data once per process), kept in the editor context. It stores
 // the language number of the chosen code (LanguageCodeToOcrLanguage) in the high word of fExtraData, 29
 // (English) when nothing valid is chosen. A component that cannot be activated leaves the list empty: the
 // editor still opens, shows the component's message in the error colour and logs it. An existing action's

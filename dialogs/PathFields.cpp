@@ -2,6 +2,7 @@
 #include "dialogs/PathFields.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "model/DialogService.h"
 
 #include <QDragMoveEvent>
@@ -150,7 +151,7 @@ QToolButton* MakeBrowseButton(QWidget* parent, const char* name)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(button->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    button->setIcon(EditorStandardIcon(button, QStyle::SP_DirOpenIcon));
     button->setFocusPolicy(Qt::StrongFocus);
     return button;
 }

@@ -3,6 +3,7 @@
 
 #include "dialogs/EditorChecks.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/EditorMessage.h"
 #include "dialogs/MacroDlg.h"
 #include "dialogs/PathFields.h"
@@ -40,10 +41,6 @@ constexpr int kTextImageFilter = 1105;
 
 const QColor kErrorColor(0xC6, 0x28, 0x28);
 
-bool darkLook()
-{
-    return QApplication::palette().color(QPalette::Window).lightness() < 128;
-}
 
 platform::IClipboard* clipboard()
 {
@@ -67,13 +64,13 @@ QAction* textItem(QMenu* menu, const char* name, int textId)
 QPixmap EditorIcon(TEditorIcon icon, int size)
 {
     if (icon == TEditorIcon::NoImage)
-        return ResourceIcon(QStringLiteral("RIBBON_ICON_26"), size, darkLook()).pixmap(size, size);
+        return EditorResourceIcon(QStringLiteral("RIBBON_ICON_26"), size).pixmap(size, size);
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size;
-    const QColor ink = darkLook() ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x30, 0x30, 0x30);
+    const QColor ink = EditorDarkLook() ? QColor(0xE0, 0xE0, 0xE0) : QColor(0x30, 0x30, 0x30);
     const QRectF disc(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
     const auto filledDisc = [&](const QColor& colour) {
         p.setPen(Qt::NoPen);
@@ -97,7 +94,7 @@ QPixmap EditorIcon(TEditorIcon icon, int size)
         break;
     case TEditorIcon::Window:
         p.setPen(QPen(ink, std::max(1.0, s / 14)));
-        p.setBrush(darkLook() ? QColor(0x50, 0x50, 0x58) : QColor(0xF4, 0xF4, 0xF8));
+        p.setBrush(EditorDarkLook() ? QColor(0x50, 0x50, 0x58) : QColor(0xF4, 0xF4, 0xF8));
         p.drawRoundedRect(QRectF(s * 0.08, s * 0.16, s * 0.84, s * 0.68), s / 12, s / 12);
         p.fillRect(QRectF(s * 0.08, s * 0.16, s * 0.84, s * 0.16), QColor(0x1E, 0x6F, 0xD0));
         break;

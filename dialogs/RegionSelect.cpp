@@ -2,6 +2,7 @@
 #include "dialogs/RegionSelect.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/MacroDlg.h"
 #include "model/DesktopUtils.h"
@@ -39,10 +40,6 @@ constexpr int kMinSelection = 2;
 /// Stored codes by combo item; stored: never renumber.
 constexpr int kAreaCodes[kWhereItems]{1, 3, 0, 2};
 
-bool darkLook()
-{
-    return QApplication::palette().color(QPalette::Window).lightness() < 128;
-}
 
 /// The global bounds of every display, in display order.
 std::vector<QRect> displayBounds()
@@ -87,7 +84,7 @@ RegionRow BuildRegionRow(FormBuilder& into)
     r.RegionBtn = static_cast<QPushButton*>(row.add(define, "RegionBtn", kTextDefine));
     r.RegionBtn->setAutoDefault(false);
     auto* show = new QToolButton;
-    show->setIcon(ResourceIcon(QLatin1String(kShowRegionIcon), 16, darkLook()));
+    show->setIcon(EditorResourceIcon(QLatin1String(kShowRegionIcon), 16));
     show->setToolTip(UiText(kTextShowRegion));
     show->setAutoRaise(true);
     r.ShowRectBtn = static_cast<QToolButton*>(row.add(show, "ShowRectBtn"));

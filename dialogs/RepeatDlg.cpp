@@ -2,6 +2,7 @@
 #include "dialogs/RepeatDlg.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/JumpTargetCombo.h"
@@ -118,7 +119,7 @@ TRepeatDlg::TRepeatDlg(QWidget* parent)
     m_lastItemRadio = lastItemRow.radio("LastItemRadio", kTextLastItem);
     m_warnListImg = new QToolButton;
     lastItemRow.add(m_warnListImg, "WarnListImg");
-    m_warnListImg->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    m_warnListImg->setIcon(EditorStandardIcon(this, QStyle::SP_MessageBoxWarning));
     m_warnListImg->setAutoRaise(true);
     m_warnListImg->setToolTip(UiText(kTextNoDataList));
     lastItemRow.stretch();

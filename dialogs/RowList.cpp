@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/RowList.h"
 
+#include "dialogs/EditorIcons.h"
 #include "model/DesktopUtils.h"
 
 #include <QApplication>
@@ -30,10 +31,6 @@ constexpr IconRow kIcons[]{
 };
 
 /// The dark look is on when the application's window colour is dark (the theme sets the palette).
-bool darkLook()
-{
-    return QApplication::palette().color(QPalette::Window).lightness() < 128;
-}
 
 } // namespace
 
@@ -136,9 +133,9 @@ QToolButton* TRowList::ToolButton(QWidget* row, TRowIcon icon, int size)
     for (const IconRow& entry : kIcons) {
         if (entry.icon != icon)
             continue;
-        QIcon picture = ResourceIcon(QLatin1String(entry.resource), 16, darkLook());
+        QIcon picture = EditorResourceIcon(QLatin1String(entry.resource), 16);
         if (picture.isNull())
-            picture = button->style()->standardIcon(entry.fallback);
+            picture = EditorStandardIcon(button, entry.fallback);
         button->setIcon(picture);
     }
     return button;

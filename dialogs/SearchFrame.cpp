@@ -2,6 +2,7 @@
 #include "dialogs/SearchFrame.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/JumpTargetCombo.h"
 #include "dialogs/MacroDlg.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr char kMemoryTimeout[] = "Timeout";
 constexpr char kMemoryFoundTarget[] = "FoundTarget";
 constexpr int kDefaultTimeout = 120;
+/// The range of a screen coordinate in a number box.
+constexpr int kCoordinateRange = 23040;
 
 // Text numbers.
 constexpr int kTextContinueWaiting = 796;
@@ -64,12 +67,6 @@ constexpr int kTestDisplayMs = 3200;
 bool confirmed(const TMacroDlg& dialog)
 {
     return dialog.result() == QDialog::Accepted;
-}
-
-QPixmap iconPixmap(QWidget* widget, QStyle::StandardPixmap which)
-{
-    const int size = widget->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, widget);
-    return widget->style()->standardIcon(which, nullptr, widget).pixmap(size, size);
 }
 
 } // namespace
@@ -186,6 +183,31 @@ void FoundTargetBinding::save(TMacroAction& action)
     action.fTargetLabel = m_combo->Target();
     if (confirmed(m_dialog))
         EditorContext().memory(m_kind).insert(QLatin1String(kMemoryFoundTarget), action.fTargetLabel);
+}
+
+// ---- found and timeout groups ----
+
+void BuildFoundAndTimeoutRows(TMacroDlg& dialog, FormBuilder& form, FormBuilder& found, int timeoutTextId, int kind)
+{
+    const FoundRow foundRow = BuildFoundRow(found);
+    FormBuilder timeout = form.group("TimeoutGroup", timeoutTextId);
+    const TimeoutRow timeoutRow = BuildTimeoutRow(timeout);
+    dialog.addBinding(new FoundTargetBinding(dialog, foundRow.LabelCombo, kind));
+    dialog.addBinding(new TimeoutBinding(dialog, timeoutRow, kind, 3));
+}
+
+// ---- screen position ----
+
+PositionEdits BuildPositionEdits(TMacroDlg& dialog, FormBuilder& row, const char* xLabel, const char* yLabel)
+{
+    PositionEdits r;
+    row.label(xLabel, 0)->setText(QStringLiteral("X:"));
+    r.XEdit = row.spin("xEdit", -kCoordinateRange, kCoordinateRange);
+    row.label(yLabel, 0)->setText(QStringLiteral("Y:"));
+    r.YEdit = row.spin("yEdit", -kCoordinateRange, kCoordinateRange);
+    dialog.addBinding(new NumberBinding(r.XEdit, Slot::Whole(&TMacroAction::fParam1)));
+    dialog.addBinding(new NumberBinding(r.YEdit, Slot::Whole(&TMacroAction::fParam2)));
+    return r;
 }
 
 // ---- mouse action ----
@@ -336,7 +358,7 @@ ToleranceRow BuildToleranceRow(FormBuilder& into)
     r.TolPrecValLbl->setMinimumWidth(r.TolPrecValLbl->fontMetrics().horizontalAdvance(QStringLiteral("100 %")) + 4);
     auto* warn = new QToolButton;
     warn->setAutoRaise(true);
-    warn->setIcon(warn->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    warn->setIcon(EditorStandardIcon(warn, QStyle::SP_MessageBoxWarning));
     warn->setToolTip(UiText(kTextUnreliable));
     warn->setVisible(false);
     r.WarnDifImg = static_cast<QToolButton*>(row.add(warn, "WarnDifImg"));
@@ -408,10 +430,10 @@ TestRow BuildTestRow(FormBuilder& into, bool withIcons)
     r.TestBtn->setAutoDefault(false);
     if (withIcons) {
         r.OKImg = row.label("OKImg", 0);
-        r.OKImg->setPixmap(iconPixmap(r.OKImg, QStyle::SP_DialogApplyButton));
+        r.OKImg->setPixmap(EditorStandardPixmap(r.OKImg, QStyle::SP_DialogApplyButton));
         r.OKImg->hide();
         r.FailImg = row.label("FailImg", 0);
-        r.FailImg->setPixmap(iconPixmap(r.FailImg, QStyle::SP_MessageBoxCritical));
+        r.FailImg->setPixmap(EditorStandardPixmap(r.FailImg, QStyle::SP_MessageBoxCritical));
         r.FailImg->hide();
     }
     r.TestResLbl = row.label("TestResLbl", 0);

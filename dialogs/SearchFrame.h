@@ -110,6 +110,24 @@ private:
     int m_kind;
 };
 
+// ---- the found and timeout groups ----
+
+/// The found-target row as the last row of `found` and, below it in `form`, the group "TimeoutGroup"
+/// (caption `timeoutTextId`) with the timeout row, both bound for the editor of `kind` (a new action: the
+/// kind's remembered timeout and "End", the remembered found target).
+void BuildFoundAndTimeoutRows(TMacroDlg& dialog, FormBuilder& form, FormBuilder& found, int timeoutTextId, int kind);
+
+// ---- a screen position ----
+
+/// "X:" [xEdit] "Y:" [yEdit]: a point in global coordinates, -23040 to 23040 each.
+struct PositionEdits {
+    QSpinBox* XEdit = nullptr;
+    QSpinBox* YEdit = nullptr;
+};
+/// Builds the two boxes into `row`, with labels named `xLabel` and `yLabel`, and binds them to fParam1 and
+/// fParam2.
+PositionEdits BuildPositionEdits(TMacroDlg& dialog, FormBuilder& row, const char* xLabel, const char* yLabel);
+
 // ---- the mouse action ----
 
 /// "Mouse action:" [x] [what] [where]; `MousePosCombo` is null in a row built without the place.

@@ -4,6 +4,7 @@
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorChecks.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
 #include "model/DialogService.h"
 #include "model/MacroActions.h"
@@ -54,7 +55,7 @@ TSetVarDlg::TSetVarDlg(QWidget* parent)
     FormBuilder fileRow = form.row();
     FileEdit = fileRow.edit("FileEdit");
     BrowseBtn = static_cast<QToolButton*>(fileRow.add(new QToolButton, "BrowseBtn"));
-    BrowseBtn->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    BrowseBtn->setIcon(EditorStandardIcon(this, QStyle::SP_DirOpenIcon));
     ValEdit = form.rich("ValEdit", false);
     // The value field takes the height; without it the rows stay at the top.
     Body()->setStretchFactor(ValEdit, 1);

@@ -3,22 +3,26 @@
 // action word, the position variables, the tolerance warning and the test runner, on a small editor built from
 // the frame alone.
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/JumpTargetCombo.h"
 #include "dialogs/MacroDlg.h"
 #include "dialogs/SearchFrame.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
 #include "tests/support/EditorHarness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleFactory>
 #include <QTest>
 #include <QToolButton>
 
@@ -420,6 +424,36 @@ private slots:
     }
 
     /// A search that ends without an answer still gives the windows back.
+    /// The editors' icons are decoded once and shared by the next editor; a change of the look gives the other
+    /// variant rather than the icon of the look before, and a new style its own standard icons.
+    void iconsFollowTheLook()
+    {
+        const QString name = u"RIBBON_ICON_31"_qs;
+        const QPalette light = QApplication::palette();
+        const auto pictureOf = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+        const QIcon first = EditorResourceIcon(name, 16);
+        QCOMPARE(EditorResourceIcon(name, 16).cacheKey(), first.cacheKey());
+        QCOMPARE(pictureOf(first), pictureOf(ResourceIcon(name, 16, false)));
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, Qt::black);
+        QApplication::setPalette(dark);
+        const QIcon darkIcon = EditorResourceIcon(name, 16);
+        QApplication::setPalette(light);
+        QCOMPARE(pictureOf(darkIcon), pictureOf(ResourceIcon(name, 16, true)));
+        QVERIFY(pictureOf(darkIcon) != pictureOf(first));
+
+        QWidget widget;
+        const QIcon warning = EditorStandardIcon(&widget, QStyle::SP_MessageBoxWarning);
+        QCOMPARE(EditorStandardIcon(&widget, QStyle::SP_MessageBoxWarning).cacheKey(), warning.cacheKey());
+        auto* style = QStyleFactory::create(u"Fusion"_qs);
+        widget.setStyle(style);
+        const QIcon ownStyle = EditorStandardIcon(&widget, QStyle::SP_MessageBoxWarning);
+        QVERIFY(ownStyle.cacheKey() != warning.cacheKey());
+        QVERIFY(!ownStyle.isNull());
+        widget.setStyle(nullptr);
+        delete style;
+    }
+
     void testRunnerRestoresWithoutAnswer()
     {
         QStringList log;

@@ -26,7 +26,6 @@ constexpr int kTextPixelGroup = 801;
 constexpr int kTextFoundGroup = 802;
 constexpr int kTextTolerance = 803;
 constexpr int kTextDescription = 805;
-constexpr int kCoordinateRange = 23040;
 
 QString colorText(std::uint32_t color)
 {
@@ -45,10 +44,9 @@ TPixelDlg::TPixelDlg(QWidget* parent)
 
     FormBuilder pixel = form.group("PixelGroup", kTextPixelGroup);
     FormBuilder posRow = pixel.row();
-    posRow.label("xLbl", 0)->setText(QStringLiteral("X:"));
-    m_xEdit = posRow.spin("xEdit", -kCoordinateRange, kCoordinateRange);
-    posRow.label("yLbl", 0)->setText(QStringLiteral("Y:"));
-    m_yEdit = posRow.spin("yEdit", -kCoordinateRange, kCoordinateRange);
+    const PositionEdits position = BuildPositionEdits(*this, posRow, "xLbl", "yLbl");
+    m_xEdit = position.XEdit;
+    m_yEdit = position.YEdit;
     posRow.label("ColorLbl", kTextColor);
     m_colorEdit = posRow.edit("ColorEdit");
     m_colorEdit->setMaxLength(6);
@@ -68,16 +66,10 @@ TPixelDlg::TPixelDlg(QWidget* parent)
     tolRow.stretch();
 
     FormBuilder found = form.group("FoundGroup", kTextFoundGroup);
-    const FoundRow foundRow = BuildFoundRow(found);
-    FormBuilder timeout = form.group("TimeoutGroup", kTextTimeoutGroup);
-    const TimeoutRow timeoutRow = BuildTimeoutRow(timeout);
+    BuildFoundAndTimeoutRows(*this, form, found, kTextTimeoutGroup, kKind);
     form.stretch();
 
-    addBinding(new NumberBinding(m_xEdit, Slot::Whole(&TMacroAction::fParam1)));
-    addBinding(new NumberBinding(m_yEdit, Slot::Whole(&TMacroAction::fParam2)));
     addBinding(new NumberBinding(m_colorDifEdit, Slot::Whole(&TMacroAction::fParam4)));
-    addBinding(new FoundTargetBinding(*this, foundRow.LabelCombo, kKind));
-    addBinding(new TimeoutBinding(*this, timeoutRow, kKind, 3));
 
     connect(m_colorEdit, &QLineEdit::textChanged, this, &TPixelDlg::ColorEditChange);
     m_recTimer.setInterval(RecIntervalMs);

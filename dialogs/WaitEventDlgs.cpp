@@ -2,6 +2,7 @@
 #include "dialogs/WaitEventDlgs.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/SearchFrame.h"
 #include "model/DesktopUtils.h"
@@ -56,11 +57,7 @@ TWaitEventDlg::TWaitEventDlg(int kind, int captionTextId, QWidget* parent)
 void TWaitEventDlg::BuildGroups(FormBuilder& form, int foundTextId, int timeoutTextId)
 {
     FormBuilder found = form.group("FoundGroup", foundTextId);
-    const FoundRow foundRow = BuildFoundRow(found);
-    FormBuilder timeout = form.group("TimeoutGroup", timeoutTextId);
-    const TimeoutRow timeoutRow = BuildTimeoutRow(timeout);
-    addBinding(new FoundTargetBinding(*this, foundRow.LabelCombo, m_kind));
-    addBinding(new TimeoutBinding(*this, timeoutRow, m_kind, 3));
+    BuildFoundAndTimeoutRows(*this, form, found, timeoutTextId, m_kind);
 }
 
 void TWaitEventDlg::SaveMacroAction()
@@ -169,7 +166,7 @@ TWaitFileDlg::TWaitFileDlg(QWidget* parent)
     m_fileEdit = fileRow.rich("FileEdit", true);
     m_fileEdit->setLineWrapMode(QTextEdit::NoWrap);
     m_browseBtn = new QToolButton;
-    m_browseBtn->setIcon(m_browseBtn->style()->standardIcon(QStyle::SP_DirOpenIcon));
+    m_browseBtn->setIcon(EditorStandardIcon(m_browseBtn, QStyle::SP_DirOpenIcon));
     fileRow.add(m_browseBtn, "BrowseBtn");
     FormBuilder changeRow = form.row();
     changeRow.label("ChangeLbl", kTextWaitFileWatch);

@@ -140,10 +140,9 @@ TWindowDlg::TWindowDlg(QWidget* parent)
 
     FormBuilder found = form.group("FoundGroup", kTextFoundGroup);
     FormBuilder posRow = found.row();
-    posRow.label("Label2", 0)->setText(QStringLiteral("X:"));
-    m_xEdit = posRow.spin("xEdit", -kCoordinateRange, kCoordinateRange);
-    posRow.label("Label4", 0)->setText(QStringLiteral("Y:"));
-    m_yEdit = posRow.spin("yEdit", -kCoordinateRange, kCoordinateRange);
+    const PositionEdits position = BuildPositionEdits(*this, posRow, "Label2", "Label4");
+    m_xEdit = position.XEdit;
+    m_yEdit = position.YEdit;
     posRow.label("Label5", kTextWidth);
     m_widthEdit = posRow.spin("WidthEdit", 0, kCoordinateRange);
     posRow.label("Label6", kTextHeight);
@@ -153,20 +152,14 @@ TWindowDlg::TWindowDlg(QWidget* parent)
     m_setPosCheck = checkRow.check("SetPosCheck", kTextSetPos);
     m_setSizeCheck = checkRow.check("SetSizeCheck", kTextSetSize);
     checkRow.stretch();
-    const FoundRow foundRow = BuildFoundRow(found);
-    FormBuilder timeout = form.group("TimeoutGroup", kTextTimeoutGroup);
-    const TimeoutRow timeoutRow = BuildTimeoutRow(timeout);
+    BuildFoundAndTimeoutRows(*this, form, found, kTextTimeoutGroup, kKind);
     form.stretch();
 
-    addBinding(new NumberBinding(m_xEdit, Slot::Whole(&TMacroAction::fParam1)));
-    addBinding(new NumberBinding(m_yEdit, Slot::Whole(&TMacroAction::fParam2)));
     addBinding(new NumberBinding(m_widthEdit, Slot::Whole(&TMacroAction::fParam3)));
     addBinding(new NumberBinding(m_heightEdit, Slot::Whole(&TMacroAction::fParam4)));
     // Byte 0 and byte 1 are 0 while the box is ticked; SaveMacroAction writes the whole word.
     addBinding(new NumberBinding(m_setPosCheck, Slot::Byte(&TMacroAction::fExtraData, 0), Codec::Flag(0, 1)));
     addBinding(new NumberBinding(m_setSizeCheck, Slot::Byte(&TMacroAction::fExtraData, 1), Codec::Flag(0, 1)));
-    addBinding(new FoundTargetBinding(*this, foundRow.LabelCombo, kKind));
-    addBinding(new TimeoutBinding(*this, timeoutRow, kKind, 3));
 
     connect(m_titleCombo, &QComboBox::currentIndexChanged, this, &TWindowDlg::TitleComboChange);
     connect(m_recBtn, &QPushButton::clicked, this, &TWindowDlg::ToggleRecording);

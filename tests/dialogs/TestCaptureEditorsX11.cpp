@@ -2,8 +2,8 @@
 // The capturing editors on a real X server, with the program's real hook, blocking, pointer and screen:
 // xdotool plays the user, qv-testapp is the other program behind the editor. The OCR editors' tests run
 // through a Player on this platform, bound to the executor hooks as the main window binds them, with the
-// real Tesseract.
-#include "app/ProcessHooks.h"
+// real Tesseract. With QV_SHOT_DIR set, the screen is saved there once the SmartClick case's window has moved
+// (smartclick-moved.png).
 #include "dialogs/AIDlgs.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
@@ -11,8 +11,6 @@
 #include "dialogs/HotkeyDlg.h"
 #include "dialogs/PictureBox.h"
 #include "dialogs/RegionSelect.h"
-#include "engine/play/ConsoleHost.h"
-#include "engine/play/Player.h"
 #include "dialogs/KeyDlg.h"
 #include "dialogs/PixelDlg.h"
 #include "dialogs/SmartClickDlg.h"
@@ -27,8 +25,7 @@
 #include "model/Translate.h"
 #include "model/ui/ExHotkeyEdit.h"
 #include "model/ui/VarRichEdit.h"
-#include "platform/Platform.h"
-#include "tests/platform/X11TestApp.h"
+#include "tests/dialogs/X11EditorFixture.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/FakeDialogService.h"
 
@@ -38,7 +35,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace qv;
@@ -46,26 +42,7 @@ using namespace qv::test;
 
 namespace {
 
-/// Only reached on a failure or a very busy machine.
-constexpr int kPatience = 20000;
 constexpr int kKeyK = 40;
-
-/// The first window id xdotool finds for a process.
-QString windowOfProcess(qint64 pid)
-{
-    QProcess search;
-    search.start(u"xdotool"_qs, {u"search"_qs, u"--pid"_qs, QString::number(pid)});
-    if (!search.waitForFinished(5000))
-        return {};
-    return QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).value(0);
-}
-
-/// The editor out of qv-testapp's way, focused as its show left it.
-void placeEditor(TMacroDlg& editor)
-{
-    editor.move(0, 0);
-    QTest::qWait(100);
-}
 
 } // namespace
 
@@ -73,50 +50,35 @@ class TestCaptureEditorsX11 : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<platform::PlatformServices> m_platform;
+    X11EditorFixture m_x11;
 
 private slots:
     void initTestCase()
     {
-        if (!xdotool({u"version"_qs}))
-            QSKIP("xdotool is not installed");
-        m_platform = platform::createPlatform();
-        if (m_platform->backendName != u"x11")
-            QSKIP("no X server with XTEST and XInput2");
-        BindProcessHooks(*m_platform);
+        if (const QString why = m_x11.setUp(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
-    void cleanupTestCase()
-    {
-        UnbindProcessHooks();
-        m_platform.reset();
-    }
+    void cleanupTestCase() { m_x11.tearDown(); }
 
-    void windowEditorCapturesAWindow_data()
-    {
-        QTest::addColumn<bool>("withManager");
-        QTest::newRow("without a window manager") << false;
-        QTest::newRow("openbox") << true;
-    }
+    /// Only the window editor's managed row runs under openbox.
+    void cleanup() { m_x11.manager.stop(); }
+
+    void windowEditorCapturesAWindow_data() { X11EditorFixture::addManagerRows(); }
 
     /// "Capture", then a click on qv-testapp: its name, title and frame fill the editor.
     void windowEditorCapturesAWindow()
     {
-        QFETCH(bool, withManager);
-        WindowManager manager;
-        if (withManager) {
-            if (QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
-                QSKIP("openbox is not installed");
-            QVERIFY(manager.start(kPatience));
-        }
+        QFETCH(bool, managed);
+        QV_USE_WINDOW_MANAGER(m_x11, managed);
         const QRect client(600, 300, 400, 250);
         TestApp app({u"--frame"_qs, u"600,300,400,250"_qs, u"--title"_qs, u"Quarterly Report"_qs});
         QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
         const QPoint inside = client.center();
         // The frame as the window list reports it once the manager (if any) has framed the window.
         TOSXWindowInfo listed;
-        QTRY_VERIFY_WITH_TIMEOUT((listed = WindowAtPoint(*m_platform->windows, inside)).WndName == u"Quarterly Report"_qs
-                                     && (!withManager || listed.Bounds.height() > client.height()),
+        QTRY_VERIFY_WITH_TIMEOUT((listed = WindowAtPoint(*m_x11.platform->windows, inside)).WndName == u"Quarterly Report"_qs
+                                     && (!managed || listed.Bounds.height() > client.height()),
                                  kPatience);
         EditorHarness harness;
         QString appName, title;
@@ -124,7 +86,7 @@ private slots:
         QRect bounds;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TWindowDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             EditorHarness::click(editor, u"RecBtn"_qs);
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
             QTest::qWait(200); // the hook thread is listening
@@ -146,7 +108,7 @@ private slots:
         QCOMPARE(title, u"Quarterly Report"_qs);
         QCOMPARE(match, int(TTitleMatch::Contains));
         QCOMPARE(bounds, listed.Bounds);
-        QVERIFY(withManager ? bounds.contains(client) : bounds == client);
+        QVERIFY(managed ? bounds.contains(client) : bounds == client);
         QCOMPARE(action->fText, appName + u"|*Quarterly Report*|"_qs);
     }
 
@@ -162,7 +124,7 @@ private slots:
     {
         QFETCH(int, kind);
         ConsoleHost host([](const QString&) {});
-        Player player(*m_platform, host);
+        Player player(*m_x11.platform, host);
         TMacroFile document;
         SetCurrentMacro(&document);
         OnExecFindText = [&player](TMacroAction* act, int& n, bool noWait, const TSearchResultProc& done) {
@@ -181,7 +143,7 @@ private slots:
             previousFlash(r, c, std::move(h));
         };
         // "Save As" on white, where the editor does not cover it; Tesseract reads nothing on the black root.
-        const QRect desktop = GetDesktopRect(*m_platform->displays);
+        const QRect desktop = GetDesktopRect(*m_x11.platform->displays);
         TestApp app({u"--frame"_qs, QStringLiteral("0,0,%1,%2").arg(desktop.width()).arg(desktop.height()), u"--font"_qs,
                      u"DejaVu Sans,16"_qs, u"--text"_qs, u"120,120,Save As"_qs});
         QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
@@ -228,7 +190,7 @@ private slots:
         QString selected;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TKeyDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             QTRY_VERIFY_WITH_TIMEOUT(dlg.KeyCombo()->hasFocus() && dlg.Recording(), kPatience);
             QVERIFY(xdotool({u"key"_qs, u"F5"_qs}));
             QTRY_COMPARE_WITH_TIMEOUT(dlg.KeyCombo()->currentText(), u"F5"_qs, kPatience);
@@ -259,7 +221,7 @@ private slots:
         QString shown;
         harness.script([&](TMacroDlg& editor) {
             auto* field = editor.findChild<TExHotkeyEditFMX*>(u"KeyEdit"_qs);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus() && editor.Recording(), kPatience);
             QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+k"_qs}));
             QTRY_COMPARE_WITH_TIMEOUT(field->Hotkey(), TExShortcut(ExShortcut::Control | ExShortcut::Shift | kKeyK),
@@ -291,7 +253,7 @@ private slots:
         QString frozen, later;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TPixelDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             auto* colour = dlg.findChild<QLineEdit*>(u"ColorEdit"_qs);
             auto* x = dlg.findChild<QSpinBox*>(u"xEdit"_qs);
             const QPoint orange = origin + QPoint(100, 150);
@@ -331,7 +293,7 @@ private slots:
         const QString window = windowOfProcess(app.processId());
         QVERIFY(!window.isEmpty());
         ConsoleHost host([](const QString&) {});
-        Player player(*m_platform, host);
+        Player player(*m_x11.platform, host);
         OnExecFindImage = [&player](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
             return player.ExecuteFindImage(act, n, grey, noWait, done);
         };
@@ -349,19 +311,12 @@ private slots:
         };
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TFindPicDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             const QPoint from = origin + QPoint(100, 100);
             const QPoint to = origin + QPoint(160, 150);
             EditorHarness::click(editor, u"CaptureImgBtn"_qs);
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().IsRecordingDesktop(), kPatience);
-            QTest::qWait(400);
-            QVERIFY(xdotool({u"mousemove"_qs, QString::number(from.x()), QString::number(from.y())}));
-            QTest::qWait(150);
-            QVERIFY(xdotool({u"mousedown"_qs, u"1"_qs}));
-            QTest::qWait(100);
-            QVERIFY(xdotool({u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())}));
-            QTest::qWait(150);
-            QVERIFY(xdotool({u"mouseup"_qs, u"1"_qs}));
+            QVERIFY(dragFromTo(from, to));
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Source().HasImage(), kPatience);
             cut = dlg.Source().SelectedImage();
             QTRY_VERIFY_WITH_TIMEOUT(!editor.isMinimized(), kPatience);
@@ -415,17 +370,10 @@ private slots:
         QRect shown;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TOAIPicDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             EditorHarness::click(editor, u"RegionBtn"_qs);
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().IsRecordingDesktop(), kPatience);
-            QTest::qWait(400);
-            QVERIFY(xdotool({u"mousemove"_qs, QString::number(from.x()), QString::number(from.y())}));
-            QTest::qWait(150);
-            QVERIFY(xdotool({u"mousedown"_qs, u"1"_qs}));
-            QTest::qWait(100);
-            QVERIFY(xdotool({u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())}));
-            QTest::qWait(150);
-            QVERIFY(xdotool({u"mouseup"_qs, u"1"_qs}));
+            QVERIFY(dragFromTo(from, to));
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().SearchRect().width() > 0, kPatience);
             shown = dlg.Region().SearchRect();
             QTRY_VERIFY_WITH_TIMEOUT(!editor.isMinimized(), kPatience);
@@ -456,19 +404,12 @@ private slots:
         EditorHarness harness;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TOAIEditPicDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             const QPoint from = origin + QPoint(100, 100);
             const QPoint to = origin + QPoint(160, 150);
             EditorHarness::click(editor, u"CaptureImgBtn"_qs);
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Region().IsRecordingDesktop(), kPatience);
-            QTest::qWait(400);
-            QVERIFY(xdotool({u"mousemove"_qs, QString::number(from.x()), QString::number(from.y())}));
-            QTest::qWait(150);
-            QVERIFY(xdotool({u"mousedown"_qs, u"1"_qs}));
-            QTest::qWait(100);
-            QVERIFY(xdotool({u"mousemove"_qs, QString::number(to.x()), QString::number(to.y())}));
-            QTest::qWait(150);
-            QVERIFY(xdotool({u"mouseup"_qs, u"1"_qs}));
+            QVERIFY(dragFromTo(from, to));
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Source().HasImage(), kPatience);
             QTRY_VERIFY_WITH_TIMEOUT(!editor.isMinimized(), kPatience);
             QTest::qWait(500);
@@ -498,7 +439,7 @@ private slots:
         bool captured = false;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TSmartClickDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
             QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y())}));
             QTest::qWait(300);
@@ -520,6 +461,92 @@ private slots:
         QVERIFY(pressesBefore <= 1);
     }
 
+    /// A click between two patches of qv-testapp cuts the area round it; after the window moved, Test finds
+    /// the area at its new place and says so.
+    void smartClickTestFindsItAfterTheWindowMoved()
+    {
+        // Colours no other case paints, so the pixels read back are this window's and not an earlier one's.
+        const QColor violet(0x8a, 0x2b, 0xe2), green(0x2b, 0xe2, 0x8a);
+        TestApp app({u"--frame"_qs, u"700,500,400,300"_qs, u"--colour"_qs, u"0,0,400,300,#f0f0f0"_qs,
+                     u"--colour"_qs, u"40,40,40,40,"_qs + violet.name(), u"--colour"_qs,
+                     u"80,40,40,40,"_qs + green.name(), u"--colour"_qs, u"40,80,80,20,#e28a2b"_qs});
+        const QJsonObject ready = app.waitFor(u"ready"_qs);
+        QVERIFY(!ready.isEmpty());
+        const QPoint origin(ready[u"x"].toInt(), ready[u"y"].toInt());
+        const QString window = windowOfProcess(app.processId());
+        QVERIFY(!window.isEmpty());
+        const QPoint shift(150, 50);
+        const QPoint target = origin + QPoint(80, 60); // where the two patches meet
+        ConsoleHost host([](const QString&) {});
+        Player player(*m_x11.platform, host);
+        OnExecFindImage = [&player](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
+            return player.ExecuteFindImage(act, n, grey, noWait, done);
+        };
+        TEditorContext& context = EditorContext();
+        const auto previousFlash = context.ShowRegionFlash;
+        const auto previousBlock = context.SetHookBlockMouseKeys;
+        QRect flashed;
+        bool swallowing = false;
+        context.ShowRegionFlash = [&](const QRect& r, std::uint32_t colour, std::function<void()> hidden) {
+            flashed = r;
+            previousFlash(r, colour, std::move(hidden));
+        };
+        context.SetHookBlockMouseKeys = [&](bool on) {
+            swallowing = on;
+            previousBlock(on);
+        };
+        const auto colourAt = [&context](const QPoint& p) { return QColor::fromRgb(context.ScreenPixelColor(p.x(), p.y())); };
+        EditorHarness harness;
+        bool captured = false;
+        QString testText;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TSmartClickDlg&>(editor);
+            QVERIFY(m_x11.placeEditor(editor));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
+            // The hook has seen the pointer over qv-testapp once the editor swallows the buttons there.
+            // The hook has seen the pointer over qv-testapp once the editor swallows the buttons there; the
+            // pointer nudges until then, in case the hook was not listening yet at the first move.
+            int polls = 0;
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    if (!swallowing && polls++ % 10 == 0)
+                        moveTo(target + QPoint(polls / 10 % 2, 0));
+                    return swallowing;
+                },
+                kPatience));
+            QVERIFY(moveTo(target));
+            QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.HasImage() || dlg.StatusIcon() == TStatusImage::Warning, kPatience);
+            captured = dlg.HasImage();
+            QVERIFY2(captured, qPrintable(app.report(u"a click area"_qs)));
+
+            // The patches at the new place, and the old place bare: the server shows the moved window.
+            QVERIFY(xdotool({u"windowmove"_qs, window, num(origin.x() + shift.x()), num(origin.y() + shift.y())}));
+            QTRY_VERIFY_WITH_TIMEOUT(colourAt(target + shift - QPoint(20, 0)) == violet
+                                         && colourAt(target + shift + QPoint(20, 0)) == green
+                                         && colourAt(target - QPoint(20, 0)) != violet,
+                                     kPatience);
+            if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u"/smartclick-moved.png"_qs);
+            EditorHarness::click(editor, u"TestBtn"_qs);
+            auto* result = editor.findChild<QLabel*>(u"TestResLbl"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.Testing() && result->isVisibleTo(&editor), kPatience);
+            testText = result->text();
+            QTRY_VERIFY_WITH_TIMEOUT(!editor.isMinimized(), kPatience);
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(18, multi, false);
+        OnExecFindImage = nullptr;
+        context.ShowRegionFlash = previousFlash;
+        context.SetHookBlockMouseKeys = previousBlock;
+        QVERIFY(!action);
+        QVERIFY(captured);
+        QCOMPARE(testText, UiText(113));
+        QVERIFY2(flashed.contains(target + shift) && !flashed.contains(target),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(flashed.x()).arg(flashed.y()).arg(flashed.width()).arg(flashed.height())));
+    }
+
     /// Escape with qv-testapp in front closes the idle editor as cancelled.
     void smartClickEscapeClosesIdle()
     {
@@ -533,7 +560,7 @@ private slots:
         const QPoint line = app.widgetPos(u"line"_qs) + QPoint(20, 10);
         EditorHarness harness;
         harness.script([&](TMacroDlg& editor) {
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             QVERIFY(!editor.Recording());
             QVERIFY(xdotool({u"mousemove"_qs, QString::number(line.x()), QString::number(line.y()), u"click"_qs, u"1"_qs}));
             QTest::qWait(300);

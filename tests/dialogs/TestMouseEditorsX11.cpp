@@ -2,7 +2,6 @@
 // The mouse editors and the region selection on a real X server, bare and under openbox, with the program's
 // real hook, pointer, overlays and window list: xdotool plays the user, qv-testapp is the other program.
 // With QV_SHOT_DIR set, the screen is saved there mid-drag (overlay-mid-drag.png).
-#include "app/ProcessHooks.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/GetImageDlg.h"
@@ -10,15 +9,13 @@
 #include "dialogs/MouseMoveDlg.h"
 #include "engine/ui/OverlayForms.h"
 #include "model/MacroActions.h"
-#include "platform/Platform.h"
-#include "tests/platform/X11TestApp.h"
+#include "tests/dialogs/X11EditorFixture.h"
 #include "tests/support/EditorHarness.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 #include <QToolButton>
 
@@ -26,18 +23,6 @@ using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-constexpr int kPatience = 20000;
-
-QString num(int v)
-{
-    return QString::number(v);
-}
-
-bool moveTo(const QPoint& p)
-{
-    return xdotool({u"mousemove"_qs, num(p.x()), num(p.y())});
-}
 
 template <typename Form>
 int liveForms()
@@ -58,38 +43,13 @@ Form* visibleForm()
     return nullptr;
 }
 
-/// The editor at the top left, out of qv-testapp's way.
-void placeEditor(TMacroDlg& editor)
-{
-    editor.move(0, 0);
-    QTest::qWait(150);
-}
-
 } // namespace
 
 class TestMouseEditorsX11 : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<platform::PlatformServices> m_platform;
-    WindowManager m_manager;
-
-    void withManager(bool managed)
-    {
-        if (managed && QStandardPaths::findExecutable(u"openbox"_qs).isEmpty())
-            QSKIP("openbox is not installed");
-        if (managed)
-            QVERIFY(m_manager.start(kPatience));
-        else
-            m_manager.stop();
-    }
-
-    static void addManagerRows()
-    {
-        QTest::addColumn<bool>("managed");
-        QTest::newRow("bare") << false;
-        QTest::newRow("openbox") << true;
-    }
+    X11EditorFixture m_x11;
 
     /// qv-testapp at (500, 300), 400 × 300; its origin on the screen.
     QPoint startApp(TestApp& app)
@@ -101,29 +61,20 @@ class TestMouseEditorsX11 : public QObject
 private slots:
     void initTestCase()
     {
-        if (!xdotool({u"version"_qs}))
-            QSKIP("xdotool is not installed");
-        m_platform = platform::createPlatform();
-        if (m_platform->backendName != u"x11")
-            QSKIP("no X server with XTEST and XInput2");
-        BindProcessHooks(*m_platform);
+        if (const QString why = m_x11.setUp(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
-    void cleanupTestCase()
-    {
-        m_manager.stop();
-        UnbindProcessHooks();
-        m_platform.reset();
-    }
+    void cleanupTestCase() { m_x11.tearDown(); }
 
-    void clickEditorCaptures_data() { addManagerRows(); }
+    void clickEditorCaptures_data() { X11EditorFixture::addManagerRows(); }
 
     /// A click on qv-testapp fills the position and the button; two quick clicks make a double click; a
     /// click on the editor itself changes nothing.
     void clickEditorCaptures()
     {
         QFETCH(bool, managed);
-        withManager(managed);
+        QV_USE_WINDOW_MANAGER(m_x11, managed);
         TestApp app({u"--frame"_qs, u"500,300,400,300"_qs});
         const QPoint origin = startApp(app);
         QVERIFY(origin.x() >= 0);
@@ -132,7 +83,7 @@ private slots:
         QPoint firstAt;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TMouseBtnDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
             const QPoint p = origin + QPoint(120, 80);
             QVERIFY(moveTo(p));
@@ -166,20 +117,20 @@ private slots:
         QCOMPARE(action->Param1(), 0);
     }
 
-    void moveAndWheelCapture_data() { addManagerRows(); }
+    void moveAndWheelCapture_data() { X11EditorFixture::addManagerRows(); }
 
     /// Two clicks set the move's start and end; three wheel steps down count 3.
     void moveAndWheelCapture()
     {
         QFETCH(bool, managed);
-        withManager(managed);
+        QV_USE_WINDOW_MANAGER(m_x11, managed);
         TestApp app({u"--frame"_qs, u"500,300,400,300"_qs});
         const QPoint origin = startApp(app);
         QVERIFY(origin.x() >= 0);
         EditorHarness harness;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TMouseMoveDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
             QVERIFY(moveTo(origin + QPoint(50, 60)));
             QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
@@ -197,7 +148,7 @@ private slots:
 
         int count = 0;
         harness.script([&](TMacroDlg& editor) {
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             QTRY_VERIFY_WITH_TIMEOUT(editor.Recording(), kPatience);
             QVERIFY(moveTo(origin + QPoint(200, 150)));
             for (int i = 0; i < 3; ++i)
@@ -213,14 +164,14 @@ private slots:
         QVERIFY(wheel->Param2() < 0);
     }
 
-    void regionDrag_data() { addManagerRows(); }
+    void regionDrag_data() { X11EditorFixture::addManagerRows(); }
 
     /// "Define", then a drag over qv-testapp stores the rectangle; "Show region" flashes it; Escape in a
     /// second drag leaves no overlay.
     void regionDrag()
     {
         QFETCH(bool, managed);
-        withManager(managed);
+        QV_USE_WINDOW_MANAGER(m_x11, managed);
         TestApp app({u"--frame"_qs, u"500,300,400,300"_qs});
         const QPoint origin = startApp(app);
         QVERIFY(origin.x() >= 0);
@@ -229,7 +180,7 @@ private slots:
         int overlaysMidDrag = 0, overlaysAfterEscape = -1;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TGetImageDlg&>(editor);
-            placeEditor(editor);
+            QVERIFY(m_x11.placeEditor(editor));
             dlg.findChild<QComboBox*>(u"WhereCombo"_qs)->setCurrentIndex(1);
             const QPoint from = origin + QPoint(40, 30), to = origin + QPoint(240, 180);
             QVERIFY(moveTo(from));

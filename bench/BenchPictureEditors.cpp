@@ -8,7 +8,8 @@
 // - the SmartClick editor's cut with click-through at a point against smart recording's cut of the same
 //   screen and point. The editor waits on real timers (the parked pointer's 300 ms, the 10 ms before the
 //   click is handed on); those waits are measured and reported apart, and "work" is the cut less them.
-//   Smart recording's waits run on the fake clock and cost nothing.
+//   Smart recording's waits, on the fake clock, are made real idle waits of the same length and taken off
+//   its time alike, so both take the picture after the same pause.
 //
 // The screen is a rendered window picture with a noise icon near its bottom-right corner.
 #include "app/ProcessHooks.h"
@@ -30,6 +31,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -184,7 +186,10 @@ QPoint cutPoint(int which)
     return which == 0 ? iconPlace() + QPoint(20, 20) : QPoint(300, 200);
 }
 
-/// Smart recording's cut of a click at P: the click is recorded outside the timing, the cut is timed.
+/// Smart recording's cut of a click at P, timed less its waits; the click is recorded outside the timing.
+/// Its waits run on the fake clock, so each is made a real idle wait of the same length, as on a desktop (the
+/// picture is then taken after the same pause as the editor's): the parked pointer's 300 ms and the 10 ms
+/// before the pointer goes back.
 double recordingCut(Recorder& rec, platform::FakePlatform& fake, const QPoint& p, QSize& cut)
 {
     auto& clock = fake.fakeClock();
@@ -198,8 +203,16 @@ double recordingCut(Recorder& rec, platform::FakePlatform& fake, const QPoint& p
     TMacroAction* click = rec.LastAction;
     QElapsedTimer wall;
     wall.start();
+    int64_t waited = 0;
+    const auto idle = [&wall, &waited](int ms) {
+        const int64_t from = wall.nsecsElapsed();
+        QThread::msleep(ms);
+        waited += wall.nsecsElapsed() - from;
+    };
+    clock.callAfter(1, [&idle] { idle(300); });   // inside the 300 ms settle
+    clock.callAfter(305, [&idle] { idle(10); });  // inside the 10 ms before the pointer goes back
     rec.SmartRecTimerTimer();
-    const double ms = double(wall.nsecsElapsed()) / 1e6;
+    const double ms = double(wall.nsecsElapsed() - waited) / 1e6;
     cut = click != nullptr && click->ActionType() == 18 ? click->ImageData().size() : QSize();
     clock.advance(2000);
     rec.ProcessTimers();
@@ -208,7 +221,8 @@ double recordingCut(Recorder& rec, platform::FakePlatform& fake, const QPoint& p
 
 /// Each iteration: the SmartClick editor's cut with click-through at the point, then smart recording's cut
 /// of the same screen and point. The editor's two timer waits are timed between the steps that start and end
-/// them and taken off its wall time. Counters: means in milliseconds and the ratio of the works.
+/// them and taken off its wall time. Counters: means in milliseconds (recording_ms less its waits) and the
+/// ratio of the works.
 void BM_SmartClickCutBesideRecording(benchmark::State& state)
 {
     World& w = world();
@@ -286,7 +300,7 @@ void BM_SmartClickCutBesideRecording(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_AutoFindBesideTries)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AutoFindBesideTries)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Argument: the cut point (0 in the noise icon, 1 on the window's list).
 BENCHMARK(BM_SmartClickCutBesideRecording)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -17,6 +17,7 @@
 #include "app/BuildInfo.h"
 #include "app/FileCommands.h"
 #include "app/FindReplace.h"
+#include "app/VarsViewDlg.h"
 #include "app/HintPanel.h"
 #include "app/ListHeaderSearch.h"
 #include "app/MainActionList.h"
@@ -403,6 +404,7 @@ void TqvMainFMX::DelayTimerTimer()
     }
     LogStartupMessage(QStringLiteral("checking for updates"));
     RunUpdateSchedule();
+    RestoreVarsView();
     StartupDone = true;
 }
 
@@ -520,6 +522,7 @@ void TqvMainFMX::FormDestroy()
     m_updateChecker.reset();
     SendLxbExitSignal();
     MacEventManager.reset();
+    DestroyVarsView();
     SaveSettings();
     // The hook's callback points into the recorder: it goes before the services and the recorder do.
     RemoveInputHook();
@@ -690,6 +693,7 @@ void TqvMainFMX::ClearDocument()
     word &= std::uint16_t(~((1u << 1) | (1u << 2) | (0x1Fu << 10) | (1u << 7)));
     m_document->SetCmdExtraData(word);
     fCurrentFileName.clear();
+    ClearVariables();
     if (m_undoEngine != nullptr)
         m_undoEngine->Clear();
     fModified = false;

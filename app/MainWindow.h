@@ -68,6 +68,7 @@ class THintPanel;
 class THotkeyHelper;
 class TFileCommands;
 class TFindRepDlg;
+class TVarsViewDlg;
 class TFindReplace;
 class TListHeaderSearch;
 class TEventParamManager;
@@ -443,6 +444,10 @@ public:
     /// The Variable Explorer's flag; DebugToggleAct and ShowVarsBtn follow.
     [[nodiscard]] bool ShowVariables() const;
     void SetShowVariables(bool Value);
+    /// The Variable Explorer; null until it was first shown.
+    [[nodiscard]] TVarsViewDlg* varsView() const { return m_varsView.get(); }
+    /// Empties the variable store; the Explorer, when it exists, is emptied with it in one update.
+    void ClearVariables();
     /// The line-number column; LineNumToggleAct and ShowLNBtn follow, the columns are re-fitted and the header
     /// controls laid out again (LayoutHeaderControls).
     [[nodiscard]] bool ShowLineNumbers() const;
@@ -791,6 +796,18 @@ protected:
     virtual void ShowExportHint() {}
 
 private:
+    // ---- The Variable Explorer ----
+    /// The Explorer's part of SetShowVariables: created on the first showing (not while initializing), its
+    /// three events bound, then hidden with its options kept, or translated, given the kept options, placed
+    /// beside the window and shown.
+    void ShowVarsView(bool Value);
+    /// The deferred start-up's steps: translated, reopened when it was open at the last exit, options given.
+    void RestoreVarsView();
+    /// Copies the Explorer's preview-last, word-wrap and stay-on-top options into the window's settings.
+    void KeepVarsViewOptions();
+    /// Before the settings are saved at destruction: the Explorer goes and hands its options over.
+    void DestroyVarsView();
+
     void FormCreate();
     void FormClose();
     void FormDestroy();
@@ -926,6 +943,7 @@ private:
     TFindRepDlg* m_findRepDlg = nullptr;
     std::unique_ptr<TListHeaderSearch> m_headerSearch;
     std::unique_ptr<TEventParamManager> MacEventManager;
+    std::unique_ptr<TVarsViewDlg> m_varsView;
 };
 
 } // namespace qv

@@ -121,8 +121,8 @@ void TqvMainFMX::CreateLayout()
     QAction* overlays = command("OverlayToggleAct", QStringLiteral("Screen overlays"), true,
                                 &TqvMainFMX::OverlayToggleActExecute);
     QAction* variables = Command(TCommand::DebugToggle);
-    // Stays disabled while the program has no Variable Explorer (the play button's Control+Alt falls through).
     variables->setCheckable(true);
+    variables->setEnabled(true);
     connect(variables, &QAction::triggered, this, [this] { RunCommand([this] { DebugToggleActExecute(); }); });
     QAction* about = command("AboutAct", UiText(418), false, &TqvMainFMX::AboutActExecute);
     m_updateAct = command("UpdateAct", UiText(416), false, &TqvMainFMX::UpdateActExecute);

@@ -9,6 +9,7 @@
 #include "app/FileCommands.h"
 #include "app/MainActionList.h"
 #include "app/Theme.h"
+#include "app/VarsViewDlg.h"
 #include "engine/play/MousePath.h"
 #include "engine/play/Player.h"
 #include "engine/ui/FormHelpers.h"
@@ -155,9 +156,9 @@ bool TqvMainFMX::ShowVariables() const
 
 void TqvMainFMX::SetShowVariables(bool Value)
 {
-    // The Variable Explorer follows once it exists; until then only the flag and its two controls.
     m_settings.ShowVariables = Value;
     reflect(this, "DebugToggleAct", "ShowVarsBtn", Value);
+    ShowVarsView(Value);
 }
 
 bool TqvMainFMX::ShowLineNumbers() const
@@ -330,6 +331,8 @@ void TqvMainFMX::TranslateUI(bool DefLang)
     }
     if (TranslateRunDialogs)
         TranslateRunDialogs();
+    if (m_varsView != nullptr)
+        m_varsView->Translate();
 }
 
 } // namespace qv

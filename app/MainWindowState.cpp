@@ -9,6 +9,7 @@
 #include "app/HintPanel.h"
 #include "app/MainActionList.h"
 #include "app/TrayIcon.h"
+#include "app/VarsViewDlg.h"
 #include "app/WebLinks.h"
 #include "dialogs/EditorRegistry.h"
 #include "engine/input/HookClient.h"
@@ -185,7 +186,8 @@ void TqvMainFMX::SetPlaying(bool playing)
 
 void TqvMainFMX::SetPaused(bool paused)
 {
-    (void)paused;
+    if (m_varsView != nullptr)
+        m_varsView->SetCanEditVars(paused);
     UpdatePlayButton();
     m_recorder->MouseMovesBeforePause = 0;
     UpdateHotkeyRegistration();

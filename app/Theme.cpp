@@ -4,6 +4,7 @@
 #include "model/DesktopUtils.h"
 #include "model/Log.h"
 #include "model/ui/ExHotkeyEdit.h"
+#include "model/ui/VarRichEdit.h"
 #include "platform/Workspace.h"
 
 #include <QApplication>
@@ -131,6 +132,9 @@ void TTheme::LoadResources()
     // Every hot-key field paints its shortcut and its prompt in the theme's text colours.
     SetHotkeyEditTextColor(rgba(ThemePalette(ThemeTextColor)));
     SetHotkeyEditPromptColor(rgba(ThemePalette(ThemeMutedTextColor)));
+    // The variable labels of the rich-text fields and the variable preview.
+    SetVarLabelColor(rgba(ThemePalette(ThemeVarLabelColor)));
+    SetVarLabelSelectedColor(rgba(ThemePalette(ThemeVarLabelBackColor)));
     ButtonImages.clear();
     AddIcon(ButtonImages, u"RIBBON_ICON_39"_qs, false, dark);
     AddIcon(ButtonImages, u"RIBBON_ICON_38"_qs, false, dark);

@@ -143,7 +143,11 @@ int TVarListModel::columnCount(const QModelIndex& parent) const
 
 QVariant TVarListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
+        return {};
+    if (role == Qt::ToolTipRole)
+        return index.row() == m_hintRow ? QVariant(Cell(index.column(), index.row())) : QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return Cell(index.column(), index.row());
 }
@@ -749,15 +753,17 @@ void TVarsViewDlg::VarListMouseMove(const QPoint& Pos)
 {
     const QModelIndex index = VarList->indexAt(Pos);
     if (!index.isValid()) {
-        VarList->viewport()->setToolTip(QString());
+        VarModel->SetHintRow(-1);
         QToolTip::hideText();
         LastHintRow = -1;
         return;
     }
-    if (index.row() == LastHintRow)
-        VarList->viewport()->setToolTip(VarModel->Cell(index.column(), index.row()));
-    else
+    if (index.row() == LastHintRow) {
+        VarModel->SetHintRow(index.row());
+    } else {
+        VarModel->SetHintRow(-1);
         QToolTip::hideText();
+    }
     LastHintRow = index.row();
 }
 

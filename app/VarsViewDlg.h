@@ -88,6 +88,9 @@ public:
     void SetEditing(bool Value) { m_editing = Value; }
     [[nodiscard]] bool Editing() const { return m_editing; }
     void SetHeaderTexts(const QString& Name, const QString& Value);
+    /// The row whose cells give their text as hint; -1: none.
+    void SetHintRow(int Row) { m_hintRow = Row; }
+    [[nodiscard]] int HintRow() const { return m_hintRow; }
 
     std::function<void(int Row, const QString& Text)> EditingDone;
 
@@ -95,6 +98,7 @@ private:
     std::vector<std::array<QString, 2>> m_rows;
     std::array<QString, 2> m_header;
     bool m_editing = false;
+    int m_hintRow = -1;
 };
 
 /// The grid's header: draws the sort arrow on the column the list is sorted by.
@@ -195,6 +199,8 @@ public:
     void VarListSelectCell(int Col, int Row);
     void VarListCellDblClick(int Col, int Row);
     void VarListResized();
+    /// A pointer move over the grid at Pos (viewport coordinates): the hint shows from the second move in a row.
+    void VarListMouseMove(const QPoint& Pos);
 
     // Controls, named as the form names them.
     QTableView* VarList = nullptr;
@@ -235,7 +241,6 @@ private:
     int SearchVarRow(int Lo, int Hi, const QString& Key, bool& Existing) const;
     void RemoveVarRow(const QString& Name);
     void ShowPreview(int Row);
-    void VarListMouseMove(const QPoint& Pos);
     void attachKeyNotify(bool Attach);
     [[nodiscard]] int currentRow() const;
     [[nodiscard]] int currentCol() const;

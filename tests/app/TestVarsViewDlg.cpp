@@ -341,6 +341,27 @@ private slots:
         QCOMPARE(e.dlg.frameGeometry().height(), main.height());
     }
 
+    void hintFromTheSecondMoveInARow()
+    {
+        Explorer e;
+        e.store().SetVariable(u"a"_s, u"first"_s);
+        e.store().SetVariable(u"b"_s, u"second"_s);
+        e.dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e.dlg));
+        const auto at = [&e](int row) { return e.dlg.VarList->visualRect(e.dlg.VarModel->index(row, 1)).center(); };
+        const auto hint = [&e](int row) { return e.dlg.VarModel->index(row, 1).data(Qt::ToolTipRole).toString(); };
+        e.dlg.VarListMouseMove(at(0));
+        QCOMPARE(hint(0), QString());
+        e.dlg.VarListMouseMove(at(0));
+        QCOMPARE(hint(0), u"first"_s);
+        e.dlg.VarListMouseMove(at(1)); // another row: nothing until the next move there
+        QCOMPARE(hint(1), QString());
+        e.dlg.VarListMouseMove(at(1));
+        QCOMPARE(hint(1), u"second"_s);
+        e.dlg.VarListMouseMove(QPoint(5, e.dlg.VarList->viewport()->height() - 2)); // below the rows
+        QCOMPARE(e.dlg.VarModel->HintRow(), -1);
+    }
+
     void sortArrowPointsBySortDirection()
     {
         const QRect section(0, 0, 100, 24);

@@ -613,13 +613,15 @@ private slots:
                                               << int(ssCtrl);
         QTest::newRow("Option: selection") << int(Qt::LeftButton) << alt << QStringList{} << QList<int>{1}
                                            << int(ssAlt);
-        QTest::newRow("Control+Option without variables: selection") << int(Qt::LeftButton) << (ctrl | alt)
-                                                                      << QStringList{} << QList<int>{1}
-                                                                      << int(ssAlt);
+        QTest::newRow("Control+Option: the Variable Explorer")
+            << int(Qt::LeftButton) << (ctrl | alt) << QStringList{} << QList<int>{} << 0;
+        QTest::newRow("Control+Option, variables disabled: selection")
+            << int(Qt::LeftButton) << (ctrl | alt) << QStringList{u"DebugToggleAct"_qs} << QList<int>{1} << int(ssAlt);
         QTest::newRow("Shift, from position disabled: Play") << int(Qt::LeftButton) << shift
                                                              << QStringList{u"PlayPosAct"_qs} << QList<int>{0, 1, 2} << 0;
         QTest::newRow("Control+Option, selection disabled: to position")
-            << int(Qt::LeftButton) << (ctrl | alt) << QStringList{u"PlaySelAct"_qs} << QList<int>{0, 1} << int(ssCtrl);
+            << int(Qt::LeftButton) << (ctrl | alt) << QStringList{u"DebugToggleAct"_qs, u"PlaySelAct"_qs} << QList<int>{0, 1}
+            << int(ssCtrl);
         QTest::newRow("right button: the menu") << int(Qt::RightButton) << 0 << QStringList{} << QList<int>{} << 0;
     }
     void playButton()
@@ -647,6 +649,9 @@ private slots:
         QCOMPARE(f.pressedKeys(), played);
         if (!played.isEmpty())
             QCOMPARE(seenIgnoreState, ignoreState);
+        const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(f.window->ShowVariables(),
+                 (modifiers & ctrlAlt) == ctrlAlt && !disabled.contains(u"DebugToggleAct"_qs));
         QCOMPARE(int(f.window->recorder().IgnoreState), 0);
         if (button == Qt::RightButton) {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

@@ -15,6 +15,7 @@
 #include "platform/Permissions.h"
 #include "platform/Power.h"
 #include "platform/ScreenCapture.h"
+#include "platform/Scheduler.h"
 #include "platform/Windows.h"
 #include "platform/Workspace.h"
 
@@ -51,6 +52,7 @@ struct PlatformServices {
     std::unique_ptr<ISiblingLink> siblingLink;
     std::unique_ptr<IAppearance> appearance;
     std::unique_ptr<IStartupEvents> startupEvents;
+    std::unique_ptr<IScheduler> scheduler;
 };
 
 /// Chooses the X11 backend when Qt runs on "xcb" and the server offers XTEST and XInput2, otherwise the null

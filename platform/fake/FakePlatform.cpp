@@ -682,6 +682,7 @@ std::unique_ptr<FakePlatform> createFakePlatform()
     p->siblingLink = std::make_unique<FakeSiblingLink>();
     p->appearance = std::make_unique<FakeAppearance>();
     p->startupEvents = std::make_unique<FakeStartupEvents>();
+    p->scheduler = std::make_unique<FakeScheduler>();
     return p;
 }
 

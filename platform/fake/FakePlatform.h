@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "platform/fake/FakeDesktopServices.h"
+#include "platform/fake/FakeScheduler.h"
 
 #include <QColor>
 #include <QStringList>
@@ -420,6 +421,7 @@ struct FakePlatform : PlatformServices {
     FakeSiblingLink& fakeSiblingLink() { return static_cast<FakeSiblingLink&>(*siblingLink); }
     FakeAppearance& fakeAppearance() { return static_cast<FakeAppearance&>(*appearance); }
     FakeStartupEvents& fakeStartupEvents() { return static_cast<FakeStartupEvents&>(*startupEvents); }
+    FakeScheduler& fakeScheduler() { return static_cast<FakeScheduler&>(*scheduler); }
 
 private:
     FakeDisplays& fakeDisplaysStorage();

@@ -3,6 +3,7 @@
 // and no start-up channel exists.
 #pragma once
 
+#include "platform/Scheduler.h"
 #include "platform/Workspace.h"
 
 namespace qv::platform {
@@ -29,6 +30,16 @@ class NullAppearance final : public IAppearance
 public:
     bool isLight() override { return true; }
     void setChangedHandler(std::function<void(bool)>) override {}
+};
+
+/// No scheduler: nothing is installed, nothing exists.
+class NullScheduler final : public IScheduler
+{
+public:
+    bool exists(const QString&) override { return false; }
+    bool install(const TScheduleRequest&) override { return false; }
+    bool remove(const QString&) override { return true; }
+    [[nodiscard]] QString lastError() const override { return QStringLiteral("no scheduler in this session"); }
 };
 
 class NullStartupEvents final : public IStartupEvents

@@ -41,6 +41,7 @@ std::unique_ptr<PlatformServices> createNullPlatform()
     services->siblingLink = std::make_unique<NullSiblingLink>();
     services->appearance = std::make_unique<NullAppearance>();
     services->startupEvents = std::make_unique<NullStartupEvents>();
+    services->scheduler = std::make_unique<NullScheduler>();
     return services;
 }
 

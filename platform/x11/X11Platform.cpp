@@ -4,6 +4,7 @@
 #include "platform/dbus/FreedesktopNotifier.h"
 #include "platform/dbus/LogindPower.h"
 #include "platform/desktop/DesktopServices.h"
+#include "platform/systemd/SystemdScheduler.h"
 #include "platform/system/SystemServices.h"
 #include "platform/x11/X11Parts.h"
 
@@ -35,6 +36,7 @@ std::unique_ptr<X11PlatformServices> createX11Platform()
     services->screenCapture = makeX11ScreenCapture();
     services->notifier = makeFreedesktopNotifier(QDBusConnection::sessionBus());
     services->power = makeLogindPower(QDBusConnection::systemBus());
+    services->scheduler = std::make_unique<SystemdUserScheduler>();
     return services;
 }
 

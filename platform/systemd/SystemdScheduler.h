@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Schedules as systemd user units: "<unit>.service" runs the program once; "<unit>.timer" starts it at the
+// schedule's times; a login schedule is the service alone, wanted by default.target and restarted after a
+// failure. Files live in the user's unit folder and are written through QSaveFile; the service manager is
+// driven with `systemctl --user` and an argument list, never a shell.
+//
+// The desktop: a run the manager starts needs DISPLAY and XAUTHORITY. Installing imports the two variables of
+// this process into the manager when it lacks them (`systemctl --user import-environment`), and a login run
+// is ordered after graphical-session.target (ordering only: nothing waits where there is no such target).
+#pragma once
+
+#include "platform/Scheduler.h"
+
+#include <functional>
+#include <optional>
+
+namespace qv::platform {
+
+/// How one systemctl run ended.
+struct TSystemctlResult {
+    /// Started and ended inside the time-out.
+    bool Finished = false;
+    int ExitCode = -1;
+    /// Standard output, standard error appended.
+    QString Output;
+    [[nodiscard]] bool Ok() const { return Finished && ExitCode == 0; }
+};
+
+/// Runs `systemctl` with Arguments (which start with "--user"), waiting at most TimeoutMs. Any thread.
+using TSystemctlRunner = std::function<TSystemctlResult(const QStringList& Arguments, int TimeoutMs)>;
+
+/// The runner of the real program: "systemctl" from PATH, killed after the time-out. Not on PATH: not
+/// Finished, with a message.
+[[nodiscard]] TSystemctlResult RunSystemctl(const QStringList& Arguments, int TimeoutMs);
+
+/// The unit name (without suffix) of a schedule key: each UTF-8 byte other than an ASCII letter, digit, ":",
+/// "_" or "." (and a leading ".") as "\xNN", the way systemd escapes names. Nothing for an empty key or a name
+/// that with ".service" would pass systemd's limit of 255 bytes.
+[[nodiscard]] std::optional<QString> SystemdUnitName(const QString& Key);
+
+/// One `ExecStart=` word: in double quotes, "\" and '"' escaped with "\", control characters as "\xNN", "%"
+/// as "%%" and "$" as "$$", so the program receives Argument exactly; other bytes as they are.
+[[nodiscard]] QString SystemdExecWord(const QString& Argument);
+
+/// The text of a `Description=` value: control characters become blanks, "%" is doubled, a trailing "\"
+/// (a line continuation) is dropped.
+[[nodiscard]] QString SystemdDescription(const QString& Text);
+
+/// The `OnCalendar=` values of calendar entries: entries that differ in one field only share one value with
+/// that field as a list ("Mon,Sun *-*-* 09:00:00", "*-*-02,09,16 14:30:00").
+[[nodiscard]] QStringList SystemdCalendarValues(const std::vector<TScheduleCalendarEntry>& Entries);
+
+/// The unit texts of a request; the timer text is empty for a schedule that needs none.
+[[nodiscard]] QString SystemdServiceText(const TScheduleRequest& Request);
+[[nodiscard]] QString SystemdTimerText(const TScheduleRequest& Request);
+
+/// "$XDG_CONFIG_HOME/systemd/user" (an absolute XDG_CONFIG_HOME), else "$HOME/.config/systemd/user".
+[[nodiscard]] QString DefaultSystemdUserUnitFolder();
+
+class SystemdUserScheduler final : public IScheduler
+{
+public:
+    static constexpr int kDefaultTimeoutMs = 15000;
+    /// Empty folder: DefaultSystemdUserUnitFolder() at each call; empty runner: RunSystemctl.
+    explicit SystemdUserScheduler(QString unitFolder = {}, TSystemctlRunner runner = {},
+                                  int timeoutMs = kDefaultTimeoutMs);
+
+    bool exists(const QString& key) override;
+    bool install(const TScheduleRequest& request) override;
+    bool remove(const QString& key) override;
+    [[nodiscard]] QString lastError() const override { return m_lastError; }
+
+private:
+    [[nodiscard]] QString folder() const;
+    /// Runs systemctl --user with args; false (and lastError) unless it ended with status 0.
+    bool systemctl(const QStringList& args);
+    bool removeUnits(const QString& unit);
+    void importDesktopEnvironment();
+    bool fail(const QString& why);
+
+    QString m_unitFolder;
+    TSystemctlRunner m_runner;
+    int m_timeoutMs;
+    QString m_lastError;
+};
+
+} // namespace qv::platform

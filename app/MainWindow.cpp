@@ -240,6 +240,7 @@ void TqvMainFMX::FormCreate()
     Command(TCommand::Open)->setEnabled(true);
     connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { m_files->SaveAsActExecute(); });
     CreateExportCommand();
+    CreateScheduleCommands();
     setAcceptDrops(true);
 
     LogStartupMessage(QStringLiteral("initializing notifications center"));

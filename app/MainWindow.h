@@ -106,6 +106,8 @@ struct TMainWindowServices {
     std::function<std::unique_ptr<IPrefsDialog>(QWidget* owner)> MakePrefsDialog;
     /// The command line without the program's name.
     QStringList Arguments;
+    /// The program's own executable that scheduled runs start; empty: QCoreApplication::applicationFilePath().
+    QString ProgramPath;
     /// Ends the application (a denied permission); empty: the Qt event loop ends with status 0.
     std::function<void()> Terminate;
     /// Makes the screen overlays the window shows actions with; empty: the engine's overlay forms.
@@ -585,6 +587,16 @@ public:
     /// After the current event: the schedule entries, the File tab button pressed, FilePopup below it, the
     /// button released when the menu closes.
     void FileTabBtnMouseDown();
+    // Scheduled runs and the command line of the current macro (file menu). The first three save first and
+    // end when the macro has no file name afterwards.
+    void ScheduleActExecute();
+    /// Removes the current macro's schedule on a worker; the check and the hint follow on the main thread.
+    void DelScheduleActExecute();
+    void GenCmdLineActExecute();
+    void GenShortcutActExecute();
+    /// DelScheduleAct shows only while the current macro has a schedule; ScheduleAct then reads "Update macro
+    /// schedule" (562), else "Schedule macro" (560). Checked at once (every caller passes false).
+    void UpdateDelScheduleAct(bool Async);
     /// Refreshes the schedule entries of the file menu before it opens; empty: none.
     std::function<void(bool Async)> UpdateScheduleMenu;
     /// The window's keys: Delete (runs DelAct when it is enabled) is consumed in any case. True when consumed.
@@ -816,6 +828,8 @@ private:
     void BindStartupEvents();
     /// The export command "ExportLxbAct" in the file menu, before the CSV export.
     void CreateExportCommand();
+    /// The schedule and command-line commands after the CSV export; binds UpdateScheduleMenu.
+    void CreateScheduleCommands();
     /// The parsed start-up fields into the player and the recorder.
     void SyncStartupFields();
     /// Text 37 with the minimum version; Yes opens the sibling's download page.

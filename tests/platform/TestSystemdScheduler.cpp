@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The systemd user backend of the scheduler: the exact unit texts of each kind of schedule, arguments that
+// survive the unit's quoting whatever the path holds, and the systemctl runs of installing, replacing and
+// removing, with a recording runner, a stand-in systemctl on PATH and, where one answers, the real manager.
+#include "platform/systemd/SystemdScheduler.h"
+#include "tests/support/SystemdExecSplit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace qv::platform;
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 5), QTime(14, 30, 42));
+constexpr TDaySet bit(int n)
+{
+    return TDaySet(1u << n);
+}
+
+TScheduleRequest request(const TScheduleTimes& times, const QStringList& args = {u"-play=/m/a.qvf"_s, u"-exit"_s, u"-silent"_s})
+{
+    return {u"Quorvel - a"_s, u"Quorvel - a"_s, u"/opt/q/Quorvel"_s, args, times};
+}
+
+/// Answers systemctl runs from a rule and records each argument list.
+struct RecordingRunner {
+    QList<QStringList> calls;
+    /// The first argument after "--user" of a run that fails, and how.
+    QString failing;
+    bool timesOut = false;
+    QString environment = u"HOME=/h\nLANG=C.UTF-8"_s;
+
+    TSystemctlRunner runner()
+    {
+        return [this](const QStringList& args, int) {
+            calls << args.mid(1);
+            TSystemctlResult r;
+            r.Finished = !(timesOut && args.value(1) == failing);
+            r.ExitCode = args.value(1) == failing ? 1 : 0;
+            if (args.value(1) == u"show-environment"_s)
+                r.Output = environment;
+            return r;
+        };
+    }
+    /// The runs, each joined by blanks.
+    QStringList log() const
+    {
+        QStringList out;
+        for (const QStringList& c : calls)
+            out << c.join(u' ');
+        return out;
+    }
+};
+
+const QString kUnit = u"Quorvel\\x20\\x2d\\x20a"_s;
+
+} // namespace
+
+class TestSystemdScheduler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        qunsetenv("DISPLAY");
+        qunsetenv("XAUTHORITY");
+    }
+
+    void unitTexts_data()
+    {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("weekDays");
+        QTest::addColumn<int>("months");
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<QString>("timer");
+        const QDateTime ninth(QDate(2026, 3, 9), QTime(14, 30));
+        const QString all = u"01,02,03,04,05,06,07,08,09,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31"_s;
+        QTest::newRow("once on 5 March 14:30") << 0 << 0 << 1 << 0 << 0 << kStart << u"OnCalendar=2026-03-05 14:30:00\n"_s;
+        QTest::newRow("every 15 minutes") << 0 << 1 << 15 << 0 << 0 << kStart
+                                          << u"OnActiveSec=900\nOnUnitActiveSec=900\n"_s;
+        QTest::newRow("every 2 hours") << 0 << 2 << 2 << 0 << 0 << kStart << u"OnActiveSec=7200\nOnUnitActiveSec=7200\n"_s;
+        QTest::newRow("every 7 days from the 9th") << 0 << 3 << 7 << 0 << 0 << ninth
+                                                   << u"OnCalendar=*-*-02,09,16,23,30 14:30:00\n"_s;
+        QTest::newRow("every day") << 0 << 3 << 1 << 0 << 0 << ninth << u"OnCalendar=*-*-%1 14:30:00\n"_s.arg(all);
+        QTest::newRow("interval above 31") << 0 << 3 << 40 << 0 << 0 << ninth << u"OnCalendar=*-*-09 14:30:00\n"_s;
+        QTest::newRow("Monday and Sunday") << 0 << 4 << 3 << int(bit(1) | bit(7)) << 0 << kStart
+                                           << u"OnCalendar=Mon,Sun *-*-* 14:30:00\n"_s;
+        QTest::newRow("day 15 of January and July") << 0 << 5 << 15 << 0 << int(bit(1) | bit(7)) << kStart
+                                                    << u"OnCalendar=*-01,07-15 14:30:00\n"_s;
+        QTest::newRow("other repeat kind: daily") << 0 << 9 << 1 << 0 << 0 << kStart << u"OnCalendar=*-*-* 14:30:00\n"_s;
+    }
+    void unitTexts()
+    {
+        QFETCH(int, task);
+        QFETCH(int, repeat);
+        QFETCH(int, interval);
+        QFETCH(int, weekDays);
+        QFETCH(int, months);
+        QFETCH(QDateTime, start);
+        QFETCH(QString, timer);
+        const TScheduleRequest r =
+            request(ScheduleTimesOf(task, repeat, start, interval, TDaySet(weekDays), TDaySet(months)));
+        QCOMPARE(SystemdTimerText(r), u"[Unit]\nDescription=Quorvel - a\n\n[Timer]\n"_s + timer +
+                                          u"\n[Install]\nWantedBy=timers.target\n"_s);
+        QCOMPARE(SystemdServiceText(r), u"[Unit]\nDescription=Quorvel - a\n\n[Service]\nType=oneshot\n"
+                                        "ExecStart=\"/opt/q/Quorvel\" \"-play=/m/a.qvf\" \"-exit\" \"-silent\"\n"_s);
+    }
+
+    void loginUnit()
+    {
+        const TScheduleRequest r = request(ScheduleTimesOf(1, 3, kStart, 5, 0, 0));
+        QCOMPARE(SystemdTimerText(r), QString());
+        QCOMPARE(SystemdServiceText(r),
+                 u"[Unit]\nDescription=Quorvel - a\nAfter=graphical-session.target\n\n[Service]\nType=oneshot\n"
+                 "ExecStart=\"/opt/q/Quorvel\" \"-play=/m/a.qvf\" \"-exit\" \"-silent\"\nRestart=on-failure\n"
+                 "RestartSec=10\n\n[Install]\nWantedBy=default.target\n"_s);
+    }
+
+    void unitNames_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("blanks and a dash") << u"Quorvel - My macro"_s << u"Quorvel\\x20\\x2d\\x20My\\x20macro"_s;
+        QTest::newRow("colon, underscore, dot kept") << u"a:b_c.d"_s << u"a:b_c.d"_s;
+        QTest::newRow("non-ASCII by its UTF-8 bytes") << u"\u00e9t\u00e9"_s << u"\\xc3\\xa9t\\xc3\\xa9"_s;
+        QTest::newRow("leading dot") << u".hidden"_s << u"\\x2ehidden"_s;
+        QTest::newRow("slash and backslash") << u"a/b\\c"_s << u"a\\x2fb\\x5cc"_s;
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("longest that fits") << QString(247, u'x') << QString(247, u'x');
+        QTest::newRow("too long for systemd") << QString(248, u'x') << QString();
+        QTest::newRow("too long once escaped") << QString(62, u' ') << QString();
+    }
+    void unitNames()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, unit);
+        const std::optional<QString> name = SystemdUnitName(key);
+        QCOMPARE(name.value_or(QString()), unit);
+        if (name)
+            QVERIFY(!name->contains(u'/') && !name->contains(u' '));
+    }
+
+    void hostilePaths_data()
+    {
+        QTest::addColumn<QString>("part");
+        for (const char16_t* part : {u" ", u"\"", u"'", u"\\", u"$HOME", u"${X}", u"%h", u"%%", u";", u" ; rm -rf x",
+                                     u"\t", u"\nExecStartPost=/bin/touch /tmp/owned", u"\n[Service]\n", u"\u00e9"})
+            QTest::newRow(QString::fromUtf16(part).toUtf8().toPercentEncoding().constData()) << QString::fromUtf16(part);
+        QTest::newRow("trailing backslash") << u"x\\"_s;
+    }
+    void hostilePaths()
+    {
+        QFETCH(QString, part);
+        for (const QString& path : QStringList{u"/tmp/m"_s + part + u".qvf"_s, u"/tmp/"_s + part}) {
+            TScheduleRequest r = request(ScheduleTimesOf(1, 0, kStart, 1, 0, 0),
+                                         {u"-play="_s + path, u"-exit"_s, u"-silent"_s});
+            r.Description = u"Quorvel - "_s + part;
+            const QStringList lines = SystemdServiceText(r).split(u'\n');
+            QCOMPARE(lines.size(), 13); // the login service's 12 lines and the empty rest after the last
+            const QStringList keys{u"[Unit]"_s, u"Description"_s, u"After"_s, QString(), u"[Service]"_s, u"Type"_s,
+                                   u"ExecStart"_s, u"Restart"_s, u"RestartSec"_s, QString(), u"[Install]"_s,
+                                   u"WantedBy"_s, QString()};
+            for (int i = 0; i < keys.size(); ++i)
+                QCOMPARE(lines[i].section(u'=', 0, 0), keys[i]);
+            QVERIFY(!lines[1].endsWith(u'\\'));
+            QVERIFY2(!QString(lines[1]).remove(u"%%"_s).contains(u'%'), qPrintable(lines[1]));
+            const std::optional<QStringList> argv = qv::test::SplitExecStart(lines[6].mid(10));
+            QVERIFY2(argv.has_value(), qPrintable(lines[6]));
+            QCOMPARE(*argv, (QStringList{u"/opt/q/Quorvel"_s, u"-play="_s + path, u"-exit"_s, u"-silent"_s}));
+        }
+    }
+
+    void descriptionText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("controls become blanks") << u"a\nb\tc\rd"_s << u"a b c d"_s;
+        QTest::newRow("percent doubled") << u"100% %h"_s << u"100%% %%h"_s;
+        QTest::newRow("trailing backslash dropped") << u"a\\\\"_s << u"a"_s;
+        QTest::newRow("inner backslash kept") << u"a\\b"_s << u"a\\b"_s;
+    }
+    void descriptionText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, value);
+        QCOMPARE(SystemdDescription(text), value);
+    }
+
+    void runs_data()
+    {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QStringList>("installRuns");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("on schedule") << 0
+                                     << QStringList{u"daemon-reload"_s, u"show-environment"_s,
+                                                    u"enable --now -- "_s + kUnit + u".timer"_s}
+                                     << QStringList{kUnit + u".service"_s, kUnit + u".timer"_s} << u".timer"_s;
+        QTest::newRow("at login: enabled only") << 1
+                                                << QStringList{u"daemon-reload"_s, u"show-environment"_s,
+                                                               u"enable -- "_s + kUnit + u".service"_s}
+                                                << QStringList{kUnit + u".service"_s} << u".service"_s;
+    }
+    void runs()
+    {
+        QFETCH(int, task);
+        QFETCH(QStringList, installRuns);
+        QFETCH(QStringList, files);
+        QFETCH(QString, entry);
+        QTemporaryDir home;
+        const QString folder = home.filePath(u"systemd/user"_s);
+        RecordingRunner rec;
+        SystemdUserScheduler scheduler(folder, rec.runner());
+        QVERIFY(!scheduler.exists(u"Quorvel - a"_s));
+        QVERIFY(!scheduler.exists(QString()));
+        const TScheduleRequest r = request(ScheduleTimesOf(task, 1, kStart, 15, 0, 0));
+        QVERIFY(scheduler.install(r));
+        QCOMPARE(rec.log(), installRuns);
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), files);
+        QVERIFY(scheduler.exists(u"Quorvel - a"_s));
+
+        rec.calls.clear();
+        QVERIFY(scheduler.install(r));
+        QCOMPARE(rec.log(), (QStringList{u"disable --now -- "_s + kUnit + entry, u"daemon-reload"_s} + installRuns));
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), files);
+
+        rec.calls.clear();
+        QVERIFY(scheduler.remove(u"Quorvel - a"_s));
+        QCOMPARE(rec.log(), (QStringList{u"disable --now -- "_s + kUnit + entry, u"daemon-reload"_s}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+        QVERIFY(!scheduler.exists(u"Quorvel - a"_s));
+
+        rec.calls.clear();
+        QVERIFY(scheduler.remove(u"Quorvel - a"_s));
+        QCOMPARE(rec.log(), QStringList());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("reload refused") << u"daemon-reload"_s << false;
+        QTest::newRow("enable refused") << u"enable"_s << false;
+        QTest::newRow("enable past its time-out") << u"enable"_s << true;
+    }
+    void failures()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, timesOut);
+        QTemporaryDir home;
+        const QString folder = home.filePath(u"u"_s);
+        RecordingRunner rec;
+        rec.failing = failing;
+        rec.timesOut = timesOut;
+        SystemdUserScheduler scheduler(folder, rec.runner());
+        QVERIFY(!scheduler.install(request(ScheduleTimesOf(0, 0, kStart, 1, 0, 0))));
+        QVERIFY(!scheduler.lastError().isEmpty());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+        QVERIFY(!scheduler.exists(u"Quorvel - a"_s));
+    }
+
+    void failedRemovalKeepsUnits()
+    {
+        QTemporaryDir home;
+        RecordingRunner rec;
+        SystemdUserScheduler scheduler(home.path(), rec.runner());
+        QVERIFY(scheduler.install(request(ScheduleTimesOf(0, 0, kStart, 1, 0, 0))));
+        rec.failing = u"disable"_s;
+        QVERIFY(!scheduler.remove(u"Quorvel - a"_s));
+        QVERIFY(scheduler.exists(u"Quorvel - a"_s));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files).size(), 2);
+        // A new schedule of that name cannot replace the old one either: the old stays whole.
+        QVERIFY(!scheduler.install(request(ScheduleTimesOf(1, 0, kStart, 1, 0, 0))));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files).size(), 2);
+    }
+
+    void refusedRequests()
+    {
+        QTemporaryDir home;
+        RecordingRunner rec;
+        SystemdUserScheduler scheduler(home.path(), rec.runner());
+        TScheduleRequest relative = request(ScheduleTimesOf(0, 0, kStart, 1, 0, 0));
+        relative.Program = u"Quorvel"_s;
+        QVERIFY(!scheduler.install(relative));
+        TScheduleRequest tooLong = request(ScheduleTimesOf(0, 0, kStart, 1, 0, 0));
+        tooLong.Key = QString(300, u'x');
+        QVERIFY(!scheduler.install(tooLong));
+        QCOMPARE(rec.calls.size(), 0);
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList());
+    }
+
+    void desktopEnvironment_data()
+    {
+        QTest::addColumn<QString>("managerHas");
+        QTest::addColumn<QString>("imported");
+        QTest::newRow("manager lacks both") << u"HOME=/h"_s << u"import-environment -- DISPLAY XAUTHORITY"_s;
+        QTest::newRow("manager lacks XAUTHORITY") << u"DISPLAY=:5\nHOME=/h"_s << u"import-environment -- XAUTHORITY"_s;
+        QTest::newRow("manager has both") << u"DISPLAY=:5\nXAUTHORITY=/x"_s << QString();
+    }
+    void desktopEnvironment()
+    {
+        QFETCH(QString, managerHas);
+        QFETCH(QString, imported);
+        qputenv("DISPLAY", ":7");
+        qputenv("XAUTHORITY", "/tmp/xa");
+        QTemporaryDir home;
+        RecordingRunner rec;
+        rec.environment = managerHas;
+        SystemdUserScheduler scheduler(home.path(), rec.runner());
+        QVERIFY(scheduler.install(request(ScheduleTimesOf(0, 0, kStart, 1, 0, 0))));
+        const QStringList runs = rec.log();
+        QCOMPARE(runs.filter(u"import-environment"_s), imported.isEmpty() ? QStringList() : QStringList{imported});
+        if (!imported.isEmpty())
+            QCOMPARE(runs.indexOf(imported), runs.indexOf(QRegularExpression(u"enable .*"_s)) - 1);
+    }
+
+    // The real runner against a stand-in systemctl on PATH that logs its arguments.
+    void standInSystemctl_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<bool>("installed");
+        QTest::newRow("answers") << u"exit 0"_s << true;
+        QTest::newRow("fails") << u"exit 3"_s << false;
+        QTest::newRow("hangs past the time-out") << u"exec sleep 30"_s << false;
+    }
+    void standInSystemctl()
+    {
+        QFETCH(QString, behaviour);
+        QFETCH(bool, installed);
+        QTemporaryDir bin;
+        const QString log = bin.filePath(u"log"_s);
+        QFile script(bin.filePath(u"systemctl"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(u"#!/bin/sh\nprintf '%s|' \"$@\" >> '%1'\necho >> '%1'\ncase \"$2\" in show-environment) exit 0;; esac\n%2\n"_s
+                         .arg(log, behaviour)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + oldPath);
+        QTemporaryDir home;
+        SystemdUserScheduler scheduler(home.path(), {}, 500);
+        const bool ok = scheduler.install(request(ScheduleTimesOf(0, 1, kStart, 15, 0, 0)));
+        qputenv("PATH", oldPath);
+        QCOMPARE(ok, installed);
+        QCOMPARE(scheduler.exists(u"Quorvel - a"_s), installed);
+        QFile logged(log);
+        QVERIFY(logged.open(QIODevice::ReadOnly));
+        const QString first = QString::fromUtf8(logged.readLine()).trimmed();
+        QCOMPARE(first, u"--user|daemon-reload|"_s);
+        if (installed)
+            QVERIFY(QString::fromUtf8(logged.readAll()).contains(u"--user|enable|--now|--|"_s + kUnit + u".timer|"_s));
+    }
+
+    // Opt-in (QV_REAL_SYSTEMD=1): the real user manager reads the unit's arguments as intended.
+    void realUserManager()
+    {
+        if (qEnvironmentVariable("QV_REAL_SYSTEMD") != u"1"_s)
+            QSKIP("opt-in: set QV_REAL_SYSTEMD=1 to install a schedule with the user's systemd");
+        const TSystemctlResult probe = RunSystemctl({u"--user"_s, u"show-environment"_s}, 5000);
+        if (!probe.Ok())
+            QSKIP("no user systemd instance is present");
+        SystemdUserScheduler scheduler;
+        const QString key = u"Quorvel test - $HOME %h \"q\" ;x"_s;
+        const QString path = u"/tmp/qv test/$HOME %h \"q\" \\ ;x.qvf"_s;
+        TScheduleRequest r{key, key, u"/bin/true"_s, {u"-play="_s + path, u"-exit"_s, u"-silent"_s},
+                           ScheduleTimesOf(0, 2, kStart, 999, 0, 0)};
+        QVERIFY2(scheduler.install(r), qPrintable(scheduler.lastError()));
+        const TSystemctlResult shown = RunSystemctl(
+            {u"--user"_s, u"show"_s, u"-p"_s, u"ExecStart"_s, u"--"_s, *SystemdUnitName(key) + u".service"_s}, 5000);
+        QVERIFY(scheduler.remove(key));
+        QVERIFY(shown.Ok());
+        QVERIFY2(shown.Output.contains(u"argv[]=/bin/true -play="_s + path + u" -exit -silent ;"_s), qPrintable(shown.Output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSystemdScheduler)
+#include "TestSystemdScheduler.moc"

@@ -157,6 +157,8 @@ TScheduleForm::TScheduleForm(platform::IScheduler& scheduler, QString programPat
     StartPanel = panel(this, row);
     StartEdit = new QDateTimeEdit(now, StartPanel);
     StartEdit->setCalendarPopup(true);
+    // Seconds play no part in a schedule.
+    StartEdit->setDisplayFormat(QLocale::system().dateTimeFormat(QLocale::ShortFormat).remove(u":ss"_s));
     RepeatCombo = new QComboBox(StartPanel);
     for (int id = 1820; id <= 1825; ++id)
         RepeatCombo->addItem(UiText(id));

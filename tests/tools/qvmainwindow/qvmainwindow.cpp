@@ -6,7 +6,8 @@
 //                         and minimum.png into OUTDIR and quits (run it under a window manager)
 //   qvmainwindow          stays open with the sample until closed; with QVMW_SNAP_DIR set, a file "snap"
 //                         written there (holding a name) makes it save the window as that name there
-//                         (screenshots between the steps of an outside user such as xdotool)
+//                         (screenshots between the steps of an outside user such as xdotool), and the
+//                         whole screen as "screen-" and that name
 #include "ai/AIRegistrations.h"
 #include "app/ActionListController.h"
 #include "app/MainActionList.h"
@@ -167,6 +168,9 @@ int main(int argc, char** argv)
                 const QString name = QString::fromUtf8(request.readAll()).trimmed();
                 request.remove();
                 window.grab().save(snapDir + u'/' + name);
+                // The whole screen as well: dialogs and open lists over the window.
+                if (QScreen* screen = QGuiApplication::primaryScreen())
+                    screen->grabWindow(0).save(snapDir + QStringLiteral("/screen-") + name);
                 // The recording badge too, with where it stands and its status.
                 if (TRecStatusForm* badge = window.SmartStatusForm(); badge != nullptr && badge->isVisible()) {
                     badge->grab().save(snapDir + QStringLiteral("/badge-") + name);

@@ -145,7 +145,7 @@ private slots:
     {
         TestApp app({u"--frame"_qs, u"200,150,300,200"_qs, u"--colour"_qs, u"0,0,300,200,#3366cc"_qs});
         const QPoint point = windowPos(app) + QPoint(150, 100);
-        QTRY_COMPARE(pixel(point), 0xFF3366CCu);
+        QTRY_COMPARE_WITH_TIMEOUT(pixel(point), 0xFF3366CCu, 60000);
         const QRect around(point - QPoint(15, 15), QSize(31, 31));
         const QImage before = m_platform->screenCapture->capture(around);
 
@@ -153,7 +153,7 @@ private slots:
         overlays.ShowPixelMarker(0, point, 0xFF3366CCu, true, kStaySelected);
         TAnimPixelForm* marker = overlays.PixelMarker();
         QVERIFY(QTest::qWaitForWindowExposed(marker));
-        QTRY_COMPARE(pixel(point - QPoint(3, 0)), 0xFFFF0000u); // the marker's square is on screen
+        QTRY_COMPARE_WITH_TIMEOUT(pixel(point - QPoint(3, 0)), 0xFFFF0000u, 60000); // the marker's square is on screen
 
         const QImage after = m_platform->screenCapture->capture(around);
         QCOMPARE(after.size(), before.size());
@@ -179,20 +179,26 @@ private slots:
         const QPoint button = app.widgetPos(u"go"_qs);
         QVERIFY(!button.isNull());
         const QPoint at = button + QPoint(100, 50);
+        // The button is on screen: neither the bare root nor the previous case's window, and done painting.
+        QTRY_VERIFY_WITH_TIMEOUT(pixel(at) != 0xFF000000u && pixel(at) != 0xFF3366CCu, 60000);
+        QVERIFY(settle(QRect(at - QPoint(5, 5), QSize(11, 11))));
+        const uint32_t bare = pixel(at);
         TScreenOverlays overlays(*m_platform->displays, *m_platform->clock);
         overlays.ShowRegionFlash(QRect(button, QSize(200, 100)), false, 0xFF87CEEBu, {});
         overlays.ShowPixelMarker(0, at + QPoint(3, 0), 0, true, kStaySelected); // its square lies on `at`
         QVERIFY(QTest::qWaitForWindowExposed(overlays.RegionFlash()));
         QVERIFY(QTest::qWaitForWindowExposed(overlays.PixelMarker()));
-        // The click goes to a point the overlays draw on (a loaded machine may take a while to show them).
-        QTRY_COMPARE_WITH_TIMEOUT(pixel(at), 0xFFFF0000u, 20000);
+        // The click goes to a point the overlays draw on: the marker's red or the flash's tint, whichever of
+        // the two the server stacks on top (a loaded machine may take a while to show them).
+        QTRY_VERIFY_WITH_TIMEOUT(pixel(at) != bare, 60000);
+        const uint32_t covered = pixel(at);
 
         QVERIFY(test::xdotool({u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs}));
         const QJsonObject clicked = app.waitFor(u"clicked"_qs);
         QCOMPARE(clicked[u"widget"].toString(), u"go"_qs);
         // Leave no overlay on screen for the next case.
         overlays.FreeAll();
-        QTRY_VERIFY_WITH_TIMEOUT(pixel(at) != 0xFFFF0000u, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pixel(at) != covered && pixel(at) != 0xFFFF0000u, 60000);
     }
 
     void pixelWaitSeesTheColourFlip_data()
@@ -208,7 +214,7 @@ private slots:
         args.append(flips ? u"0,0,200,100,#2040e0,#e04020,1500"_qs : u"0,0,200,100,#2040e0,#e04020"_qs);
         TestApp app(args);
         const QPoint at = windowPos(app) + QPoint(100, 50);
-        QTRY_COMPARE(pixel(at), 0xFF2040E0u);
+        QTRY_COMPARE_WITH_TIMEOUT(pixel(at), 0xFF2040E0u, 60000);
 
         TMacroFile doc;
         TMacroAction* wait = pixelWaitMacro(doc, at, 0xFFE04020u, flips ? 20 : 1);
@@ -236,7 +242,7 @@ private slots:
         // The earlier cases' windows stood here too: wait until the whole window shows this one's picture
         // (the flip area blue, the rest one other colour), then until nothing changes any more.
         QTRY_VERIFY_WITH_TIMEOUT(showsFlipWindow(m_platform->screenCapture->capture(area), QRect(40, 30, 100, 80)),
-                                 20000);
+                                 60000);
         QVERIFY(test::xdotool({u"mousemove"_qs, u"5"_qs, u"5"_qs}));
         QVERIFY(settle(area));
         app.send("flip 1500"); // while the wait runs

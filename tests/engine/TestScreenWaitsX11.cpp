@@ -191,6 +191,7 @@ private slots:
         // The click goes to a point the overlays draw on: the marker's red or the flash's tint, whichever of
         // the two the server stacks on top (a loaded machine may take a while to show them).
         QTRY_VERIFY_WITH_TIMEOUT(pixel(at) != bare, 60000);
+        QVERIFY(settle(QRect(at - QPoint(5, 5), QSize(11, 11)))); // both mapped and raised by now
         const uint32_t covered = pixel(at);
 
         QVERIFY(test::xdotool({u"mousemove"_qs, QString::number(at.x()), QString::number(at.y()), u"click"_qs, u"1"_qs}));

@@ -251,10 +251,12 @@ private slots:
         TMacroFile doc;
         TMacroAction* wait = waitMacro(doc, ak::WaitScreenChange, 20);
         wait->SetExtraData(int32_t(TFindPictureSource::ScreenRect));
-        wait->SetParam1(window.x());
-        wait->SetParam2(window.y());
-        wait->SetParam3(300);
-        wait->SetParam4(200);
+        // The watched area is the flip area: a late repaint of the rest of the window (its activation, say)
+        // must not count as the change. The area's first changed pixel is then the corner.
+        wait->SetParam1(corner.x());
+        wait->SetParam2(corner.y());
+        wait->SetParam3(100);
+        wait->SetParam4(80);
         wait->SetCount(MakeLong(1, uint16_t((0 << 8) | 1))); // move there, then one click of button 0
         int index = 0;
         QCOMPARE(playWait(wait, index, &Player::WaitForScreenChange), TWaitCheckResult::wcrOK);

@@ -173,20 +173,23 @@ bool readAll(zip_t* archive, const Entry& entry, QByteArray& data, QString* erro
     return true;
 }
 
-/// True when the link's target, read from the folder of the link, stays inside the unpacked folder.
-bool linkStaysInside(const Entry& entry, const QByteArray& target)
+/// True when the link's target, read from the folder of the link, stays inside the link's own top folder at
+/// every step (only the top folder is installed). `passed` receives each path the walk reads as a folder.
+bool linkStaysInside(const Entry& entry, const QByteArray& target, QStringList& passed)
 {
     if (target.isEmpty() || target.startsWith('/') || target.contains('\0'))
         return false;
-    qsizetype depth = entry.parts.size() - 1; // the link's folder
+    QStringList path = entry.parts.mid(0, entry.parts.size() - 1); // the link's folder
     for (const QByteArray& part : target.split('/')) {
         if (part.isEmpty() || part == ".")
             continue;
+        passed.append(path.join(u'/'));
         if (part == "..") {
-            if (--depth < 0)
+            path.removeLast();
+            if (path.isEmpty())
                 return false;
         } else {
-            ++depth;
+            path.append(QFile::decodeName(part));
         }
     }
     return true;
@@ -200,6 +203,8 @@ bool readEntries(zip_t* archive, std::vector<Entry>& entries, QString* error)
         return fail(error, u"the archive is empty"_qs);
     entries.resize(std::size_t(count));
     QStringList links;
+    QStringList linkFolders; // every path a link's target is read through, with the link that reads it
+    QStringList linkOfFolder;
     bool hasProgram = false;
     for (zip_int64_t i = 0; i < count; ++i) {
         Entry& entry = entries[std::size_t(i)];
@@ -209,9 +214,14 @@ bool readEntries(zip_t* archive, std::vector<Entry>& entries, QString* error)
             QByteArray target;
             if (!readAll(archive, entry, target, error))
                 return false;
-            if (!linkStaysInside(entry, target))
+            QStringList passed;
+            if (!linkStaysInside(entry, target, passed))
                 return fail(error, u"a link points outside the folder: "_qs + entry.name);
             links.append(entry.parts.join(u'/'));
+            for (const QString& folder : passed) {
+                linkFolders.append(folder);
+                linkOfFolder.append(entry.name);
+            }
         }
         if (entry.kind == EntryKind::File && entry.parts.join(u'/') == kUpdateAppProgram)
             hasProgram = true;
@@ -222,6 +232,10 @@ bool readEntries(zip_t* archive, std::vector<Entry>& entries, QString* error)
             if (path.startsWith(link + u'/'))
                 return fail(error, u"an entry lies behind a link: "_qs + entry.name);
     }
+    // A target read through another link is not where its text says: refuse it rather than follow the chain.
+    for (qsizetype i = 0; i < linkFolders.size(); ++i)
+        if (links.contains(linkFolders[i]))
+            return fail(error, u"a link points through another link: "_qs + linkOfFolder[i]);
     if (!hasProgram)
         return fail(error, u"the archive holds no "_qs + kUpdateAppProgram);
     return true;

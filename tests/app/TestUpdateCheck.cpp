@@ -366,6 +366,11 @@ private slots:
         QTest::newRow("a/../../x") << QList<ZipEntry>{program, zipFile("a/../../x", "evil")};
         QTest::newRow("link to /") << QList<ZipEntry>{program, zipLink("Quorvel.app/root", "/")};
         QTest::newRow("link to ../..") << QList<ZipEntry>{program, zipLink("Quorvel.app/up", "../..")};
+        // Only Quorvel.app is installed: a link out of it would point beside the installed program.
+        QTest::newRow("link out of the app") << QList<ZipEntry>{program, zipLink("Quorvel.app/x", "../y")};
+        // "a" alone stays inside, but "b" is read through it and climbs above the app.
+        QTest::newRow("link through a link")
+            << QList<ZipEntry>{program, zipLink("Quorvel.app/lib/a", ".."), zipLink("Quorvel.app/lib/b", "a/..")};
         QTest::newRow("file through a link")
             << QList<ZipEntry>{program, zipLink("Quorvel.app/d", "."), zipFile("Quorvel.app/d/x", "evil")};
         QTest::newRow("device") << QList<ZipEntry>{program, {"Quorvel.app/dev", {}, S_IFCHR | 0666, -1}};
@@ -409,7 +414,8 @@ private slots:
         const QString zip = dir.filePath(u"u.zip"_qs);
         QVERIFY(writeBytes(zip, makeZip({zipFile("Quorvel.app/Quorvel", "#!/bin/sh\n", S_IFREG | S_ISUID | S_ISGID | 0750),
                                          zipFile("Quorvel.app/lib/a.so", "a", S_IFREG | 0644),
-                                         zipLink("Quorvel.app/lib/b.so", "a.so")})));
+                                         zipLink("Quorvel.app/lib/b.so", "a.so"),
+                                         zipLink("Quorvel.app/lib/q", "../Quorvel")})));
         QVERIFY(CheckUpdateArchive(zip));
         const QString dest = dir.filePath(u"out"_qs);
         QVERIFY(QDir().mkdir(dest));
@@ -419,6 +425,7 @@ private slots:
         QCOMPARE(::lstat(QFile::encodeName(dest + u"/Quorvel.app/Quorvel"_qs).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0750));
         QCOMPARE(QFile::symLinkTarget(dest + u"/Quorvel.app/lib/b.so"_qs), dest + u"/Quorvel.app/lib/a.so"_qs);
+        QCOMPARE(QFile::symLinkTarget(dest + u"/Quorvel.app/lib/q"_qs), dest + u"/Quorvel.app/Quorvel"_qs);
     }
 };
 

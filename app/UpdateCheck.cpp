@@ -211,7 +211,7 @@ void TUpdateThread::openPage(const QString& address)
         });
 }
 
-bool TUpdateThread::download(const TUpdateAnswer& answer, QString& installFile)
+bool TUpdateThread::download(const TUpdateAnswer& answer, THTTPWrapper& http, QString& installFile)
 {
     if (!IsHttpsAddress(answer.UpdateDownloadURL)) {
         logUpdateError(u"the download address is not https: "_qs + answer.UpdateDownloadURL);
@@ -232,9 +232,6 @@ bool TUpdateThread::download(const TUpdateAnswer& answer, QString& installFile)
         logUpdateError(u"cannot create the download file: "_qs + part.errorString());
         return false;
     }
-    THTTPWrapper http;
-    http.SetCancelToken(&m_cancel);
-    http.SetProxy(ProxyForSettings(InternetSettings()));
     if (!http.Get(answer.UpdateDownloadURL, part) || !part.flush()) {
         logUpdateError(LastHttpError());
         return false;
@@ -246,8 +243,8 @@ bool TUpdateThread::download(const TUpdateAnswer& answer, QString& installFile)
             return false;
         }
     } else {
-        LogMessage(u"Update: the answer gives no digest; checked: https with a verified certificate, the archive's "
-                   "entries and its CRCs"_qs);
+        LogMessage(u"Update: the answer gives no digest; checked: https with a verified certificate and the archive's "
+                   "entries (their data and CRCs are checked while it is unpacked)"_qs);
     }
     if (!CheckUpdateArchive(part.fileName(), &why)) {
         logUpdateError(u"the download is no usable update: "_qs + why);
@@ -358,7 +355,7 @@ void TUpdateThread::run()
         if (!report(starting))
             return;
         QString installFile;
-        downloaded = download(answer, installFile);
+        downloaded = download(answer, http, installFile);
         if (downloaded)
             state.InstallFilePath = installFile;
         else

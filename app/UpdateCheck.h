@@ -18,6 +18,8 @@
 
 namespace qv {
 
+class THTTPWrapper;
+
 /// Result codes of a check (TUpdateCheckResult). Stored nowhere; the window's report handler reads them.
 enum TUpdateCheckResult : std::uint8_t {
     ucFailed = 0,       ///< final: no answer, refused or failed download, or another error
@@ -123,7 +125,8 @@ private:
     bool callMain(std::function<void(std::function<void()> done)> work);
     bool report(TUpdateReport value);
     void openPage(const QString& address);
-    bool download(const TUpdateAnswer& answer, QString& installFile);
+    /// Downloads through `http`, the transport whose proxy choice read the answer.
+    bool download(const TUpdateAnswer& answer, THTTPWrapper& http, QString& installFile);
 
     TUpdateCheckParams m_params;
     TUpdateHooks m_hooks;

@@ -597,6 +597,10 @@ public:
     /// DelScheduleAct shows only while the current macro has a schedule; ScheduleAct then reads "Update macro
     /// schedule" (562), else "Schedule macro" (560). Checked at once (every caller passes false).
     void UpdateDelScheduleAct(bool Async);
+    /// The program a schedule or a command line starts: the configured one, else this executable.
+    [[nodiscard]] QString ScheduledProgram() const;
+    /// Returns once a removal of a schedule on the worker has ended (at once when none runs).
+    void WaitForScheduleRemoval();
     /// Refreshes the schedule entries of the file menu before it opens; empty: none.
     std::function<void(bool Async)> UpdateScheduleMenu;
     /// The window's keys: Delete (runs DelAct when it is enabled) is consumed in any case. True when consumed.

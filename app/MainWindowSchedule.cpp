@@ -34,6 +34,18 @@ public:
 
 } // namespace
 
+QString TqvMainFMX::ScheduledProgram() const
+{
+    return m_services.ProgramPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_services.ProgramPath;
+}
+
+void TqvMainFMX::WaitForScheduleRemoval()
+{
+    // The scheduler takes one call at a time: a removal on the worker ends before the next look or change.
+    if (auto* removal = findChild<TScheduleRemoval*>(u"ScheduleRemoval"_s, Qt::FindDirectChildrenOnly))
+        removal->running.waitForFinished();
+}
+
 void TqvMainFMX::CreateScheduleCommands()
 {
     struct Row {
@@ -78,6 +90,7 @@ void TqvMainFMX::CreateScheduleCommands()
 
 void TqvMainFMX::UpdateDelScheduleAct(bool)
 {
+    WaitForScheduleRemoval();
     const QString name = CurrentFileName();
     const bool exists = !name.isEmpty() && ScheduleExists(*platformServices().scheduler, GetScheduleName(name));
     auto* del = findChild<QAction*>(u"DelScheduleAct"_s);
@@ -94,9 +107,8 @@ void TqvMainFMX::ScheduleActExecute()
 {
     if (!SaveActExecute() || CurrentFileName().isEmpty())
         return;
-    const QString program =
-        m_services.ProgramPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_services.ProgramPath;
-    TScheduleForm form(*platformServices().scheduler, program, this);
+    WaitForScheduleRemoval();
+    TScheduleForm form(*platformServices().scheduler, ScheduledProgram(), this);
     form.MacroFileName = CurrentFileName();
     connect(&form, &TScheduleForm::helpRequested, this, [this] { HelpActExecute(); });
     if (form.exec() == QDialog::Accepted && form.Installed() &&
@@ -128,10 +140,8 @@ void TqvMainFMX::GenCmdLineActExecute()
 {
     if (!SaveActExecute() || CurrentFileName().isEmpty())
         return;
-    const QString program =
-        m_services.ProgramPath.isEmpty() ? QCoreApplication::applicationFilePath() : m_services.ProgramPath;
     TShowTextDlg dialog(platformServices().clipboard.get(), this);
-    dialog.SetCmdLineText(CommandLineText(program, CurrentFileName()));
+    dialog.SetCmdLineText(CommandLineText(ScheduledProgram(), CurrentFileName()));
     dialog.exec();
 }
 

@@ -46,18 +46,16 @@ void TqvMainFMX::ShowVarsView(bool Value)
         m_varsView = std::make_unique<TVarsViewDlg>(
             VariableStore(), TVarsViewServices{platform.clipboard.get(), platform.displays.get(), &dialogs()}, this);
         m_varsView->SetCanEditVars(Paused());
+        m_varsView->fOnJumpToAction = [this](TMacroAction* Action) {
+            // An action hidden by the filter or inside a collapsed group has no row: nothing is selected.
+            if (const int row = RowOfAction(Action); row >= 0)
+                SelectAndShowRow(row);
+        };
+        m_varsView->fOnNeedSaveSettings = [this](TVarsViewDlg*) { KeepVarsViewOptions(); };
+        // Hiding keeps the options (below).
+        m_varsView->OnClose = [this](TVarsViewDlg*) { SetShowVariables(false); };
     }
     TVarsViewDlg& view = *m_varsView;
-    view.fOnJumpToAction = [this](TMacroAction* Action) {
-        // An action hidden by the filter or inside a collapsed group has no row: nothing is selected.
-        if (const int row = RowOfAction(Action); row >= 0)
-            SelectAndShowRow(row);
-    };
-    view.fOnNeedSaveSettings = [this](TVarsViewDlg*) { KeepVarsViewOptions(); };
-    view.OnClose = [this](TVarsViewDlg*) {
-        KeepVarsViewOptions();
-        SetShowVariables(false);
-    };
     if (!Value) {
         KeepVarsViewOptions();
         view.hide();
@@ -73,11 +71,12 @@ void TqvMainFMX::ShowVarsView(bool Value)
 
 void TqvMainFMX::RestoreVarsView()
 {
-    if (m_varsView != nullptr)
-        m_varsView->Translate();
-    if (m_settings.ShowVariables)
-        SetShowVariables(true);
+    if (m_settings.ShowVariables) {
+        SetShowVariables(true); // translates it and applies the kept options
+        return;
+    }
     if (m_varsView != nullptr) {
+        m_varsView->Translate();
         m_varsView->SetPreviewWordWrap(m_settings.VarPreviewWrap);
         m_varsView->SetPreviewLast(m_settings.VarPreviewLast);
         m_varsView->SetAlwaysOnTop(m_settings.VarsOnTop);

@@ -15,7 +15,6 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -261,13 +260,13 @@ void TScheduleForm::OKBtnClick()
     platform::TDaySet months = 0;
     const int repeat = RepeatCombo->currentIndex();
     if (repeat == 4) {
-        interval = int(std::lround(WeekEdit->value()));
+        interval = WeekEdit->value();
         weekDays = WeekDayCombo->CheckedSet();
     } else if (repeat == 5) {
-        interval = int(std::lround(MonthEdit->value()));
+        interval = MonthEdit->value();
         months = MonthCombo->CheckedSet();
     } else {
-        interval = int(std::lround(MHDEdit->value()));
+        interval = MHDEdit->value();
     }
     m_installed = CreateSchedule(m_scheduler, m_programPath, ScheduleArguments(MacroFileName),
                                  GetScheduleName(MacroFileName), TaskCombo->currentIndex(), repeat,

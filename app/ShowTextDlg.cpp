@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ShowTextDlg.h"
 
+#include "app/Theme.h"
+
 #include "model/DesktopUtils.h"
 #include "model/Translate.h"
 #include "platform/Clipboard.h"
@@ -32,7 +34,7 @@ TShowTextDlg::TShowTextDlg(platform::IClipboard* clipboard, QWidget* parent)
     auto* buttons = new QHBoxLayout();
     ClbBtn = new QPushButton(UiText(856), this);
     clbOKImg = new QLabel(this);
-    clbOKImg->setPixmap(ResourceIcon(u"OK_ICON"_s, 16, false).pixmap(16, 16));
+    clbOKImg->setPixmap(ResourceIcon(u"OK_ICON"_s, 16, DarkMode()).pixmap(16, 16));
     clbOKImg->hide();
     CloseBtn = new QPushButton(UiText(24), this);
     CloseBtn->setDefault(true);

@@ -29,8 +29,6 @@ namespace {
 constexpr char kMemoryTimeout[] = "Timeout";
 constexpr char kMemoryFoundTarget[] = "FoundTarget";
 constexpr int kDefaultTimeout = 120;
-/// The range of a screen coordinate in a number box.
-constexpr int kCoordinateRange = 23040;
 
 // Text numbers.
 constexpr int kTextContinueWaiting = 796;

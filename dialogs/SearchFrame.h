@@ -37,6 +37,9 @@ class FormBuilder;
 class JumpTargetCombo;
 class TMacroDlg;
 
+/// The range of a screen coordinate in a number box.
+inline constexpr int kCoordinateRange = 23040;
+
 // ---- colours ----
 
 /// The colour of a success text (a test that found) and of an error text (a test that did not find, a

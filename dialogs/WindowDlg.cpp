@@ -44,8 +44,6 @@ constexpr int kTextTimeoutGroup = 788;
 constexpr int kTextFoundGroup = 789;
 constexpr int kTextFirstMatch = 1640;
 
-constexpr int kCoordinateRange = 23040;
-
 /// A small crosshair: the capture button's icon.
 QIcon crosshairIcon(const QColor& color)
 {

@@ -4,9 +4,8 @@
 // instance that runs, which opens it, and ends at once with status 0.
 //
 // QV_SCREENSHOT_DIR, when set, receives a picture of the screen after the hand-over.
-#include "engine/play/ActionKindIds.h"
-#include "model/MacroActions.h"
 #include "tests/platform/X11TestApp.h"
+#include "tests/support/QuorvelProcess.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -31,29 +30,6 @@ QString windowNamed(const QString& pattern)
     if (!search.waitForFinished(5000))
         return {};
     return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
-}
-
-/// A macro file with one left click at the global point.
-bool writeClickMacro(const QString& path, QPoint at)
-{
-    TMacroFile doc;
-    auto click = std::make_unique<TMacroAction>(&doc);
-    click->SetActionType(TActionType(ak::MouseClick));
-    click->SetParam2(1);
-    click->SetParam3(at.x());
-    click->SetParam4(at.y());
-    doc.ActionList().Add(std::move(click));
-    QString reason;
-    return doc.SaveToFile(path, false, &reason);
-}
-
-/// Quorvel's environment: the test's home and a private runtime folder of its own, so its start-up channel
-/// meets only the instances of this test.
-QProcessEnvironment quorvelEnvironment(const QString& runtime)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"XDG_RUNTIME_DIR"_qs, runtime);
-    return env;
 }
 
 } // namespace

@@ -4,11 +4,10 @@
 // ExecStart=, split by systemd's rules, starts Quorvel, which plays the click into qv-testapp and ends with
 // status 0.
 #include "app/Schedule.h"
-#include "engine/play/ActionKindIds.h"
-#include "model/MacroActions.h"
 #include "model/StrParse.h"
 #include "platform/systemd/SystemdScheduler.h"
 #include "tests/platform/X11TestApp.h"
+#include "tests/support/QuorvelProcess.h"
 #include "tests/support/SystemdExecSplit.h"
 #include "tests/support/TempHome.h"
 
@@ -24,19 +23,6 @@ using namespace qv::test;
 namespace {
 
 constexpr int kPatience = 30000;
-
-bool writeClickMacro(const QString& path, QPoint at)
-{
-    TMacroFile doc;
-    auto click = std::make_unique<TMacroAction>(&doc);
-    click->SetActionType(TActionType(ak::MouseClick));
-    click->SetParam2(1);
-    click->SetParam3(at.x());
-    click->SetParam4(at.y());
-    doc.ActionList().Add(std::move(click));
-    QString reason;
-    return doc.SaveToFile(path, false, &reason);
-}
 
 } // namespace
 
@@ -88,9 +74,7 @@ private slots:
         QCOMPARE(*argv, (QStringList{QStringLiteral(QUORVEL_EXE), u"-play="_s + file, u"-exit"_s, u"-silent"_s}));
 
         QProcess app;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
-        app.setProcessEnvironment(env);
+        app.setProcessEnvironment(quorvelEnvironment(runtime.path()));
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(argv->first(), argv->mid(1));
         QVERIFY(app.waitForStarted(kPatience));

@@ -341,7 +341,10 @@ void Recorder::OnHookButton(int Button, bool Down, bool Injected)
         return;
     }
     if (!fRecording) {
-        if (pauseOnKeys() && !Injected && Down && !m_host.IsDlgShowing()) {
+        // A press on one of our own windows is a command to us (Pause, Stop, the Variable Explorer), not the
+        // user taking the pointer back: it must reach its button instead of ending the playback.
+        if (pauseOnKeys() && !Injected && Down && !m_host.IsDlgShowing()
+            && !IsOwnWindowAtPoint(*m_services.windows, m_input.GetMousePos())) {
             if (playing() && !paused())
                 AbortPlayback(RecorderBubble::btMousePaused);
             else

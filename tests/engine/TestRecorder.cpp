@@ -300,6 +300,8 @@ private slots:
         row("injected key never aborts", "", "@10 !+a !-a !+esc", "");
         row("real click aborts", "", "@10 d0", "stop; notify 5 3000");
         row("release does not abort", "", "@10 u0", "");
+        row("a click on our own window does not abort", "", "m 1050,750 @10 d0", "");
+        row("a click beside our own window aborts", "", "m 990,750 @10 d0", "stop; notify 5 3000");
         row("wheel ends playback silently", "", "@10 w 2048 1", "stop");
         row("keys off: a key does not abort", "nokeys", "@10 +a", "");
         row("keys off: escape still aborts", "nokeys", "@10 +esc", "stop; notify 4 3000");

@@ -11,6 +11,7 @@
 #include "app/QtDialogService.h"
 #include "app/Theme.h"
 #include "app/TrayIcon.h"
+#include "app/VarsViewDlg.h"
 #include "engine/OverlayHooks.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/ui/ScreenOverlays.h"
@@ -18,6 +19,7 @@
 #include "model/MacroActions.h"
 #include "model/StrParse.h"
 #include "model/Translate.h"
+#include "model/VariableStore.h"
 #include "platform/Platform.h"
 #include "platform/Windows.h"
 #include "tests/platform/X11TestApp.h"
@@ -25,7 +27,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -114,6 +118,37 @@ int colourCount(const QRect& rect)
         for (int x = 0; x < picture.width(); ++x)
             colours.insert(picture.pixel(x, y));
     return int(colours.size());
+}
+
+/// Moves the pointer to `at` (global) and clicks `button` `count` times, as a user would.
+bool clickAt(const QPoint& at, int button = 1, int count = 1)
+{
+    if (!xdotool({u"mousemove"_qs, QString::number(at.x()), QString::number(at.y())}))
+        return false;
+    QTest::qWait(150);
+    return xdotool({u"click"_qs, u"--repeat"_qs, QString::number(count), u"--delay"_qs, u"80"_qs,
+                    QString::number(button)});
+}
+
+QPoint centreOf(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+/// The Explorer's row of the variable `name`; -1 when it has none.
+int explorerRow(const TVarsViewDlg& view, const QString& name)
+{
+    for (int row = 0; row < view.VarModel->rowCount(); ++row)
+        if (view.VarModel->Cell(0, row) == name)
+            return row;
+    return -1;
+}
+
+/// The centre of a cell of the Explorer's grid, in global coordinates.
+QPoint explorerCell(const TVarsViewDlg& view, int row, int column)
+{
+    const QRect cell = view.VarList->visualRect(view.VarModel->index(row, column));
+    return view.VarList->viewport()->mapToGlobal(cell.center());
 }
 
 } // namespace
@@ -439,6 +474,120 @@ private slots:
             QCOMPARE(window->files().TipPanel()->RecentLabels().at(0)->text(), ShortenKeepEnd(path, 52));
             screenshot(u"7-restart-tip-panel"_qs);
         }
+    }
+
+    void variableExplorerFollowsAPlayingMacro()
+    {
+        ResetVariableStore();
+        QImage picture(48, 32, QImage::Format_RGB32);
+        picture.fill(QColor(30, 140, 60));
+        QPainter(&picture).fillRect(8, 8, 16, 12, QColor(240, 200, 40));
+        const QString pictureFile = m_home.filePath(u"shot.png"_qs);
+        QVERIFY(picture.save(pictureFile));
+
+        TMainWindowServices services;
+        services.Platform = m_platform.get();
+        services.Dialogs = &m_dialogs;
+        services.Theme = &m_theme;
+        services.Terminate = [] {};
+        TqvMainFMX window(std::move(services));
+        window.setGeometry(20, 320, 640, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+
+        // The macro: a name, a picture, a text built from another variable, a pause point, then a use of the name.
+        const auto setter = [&](int source, const QString& text) {
+            TMacroAction* act = append(window, ak::SetVariable, source, 0, 0, 0);
+            act->SetText(text);
+            window.RefreshRow(act);
+            return act;
+        };
+        TMacroAction* nameSetter = setter(vsManualInput, u"name|Alice"_qs);
+        setter(vsFile, u"shot|"_qs + pictureFile);
+        setter(vsManualInput, u"other|World"_qs);
+        setter(vsManualInput, u"greeting|Hello {#get other}"_qs);
+        append(window, ak::Wait, 4000, 4000, 0, 0);
+        setter(vsManualInput, u"result|{#get name}"_qs);
+
+        // View tab, Variables: the Explorer opens beside the window.
+        QVERIFY(clickAt(centreOf(window.TabButtons()[2])));
+        QTRY_VERIFY_WITH_TIMEOUT(window.TabPanels()[2]->isVisible(), 5000);
+        QVERIFY(clickAt(centreOf(window.findChild<QToolButton*>(u"ShowVarsBtn"_qs))));
+        TVarsViewDlg* view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = window.varsView()) != nullptr && view->isVisible(), 5000);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QVERIFY(view->frameGeometry().left() >= window.frameGeometry().right());
+        QCOMPARE(view->VarModel->rowCount(), 0);
+
+        // Home tab, Play. The macro plays inside the click's handling, so a timer watches the Explorer while
+        // it plays: once the four rows show, it takes a picture and clicks Pause during the wait.
+        QVERIFY(clickAt(centreOf(window.TabButtons()[0])));
+        QTRY_VERIFY_WITH_TIMEOUT(window.TabPanels()[0]->isVisible(), 5000);
+        int rowsWhilePlaying = -1;
+        QTimer watch;
+        watch.setInterval(100);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (rowsWhilePlaying >= 0 || !window.Playing() || explorerRow(*view, u"greeting"_qs) < 0)
+                return;
+            rowsWhilePlaying = view->VarModel->rowCount();
+            screenshot(u"8-explorer-playing"_qs);
+            clickAt(centreOf(window.findChild<QToolButton*>(u"PauseBtn"_qs)));
+        });
+        watch.start();
+        QVERIFY(clickAt(centreOf(window.PlayBtn())));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Paused(), 20000);
+        watch.stop();
+        QCOMPARE(rowsWhilePlaying, 4);
+        QCOMPARE(VariableStore().GetVariable(u"greeting"_qs), u"Hello World"_qs);
+        QVERIFY(VariableStore().HasBinaryValue(u"shot"_qs));
+        // Paused during the wait: the last action has not run, and the value cells take edits.
+        QVERIFY(view->CanEditVars());
+        QVERIFY(explorerRow(*view, u"result"_qs) < 0);
+
+        // A double click on Alice, a new text, Return: the store holds it.
+        QVERIFY(clickAt(explorerCell(*view, explorerRow(*view, u"name"_qs), 1), 1, 2));
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = view->VarList->findChild<QLineEdit*>()) != nullptr && editor->isVisible(),
+                                 5000);
+        QCOMPARE(editor->text(), u"Alice"_qs);
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+a"_qs}));
+        QVERIFY(xdotool({u"type"_qs, u"--delay"_qs, u"40"_qs, u"Bob"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->text(), u"Bob"_qs, 5000);
+        QVERIFY(xdotool({u"key"_qs, u"Return"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(VariableStore().GetVariable(u"name"_qs), u"Bob"_qs, 5000);
+        // A picture's cell opens no editor.
+        QVERIFY(clickAt(explorerCell(*view, explorerRow(*view, u"shot"_qs), 1), 1, 2));
+        QTest::qWait(400);
+        QVERIFY(view->VarList->findChild<QLineEdit*>() == nullptr || !view->VarList->findChild<QLineEdit*>()->isVisible());
+        screenshot(u"9-explorer-edited"_qs);
+
+        // Play again resumes; the last action reads the edited name.
+        QVERIFY(clickAt(centreOf(window.PlayBtn())));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing() && explorerRow(*view, u"result"_qs) >= 0, 30000);
+        QCOMPARE(VariableStore().GetVariable(u"result"_qs), u"Bob"_qs);
+        QVERIFY(!view->CanEditVars());
+
+        // The name's menu, Jump to definition: the main window selects the setter's row.
+        window.SelectAndShowRow(window.RowCount() - 1);
+        QVERIFY(clickAt(explorerCell(*view, explorerRow(*view, u"name"_qs), 0), 3));
+        QTRY_VERIFY_WITH_TIMEOUT(view->VarsPopup->isVisible(), 5000);
+        QVERIFY(view->GoToDefAct->isEnabled());
+        QVERIFY(clickAt(view->VarsPopup->mapToGlobal(view->VarsPopup->actionGeometry(view->GoToDefAct).center())));
+        QTRY_COMPARE_WITH_TIMEOUT(window.SelectedRow(), window.RowOfAction(nameSetter), 5000);
+
+        // The same in the dark look, with the picture's row chosen for the preview.
+        QVERIFY(clickAt(explorerCell(*view, explorerRow(*view, u"shot"_qs), 0)));
+        QTRY_VERIFY_WITH_TIMEOUT(view->PreviewImg->isVisible(), 5000);
+        screenshot(u"10-explorer-light"_qs);
+        m_theme.SetAppsLight(false);
+        QTRY_VERIFY(DarkMode());
+        screenshot(u"11-explorer-dark"_qs);
+        m_theme.SetAppsLight(true);
+
+        // Hidden again so the next window does not reopen it.
+        window.SetShowVariables(false);
+        window.SetModified(false);
+        ResetVariableStore();
     }
 
     void trayIconShowsInATray()

@@ -182,9 +182,11 @@ net::HttpResult THTTPWrapper::send(net::HttpRequest request, QIODevice* sink)
             m_callback(*this, kHttpMsgHeaders, 0);
         return !m_abort;
     };
+    // A GET streams into its sink and keeps nothing here, so a large download is never held in memory twice.
     request.onData = [this, sink](const QByteArray& chunk) {
-        m_response += chunk;
-        if (sink && m_status < 400 && sink->write(chunk) != chunk.size())
+        if (!sink)
+            m_response += chunk;
+        else if (m_status < 400 && sink->write(chunk) != chunk.size())
             return false;
         return !m_abort;
     };

@@ -97,7 +97,8 @@ public:
     /// answer with a status below 400 arrived completely; false on any failure or abort (see LastHttpError).
     bool Post(const QString& AURL, const QString& ABody);
 
-    /// The answer's bytes received so far (during callbacks: up to the current position).
+    /// A Post's answer received so far (during callbacks: up to the current position). Empty for a Get,
+    /// whose body goes only to its stream.
     [[nodiscard]] const QByteArray& Response() const { return m_response; }
     /// The answer's status, 0 before one arrived.
     [[nodiscard]] int Status() const { return m_status; }

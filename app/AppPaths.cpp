@@ -7,10 +7,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace qv {
 
@@ -28,6 +32,30 @@ constexpr QFileDevice::Permissions kOthersMask = QFileDevice::ReadGroup | QFileD
                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                  | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
+
+/// Removes `path` without following links: lstat decides, a link is unlinked, a folder emptied first.
+bool removeNoFollow(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlink(path.constData()) == 0;
+    bool ok = true;
+    const QDir dir(QFile::decodeName(path));
+    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        ok = removeNoFollow(path + '/' + QFile::encodeName(name)) && ok;
+    return ::rmdir(path.constData()) == 0 && ok;
+}
+
+QByteArray nativeWithoutTrailingSlash(const QString& path)
+{
+    QByteArray native = QFile::encodeName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    return native;
+}
 
 } // namespace
 
@@ -78,6 +106,22 @@ bool PreparePrivateFolder(const QString& path, QString* why)
     if (info.permissions() & kOthersMask)
         return fail(u"is open to other users"_qs);
     return true;
+}
+
+bool RemoveFolderNoFollow(const QString& path)
+{
+    const QByteArray native = nativeWithoutTrailingSlash(path);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return false; // a link or a file where the folder should be: not ours to delete
+    return removeNoFollow(native);
+}
+
+bool RemoveEntryNoFollow(const QString& path)
+{
+    return removeNoFollow(nativeWithoutTrailingSlash(path));
 }
 
 void InitPaths()

@@ -36,6 +36,12 @@ struct TAppPaths {
 /// Makes `path` (mode 0700, parents as needed) unless it exists, then checks that it is a real folder, not a
 /// link, owned by this user and closed to group and others. False with the reason in `why` when it fails.
 bool PreparePrivateFolder(const QString& path, QString* why = nullptr);
+/// Deletes the folder and everything in it without following a symbolic link anywhere: a link inside is
+/// removed as a link; a folder that is itself a link is left alone. False when something stayed.
+bool RemoveFolderNoFollow(const QString& path);
+/// Removes whatever is at `path` (a file, a link, or a folder as RemoveFolderNoFollow does, but a link to a
+/// folder goes as a link); true when nothing is left there.
+bool RemoveEntryNoFollow(const QString& path);
 
 /// Sets the process-wide folders from the user's standard folders: creates AppDataPath and DocumentsPath with
 /// their parents, prepares TempPath (an unusable one is logged and left empty) and logs the folders.

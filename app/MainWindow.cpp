@@ -60,8 +60,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
-
 namespace qv {
 
 namespace {
@@ -74,36 +72,7 @@ constexpr int kMinHeight = 300;
 constexpr int kDelayMs = 500;
 constexpr int kTrayAnimationMs = 1000;
 
-/// Removes `path` without following links: lstat decides, a link is unlinked, a folder emptied first.
-bool removeNoFollow(const QByteArray& path)
-{
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return ::unlink(path.constData()) == 0;
-    bool ok = true;
-    const QDir dir(QString::fromLocal8Bit(path));
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names)
-        ok = removeNoFollow(path + '/' + QFile::encodeName(name)) && ok;
-    return ::rmdir(path.constData()) == 0 && ok;
-}
-
 } // namespace
-
-bool RemoveFolderNoFollow(const QString& path)
-{
-    QByteArray native = QFile::encodeName(path);
-    while (native.size() > 1 && native.endsWith('/'))
-        native.chop(1);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(st.st_mode))
-        return false; // a link or a file where the folder should be: not ours to delete
-    return removeNoFollow(native);
-}
 
 TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row)
 {

@@ -134,10 +134,6 @@ struct TSelectionAfterDelete {
 };
 [[nodiscard]] TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row);
 
-/// Deletes the folder and everything in it without following a symbolic link anywhere: a link inside is
-/// removed as a link; a folder that is itself a link is left alone. False when something stayed.
-bool RemoveFolderNoFollow(const QString& path);
-
 class TqvMainFMX : public QMainWindow, public IPlaybackHost, public IRecorderHost
 {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "app/MainActionList.h"
 #include "app/Theme.h"
 #include "app/TrayIcon.h"
+#include "app/UpdateCheck.h"
 #include "dialogs/MacroDlg.h"
 #include "engine/OverlayHooks.h"
 #include "engine/input/IO.h"
@@ -136,12 +137,11 @@ bool TqvMainFMX::UpdateFileWaiting() const
 void TqvMainFMX::OpenUpdateWebPage()
 {
     // The address comes from the update server's answer: only a web page over https is opened.
-    const QUrl url(UpdateWebPage, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty()) {
+    if (!IsHttpsAddress(UpdateWebPage)) {
         LogMessage(QStringLiteral("Update page not opened, not an https address: %1").arg(UpdateWebPage));
         return;
     }
-    m_services.Platform->workspace->openUrl(url);
+    m_services.Platform->workspace->openUrl(QUrl(UpdateWebPage));
 }
 
 // ==== Tray icon =========================================================================================

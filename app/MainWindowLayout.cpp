@@ -12,6 +12,7 @@
 #include "app/PlaybackPanel.h"
 #include "app/Theme.h"
 #include "app/TrayIcon.h"
+#include "app/UpdateCheck.h"
 #include "app/UpdateCommands.h"
 #include "app/WebLinks.h"
 #include "engine/record/Recorder.h"
@@ -464,7 +465,7 @@ void TqvMainFMX::InstallUpdateActExecute()
         return;
     }
     const QString address = m_updates != nullptr ? m_updates->DownloadAddress() : QString();
-    if (!address.isEmpty() && QUrl(address).scheme() == u"https")
+    if (IsHttpsAddress(address))
         m_services.Platform->workspace->openUrl(QUrl(address));
     else if (!address.isEmpty())
         LogMessage(QStringLiteral("Update address ignored, not https: %1").arg(address));

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/UpdateStaging.h"
 
-#include "app/MainWindow.h"
+#include "app/AppPaths.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 
-#include <openssl/evp.h>
 #include <zip.h>
 
 #include <fcntl.h>
@@ -332,35 +332,13 @@ bool unpackEntries(zip_t* archive, const std::vector<Entry>& entries, int root, 
     return true;
 }
 
-/// A real folder of ours that no one else may enter (lstat: a link is refused).
-bool checkPrivateFolder(const QString& path, QString* error)
-{
-    struct stat st {};
-    if (::lstat(nativePath(path).constData(), &st) != 0)
-        return fail(error, u"the update folder is missing: "_qs + path);
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0777) != 0700)
-        return fail(error, u"the update folder is not a private folder of ours: "_qs + path);
-    return true;
-}
-
-/// Removes a file or link at `path`, or a folder without following links; true when nothing is left.
-bool removeEntry(const QByteArray& path)
-{
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0)
-        return errno == ENOENT;
-    if (S_ISDIR(st.st_mode))
-        return RemoveFolderNoFollow(QFile::decodeName(path));
-    return ::unlink(path.constData()) == 0;
-}
-
 bool copyProgram(const QString& source, const QByteArray& dest, QString* error)
 {
     Fd in(::open(nativePath(source).constData(), O_RDONLY | O_CLOEXEC));
     if (!in.valid())
         return fail(error, u"the updater program cannot be read: "_qs + source);
     const QByteArray part = dest + ".part";
-    if (!removeEntry(part))
+    if (!RemoveEntryNoFollow(QFile::decodeName(part)))
         return fail(error, u"cannot replace "_qs + QFile::decodeName(part));
     Fd out(::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
     if (!out.valid())
@@ -388,33 +366,17 @@ bool copyProgram(const QString& source, const QByteArray& dest, QString* error)
 
 QString FileSha256(const QString& path, QString* error)
 {
-    Fd in(::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) {
-        fail(error, u"cannot read "_qs + path + u": "_qs + errnoText());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fail(error, u"cannot read "_qs + path + u": "_qs + file.errorString());
         return {};
     }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        fail(error, u"SHA-256 is not available"_qs);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        fail(error, u"cannot read "_qs + path + u": "_qs + file.errorString());
         return {};
     }
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            fail(error, u"cannot read "_qs + path + u": "_qs + errnoText());
-            return {};
-        }
-        if (got == 0)
-            break;
-        EVP_DigestUpdate(context.get(), buffer.data(), std::size_t(got));
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest.data(), &length);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest.data()), int(length)).toHex());
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 bool IsSha256Text(const QString& text)
@@ -458,7 +420,9 @@ bool UnpackUpdateArchive(const QString& zipPath, const QString& dest, QString* e
 bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QString& updaterProgram,
                  const QString& installFolder, qint64 pid, TUpdaterLaunch& launch, QString* error)
 {
-    if (!checkPrivateFolder(updateFolder, error) || !CheckUpdateArchive(zipPath, error))
+    if (QString why; !PreparePrivateFolder(updateFolder, &why))
+        return fail(error, u"the update folder "_qs + updateFolder + u' ' + why);
+    if (!CheckUpdateArchive(zipPath, error))
         return false;
     const QByteArray folder = nativePath(updateFolder);
     QByteArray fresh = folder + "/unpack.XXXXXX";
@@ -468,7 +432,7 @@ bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QStr
     const QByteArray staged = folder + '/' + QByteArray(kUpdateAppFolder.data(), kUpdateAppFolder.size());
     const QByteArray updater = folder + '/' + QByteArray(kUpdaterProgramName.data(), kUpdaterProgramName.size());
     bool ok = UnpackUpdateArchive(zipPath, freshPath, error);
-    if (ok && !removeEntry(staged))
+    if (ok && !RemoveEntryNoFollow(QFile::decodeName(staged)))
         ok = fail(error, u"cannot replace the older staged update"_qs);
     const QByteArray unpacked = fresh + '/' + QByteArray(kUpdateAppFolder.data(), kUpdateAppFolder.size());
     if (ok && ::rename(unpacked.constData(), staged.constData()) != 0)
@@ -476,7 +440,7 @@ bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QStr
     RemoveFolderNoFollow(freshPath);
     if (!ok)
         return false;
-    if (!removeEntry(updater) || !copyProgram(updaterProgram, updater, error)) {
+    if (!RemoveEntryNoFollow(QFile::decodeName(updater)) || !copyProgram(updaterProgram, updater, error)) {
         if (error && error->isEmpty())
             *error = u"cannot replace the older updater copy"_qs;
         return false;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qv;
@@ -24,6 +25,7 @@ private slots:
     void missingFoldersAreLogged();
     void unsafeTempFolderRefused_data();
     void unsafeTempFolderRefused();
+    void removalNeverFollowsALink();
     void scrambleKeyIsStableHash();
     void startLanguage_data();
     void startLanguage();
@@ -122,6 +124,35 @@ void TestAppPaths::unsafeTempFolderRefused()
     QCOMPARE(UpdateFolder(), QString());
     QCOMPARE(log.filter(u"temporary folder not used"_qs).size(), 1);
     QVERIFY(log.filter(u"temporary folder not used"_qs).first().contains(reason));
+}
+
+// A link inside the folder goes as a link, and what it points at stays; a folder that is itself a link is
+// not the folder's to delete, while removing the entry takes only the link.
+void TestAppPaths::removalNeverFollowsALink()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    QVERIFY(dir.mkpath(u"outside"_qs) && dir.mkpath(u"doomed/sub"_qs));
+    const auto write = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+    };
+    QVERIFY(write(dir.filePath(u"outside/keep.txt"_qs)));
+    QVERIFY(write(dir.filePath(u"doomed/sub/gone.txt"_qs)));
+    QVERIFY(QFile::link(dir.filePath(u"outside"_qs), dir.filePath(u"doomed/sub/link"_qs)));
+    QVERIFY(QFile::link(dir.filePath(u"outside"_qs), dir.filePath(u"alias"_qs)));
+
+    QVERIFY(RemoveFolderNoFollow(dir.filePath(u"doomed/"_qs)));
+    QVERIFY(!QFileInfo::exists(dir.filePath(u"doomed"_qs)));
+    QVERIFY(QFileInfo::exists(dir.filePath(u"outside/keep.txt"_qs)));
+
+    QVERIFY(!RemoveFolderNoFollow(dir.filePath(u"alias"_qs)));
+    QVERIFY(QFileInfo(dir.filePath(u"alias"_qs)).isSymLink());
+    QVERIFY(RemoveEntryNoFollow(dir.filePath(u"alias/"_qs)));
+    QVERIFY(!QFileInfo(dir.filePath(u"alias"_qs)).isSymLink());
+    QVERIFY(QFileInfo::exists(dir.filePath(u"outside/keep.txt"_qs)));
+    QVERIFY(RemoveEntryNoFollow(dir.filePath(u"never-there"_qs)));
 }
 
 void TestAppPaths::scrambleKeyIsStableHash()

@@ -252,6 +252,7 @@ void TFileCommands::LoadFromFile(const QString& FileName)
     m_window.SetCurrentFileName(m_loadFailed || !m_loadEnded ? QString() : FileName);
     m_window.SetModified(false);
     m_window.fShouldExport = false;
+    m_window.UpdatePlaybackControls();
     m_window.UpdateUI();
     if (m_closeAfterLoad) {
         m_closeAfterLoad = false;

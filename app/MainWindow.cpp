@@ -19,6 +19,7 @@
 #include "app/FindReplace.h"
 #include "app/VarsViewDlg.h"
 #include "app/HintPanel.h"
+#include "app/PlaybackPanel.h"
 #include "app/ListHeaderSearch.h"
 #include "app/MainActionList.h"
 #include "model/UndoEngine.h"
@@ -667,7 +668,14 @@ void TqvMainFMX::ClearDocument()
     if (m_undoEngine != nullptr)
         m_undoEngine->Clear();
     fModified = false;
+    UpdatePlaybackControls();
     UpdateUI();
+}
+
+void TqvMainFMX::UpdatePlaybackControls()
+{
+    if (m_playbackPanel != nullptr)
+        m_playbackPanel->UpdatePlaybackControls();
 }
 
 bool TqvMainFMX::DoNewFile()

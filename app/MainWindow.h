@@ -203,6 +203,9 @@ public:
     void MergeMouseMoves();
     /// Caption, status bar, command states and tray icon.
     void UpdateUI();
+    /// The playback panel shows the document's speed, path mode, repeat count, filters and after-playback
+    /// choice: after the document was cleared or loaded.
+    void UpdatePlaybackControls();
 
     // ==== Hot keys, notifications, tray icon ====
 

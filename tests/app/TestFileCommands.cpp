@@ -6,12 +6,15 @@
 
 #include "app/ActionListController.h"
 #include "app/FileCommands.h"
+#include "app/PlaybackPanel.h"
 #include "app/WebLinks.h"
 #include "model/MacroFileFormat.h"
 #include "model/StrParse.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <QCheckBox>
 #include <QMenu>
+#include <QSpinBox>
 
 using namespace qv;
 using namespace qv::test;
@@ -374,6 +377,28 @@ private slots:
         QCOMPARE(f.window->RowCount(), 2);
         QCOMPARE(f.window->ActionOfRow(0), f.doc().ActionList()[0]);
         QCOMPARE(f.window->ActionOfRow(1)->LabelName(), u"here"_qs);
+    }
+
+    void playbackPanelFollowsTheDocument()
+    {
+        WindowFixture f({u"-hidden"_qs});
+        const QString path = f.home.filePath(u"fast.qvf"_qs);
+        writeFile(path, macroBytes(2, [](TMacroFile& doc) {
+                      doc.SetSpeed(200);
+                      doc.SetDocRepeatCount(2);
+                      doc.SetShowMouseMoves(false);
+                  }));
+        const PlaybackPanel& panel = *f.window->playbackPanel();
+        f.window->files().LoadFromFile(path);
+        QCOMPARE(panel.SpeedSelEdit->value(), 200);
+        QCOMPARE(panel.CountSelEdit->value(), 2);
+        QVERIFY(!panel.ShowMouseMovesCheck->isChecked());
+        QVERIFY(!f.window->Modified());
+        // A new document shows its own values again.
+        f.window->ClearDocument();
+        QCOMPARE(panel.SpeedSelEdit->value(), f.doc().Speed());
+        QCOMPARE(panel.CountSelEdit->value(), f.doc().DocRepeatCount());
+        QVERIFY(panel.ShowMouseMovesCheck->isChecked());
     }
 
     void damagedFileStaysUnnamed()

@@ -537,7 +537,10 @@ void TFileCommands::DoLoadError(TMacroFile* Sender, const QString& Message)
     const QString text = Message.isEmpty() ? UiText(47) : Message;
     if (Sender == &m_window.Document()) {
         m_loadFailed = true;
-        m_window.ShowErrorMessage(text);
+        // A non-empty message is the system's reason the file could not be opened or read: it says which.
+        m_window.ShowErrorMessage(Message.isEmpty() ? text
+                                                    : formatS(UiText(kReadFailedText),
+                                                              {QDir::toNativeSeparators(Sender->FileName()), Message}));
     } else {
         // An embedded file that cannot be read is skipped by the player: the user hears of it.
         const QString name = Sender != nullptr ? QFileInfo(Sender->FileName()).fileName() : QString();

@@ -53,8 +53,9 @@ class TFileCommands : public QObject
     Q_OBJECT
 
 public:
-    /// Text of our own: a file that could not be written, its name and the system's reason.
+    /// Texts of our own: a file that could not be written or read, its name and the system's reason.
     static constexpr int kWriteFailedText = 2100;
+    static constexpr int kReadFailedText = 2101;
     /// Actions from which the loading panel shows.
     static constexpr int kLoadingPanelFrom = 1000;
 

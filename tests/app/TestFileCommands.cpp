@@ -418,6 +418,33 @@ private slots:
         QCOMPARE(readAll(path), bytes);
     }
 
+    /// A macro file that cannot be opened or read: the message names the file and the system's reason.
+    void unreadableFileSaysWhich_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << u"folder"_qs;
+        QTest::newRow("read error") << u"read error"_qs;
+    }
+    void unreadableFileSaysWhich()
+    {
+        QFETCH(QString, kind);
+        WindowFixture f({u"-hidden"_qs});
+        const QString path = f.home.filePath(u"bad.qvf"_qs);
+        if (kind == u"folder"_qs)
+            QVERIFY(QDir(f.home.path()).mkdir(u"bad.qvf"_qs));
+        else
+            QVERIFY(QFile::link(u"/proc/self/mem"_qs, path));
+        f.window->files().LoadFromFile(path);
+        const QStringList asked = questionTexts(f.dialogs);
+        QCOMPARE(asked.size(), 1);
+        const QString wording = UiText(TFileCommands::kReadFailedText);
+        QVERIFY2(asked[0].startsWith(wording.left(wording.indexOf(u"%s"_qs))), qPrintable(asked[0]));
+        QVERIFY2(asked[0].contains(QDir::toNativeSeparators(path)), qPrintable(asked[0]));
+        QVERIFY2(!asked[0].endsWith(u'\n'), qPrintable(asked[0])); // a reason follows
+        QVERIFY(f.window->CurrentFileName().isEmpty());
+        QCOMPARE(f.doc().ActionList().Count(), 0);
+    }
+
     void embeddedLoadErrorIsNotified()
     {
         WindowFixture f({u"-hidden"_qs});

@@ -23,6 +23,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -329,6 +331,21 @@ void TMacroDlg::FormShow()
         spin->selectAll();
     DoAfterLoad();
     RefreshRules();
+    GrowToContents();
+}
+
+void TMacroDlg::GrowToContents()
+{
+    // The form was sized before it was loaded: a text set since (a capture hint naming the hot key) can wrap
+    // onto more lines than its empty label had, and a top-level layout does not grow for that by itself.
+    QLayout* form = layout();
+    if (form == nullptr)
+        return;
+    form->activate();
+    const int w = std::max(width(), minimumSizeHint().width());
+    const int h = std::max(height(), hasHeightForWidth() ? heightForWidth(w) : minimumSizeHint().height());
+    if (w != width() || h != height())
+        resize(w, h);
 }
 
 void TMacroDlg::enterEvent(QEnterEvent* event)

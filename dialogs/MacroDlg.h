@@ -181,6 +181,8 @@ private:
     void CloseOpenDropDowns();
     void CloseTimerTimer();
     void FormShow();
+    /// Grows the dialog (never shrinks it) until its layout has the room the loaded texts need.
+    void GrowToContents();
 
     TMacroAction* fAction = nullptr;
     bool fRecording = false;

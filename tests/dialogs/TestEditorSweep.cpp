@@ -5,8 +5,10 @@
 #include "EditorFixture.h"
 
 #include "ai/AIPresets.h"
+#include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/MacroDlg.h"
+#include "model/ExShortcuts.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -243,6 +245,33 @@ private slots:
         harness.script(fillStep({}));
         QVERIFY(ExecuteEditActionDialog(*action, QString(), false));
         QCOMPARE(edited(*action), saved);
+    }
+
+    void wrappedTextsGetTheirLines_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (const SweepRow& row : sweepRows())
+            QTest::addRow("kind %d", row.kind) << row.kind;
+    }
+
+    // A text the editor sets while it opens (the capture hint that names the hot key) gets the lines it wraps
+    // onto, as the texts of the empty form do.
+    void wrappedTextsGetTheirLines()
+    {
+        QFETCH(int, kind);
+        EditorContext().CaptureHotkey = TExShortcut(ExShortcut::Control | 40);
+        EditorHarness harness;
+        QStringList cut;
+        harness.script([&](TMacroDlg& editor) {
+            for (QLabel* label : editor.findChildren<QLabel*>())
+                if (label->isVisibleTo(&editor) && label->wordWrap() && !label->text().isEmpty() &&
+                    label->height() < label->heightForWidth(label->width()))
+                    cut << label->objectName();
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        QVERIFY(!ExecuteNewActionDialog(TActionType(kind), multi, false));
+        QCOMPARE(cut.join(u' '), QString());
     }
 
     void dataListOfKind23()

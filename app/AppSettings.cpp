@@ -371,8 +371,10 @@ QString LoadSettings(TAppSettings& s, const TSettingsContext& context, TStartDoc
         if (k.Flags & sfThenEngineKeys)
             readEngineKeys(*config, s, context);
     }
-    if (!start.CurrentFileName.isEmpty() && QFileInfo::exists(start.CurrentFileName)) {
-        startDocument = start.CurrentFileName;
+    if (!start.CurrentFileName.isEmpty()) {
+        // A named file that is gone opens nothing: "-play=" of a deleted macro must not play the last one.
+        if (QFileInfo::exists(start.CurrentFileName))
+            startDocument = start.CurrentFileName;
         start.CurrentFileName.clear();
     } else {
         startDocument = s.LastDocument;

@@ -186,7 +186,8 @@ struct TStartDocument {
 /// Reads the file into `settings` (whose values are the defaults of missing keys): the reset question, the
 /// broken-file copy, every key, placement and secrets. Returns the document to open, which is empty unless
 /// the start-up options ask to open or play; otherwise the start document went to the front of the recent
-/// list. Missing recent files are removed.
+/// list. The start document is the named file, or the last document when none was named; a named file that
+/// does not exist gives none. Missing recent files are removed.
 QString LoadSettings(TAppSettings& settings, const TSettingsContext& context, TStartDocument& start);
 
 /// Writes every written key and saves the file with mode 0600. `skipLastDocument` (the document lies in the

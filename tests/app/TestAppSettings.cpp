@@ -284,19 +284,20 @@ void TestAppSettings::recentListRules()
 
 void TestAppSettings::startDocument_data()
 {
-    QTest::addColumn<bool>("named");
+    QTest::addColumn<QString>("named"); // empty: no file named
     QTest::addColumn<bool>("openOrPlay");
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("recentFirst");
-    QTest::newRow("last document goes to the list") << false << false << QString() << u"last"_qs;
-    QTest::newRow("last document opened on request") << false << true << u"last"_qs << u"other"_qs;
-    QTest::newRow("named file opened on request") << true << true << u"named"_qs << u"other"_qs;
-    QTest::newRow("named file goes to the list") << true << false << QString() << u"named"_qs;
+    QTest::newRow("last document goes to the list") << QString() << false << QString() << u"last"_qs;
+    QTest::newRow("last document opened on request") << QString() << true << u"last"_qs << u"other"_qs;
+    QTest::newRow("named file opened on request") << u"named"_qs << true << u"named"_qs << u"other"_qs;
+    QTest::newRow("named file goes to the list") << u"named"_qs << false << QString() << u"named"_qs;
+    QTest::newRow("named file gone: not the last document") << u"gone"_qs << true << QString() << u"other"_qs;
 }
 
 void TestAppSettings::startDocument()
 {
-    QFETCH(bool, named);
+    QFETCH(QString, named);
     QFETCH(bool, openOrPlay);
     QFETCH(QString, opened);
     QFETCH(QString, recentFirst);
@@ -309,8 +310,8 @@ void TestAppSettings::startDocument()
                                        {u"File"_qs, u"Recent"_qs, e.home.filePath(u"other"_qs)}});
     TStartDocument start;
     start.OpenOrPlayRequested = openOrPlay;
-    if (named)
-        start.CurrentFileName = e.home.filePath(u"named"_qs);
+    if (!named.isEmpty())
+        start.CurrentFileName = e.home.filePath(named);
     QString doc;
     const TAppSettings s = e.load(start, &doc);
     QCOMPARE(doc, opened.isEmpty() ? QString() : e.home.filePath(opened));

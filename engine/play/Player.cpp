@@ -616,6 +616,10 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                     return;
                 }
                 if (fPaused) {
+                    // Also a pause by the Pause command: Resume plays the rest of this run (its range and its
+                    // passes still to come), not one pass to the document's end.
+                    PausedRepeatCount = Repeats;
+                    PauseEndAct = To < list.Count() ? list.Items(To) : nullptr;
                     if (index >= 0 && index < To && index < list.Count() && list.Items(index)->Visible()) {
                         const int row = m_host.RowOfAction(list.Items(index));
                         if (row >= 0)

@@ -50,6 +50,8 @@ private slots:
     void jumpsDecideWhichInputIsSynthesised();
     void stopArrivesAsQueuedEventDuringAWait();
     void pauseDuringAWaitResumesWithTheWait();
+    void resumeAfterPausePlaysTheRestOfTheRun_data();
+    void resumeAfterPausePlaysTheRestOfTheRun();
     void breakpointPausesAndResumeRunsItFirst();
     void stopDuringMessageTurnsLeavesTheActionUnplayed();
     void gotoThisLoopsUntilStoppedAndKeepsProcessingMessages();
@@ -178,6 +180,33 @@ void TestPlayerFlow::pauseDuringAWaitResumesWithTheWait()
     f.resume();
     QCOMPARE(trace(f), QStringList({u"set a=1"_qs, u"paused 1"_qs, u"paused 0"_qs, u"set b=2"_qs, u"playing 0"_qs}));
     QCOMPARE(f.now() - resumedAt, int64_t(2000)); // the wait runs again in full
+}
+
+void TestPlayerFlow::resumeAfterPausePlaysTheRestOfTheRun_data()
+{
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<QStringList>("resumed");
+    QTest::newRow("passes still to come") << 3 << 3
+        << QStringList{u"paused 0"_qs, u"set b=2"_qs, u"set c=3"_qs, u"set a=1"_qs, u"set b=2"_qs, u"set c=3"_qs,
+                       u"set a=1"_qs, u"set b=2"_qs, u"set c=3"_qs, u"playing 0"_qs};
+    QTest::newRow("end of the range") << 2 << 1 << QStringList{u"paused 0"_qs, u"set b=2"_qs, u"playing 0"_qs};
+}
+
+void TestPlayerFlow::resumeAfterPausePlaysTheRestOfTheRun()
+{
+    QFETCH(int, to);
+    QFETCH(int, repeats);
+    QFETCH(QStringList, resumed);
+    PlayerFixture f;
+    f.addMacro(u"set a=1 | wait 2 0 1 | set b=2 | set c=3"_qs);
+    f.pauseAfter(500);
+    f.player.SetPlaying(true);
+    f.player.PlayMacro(0, to, repeats, &f.doc, false, false, true);
+    QVERIFY(f.player.Paused());
+    f.host.lines.clear();
+    f.resume();
+    QCOMPARE(trace(f), resumed);
 }
 
 void TestPlayerFlow::breakpointPausesAndResumeRunsItFirst()

@@ -279,6 +279,16 @@ bool TFileCommands::SaveMacroFile(const QString& FileName, bool InternalSave)
     return true;
 }
 
+void TFileCommands::showLoadError(const QString& fileName, const QString& text)
+{
+    // A silent run that quits afterwards has nobody to close a message box: it would wait for ever.
+    constexpr std::uint16_t unattended = CmdBit::SilentStart | CmdBit::QuitAfterRun;
+    if ((m_window.CmdExtraData & unattended) == unattended)
+        LogMessage(QStringLiteral("Macro file %1 not loaded: %2").arg(fileName, text));
+    else
+        m_window.ShowErrorMessage(text);
+}
+
 void TFileCommands::showWriteError(const QString& fileName, const QString& reason)
 {
     m_window.ShowErrorMessage(formatS(UiText(kWriteFailedText), {QDir::toNativeSeparators(fileName), reason}));
@@ -300,8 +310,8 @@ bool TFileCommands::CheckCompatibility(const QString& FileName, std::int32_t Ver
     TVersionHeader header{Version, MinVersion};
     switch (CheckFormatVersion(header)) {
     case TFormatCheck::Readable: return true;
-    case TFormatCheck::Invalid: m_window.ShowErrorMessage(UiText(47)); return false;
-    case TFormatCheck::TooOld: m_window.ShowErrorMessage(UiText(32)); return false;
+    case TFormatCheck::Invalid: showLoadError(FileName, UiText(47)); return false;
+    case TFormatCheck::TooOld: showLoadError(FileName, UiText(32)); return false;
     case TFormatCheck::TooNew: break;
     }
     ButtonsDlgRequest question;
@@ -538,9 +548,10 @@ void TFileCommands::DoLoadError(TMacroFile* Sender, const QString& Message)
     if (Sender == &m_window.Document()) {
         m_loadFailed = true;
         // A non-empty message is the system's reason the file could not be opened or read: it says which.
-        m_window.ShowErrorMessage(Message.isEmpty() ? text
-                                                    : formatS(UiText(kReadFailedText),
-                                                              {QDir::toNativeSeparators(Sender->FileName()), Message}));
+        showLoadError(Sender->FileName(),
+                      Message.isEmpty() ? text
+                                        : formatS(UiText(kReadFailedText),
+                                                  {QDir::toNativeSeparators(Sender->FileName()), Message}));
     } else {
         // An embedded file that cannot be read is skipped by the player: the user hears of it.
         const QString name = Sender != nullptr ? QFileInfo(Sender->FileName()).fileName() : QString();

@@ -170,6 +170,8 @@ private:
     [[nodiscard]] bool Busy() const;
     [[nodiscard]] bool showSavePanel(int titleId, QString& name);
     void showWriteError(const QString& fileName, const QString& reason);
+    /// The message of a macro file that cannot be read; only logged in a silent run that quits afterwards.
+    void showLoadError(const QString& fileName, const QString& text);
     void hideLoadingPanel();
     void createMenus();
 

@@ -401,7 +401,7 @@ void TqvMainFMX::Terminate()
     if (m_services.Terminate)
         m_services.Terminate();
     else
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(0, qApp, [status = m_exitStatus] { QCoreApplication::exit(status); });
 }
 
 // ==== Close request and destruction =====================================================================

@@ -108,7 +108,7 @@ struct TMainWindowServices {
     QStringList Arguments;
     /// The program's own executable that scheduled runs start; empty: QCoreApplication::applicationFilePath().
     QString ProgramPath;
-    /// Ends the application (a denied permission); empty: the Qt event loop ends with status 0.
+    /// Ends the application (a denied permission); empty: the Qt event loop ends with `ExitStatus`.
     std::function<void()> Terminate;
     /// Makes the screen overlays the window shows actions with; empty: the engine's overlay forms.
     std::function<std::unique_ptr<IScreenOverlays>()> MakeScreenOverlays;
@@ -780,6 +780,8 @@ public:
     /// The deferred start-up has run (or was ended by a denied permission: then false and Terminated()).
     bool StartupDone = false;
     [[nodiscard]] bool Terminated() const { return m_terminated; }
+    /// The status the program ends with: 1 when a play asked for with quit-after-playback had nothing to play.
+    [[nodiscard]] int ExitStatus() const { return m_exitStatus; }
 
 signals:
     /// The window's state changed (after UpdateUI).
@@ -952,6 +954,7 @@ private:
     int fLastWndColorInd = 0;
     bool WasMinimizedOnPlay = false;
     bool m_terminated = false;
+    int m_exitStatus = 0;
     bool m_destroyed = false;
     /// Process-wide hooks this window set, undone when it goes.
     bool m_boundHooks = false;

@@ -168,6 +168,13 @@ bool TqvMainFMX::RunStartupOptions()
             m_player->fCurrentFileName = fCurrentFileName;
             PlayNoDebugActExecute();
             result = true;
+        } else if (ExitRequested()) {
+            // Nothing to play (the file is missing or unreadable): a run that was to quit afterwards ends
+            // now, with a status that tells its starter so, instead of waiting for a user who is not there.
+            LogMessage(QStringLiteral("Quorvel: nothing to play -> closing"));
+            m_exitStatus = 1;
+            CloseAndTerminate();
+            result = true;
         }
     } else if (RecordRequested()) {
         if (Command(TCommand::Rec)->isEnabled()) {

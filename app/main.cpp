@@ -64,7 +64,8 @@ int main(int argc, char* argv[])
         services.MakePrefsDialog = qv::MakeMainWindowPrefsDlg;
         services.Arguments = arguments;
         qv::TqvMainFMX window(std::move(services));
-        QObject::connect(&window, &qv::TqvMainFMX::closed, &app, &QCoreApplication::quit);
+        QObject::connect(&window, &qv::TqvMainFMX::closed, &app,
+                         [&window] { QCoreApplication::exit(window.ExitStatus()); });
         status = QApplication::exec();
     }
     platform->appearance->setChangedHandler({});

@@ -16,6 +16,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMutex>
 #include <QProcess>
@@ -54,7 +55,7 @@ QList<int> shownTexts(const FakeDialogService& dialogs)
 {
     QList<int> ids;
     for (const ButtonsDlgRequest& r : dialogs.buttonsDialogs()) {
-        for (int id : {37, 41, 42, 43, 44, 45}) {
+        for (int id : {37, 41, 42, 43, 44, 45, 47}) {
             if (r.Text.startsWith(UiText(id).section(u'%', 0, 0).left(12))) {
                 ids.append(id);
                 break;
@@ -167,25 +168,33 @@ private slots:
 
 void TestStartupOptions::deferredStart_data()
 {
-    QTest::addColumn<QStringList>("arguments"); // "%f" is the macro file
+    QTest::addColumn<QStringList>("arguments"); // "%f" is the macro file, "%m" a missing one, "%b" a broken one
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QList<int>>("texts");
     QTest::addColumn<bool>("updateSchedule");
-    QTest::newRow("exit alone") << QStringList{u"-exit"_qs} << QList<int>{} << true << QList<int>{} << true;
+    QTest::addColumn<int>("exitStatus");
+    QTest::newRow("exit alone") << QStringList{u"-exit"_qs} << QList<int>{} << true << QList<int>{} << true << 0;
     QTest::newRow("exit after playing") << QStringList{u"-exit"_qs, u"-play=%f"_qs} << QList<int>{1, 2} << true
-                                        << QList<int>{} << false;
-    QTest::newRow("play") << QStringList{u"-play=%f"_qs} << QList<int>{1, 2} << false << QList<int>{} << false;
+                                        << QList<int>{} << false << 0;
+    QTest::newRow("play") << QStringList{u"-play=%f"_qs} << QList<int>{1, 2} << false << QList<int>{} << false << 0;
     QTest::newRow("open only") << QStringList{u"-open=%f"_qs, u"-exit"_qs} << QList<int>{} << false << QList<int>{}
-                               << true;
+                               << true << 0;
     QTest::newRow("export, version unknown")
-        << QStringList{u"-export"_qs, u"-play=%f"_qs} << QList<int>{} << false << QList<int>{37} << true;
+        << QStringList{u"-export"_qs, u"-play=%f"_qs} << QList<int>{} << false << QList<int>{37} << true << 0;
     QTest::newRow("export, version 5.0.42") << QStringList{u"-export"_qs, u"-lxbver=5000042"_qs, u"-play=%f"_qs}
-                                            << QList<int>{} << false << QList<int>{37} << true;
+                                            << QList<int>{} << false << QList<int>{37} << true << 0;
     QTest::newRow("export, version 5.0.43") << QStringList{u"-export"_qs, u"-lxbver=5000043"_qs, u"-play=%f"_qs}
-                                            << QList<int>{1, 2} << false << QList<int>{} << false;
+                                            << QList<int>{1, 2} << false << QList<int>{} << false << 0;
     QTest::newRow("old sibling, exit") << QStringList{u"-exportexit"_qs, u"-exit"_qs} << QList<int>{} << true
-                                       << QList<int>{37} << true;
+                                       << QList<int>{37} << true << 0;
+    // An unattended run of a macro it cannot read ends at once with a failure, and no box waits for a user.
+    QTest::newRow("exit, file missing") << QStringList{u"-play=%m"_qs, u"-exit"_qs, u"-silent"_qs} << QList<int>{}
+                                        << true << QList<int>{} << false << 1;
+    QTest::newRow("exit, file broken") << QStringList{u"-play=%b"_qs, u"-exit"_qs, u"-silent"_qs} << QList<int>{}
+                                       << true << QList<int>{} << false << 1;
+    QTest::newRow("file broken, user there") << QStringList{u"-play=%b"_qs} << QList<int>{} << false
+                                             << QList<int>{47} << true << 0;
 }
 
 void TestStartupOptions::deferredStart()
@@ -195,10 +204,18 @@ void TestStartupOptions::deferredStart()
     QFETCH(bool, closes);
     QFETCH(QList<int>, texts);
     QFETCH(bool, updateSchedule);
+    QFETCH(int, exitStatus);
     WindowFixture f;
     const QString file = writeMacro(f.home.filePath(u"Start Macro.qvf"_qs));
-    for (QString& arg : arguments)
+    const QString broken = f.home.filePath(u"Broken.qvf"_qs);
+    QFile brokenFile(broken);
+    QVERIFY(brokenFile.open(QIODevice::WriteOnly) && brokenFile.write("not a macro") > 0);
+    brokenFile.close();
+    for (QString& arg : arguments) {
         arg.replace(u"%f"_qs, file);
+        arg.replace(u"%m"_qs, f.home.filePath(u"Gone.qvf"_qs));
+        arg.replace(u"%b"_qs, broken);
+    }
     f.make(QStringList{u"-hidden"_qs} + arguments);
     QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
     const LogCapture log;
@@ -210,8 +227,9 @@ void TestStartupOptions::deferredStart()
         QTRY_COMPARE(closed.count(), 1);
     QTest::qWait(20);
     QCOMPARE(closed.count(), closes ? 1 : 0);
-    // A second run of the options with an old sibling shows the message again and carries out nothing.
-    if (!texts.isEmpty() && !closes) {
+    QCOMPARE(f.window->ExitStatus(), exitStatus);
+    // A second run of the options with an old sibling (text 37) shows the message again and carries out nothing.
+    if (texts.contains(37) && !closes) {
         QVERIFY(!f.window->RunStartupOptions());
         QCOMPARE(shownTexts(f.dialogs), texts + texts);
         QCOMPARE(f.pressedKeys(), QList<int>{});

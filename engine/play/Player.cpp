@@ -577,7 +577,8 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                     break;
                 }
                 ExpirePendingModifiers(last + 1, Doc);
-                if (isCurrent)
+                // A stop during the action has cleared the play time already; it stays cleared.
+                if (isCurrent && fPlaying)
                     m_host.SetStatusText(StatusLabel::PlayTime, FormatPlayTime(playTimeMs));
             }
 

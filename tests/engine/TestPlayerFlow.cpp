@@ -166,6 +166,8 @@ void TestPlayerFlow::stopArrivesAsQueuedEventDuringAWait()
     QCOMPARE(trace(f), sets({"a=1"}) + QStringList{u"playing 0"_qs});
     QVERIFY(f.now() - start >= 1500);
     QVERIFY(f.now() - start < 1600);
+    // The status bar shows no play time once nothing plays.
+    QCOMPARE(f.linesStarting(u"status playtime"_qs).constLast(), u"status playtime "_qs);
 }
 
 void TestPlayerFlow::pauseDuringAWaitResumesWithTheWait()

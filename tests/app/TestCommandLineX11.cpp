@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Quorvel started from the command line as a user would, on an X server of its own: "-play=<file> -exit"
 // plays into qv-testapp and ends with status 0, and a second start with "-open=<file>" hands the file to the
-// instance that runs, which opens it, and ends at once with status 0.
+// instance that runs, which opens it, and ends at once with status 0. An unattended run of a macro that is missing
+// or unreadable ends at once with status 1, and plays nothing, not even the macro that was open last.
 //
 // QV_SCREENSHOT_DIR, when set, receives a picture of the screen after the hand-over.
 #include "tests/platform/X11TestApp.h"
@@ -9,6 +10,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -32,6 +34,29 @@ QString windowNamed(const QString& pattern)
     return QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
 }
 
+QStringList targetArgs()
+{
+    return {u"--frame"_qs, u"520,80,360,200"_qs, u"--title"_qs, u"Target"_qs, u"--button"_qs, u"go,30,30,140,50,Go"_qs};
+}
+
+/// The global centre of the target's Go button once it is ready; a null point when it never got ready.
+QPoint goCentre(TestApp& target)
+{
+    const QJsonObject ready = target.waitFor(u"ready"_qs);
+    const QJsonObject go = ready[u"widgets"].toObject()[u"go"].toObject();
+    if (go.isEmpty())
+        return {};
+    return {go[u"x"].toInt() + go[u"w"].toInt() / 2, go[u"y"].toInt() + go[u"h"].toInt() / 2};
+}
+
+/// Starts Quorvel with `arguments` in the test's home and runtime folder; its output goes to the test's.
+void startQuorvel(QProcess& process, const QString& runtime, const QStringList& arguments)
+{
+    process.setProcessEnvironment(quorvelEnvironment(runtime));
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(QUORVEL_EXE), arguments);
+}
+
 } // namespace
 
 class TestCommandLineX11 : public QObject
@@ -40,6 +65,8 @@ class TestCommandLineX11 : public QObject
 
 private slots:
     void playsFromTheCommandLineAndExits();
+    void nothingToPlayEndsWithStatusOne_data();
+    void nothingToPlayEndsWithStatusOne();
     void secondStartHandsItsFileOver();
 };
 
@@ -47,25 +74,63 @@ void TestCommandLineX11::playsFromTheCommandLineAndExits()
 {
     const TempHome home;
     QTemporaryDir runtime;
-    TestApp target({u"--frame"_qs, u"520,80,360,200"_qs, u"--title"_qs, u"Target"_qs, u"--button"_qs,
-                    u"go,30,30,140,50,Go"_qs});
-    const QJsonObject ready = target.waitFor(u"ready"_qs);
-    QVERIFY(!ready.isEmpty());
-    const QJsonObject go = ready[u"widgets"].toObject()[u"go"].toObject();
-    const QPoint centre(go[u"x"].toInt() + go[u"w"].toInt() / 2, go[u"y"].toInt() + go[u"h"].toInt() / 2);
+    TestApp target(targetArgs());
+    const QPoint centre = goCentre(target);
+    QVERIFY(!centre.isNull());
     const QString file = home.filePath(u"Click Go.qvf"_qs);
     QVERIFY(writeClickMacro(file, centre));
 
     QProcess app;
-    app.setProcessEnvironment(quorvelEnvironment(runtime.path()));
-    app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(QStringLiteral(QUORVEL_EXE), {u"-hidden"_qs, u"-play="_qs + file, u"-exit"_qs});
+    startQuorvel(app, runtime.path(), {u"-hidden"_qs, u"-play="_qs + file, u"-exit"_qs});
     QVERIFY(app.waitForStarted(kPatience));
     QV_WAIT_FOR_APP(target, !target.named(u"clicked"_qs).isEmpty(), kPatience);
     QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, kPatience);
     QCOMPARE(app.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.exitCode(), 0);
     QCOMPARE(target.named(u"clicked"_qs).size(), qsizetype(1));
+}
+
+void TestCommandLineX11::nothingToPlayEndsWithStatusOne_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: the file does not exist
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("unreadable") << QByteArray("not a macro");
+}
+
+void TestCommandLineX11::nothingToPlayEndsWithStatusOne()
+{
+    QFETCH(QByteArray, content);
+    const TempHome home;
+    QTemporaryDir runtime;
+    TestApp target(targetArgs());
+    const QPoint centre = goCentre(target);
+    QVERIFY(!centre.isNull());
+
+    // The user opened a macro that clicks Go, so the program remembers it as its last document.
+    const QString last = home.filePath(u"Last Open.qvf"_qs);
+    QVERIFY(writeClickMacro(last, centre));
+    QProcess first;
+    startQuorvel(first, runtime.path(), {u"-hidden"_qs, u"-open="_qs + last});
+    QVERIFY(first.waitForStarted(kPatience));
+    QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"^Quorvel.*Last Open"_qs).isEmpty(), kPatience);
+    QProcess shutdown;
+    startQuorvel(shutdown, runtime.path(), {u"-programshutdown"_qs});
+    QVERIFY(shutdown.waitForFinished(kPatience));
+    QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning, kPatience);
+
+    const QString file = home.filePath(u"Scheduled.qvf"_qs);
+    if (!content.isNull()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(content) == content.size());
+    }
+    QProcess app;
+    startQuorvel(app, runtime.path(), {u"-play="_qs + file, u"-exit"_qs, u"-silent"_qs});
+    QVERIFY(app.waitForStarted(kPatience));
+    QTRY_VERIFY_WITH_TIMEOUT(app.state() == QProcess::NotRunning, kPatience);
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 1);
+    QTest::qWait(300);
+    QVERIFY(target.named(u"clicked"_qs).isEmpty());
 }
 
 void TestCommandLineX11::secondStartHandsItsFileOver()
@@ -75,9 +140,7 @@ void TestCommandLineX11::secondStartHandsItsFileOver()
     QVERIFY(writeClickMacro(home.filePath(u"Handed Over.qvf"_qs), QPoint(5, 5)));
 
     QProcess first;
-    first.setProcessEnvironment(quorvelEnvironment(runtime.path()));
-    first.setProcessChannelMode(QProcess::ForwardedChannels);
-    first.start(QStringLiteral(QUORVEL_EXE), {u"-hidden"_qs});
+    startQuorvel(first, runtime.path(), {u"-hidden"_qs});
     QVERIFY(first.waitForStarted(kPatience));
     QTRY_VERIFY_WITH_TIMEOUT(!windowNamed(u"^Quorvel"_qs).isEmpty(), kPatience);
     QVERIFY(windowNamed(u"Handed Over"_qs).isEmpty());

@@ -162,6 +162,18 @@ class TestMainWindowX11 : public QObject
     QtDialogService m_dialogs;
     TTheme m_theme;
 
+    /// The services of a real main window on this X server; the window's Terminate does nothing.
+    TMainWindowServices windowServices(QStringList arguments = {})
+    {
+        TMainWindowServices services;
+        services.Platform = m_platform.get();
+        services.Dialogs = &m_dialogs;
+        services.Theme = &m_theme;
+        services.Arguments = std::move(arguments);
+        services.Terminate = [] {};
+        return services;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -184,12 +196,7 @@ private slots:
 
     void recordRowsAndPlay()
     {
-        TMainWindowServices services;
-        services.Platform = m_platform.get();
-        services.Dialogs = &m_dialogs;
-        services.Theme = &m_theme;
-        services.Terminate = [] {};
-        TqvMainFMX window(std::move(services));
+        TqvMainFMX window(windowServices());
         window.setGeometry(20, 320, 900, 420);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The deferred start-up ran its permission check: every permission is there on X11.
@@ -248,12 +255,7 @@ private slots:
 
     void playHotkeyPlaysWhileAnotherProgramHasTheFocus()
     {
-        TMainWindowServices services;
-        services.Platform = m_platform.get();
-        services.Dialogs = &m_dialogs;
-        services.Theme = &m_theme;
-        services.Terminate = [] {};
-        TqvMainFMX window(std::move(services));
+        TqvMainFMX window(windowServices());
         window.setGeometry(20, 320, 900, 420);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
@@ -275,12 +277,7 @@ private slots:
 
     void markerFollowsTheMovedWindow()
     {
-        TMainWindowServices services;
-        services.Platform = m_platform.get();
-        services.Dialogs = &m_dialogs;
-        services.Theme = &m_theme;
-        services.Terminate = [] {};
-        TqvMainFMX window(std::move(services));
+        TqvMainFMX window(windowServices());
         window.setGeometry(20, 320, 900, 420);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
@@ -317,12 +314,7 @@ private slots:
 
     void insertBeepAndDeleteIt()
     {
-        TMainWindowServices services;
-        services.Platform = m_platform.get();
-        services.Dialogs = &m_dialogs;
-        services.Theme = &m_theme;
-        services.Terminate = [] {};
-        TqvMainFMX window(std::move(services));
+        TqvMainFMX window(windowServices());
         window.settings().ShowDelDlg = true;
         window.setGeometry(20, 320, 900, 420);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -389,13 +381,7 @@ private slots:
             QVERIFY(doc.SaveToFile(path, true));
         }
         const auto makeWindow = [this] {
-            TMainWindowServices services;
-            services.Platform = m_platform.get();
-            services.Dialogs = &m_dialogs;
-            services.Theme = &m_theme;
-            services.Arguments = {u"-hidden"_qs};
-            services.Terminate = [] {};
-            auto window = std::make_unique<TqvMainFMX>(std::move(services));
+            auto window = std::make_unique<TqvMainFMX>(windowServices({u"-hidden"_qs}));
             window->setGeometry(40, 40, 900, 600);
             return window;
         };
@@ -485,12 +471,7 @@ private slots:
         const QString pictureFile = m_home.filePath(u"shot.png"_qs);
         QVERIFY(picture.save(pictureFile));
 
-        TMainWindowServices services;
-        services.Platform = m_platform.get();
-        services.Dialogs = &m_dialogs;
-        services.Theme = &m_theme;
-        services.Terminate = [] {};
-        TqvMainFMX window(std::move(services));
+        TqvMainFMX window(windowServices());
         window.setGeometry(20, 320, 640, 420);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
@@ -599,12 +580,7 @@ private slots:
         QVERIFY2(tray.waitForStarted(5000), "trayer is installed (scripts/setup-deps)");
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
         {
-            TMainWindowServices services;
-            services.Platform = m_platform.get();
-            services.Dialogs = &m_dialogs;
-            services.Theme = &m_theme;
-            services.Terminate = [] {};
-            TqvMainFMX window(std::move(services));
+            TqvMainFMX window(windowServices());
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QVERIFY(window.trayIcon()->Available());
             QCOMPARE(window.trayIcon()->ImageIndex(), 0);

@@ -763,6 +763,14 @@ bool TqvMainFMX::MainWindowVisible()
     return isVisible();
 }
 
+bool TqvMainFMX::OwnsScreenPoint(const QPoint& P)
+{
+    // An open menu grabs the pointer and lies above everything, so its frame alone decides.
+    if (const QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->frameGeometry().contains(P))
+        return true;
+    return TrayIcon != nullptr && TrayIcon->TrayIcon.Backend().geometry().contains(P);
+}
+
 void TqvMainFMX::StartInputHook()
 {
     m_recorder->StartInputHook();

@@ -679,6 +679,7 @@ public:
     void ClearSelection() override;
     bool HasRows() override;
     bool IsDlgShowing() override { return DialogShowing; }
+    bool OwnsScreenPoint(const QPoint& P) override;
     void StopPlaying() override;
     void ShowNotification(const QString& text, int bubbleKind, int timeMs) override;
     bool ShowInterruptedHint() override { return fShowInterruptedHint; }

@@ -23,6 +23,7 @@ public:
     void setToolTip(const QString& text) override { m_icon.setToolTip(text); }
     void setMenu(QMenu* menu) override { m_icon.setContextMenu(menu); }
     void setVisible(bool visible) override { m_icon.setVisible(visible); }
+    QRect geometry() override { return m_icon.isVisible() ? m_icon.geometry() : QRect(); }
     void setActivatedHandler(std::function<void(QSystemTrayIcon::ActivationReason)> handler) override
     {
         m_handler = std::move(handler);

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QStringList>
 #include <QSystemTrayIcon>
 
@@ -34,6 +35,8 @@ public:
     virtual void setMenu(QMenu* menu) = 0;
     virtual void setVisible(bool visible) = 0;
     virtual void setActivatedHandler(std::function<void(QSystemTrayIcon::ActivationReason)> handler) = 0;
+    /// Where the entry shows on the screen (global); empty when the desktop does not say.
+    [[nodiscard]] virtual QRect geometry() = 0;
 };
 
 /// ITrayBackend over QSystemTrayIcon.

@@ -162,6 +162,11 @@ void Recorder::setBlockMouseKeys(bool on)
     SetHookBlockMouseKeys(on);
 }
 
+bool Recorder::isOwnInterfaceAt(const QPoint& P)
+{
+    return IsOwnWindowAtPoint(*m_services.windows, P) || m_host.OwnsScreenPoint(P);
+}
+
 bool Recorder::IsOverOwnWindow(const QPoint& P)
 {
     return m_host.MainWindowVisible() && IsOwnWindowAtPoint(*m_services.windows, P);
@@ -341,10 +346,10 @@ void Recorder::OnHookButton(int Button, bool Down, bool Injected)
         return;
     }
     if (!fRecording) {
-        // A press on one of our own windows is a command to us (Pause, Stop, the Variable Explorer), not the
-        // user taking the pointer back: it must reach its button instead of ending the playback.
-        if (pauseOnKeys() && !Injected && Down && !m_host.IsDlgShowing()
-            && !IsOwnWindowAtPoint(*m_services.windows, m_input.GetMousePos())) {
+        // A press on one of our own windows, our tray icon or our menus is a command to us (Pause, Stop, the
+        // Variable Explorer), not the user taking the pointer back: it must reach its target instead of ending
+        // the playback.
+        if (pauseOnKeys() && !Injected && Down && !m_host.IsDlgShowing() && !isOwnInterfaceAt(m_input.GetMousePos())) {
             if (playing() && !paused())
                 AbortPlayback(RecorderBubble::btMousePaused);
             else

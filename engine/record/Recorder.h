@@ -199,6 +199,8 @@ private:
     /// New actions go behind the document's rows (no insertion point); the selection is cleared.
     void recordBehindRows();
     void startSmartRecording();
+    /// One of our windows is on top at P, or the host owns P (its tray icon, an open menu).
+    [[nodiscard]] bool isOwnInterfaceAt(const QPoint& P);
 
     platform::PlatformServices& m_services;
     TInputUtilities& m_input;

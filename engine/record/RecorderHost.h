@@ -78,6 +78,9 @@ public:
     [[nodiscard]] virtual bool MainWindowVisible() { return false; }
     /// A dialog of the main window is open.
     [[nodiscard]] virtual bool IsDlgShowing() { return false; }
+    /// Whether P (global) lies on a part of our interface that the window list cannot show as ours: the tray
+    /// icon, embedded in the desktop's panel, or an open menu of ours.
+    [[nodiscard]] virtual bool OwnsScreenPoint(const QPoint& /*P*/) { return false; }
     /// The Stop command (ends recording or playback).
     virtual void StopActExecute() {}
     /// Offers to save and clears the document; false when the user cancelled.

@@ -17,6 +17,7 @@ public:
         QString toolTip;
         QMenu* menu = nullptr;
         bool visible = false;
+        QRect geometry;
         std::function<void(QSystemTrayIcon::ActivationReason)> handler;
     };
     /// `state` outlives the backend, so a test can read it after the window took the backend.
@@ -26,6 +27,7 @@ public:
     void setToolTip(const QString& text) override { m_state.toolTip = text; }
     void setMenu(QMenu* menu) override { m_state.menu = menu; }
     void setVisible(bool visible) override { m_state.visible = visible; }
+    QRect geometry() override { return m_state.visible ? m_state.geometry : QRect(); }
     void setActivatedHandler(std::function<void(QSystemTrayIcon::ActivationReason)> handler) override
     {
         m_state.handler = std::move(handler);

@@ -438,6 +438,24 @@ private slots:
         QCOMPARE(f.tray.menu->defaultAction()->text(), f.window->Command(TCommand::OpenMainWnd)->text().remove(u'&'));
     }
 
+    // What the window list cannot show as ours, for the playback's abort guard: the icon in the panel and an
+    // open menu.
+    void ownsTheTrayIconAndOpenMenus()
+    {
+        WindowFixture f;
+        f.tray.geometry = QRect(1200, 0, 24, 24);
+        f.make();
+        QVERIFY(f.tray.visible);
+        QVERIFY(f.window->OwnsScreenPoint(QPoint(1210, 10)));
+        QVERIFY(!f.window->OwnsScreenPoint(QPoint(1190, 10)));
+        f.tray.menu->popup(QPoint(300, 300));
+        QTRY_VERIFY(QApplication::activePopupWidget() == f.tray.menu);
+        QVERIFY(f.window->OwnsScreenPoint(f.tray.menu->frameGeometry().center()));
+        QVERIFY(!f.window->OwnsScreenPoint(QPoint(290, 290)));
+        f.tray.menu->close();
+        QVERIFY(!f.window->OwnsScreenPoint(f.tray.menu->frameGeometry().center()));
+    }
+
     // ---- Action overlays ----
 
     void overlayOfTheSelectedAction_data()

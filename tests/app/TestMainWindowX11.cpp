@@ -588,6 +588,11 @@ private slots:
             QRect trayRect;
             QTRY_VERIFY_WITH_TIMEOUT(!(trayRect = windowGeometry(u"panel"_qs)).isEmpty(), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(colourCount(trayRect) > 2, 10000);
+            // The icon's place in the panel is known, so a press on it is ours during playback.
+            QRect icon;
+            QTRY_VERIFY_WITH_TIMEOUT(!(icon = window.trayIcon()->TrayIcon.Backend().geometry()).isEmpty(), 10000);
+            QVERIFY2(trayRect.contains(icon.center()), qPrintable(u"%1,%2"_qs.arg(icon.x()).arg(icon.y())));
+            QVERIFY(window.OwnsScreenPoint(icon.center()));
             screenshot(u"4-tray"_qs);
             window.RecActExecute();
             QCOMPARE(window.trayIcon()->Hint(), UiText(700));

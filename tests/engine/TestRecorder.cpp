@@ -49,6 +49,9 @@ public:
             onWorking();
     }
     std::function<void()> onWorking;
+    /// What the host owns beyond its windows (a tray icon in the desktop's panel).
+    QRect ownedArea{1200, 0, 24, 24};
+    bool OwnsScreenPoint(const QPoint& P) override { return ownedArea.contains(P); }
 };
 
 /// One action as a short text: what the tables compare.
@@ -302,6 +305,7 @@ private slots:
         row("release does not abort", "", "@10 u0", "");
         row("a click on our own window does not abort", "", "m 1050,750 @10 d0", "");
         row("a click beside our own window aborts", "", "m 990,750 @10 d0", "stop; notify 5 3000");
+        row("a click on our tray icon does not abort", "", "m 1210,10 @10 d0", "");
         row("wheel ends playback silently", "", "@10 w 2048 1", "stop");
         row("keys off: a key does not abort", "nokeys", "@10 +a", "");
         row("keys off: escape still aborts", "nokeys", "@10 +esc", "stop; notify 4 3000");

@@ -597,6 +597,38 @@ private slots:
             window.RecActExecute();
             QCOMPARE(window.trayIcon()->Hint(), UiText(700));
             window.StopActExecute();
+
+            // While a macro plays, a right click on the icon opens its menu and Pause pauses: with the default
+            // "Abort playback on key press" the press must not end the playback first.
+            append(window, ak::Wait, 8000, 8000, 0, 0);
+            QString pressed;
+            QTimer watch;
+            watch.setInterval(100);
+            connect(&watch, &QTimer::timeout, this, [&] {
+                if (!pressed.isEmpty() || !window.Playing())
+                    return;
+                pressed = u"icon"_qs;
+                QVERIFY(clickAt(icon.center(), 3));
+                QMenu* menu = window.trayIcon()->TrayIcon.Menu();
+                QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
+                screenshot(u"4-tray-menu"_qs);
+                QAction* pause = nullptr;
+                for (QAction* entry : menu->actions())
+                    if (entry->text() == window.Command(TCommand::Pause)->text().remove(u'&'))
+                        pause = entry;
+                QVERIFY(pause != nullptr && pause->isEnabled());
+                QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(pause).center())));
+                pressed = u"pause"_qs;
+            });
+            watch.start();
+            window.PlayActExecute();
+            QTRY_VERIFY_WITH_TIMEOUT(window.Paused(), 20000);
+            watch.stop();
+            QCOMPARE(pressed, u"pause"_qs);
+            QVERIFY(window.Playing());
+            window.StopActExecute();
+            QTRY_VERIFY(!window.Playing());
+            window.SetModified(false);
         }
         tray.terminate();
         tray.waitForFinished(3000);

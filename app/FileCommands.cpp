@@ -101,9 +101,10 @@ TFileCommands::TFileCommands(TqvMainFMX& window) : m_window(window)
     createMenus();
     m_tip = new TTipPanel(&m_window.actionList().ListView());
     m_tip->hide();
-    connect(m_tip, &TTipPanel::recordClicked, this, [this] { m_window.RecActExecute(); });
-    connect(m_tip, &TTipPanel::loadClicked, this, [this] { OpenFileActExecute(); });
-    connect(m_tip, &TTipPanel::recentClicked, this, &TFileCommands::RecentItemClick);
+    connect(m_tip, &TTipPanel::recordClicked, this, [this] { m_window.RunCommand([this] { m_window.RecActExecute(); }); });
+    connect(m_tip, &TTipPanel::loadClicked, this, [this] { m_window.RunCommand([this] { OpenFileActExecute(); }); });
+    connect(m_tip, &TTipPanel::recentClicked, this,
+            [this](int index) { m_window.RunCommand([this, index] { RecentItemClick(index); }); });
     connect(m_tip, &TTipPanel::hotkeyTipClicked, this, &TFileCommands::TipLbl2Click);
     connect(m_tip, &TTipPanel::linkActivated, this,
             [this](const QString& url) { m_window.platformServices().workspace->openUrl(QUrl(url)); });
@@ -121,7 +122,7 @@ void TFileCommands::createMenus()
     m_recentMenu->setTitle(UiText(715).remove(u':'));
     m_exportCsv = new QAction(UiText(477), &m_window);
     m_exportCsv->setObjectName(QStringLiteral("ExportCSVAct"));
-    connect(m_exportCsv, &QAction::triggered, this, [this] { ExportCSVActExecute(); });
+    connect(m_exportCsv, &QAction::triggered, this, [this] { m_window.RunCommand([this] { ExportCSVActExecute(); }); });
     m_filePopup = new QMenu(&m_window);
     m_filePopup->setObjectName(QStringLiteral("FilePopup"));
 }
@@ -177,9 +178,14 @@ void TFileCommands::UnbindLoaderEvents()
     EditorContext().OnCustomizeCaptureHotkey = nullptr;
 }
 
+bool TFileCommands::IsLoading() const
+{
+    return m_window.IsLoading;
+}
+
 bool TFileCommands::Busy() const
 {
-    return m_window.Playing() || m_window.Recording() || m_loading || m_inLoad;
+    return m_window.Playing() || m_window.Recording() || m_window.Busy();
 }
 
 // ==== Documents =========================================================================================
@@ -198,9 +204,8 @@ bool TFileCommands::AskSaveChanges(bool withCancel, bool reopening)
         question.ButtonValues.append(mrCancel);
     }
     question.DefaultResult = mrYes;
-    m_window.DialogShowing = true;
+    // The dialog service marks the window busy (`DialogShowing`) while it asks.
     const TModalResult answer = m_window.dialogs().ShowButtonsDlg(question);
-    m_window.DialogShowing = false;
     switch (answer) {
     case mrYes: return reopening ? SaveAsActExecute() : SaveActExecute();
     case mrNo: return true;
@@ -210,7 +215,7 @@ bool TFileCommands::AskSaveChanges(bool withCancel, bool reopening)
 
 bool TFileCommands::DoNewFile()
 {
-    if (m_loading)
+    if (m_window.IsLoading)
         return false;
     m_window.StopActExecute();
     if (!AskSaveChanges(true))
@@ -224,7 +229,7 @@ bool TFileCommands::DoNewFile()
 
 void TFileCommands::LoadFromFile(const QString& FileName)
 {
-    if (FileName.isEmpty() || !FileName.endsWith(kMacroSuffix, Qt::CaseSensitive) || m_loading || m_inLoad)
+    if (FileName.isEmpty() || !FileName.endsWith(kMacroSuffix, Qt::CaseSensitive) || m_window.IsLoading)
         return;
     if (m_window.Playing() || m_window.Recording())
         m_window.StopActExecute();
@@ -238,10 +243,13 @@ void TFileCommands::LoadFromFile(const QString& FileName)
     TMacroFile& doc = m_window.Document();
     m_loadFailed = false;
     m_loadEnded = false;
-    m_inLoad = true;
     m_window.BeginLoadLabels();
-    doc.LoadFromFile(FileName);
-    m_inLoad = false;
+    {
+        // The window takes no command from before the header is read until the last action or the error: the
+        // loader lets events run while rows already show, and links group members to leaders it holds.
+        const TBusyScope loading = m_window.LoadingScope();
+        doc.LoadFromFile(FileName);
+    }
     // Also after a load that ended early: the label drop-down and its editing handler again.
     m_window.FillLabelDropDown();
     if (m_window.HintTag() < 0 && doc.HasBadFiles())
@@ -334,7 +342,7 @@ void TFileCommands::NewFileActExecute()
 
 void TFileCommands::OpenFileActExecute()
 {
-    if (m_loading || m_inLoad)
+    if (m_window.IsLoading)
         return;
     m_window.StopActExecute();
     FileDlgRequest panel;
@@ -369,7 +377,7 @@ bool TFileCommands::showSavePanel(int titleId, QString& name)
 
 bool TFileCommands::SaveActExecute()
 {
-    if (m_loading)
+    if (m_window.IsLoading)
         return false;
     m_window.StopActExecute();
     QString name = m_window.CurrentFileName();
@@ -380,7 +388,7 @@ bool TFileCommands::SaveActExecute()
 
 bool TFileCommands::SaveAsActExecute()
 {
-    if (m_loading)
+    if (m_window.IsLoading)
         return false;
     m_window.StopActExecute();
     QString name;
@@ -407,7 +415,7 @@ QByteArray TFileCommands::CSVBytes() const
 
 bool TFileCommands::ExportCSVActExecute()
 {
-    if (m_loading)
+    if (m_window.IsLoading)
         return false;
     FileDlgRequest panel;
     panel.Title = UiText(1107);
@@ -469,7 +477,8 @@ void TFileCommands::UpdateRecentFilesMenu()
     for (qsizetype i = 0; i < recent.size(); ++i) {
         QAction* item = m_recentMenu->addAction(ShortenKeepEnd(recent[i], kRecentMenuChars));
         item->setData(int(i));
-        connect(item, &QAction::triggered, this, [this, i] { RecentItemClick(int(i)); });
+        connect(item, &QAction::triggered, this,
+                [this, i] { m_window.RunCommand([this, i] { RecentItemClick(int(i)); }); });
     }
     m_recentMenu->setEnabled(!recent.isEmpty());
     UpdateTipPanel();
@@ -478,7 +487,7 @@ void TFileCommands::UpdateRecentFilesMenu()
 void TFileCommands::RecentItemClick(int index)
 {
     const QStringList& recent = RecentFiles();
-    if (index < 0 || index >= recent.size() || m_loading || m_inLoad)
+    if (index < 0 || index >= recent.size() || m_window.IsLoading)
         return;
     // The file opens after the click was handled (the menu or label is gone by then).
     QTimer::singleShot(0, this, [this, file = recent[index]] { LoadFromFile(file); });
@@ -524,7 +533,7 @@ void TFileCommands::DoLoadHeader(TMacroFile* Sender, const TFileHeader& Header)
         m_loadingPanel->raise();
         QCoreApplication::processEvents();
     }
-    m_loading = true;
+    m_listUpdating = true;
     m_window.actionList().Controller().BeginListUpdate();
 }
 
@@ -576,8 +585,8 @@ void TFileCommands::DoLoadEnd(TMacroFile* Sender, const TSysInfoHeader& SysInfo,
     for (const platform::DisplayInfo& display : m_window.platformServices().displays->displays())
         desktop = desktop.united(display.boundsPt);
     RelativeOffset = QPoint(desktop.left() - SysInfo.DesktopRectLeft, desktop.top() - SysInfo.DesktopRectTop);
-    if (m_loading) {
-        m_loading = false;
+    if (m_listUpdating) {
+        m_listUpdating = false;
         m_window.actionList().Controller().EndListUpdate();
     }
     hideLoadingPanel();
@@ -661,7 +670,7 @@ void TFileCommands::FormResize()
         return;
     QWidget* list = m_window.actionList().ListView().viewport();
     const std::optional<double> scale = TipPanelScale(m_window.width(), list->height(), m_tip->DesignSize());
-    if (!scale || !m_tipVisible || m_loading) {
+    if (!scale || !m_tipVisible || m_window.IsLoading) {
         m_tip->hide();
         return;
     }

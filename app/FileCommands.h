@@ -121,7 +121,8 @@ public:
 
     // ---- Loading ----
 
-    [[nodiscard]] bool IsLoading() const { return m_loading; }
+    /// The window's document is being loaded (the window's `IsLoading`).
+    [[nodiscard]] bool IsLoading() const;
     /// Whether the last LoadFromFile reported an error.
     [[nodiscard]] bool LastLoadFailed() const { return m_loadFailed; }
     /// Recorded desktop origin minus the current one, of the last loaded file.
@@ -177,10 +178,10 @@ private:
 
     TqvMainFMX& m_window;
     bool m_bound = false;
-    bool m_loading = false;
+    /// The list is in the bulk update of a load, from the header to the end.
+    bool m_listUpdating = false;
     bool m_loadFailed = false;
     bool m_loadEnded = false;
-    bool m_inLoad = false;
     bool m_closeAfterLoad = false;
     bool m_tipVisible = false;
     int m_dropRow = -1;

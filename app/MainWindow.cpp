@@ -96,6 +96,9 @@ TqvMainFMX::TqvMainFMX(TMainWindowServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
     Q_ASSERT(m_services.Platform != nullptr && m_services.Dialogs != nullptr);
+    m_busyChanged = [this] { BusyChanged(); };
+    m_busyDialogs = std::make_unique<TBusyDialogService>(*m_services.Dialogs, DialogShowing, m_busyChanged);
+    m_services.Dialogs = m_busyDialogs.get();
     FormCreate();
     InitUpdateCommands();
 }
@@ -112,7 +115,8 @@ void TqvMainFMX::FormCreate()
     isInitializing = true;
     LogStartupMessage(QStringLiteral("initialization"));
     LogMessage(QStringLiteral("[DEBUG] OS Version: %1").arg(QSysInfo::kernelVersion().section(u'.', 0, 0).toInt()));
-    // Questions are modal through the dialog service: each returns its answer before the next step runs.
+    // Questions are modal through the dialog service: each returns its answer before the next step runs,
+    // and the window is busy meanwhile.
     DialogShowing = false;
     doNoHook = false;
     StartFromAction = 0;
@@ -206,9 +210,9 @@ void TqvMainFMX::FormCreate()
         bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
     CreateLayout();
     FillShortcutLetters();
-    connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { m_files->OpenFileActExecute(); });
+    connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { RunCommand([this] { m_files->OpenFileActExecute(); }); });
     Command(TCommand::Open)->setEnabled(true);
-    connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { m_files->SaveAsActExecute(); });
+    connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { RunCommand([this] { m_files->SaveAsActExecute(); }); });
     CreateExportCommand();
     CreateScheduleCommands();
     setAcceptDrops(true);
@@ -392,6 +396,7 @@ bool TqvMainFMX::CheckPermissions()
     dialog.TipLbl->setText(UiText(1501));
     dialog.ShowPermissions(AccPerm(apAccessibility) | AccPerm(apScreenRecording) | AccPerm(apFullDiskAccess),
                            AccPerm(apFullDiskAccess), 1502, 1498, 1499);
+    const TBusyScope busy = DialogScope();
     return dialog.exec() == QDialog::Accepted;
 }
 

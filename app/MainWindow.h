@@ -20,6 +20,7 @@
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "app/CommandStates.h"
+#include "app/ModalScope.h"
 #include "dialogs/EditorContext.h"
 
 #include <QHash>
@@ -117,6 +118,14 @@ struct TMainWindowServices {
     TWakeAt WakeAt;
 };
 
+/// How a command behaves while the window is busy (`TqvMainFMX::Busy`).
+enum class TBusyRule : std::uint8_t {
+    /// Does nothing: the command would change the document or start a run under the dialog or the loader.
+    Swallow,
+    /// Acts anyway: stopping or pausing a run and showing the window touch no action.
+    StillRuns
+};
+
 /// The window's commands, one row each in the command table. The order is the table's.
 enum class TCommand : int {
     New, Open, Save, SaveAs, Exit,
@@ -209,7 +218,8 @@ public:
 
     // ==== Hot keys, notifications, tray icon ====
 
-    /// The callback of the window's hot-key helper (main thread).
+    /// The callback of the window's hot-key helper (main thread). A key's command does nothing while the window
+    /// is busy (the open preferences still take every key).
     void DoHotkey(TExShortcut Hotkey);
     /// A click on a notification no action waited for; the player has stopped and withdraws it afterwards.
     void DoNotificationResponse(TBubbleType kind, const QString& id);
@@ -761,6 +771,7 @@ public:
 
     bool isInitializing = true;
     bool IsClosing = false;
+    /// A modal dialog of the window waits for the user (set through DialogScope and the dialog service).
     bool DialogShowing = false;
     bool SkipUI = false;
     /// The start-up option word.
@@ -774,8 +785,19 @@ public:
     bool fShouldExport = false;
     QString ExportPending;
     bool fShowInterruptedHint = true;
-    /// A document is being loaded: every command is swallowed.
+    /// A document is being loaded, from before its header is read until its last action or its error: every
+    /// command is swallowed.
     bool IsLoading = false;
+    /// A modal dialog shows or a document loads: commands do nothing (TBusyRule).
+    [[nodiscard]] bool Busy() const { return DialogShowing || IsLoading; }
+    /// The one entry of every command of the window (menus, buttons, tray, hot keys, the start-up channel,
+    /// the list's keys): runs `command` unless the window is busy and the rule swallows it.
+    void RunCommand(const std::function<void()>& command, TBusyRule rule = TBusyRule::Swallow);
+    /// Marks the window busy while one of its own modal dialogs (an editor, the preferences, the schedule)
+    /// runs; the dialog service's questions are marked by the service itself.
+    [[nodiscard]] TBusyScope DialogScope() { return TBusyScope(DialogShowing, m_busyChanged); }
+    /// Marks the window busy while a document loads.
+    [[nodiscard]] TBusyScope LoadingScope() { return TBusyScope(IsLoading, m_busyChanged); }
     QString VersionStr;
     std::int32_t Version = 0;
     /// The deferred start-up has run (or was ended by a denied permission: then false and Terminated()).
@@ -849,10 +871,14 @@ private:
     /// The editing commands, the insert menus, the list's context menu and the edit buttons (after the
     /// window's own commands exist).
     void CreateEditCommands();
-    /// Runs a command unless a document is being loaded.
-    void RunCommand(const std::function<void()>& command);
+    /// The busy state changed: the list takes input and the commands' states follow it.
+    void BusyChanged();
+    /// What a click on a notification of `kind` offers, after the stop.
+    void NotificationCommand(TBubbleType kind);
     /// Edit and Edit-selection: a working copy of the action, a recorded path shown as one move.
     [[nodiscard]] std::unique_ptr<TMacroAction> EditCopyOf(TMacroAction* action, bool& hasPath);
+    /// The editor of Edit and Edit-selection on the working copy, the window busy meanwhile; true for OK.
+    bool RunEditor(TMacroAction& copy, const QString& caption);
     /// The question before a recorded path is removed; true for Yes.
     bool AskRemovePath();
     /// The clipboard commands, the mover and the undo replay (after CreateEditing and the commands).
@@ -888,6 +914,10 @@ private:
     [[nodiscard]] QWidget* listView() const;
 
     TMainWindowServices m_services;
+    /// BusyChanged, for the busy scopes (which keep a reference to it).
+    std::function<void()> m_busyChanged;
+    /// The given dialog service, marking the window busy while a question shows; m_services.Dialogs points here.
+    std::unique_ptr<TBusyDialogService> m_busyDialogs;
     std::unique_ptr<TTheme> m_ownTheme;
     TTheme* m_theme = nullptr;
     TAppSettings m_settings;

@@ -45,8 +45,8 @@ void TqvMainFMX::CreateClipboard()
         return m_clipboard != nullptr && m_clipboard->IsCut(a);
     };
 
-    connect(Command(TCommand::Undo), &QAction::triggered, this, [this] { UndoActExecute(); });
-    connect(Command(TCommand::Redo), &QAction::triggered, this, [this] { RedoActExecute(); });
+    connect(Command(TCommand::Undo), &QAction::triggered, this, [this] { RunCommand([this] { UndoActExecute(); }); });
+    connect(Command(TCommand::Redo), &QAction::triggered, this, [this] { RunCommand([this] { RedoActExecute(); }); });
     // The list's Command+C, X and V trigger these by name while they are enabled (the command states).
     const struct {
         const char* name;
@@ -60,7 +60,8 @@ void TqvMainFMX::CreateClipboard()
     for (const auto& c : commands) {
         auto* action = new QAction(UiText(c.textId), this);
         action->setObjectName(QLatin1String(c.name));
-        connect(action, &QAction::triggered, this, [this, execute = c.execute] { (this->*execute)(); });
+        connect(action, &QAction::triggered, this,
+                [this, execute = c.execute] { RunCommand([this, execute] { (this->*execute)(); }); });
         addAction(action);
     }
     ClipboardHasActions = [this] { return m_clipboard != nullptr && m_clipboard->ClipboardHasActions(); };

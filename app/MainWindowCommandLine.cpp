@@ -89,16 +89,19 @@ void TqvMainFMX::ParseParam(const QString& Arg, bool Deferred)
         if (Deferred) {
             fCurrentFileName = effect.Value;
         } else {
-            m_files->LoadFromFile(effect.Value);
-            if (effect.Action == TArgAction::ExistingFile)
-                OpenMainWndActExecute();
+            // Opening replaces the document: not under an open dialog or during a load.
+            RunCommand([this, effect] {
+                m_files->LoadFromFile(effect.Value);
+                if (effect.Action == TArgAction::ExistingFile)
+                    OpenMainWndActExecute();
+            });
         }
         break;
     case TArgAction::StartAt: StartFromAction = effect.Number; break;
     case TArgAction::Repeat: m_player->ForceRepeatCount = effect.Number; break;
     case TArgAction::ProgramShutdown:
         // The ordinary close request, once the event loop runs (at start-up it does not run yet).
-        QTimer::singleShot(0, this, [this] { close(); });
+        QTimer::singleShot(0, this, [this] { RunCommand([this] { close(); }); });
         break;
     case TArgAction::Hidden: fDoHidden = true; break;
     case TArgAction::ScreenGrasp: fScreenGraspSwitch = true; break;
@@ -146,9 +149,14 @@ void TqvMainFMX::DoParamsEvent(const QString& Params)
 {
     if (m_destroyed)
         return;
-    LxbVer = 0;
     TSplitResult parts;
     SplitAtString(Params, parts, QStringLiteral("|"));
+    if (Busy())
+        // The request's switches and answers still count; what would open a file, play, record or close
+        // under the open dialog or the load does nothing (ParseParam, RunStartupOptions).
+        LogMessage(QStringLiteral("Quorvel is busy: the file, play, record and quit of request \"%1\" are ignored")
+                       .arg(Params));
+    LxbVer = 0;
     for (const QString& part : parts)
         ParseParam(part, false);
     UpdateUI();
@@ -160,35 +168,48 @@ bool TqvMainFMX::RunStartupOptions()
     if ((m_player->IsRunningFromLxb || IsExportExitMode() || ExportRequested()) && !CheckLxbVersion())
         return false;
     bool result = false;
+    bool closing = false;
     if (PlayRequested()) {
-        // Play without breakpoints is enabled as Play is; its action is hidden while the document has no
-        // breakpoints, and Qt disables a hidden action.
-        if (Command(TCommand::Play)->isEnabled()) {
-            // A run the sibling started reads its variables beside the macro file.
-            m_player->fCurrentFileName = fCurrentFileName;
-            PlayNoDebugActExecute();
-            result = true;
-        } else if (ExitRequested()) {
-            // Nothing to play (the file is missing or unreadable): a run that was to quit afterwards ends
-            // now, with a status that tells its starter so, instead of waiting for a user who is not there.
-            LogMessage(QStringLiteral("Quorvel: nothing to play -> closing"));
-            m_exitStatus = 1;
-            CloseAndTerminate();
-            result = true;
-        }
+        RunCommand([this, &result] {
+            // Play without breakpoints is enabled as Play is; its action is hidden while the document has no
+            // breakpoints, and Qt disables a hidden action.
+            if (Command(TCommand::Play)->isEnabled()) {
+                // A run the sibling started reads its variables beside the macro file.
+                m_player->fCurrentFileName = fCurrentFileName;
+                PlayNoDebugActExecute();
+                result = true;
+            } else if (ExitRequested()) {
+                // Nothing to play (the file is missing or unreadable): a run that was to quit afterwards ends
+                // now, with a status that tells its starter so, instead of waiting for a user who is not there.
+                LogMessage(QStringLiteral("Quorvel: nothing to play -> closing"));
+                m_exitStatus = 1;
+                CloseAndTerminate();
+                result = true;
+            }
+        });
     } else if (RecordRequested()) {
-        if (Command(TCommand::Rec)->isEnabled()) {
-            RecActExecute();
-            result = true;
-        }
+        RunCommand([this, &result] {
+            if (Command(TCommand::Rec)->isEnabled()) {
+                RecActExecute();
+                result = true;
+            }
+        });
     } else if (StopRequested()) {
-        if (Command(TCommand::Stop)->isEnabled()) {
-            StopActExecute();
-            result = true;
-        }
+        RunCommand(
+            [this, &result] {
+                if (Command(TCommand::Stop)->isEnabled()) {
+                    StopActExecute();
+                    result = true;
+                }
+            },
+            TBusyRule::StillRuns);
     } else if (!OpenRequested() && !IsExportExitMode() && !ExportRequested() && ExitRequested()) {
-        close();
-        return false;
+        RunCommand([this, &closing] {
+            close();
+            closing = true;
+        });
+        if (closing)
+            return false;
     }
     // Each request's open, play, record and stop are carried out once: a later request (the sibling's
     // answer with its export folder, say) must not play the macro again.

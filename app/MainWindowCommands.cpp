@@ -91,6 +91,18 @@ const std::array<TPlayButtonRow, 5> kPlayButtonTable = {{
     {Qt::NoModifier, TCommand::Play, true, 0},
 }};
 
+/// Stopping, pausing and showing the window act while the window is busy (Stop must reach a playback whose
+/// message box shows); every other command waits for the dialog or the load to end.
+TBusyRule BusyRule(TCommand command)
+{
+    switch (command) {
+    case TCommand::Pause:
+    case TCommand::Stop:
+    case TCommand::OpenMainWnd: return TBusyRule::StillRuns;
+    default: return TBusyRule::Swallow;
+    }
+}
+
 } // namespace
 
 void TqvMainFMX::CreateCommands()
@@ -107,7 +119,9 @@ void TqvMainFMX::CreateCommands()
         action->setShortcuts(shortcuts);
         action->setShortcutContext(Qt::WindowShortcut);
         if (row.execute != nullptr)
-            connect(action, &QAction::triggered, this, [this, execute = row.execute] { (this->*execute)(); });
+            connect(action, &QAction::triggered, this, [this, command = row.command, execute = row.execute] {
+                RunCommand([this, execute] { (this->*execute)(); }, BusyRule(command));
+            });
         else
             action->setEnabled(false);
         addAction(action);

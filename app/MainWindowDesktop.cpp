@@ -62,11 +62,11 @@ void TqvMainFMX::DoHotkey(TExShortcut Hotkey)
         bool Playing() override { return m_w.Playing(); }
         bool Paused() override { return m_w.Paused(); }
         void WaitForModifierRelease(int TimeoutMs) override { (void)m_w.m_recorder->WaitForModifierRelease(TimeoutMs); }
-        void NewRecording() override { m_w.RecActExecute(); }
-        void RecordAtPosition() override { m_w.RecInsertActExecute(); }
-        void Play() override { m_w.PlayActExecute(); }
-        void Resume() override { m_w.ResumeActExecute(); }
-        void PlayFromPosition() override { m_w.PlayPosActExecute(); }
+        void NewRecording() override { m_w.RunCommand([this] { m_w.RecActExecute(); }); }
+        void RecordAtPosition() override { m_w.RunCommand([this] { m_w.RecInsertActExecute(); }); }
+        void Play() override { m_w.RunCommand([this] { m_w.PlayActExecute(); }); }
+        void Resume() override { m_w.RunCommand([this] { m_w.ResumeActExecute(); }); }
+        void PlayFromPosition() override { m_w.RunCommand([this] { m_w.PlayPosActExecute(); }); }
 
     private:
         TqvMainFMX& m_w;
@@ -85,7 +85,14 @@ void TqvMainFMX::DoHotkey(TExShortcut Hotkey)
 void TqvMainFMX::DoNotificationResponse(TBubbleType kind, const QString& id)
 {
     (void)id; // the player withdraws the notification after this
-    StopActExecute();
+    RunCommand([this] { StopActExecute(); }, TBusyRule::StillRuns);
+    // What the notification offers opens the preferences, asks or closes the program for an update: not
+    // while a dialog of the window is open or a document loads.
+    RunCommand([this, kind] { NotificationCommand(kind); });
+}
+
+void TqvMainFMX::NotificationCommand(TBubbleType kind)
+{
     switch (kind) {
     case TBubbleType::btKeyPaused:
     case TBubbleType::btMousePaused:
@@ -216,18 +223,23 @@ void TqvMainFMX::UpdateTrayDefaultItem()
 
 void TqvMainFMX::DoTrayClick()
 {
-    if (Command(TCommand::Stop)->isEnabled())
-        StopActExecute();
-    else if (!Command(TCommand::OpenMainWnd)->isEnabled() || isVisible())
-        ActivateOwnProcess();
-    else
-        OpenMainWndActExecute();
+    // Stopping and showing the window touch no action: they act while the window is busy too.
+    RunCommand(
+        [this] {
+            if (Command(TCommand::Stop)->isEnabled())
+                StopActExecute();
+            else if (!Command(TCommand::OpenMainWnd)->isEnabled() || isVisible())
+                ActivateOwnProcess();
+            else
+                OpenMainWndActExecute();
+        },
+        TBusyRule::StillRuns);
 }
 
 void TqvMainFMX::DoTrayDoubleClick()
 {
     if (Command(TCommand::OpenMainWnd)->isEnabled())
-        OpenMainWndActExecute();
+        RunCommand([this] { OpenMainWndActExecute(); }, TBusyRule::StillRuns);
 }
 
 void TqvMainFMX::ActivateOwnProcess()

@@ -11,6 +11,7 @@
 #include "app/ActionListController.h"
 #include "app/ActionListEditor.h"
 #include "app/ActionListView.h"
+#include "app/FindRepDlg.h"
 #include "app/HintPanel.h"
 #include "app/MainActionList.h"
 #include "dialogs/EditorRegistry.h"
@@ -196,12 +197,27 @@ QAction* TqvMainFMX::EditCommand(const QString& name) const
     return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
 }
 
-void TqvMainFMX::RunCommand(const std::function<void()>& command)
+void TqvMainFMX::RunCommand(const std::function<void()>& command, TBusyRule rule)
 {
-    // While a document loads, every command is taken as handled and nothing runs.
-    if (IsLoading)
+    // While a dialog edits an action or a document loads, a command is taken as handled and nothing runs:
+    // clearing the list would free the action the dialog writes back into, or the group leader the loader
+    // links members to, and a playback would nest inside the dialog's event loop.
+    if (rule == TBusyRule::Swallow && Busy())
         return;
     command();
+}
+
+void TqvMainFMX::BusyChanged()
+{
+    if (m_destroyed)
+        return;
+    if (m_list != nullptr)
+        m_list->SetAcceptsInput(!Playing() && !fRecording && !IsLoading);
+    // The find dialog does not wait for the user modally: it takes no replacement into a loading document.
+    if (m_findRepDlg != nullptr)
+        m_findRepDlg->setEnabled(!IsLoading);
+    if (!isInitializing)
+        UpdateActions();
 }
 
 void TqvMainFMX::CreateEditCommands()
@@ -369,7 +385,11 @@ void TqvMainFMX::InsertAction(int Kind)
     }
     SetEditorTargetWindow();
     bool multi = false;
-    std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(TActionType(Kind), multi, false);
+    std::unique_ptr<TMacroAction> action;
+    {
+        const TBusyScope busy = DialogScope();
+        action = ExecuteNewActionDialog(TActionType(Kind), multi, false);
+    }
     TMacroAction* added = InsertActionEx(std::move(action), multi, true, true);
     if (added != nullptr && EditorContext().OnShowActionOverlay)
         EditorContext().OnShowActionOverlay(*added);
@@ -452,6 +472,13 @@ bool TqvMainFMX::AskRemovePath()
     return dialogs().ShowButtonsDlg(question) == kYes;
 }
 
+bool TqvMainFMX::RunEditor(TMacroAction& copy, const QString& caption)
+{
+    // The action the copy goes back into stays alive only while no command runs.
+    const TBusyScope busy = DialogScope();
+    return ExecuteEditActionDialog(copy, caption, false);
+}
+
 void TqvMainFMX::EditDlgActExecute()
 {
     ActionListController& list = m_list->Controller();
@@ -460,7 +487,7 @@ void TqvMainFMX::EditDlgActExecute()
         return;
     bool hasPath = false;
     std::unique_ptr<TMacroAction> copy = EditCopyOf(action, hasPath);
-    if (!ExecuteEditActionDialog(*copy, QString(), false))
+    if (!RunEditor(*copy, QString()))
         return;
     if (!hasPath) {
         action->Assign(copy.get());
@@ -488,7 +515,7 @@ void TqvMainFMX::EditSelDlgActExecute()
         return;
     bool templHasPath = false;
     std::unique_ptr<TMacroAction> copy = EditCopyOf(templ, templHasPath);
-    if (!ExecuteEditActionDialog(*copy, UiText(721), false) || copy->IsEqual(templ))
+    if (!RunEditor(*copy, UiText(721)) || copy->IsEqual(templ))
         return;
     const bool removePaths = !SelectionHasMousePath() || AskRemovePath();
     PendingModifiers().Clear();

@@ -194,12 +194,15 @@ void TqvMainFMX::BuildColorMenus()
         *m.menu = menu;
         QAction* none = menu->addAction(UiText(kNoneText));
         none->setProperty("tag", kNoneText);
-        connect(none, &QAction::triggered, this, [this, click = m.click] { (this->*click)(0); });
+        connect(none, &QAction::triggered, this,
+                [this, click = m.click] { RunCommand([this, click] { (this->*click)(0); }); });
         for (int position = 1; position <= int(kWindowColorPalette.size()); ++position) {
             auto* item = new QWidgetAction(menu);
             item->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(m.name)).arg(position));
             item->setDefaultWidget(new TColorSwatchItem(item, menu));
-            connect(item, &QAction::triggered, this, [this, click = m.click, position] { (this->*click)(position); });
+            connect(item, &QAction::triggered, this, [this, click = m.click, position] {
+                RunCommand([this, click, position] { (this->*click)(position); });
+            });
             menu->addAction(item);
         }
     }

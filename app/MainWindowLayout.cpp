@@ -479,6 +479,7 @@ void TqvMainFMX::AboutActExecute()
         m_about->OpenURL = [this](const QString& address) { openAddress(*m_services.Platform, address); };
     }
     m_about->Fill(QString::fromUtf16(kAppTitle) + GetAppVersionStr(true), m_updateAct);
+    const TBusyScope busy = DialogScope();
     m_about->exec();
 }
 

@@ -111,6 +111,7 @@ void TqvMainFMX::ScheduleActExecute()
     TScheduleForm form(*platformServices().scheduler, ScheduledProgram(), this);
     form.MacroFileName = CurrentFileName();
     connect(&form, &TScheduleForm::helpRequested, this, [this] { HelpActExecute(); });
+    const TBusyScope busy = DialogScope();
     if (form.exec() == QDialog::Accepted && form.Installed() &&
         ScheduleExists(*platformServices().scheduler, GetScheduleName(form.MacroFileName)))
         ShowHintPanel(UiText(1798), QString(), 4);
@@ -142,6 +143,7 @@ void TqvMainFMX::GenCmdLineActExecute()
         return;
     TShowTextDlg dialog(platformServices().clipboard.get(), this);
     dialog.SetCmdLineText(CommandLineText(ScheduledProgram(), CurrentFileName()));
+    const TBusyScope busy = DialogScope();
     dialog.exec();
 }
 

@@ -329,7 +329,7 @@ void TqvMainFMX::UpdateUI()
 {
     if (isInitializing || m_destroyed)
         return;
-    m_list->SetAcceptsInput(!Playing() && !fRecording);
+    m_list->SetAcceptsInput(!Playing() && !fRecording && !IsLoading);
     UpdateCaption();
     m_player->UpdateStatus(1);
     UpdateActions();
@@ -341,8 +341,8 @@ void TqvMainFMX::UpdateUI()
 void TqvMainFMX::UpdateActions()
 {
     UpdateCommandStates();
-    // The window's own rules on top of the command table: no play or record command while a dialog shows,
-    // and the commands the table does not name.
+    // The window's own rules on top of the command table: no play or record command while the window is
+    // busy (a dialog shows, a document loads), and the commands the table does not name.
     const bool playing = Playing();
     const bool paused = Paused();
     const bool current = SelectedRow() >= 0;
@@ -356,7 +356,7 @@ void TqvMainFMX::UpdateActions()
     };
     for (TCommand c : {TCommand::Play, TCommand::PlayNoDebug, TCommand::PlayPos, TCommand::PlaySel,
                        TCommand::PlayToPos, TCommand::Rec, TCommand::RecAppend, TCommand::RecInsert})
-        restrict(c, !DialogShowing);
+        restrict(c, !Busy());
     enable(TCommand::PlaySingle, Command(TCommand::Play)->isEnabled() && current);
     enable(TCommand::Resume, paused);
     enable(TCommand::Pause, playing && !paused);
@@ -388,7 +388,12 @@ void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
     }
     m_prefs->PrepareBubbleHelp(HelpIndex, TabIndex);
     m_prefs->SetStayOnTop(windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-    if (!m_prefs->Execute())
+    bool accepted = false;
+    {
+        const TBusyScope busy = DialogScope();
+        accepted = m_prefs->Execute();
+    }
+    if (!accepted)
         return;
     if (m_settings.DefaultSaveMousePath != m_document->SaveMousePath()) {
         if (m_settings.DefaultSaveMousePath) {

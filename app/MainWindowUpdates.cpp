@@ -236,6 +236,7 @@ void TqvMainFMX::ShowUpdateNag()
     dialog.BetaUpdCheck->setChecked(false);
     dialog.SilentUpdCheck->setChecked(true);
     dialog.UpdatesCheckChange();
+    const TBusyScope busy = DialogScope();
     const bool ok = OnExecUpdateNag ? OnExecUpdateNag(dialog) : dialog.exec() == QDialog::Accepted;
     if (!ok)
         return;

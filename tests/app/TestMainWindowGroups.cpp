@@ -90,12 +90,13 @@ void TestMainWindowGroups::listMenuAndDoubleClicks()
     f.add(ak::Wait);
     f.add(ak::Wait);
     QMenu* menu = f.window->listPopup();
+    // One copy of the list: each call of actions() returns a list of its own.
+    const QList<QAction*> items = menu->actions();
     for (const char* name : {"EnDisAct", "EnDisGroupAct", "ToggleBreakpointAct", "RemAllBreaksAct", "GroupAct",
                              "UngroupAct", "GroupColorItem", "WndColorItem"}) {
         const QString n = QLatin1String(name);
-        const auto it = std::find_if(menu->actions().begin(), menu->actions().end(),
-                                     [&](const QAction* a) { return a->objectName() == n; });
-        QVERIFY2(it != menu->actions().end(), name);
+        QVERIFY2(std::any_of(items.cbegin(), items.cend(), [&](const QAction* a) { return a->objectName() == n; }),
+                 name);
     }
     ActionListController& list = f.window->actionList().Controller();
     list.SelectRow(1, true);

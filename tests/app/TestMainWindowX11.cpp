@@ -3,6 +3,7 @@
 // stops; the rows show; Play plays it all into a fresh qv-testapp. Also the tray icon in a tray (trayer).
 // Runs in a temporary home on a private D-Bus (see CMakeLists.txt). With QV_SCREENSHOT_DIR set, pictures of
 // the screen at each step are written there.
+#include "app/ActionListController.h"
 #include "app/ActionListView.h"
 #include "app/FileCommands.h"
 #include "app/MainActionList.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -569,6 +571,68 @@ private slots:
         window.SetShowVariables(false);
         window.SetModified(false);
         ResetVariableStore();
+    }
+
+    void newRecordingKeyWhileAnEditorIsOpen()
+    {
+        TqvMainFMX window(windowServices());
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        // Ctrl+Shift+F10 (F10 is key code 109) starts a new recording.
+        window.SetHotkey(TqvMainFMX::THotkeyKind::NewRec, TExShortcut(0x0400 | 0x0200 | 109));
+        TMacroAction* text = append(window, ak::TextOutput, 0, 0, 0, 0);
+        text->SetText(u"keep"_qs);
+        append(window, ak::KeyPress, 0, 0, 0, 0);
+        window.actionList().Controller().RefreshRow(text, -1);
+        // Unmodified: a new recording would clear the list without asking.
+        window.SetModified(false);
+        const TMacroAction* second = window.Document().ActionList()[1];
+
+        // The editor's modal loop runs inside the double click: what the user does meanwhile runs from a timer.
+        bool editorSeen = false, recordingSeen = false;
+        int rowsWhileOpen = -1;
+        QTimer poll;
+        poll.setInterval(200);
+        connect(&poll, &QTimer::timeout, &window, [&] {
+            auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (editor == nullptr || !editor->isVisible() || editorSeen)
+                return;
+            editorSeen = true;
+            poll.stop();
+            QTest::qWait(500);
+            QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F10"_qs}));
+            QTest::qWait(1000);
+            recordingSeen = window.Recording();
+            rowsWhileOpen = window.RowCount();
+            screenshot(u"busy-1-editor-after-new-recording-key"_qs);
+            auto* ok = editor->findChild<QPushButton*>(u"OKBtn"_qs);
+            QVERIFY(ok != nullptr);
+            clickAt(centreOf(ok));
+        });
+        poll.start();
+        ActionListView& view = window.actionList().ListView();
+        const QRect cell = view.visualRect(view.model()->index(0, 3));
+        // The user picks the row, then double-clicks it.
+        QVERIFY(clickAt(view.viewport()->mapToGlobal(cell.center())));
+        QTRY_VERIFY_WITH_TIMEOUT(window.EditCommand(u"EditDlgAct"_qs)->isEnabled(), 5000);
+        QTest::qWait(600);
+        QVERIFY(clickAt(view.viewport()->mapToGlobal(cell.center()), 1, 2));
+        QTRY_VERIFY_WITH_TIMEOUT(editorSeen && QApplication::activeModalWidget() == nullptr, 15000);
+        QVERIFY(!recordingSeen);
+        QCOMPARE(rowsWhileOpen, 2);
+        QVERIFY(!window.Recording());
+        QCOMPARE(window.RowCount(), 2);
+        QCOMPARE(window.Document().ActionList()[0], text);
+        QCOMPARE(window.Document().ActionList()[1], second);
+        QCOMPARE(text->Text(), u"keep"_qs);
+        screenshot(u"busy-2-after-ok"_qs);
+        // Once the editor is gone the key works again (OK marked the document modified: nothing to save here).
+        window.SetModified(false);
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F10"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Recording(), 5000);
+        window.StopActExecute();
+        window.SetModified(false);
     }
 
     void trayIconShowsInATray()

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's busy state. While one of its modal dialogs waits for the user, or a document loads, the
+// document and the run belong to that dialog or to the loader: a command that cleared the list or started a
+// playback then would free actions the dialog still edits, or nest a play loop inside the dialog's own.
+// The window marks both with a `TBusyScope` over its `DialogShowing` and `IsLoading` flags, and every
+// command of the window passes its `RunCommand`, which consults them. Main thread only.
+#pragma once
+
+#include "model/DialogService.h"
+
+#include <functional>
+
+namespace qv {
+
+/// Sets a busy flag for its lifetime and gives it back its earlier value (scopes nest). `Changed` runs after
+/// each real change of the flag, at entry and at exit; it must outlive the scope.
+class TBusyScope
+{
+public:
+    TBusyScope(bool& Flag, const std::function<void()>& Changed);
+    ~TBusyScope();
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+    const std::function<void()>& m_changed;
+};
+
+/// The dialog service as the window's parts reach it: every modal request (message boxes, countdown, input
+/// box, file panels) runs inside a `TBusyScope` over the given flag; bubble hints pass through unchanged.
+class TBusyDialogService final : public IDialogService
+{
+public:
+    /// Inner, Flag and Changed must outlive the service.
+    TBusyDialogService(IDialogService& Inner, bool& Flag, const std::function<void()>& Changed)
+        : m_inner(Inner), m_flag(Flag), m_changed(Changed)
+    {
+    }
+
+    TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request) override;
+    CheckBoxDlgAnswer ShowCheckBoxDlg(const CheckBoxDlgRequest& Request) override;
+    void ShowBubbleHint(const QString& Text, QObject* Target, TPlacement Placement) override
+    {
+        m_inner.ShowBubbleHint(Text, Target, Placement);
+    }
+    void HideBubbleHint() override { m_inner.HideBubbleHint(); }
+    [[nodiscard]] bool BubbleHintShowing() const override { return m_inner.BubbleHintShowing(); }
+    TModalResult ShowCountdownDlg(const CountdownRequest& Request) override;
+    void CancelCountDown() override { m_inner.CancelCountDown(); }
+    [[nodiscard]] bool CountdownShowing() const override { return m_inner.CountdownShowing(); }
+    std::optional<QString> ShowInputBox(const InputBoxRequest& Request) override;
+    std::optional<QString> ShowOpenDlg(const FileDlgRequest& Request) override;
+    std::optional<QString> ShowSaveDlg(const FileDlgRequest& Request) override;
+
+private:
+    IDialogService& m_inner;
+    bool& m_flag;
+    const std::function<void()>& m_changed;
+};
+
+} // namespace qv

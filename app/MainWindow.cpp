@@ -297,11 +297,28 @@ void TqvMainFMX::CreateControls()
     barLayout->setContentsMargins(6, 6, 6, 6);
     m_recBtn = new QToolButton(bar);
     m_recBtn->setObjectName(QStringLiteral("RecBtn"));
+    m_recBtn->installEventFilter(this);
     m_playBtn = new QToolButton(bar);
     m_playBtn->setObjectName(QStringLiteral("PlayBtn"));
     m_playBtn->installEventFilter(this);
+    // Each button has its menu (every record or play command) on the small arrow beside it, and on a right
+    // click.
+    const auto popupButton = [bar](const char* name) {
+        auto* button = new QToolButton(bar);
+        button->setObjectName(QLatin1String(name));
+        button->setArrowType(Qt::DownArrow);
+        button->setAutoRaise(true);
+        return button;
+    };
+    QToolButton* recPopup = popupButton("RecPopupBtn1");
+    connect(recPopup, &QToolButton::clicked, this, [this] { RecPopupBtn1Click(); });
+    QToolButton* playPopup = popupButton("PlayPopupBtn1");
+    connect(playPopup, &QToolButton::clicked, this, [this] { PlayPopupBtn1Click(); });
     barLayout->addWidget(m_recBtn);
+    barLayout->setSpacing(2);
+    barLayout->addWidget(recPopup);
     barLayout->addWidget(m_playBtn);
+    barLayout->addWidget(playPopup);
     barLayout->addStretch(1);
     layout->addWidget(bar);
     layout->addWidget(m_list->View(), 1);

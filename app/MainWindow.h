@@ -130,7 +130,7 @@ enum class TBusyRule : std::uint8_t {
 enum class TCommand : int {
     New, Open, Save, SaveAs, Exit,
     Play, PlayPos, PlaySel, PlayToPos, PlaySingle, Resume, PlayNoDebug, Pause, Stop,
-    Rec, RecAppend, RecInsert, OpenMainWnd,
+    Rec, RecAppend, RecInsert, RecSmart, RecSmartAppend, RecSmartInsert, OpenMainWnd,
     Find, Group, Ungroup, Undo, Redo, DebugToggle, Settings, Help,
     Count
 };
@@ -285,6 +285,11 @@ public:
     void RecActExecute();
     void RecAppendActExecute();
     void RecInsertActExecute();
+    /// The smart recordings: clicks only, each turned into a SmartClick action with the picture round it; new,
+    /// appended and inserted as the three record commands above.
+    void RecSmartActExecute();
+    void RecSmartAppendActExecute();
+    void RecSmartInsertActExecute();
     void OpenMainWndActExecute();
     /// A release on a play button: the right button opens the play menu, the left one chooses the play
     /// command by the modifiers held.
@@ -905,6 +910,10 @@ private:
     /// The start of the three record commands; false when a dialog is open.
     bool BeginRecordCommand();
     void RecordBehindRows();
+    /// The record commands' bodies; Smart makes it a smart recording.
+    void RecordNew(bool Smart);
+    void RecordAppend(bool Smart);
+    void RecordInsert(bool Smart);
     void UpdateActions();
     void UpdateCaption();
     void Terminate();

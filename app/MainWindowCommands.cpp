@@ -61,6 +61,11 @@ const std::array<TCommandRow, std::size_t(TCommand::Count)>& CommandTable()
         {TCommand::Rec, "RecAct", 710, nullptr, kNone, kNone, &TqvMainFMX::RecActExecute},
         {TCommand::RecAppend, "RecAppendAct", 0, u"Record and append", kNone, kNone, &TqvMainFMX::RecAppendActExecute},
         {TCommand::RecInsert, "RecInsertAct", 0, u"Record and insert", kNone, kNone, &TqvMainFMX::RecInsertActExecute},
+        {TCommand::RecSmart, "RecSmartAct", 0, u"New smart recording", kNone, kNone, &TqvMainFMX::RecSmartActExecute},
+        {TCommand::RecSmartAppend, "RecSmartAppendAct", 463, nullptr, kNone, kNone,
+         &TqvMainFMX::RecSmartAppendActExecute},
+        {TCommand::RecSmartInsert, "RecSmartInsertAct", 464, nullptr, kNone, kNone,
+         &TqvMainFMX::RecSmartInsertActExecute},
         {TCommand::OpenMainWnd, "OpenMainWndAct", 0, u"Show window", kNone, kNone,
          &TqvMainFMX::OpenMainWndActExecute},
         {TCommand::Find, "FindReplaceAct", 0, u"Find and replace", Qt::CTRL | Qt::Key_F, Qt::CTRL | Qt::Key_H, nullptr},
@@ -137,7 +142,11 @@ void TqvMainFMX::CreateCommands()
                        TCommand::PlaySingle, TCommand::PlayNoDebug})
         PlayActPopup->addAction(Command(c));
     RecordActPopup = new QMenu(this);
+    RecordActPopup->setObjectName(QStringLiteral("RecordActPopup"));
     for (TCommand c : {TCommand::Rec, TCommand::RecAppend, TCommand::RecInsert})
+        RecordActPopup->addAction(Command(c));
+    RecordActPopup->addSeparator();
+    for (TCommand c : {TCommand::RecSmart, TCommand::RecSmartAppend, TCommand::RecSmartInsert})
         RecordActPopup->addAction(Command(c));
 
     auto* separator = new QAction(QStringLiteral("-"), this);
@@ -171,6 +180,11 @@ bool TqvMainFMX::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == static_cast<QObject*>(statusBar()))
         return StatusBarEvent(event);
+    if (watched == m_recBtn && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        RecPopupBtn1Click();
+        return true;
+    }
     if (watched == m_playBtn && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (m_playBtn->rect().contains(mouse->position().toPoint())) {
@@ -369,6 +383,36 @@ void TqvMainFMX::RecordBehindRows()
 
 void TqvMainFMX::RecActExecute()
 {
+    RecordNew(false);
+}
+
+void TqvMainFMX::RecAppendActExecute()
+{
+    RecordAppend(false);
+}
+
+void TqvMainFMX::RecInsertActExecute()
+{
+    RecordInsert(false);
+}
+
+void TqvMainFMX::RecSmartActExecute()
+{
+    RecordNew(true);
+}
+
+void TqvMainFMX::RecSmartAppendActExecute()
+{
+    RecordAppend(true);
+}
+
+void TqvMainFMX::RecSmartInsertActExecute()
+{
+    RecordInsert(true);
+}
+
+void TqvMainFMX::RecordNew(bool Smart)
+{
     if (!BeginRecordCommand())
         return;
     Recorder& r = *m_recorder;
@@ -381,30 +425,30 @@ void TqvMainFMX::RecActExecute()
     r.RecordStart = m_document->ActionList().Count();
     r.LastAction = nullptr;
     r.MovesOnly = false;
-    r.SmartRecording = false;
+    r.SmartRecording = Smart;
     SetRecording(true);
 }
 
-void TqvMainFMX::RecAppendActExecute()
+void TqvMainFMX::RecordAppend(bool Smart)
 {
     if (!BeginRecordCommand())
         return;
     Recorder& r = *m_recorder;
     RecordBehindRows();
-    r.SmartRecording = false;
+    r.SmartRecording = Smart;
     const MacroActionList& list = m_document->ActionList();
     r.LastAction = list.Count() > 0 ? list[list.Count() - 1] : nullptr;
     r.MovesOnly = r.LastAction != nullptr && r.LastAction->ActionType() == kMove;
     SetRecording(true);
 }
 
-void TqvMainFMX::RecInsertActExecute()
+void TqvMainFMX::RecordInsert(bool Smart)
 {
     if (!BeginRecordCommand())
         return;
     const int row = SelectedRow();
     if (row < 0 || row == m_list->RowCount() - 1) {
-        RecAppendActExecute();
+        RecordAppend(Smart);
         return;
     }
     Recorder& r = *m_recorder;
@@ -421,7 +465,7 @@ void TqvMainFMX::RecInsertActExecute()
     } else {
         RecordBehindRows();
     }
-    r.SmartRecording = false;
+    r.SmartRecording = Smart;
     SetRecording(true);
 }
 

@@ -266,7 +266,8 @@ void TqvMainFMX::CreateEditCommands()
     // Edit or Edit all selected.
     auto* bar = m_recBtn->parentWidget();
     auto* barLayout = qobject_cast<QHBoxLayout*>(bar->layout());
-    const int at = barLayout->indexOf(m_playBtn) + 1;
+    // Behind the play button and its menu arrow.
+    const int at = barLayout->indexOf(bar->findChild<QToolButton*>(QStringLiteral("PlayPopupBtn1"))) + 1;
     EditActBtn = new QToolButton(bar);
     EditActBtn->setObjectName(QStringLiteral("EditActBtn"));
     EditActBtn->setDefaultAction(EditCommand(QStringLiteral("EditDlgAct")));

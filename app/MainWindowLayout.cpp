@@ -190,9 +190,10 @@ void TqvMainFMX::CreateLayout()
     connect(m_pinButton, &QToolButton::clicked, this, [this] { PinButtonClick(); });
     menuLayout->addWidget(m_pinButton);
 
-    // The record tab: the record and play buttons with pause and stop.
+    // The record tab: the record and play buttons, each with its menu arrow, then pause and stop.
     QHBoxLayout* rec = qobject_cast<QHBoxLayout*>(m_tabPanels[0]->layout());
-    for (QWidget* w : {static_cast<QWidget*>(m_recBtn), static_cast<QWidget*>(m_playBtn)}) {
+    for (QWidget* w : {static_cast<QWidget*>(m_recBtn), bar->findChild<QWidget*>(QStringLiteral("RecPopupBtn1")),
+                       static_cast<QWidget*>(m_playBtn), bar->findChild<QWidget*>(QStringLiteral("PlayPopupBtn1"))}) {
         w->setParent(m_tabPanels[0]);
         rec->addWidget(w);
     }

@@ -678,16 +678,21 @@ private slots:
 
     void recordInsert_data()
     {
+        QTest::addColumn<bool>("smart");
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("inserting");
         QTest::addColumn<int>("recordStart");
-        QTest::newRow("no row: append") << -1 << false << 5;
-        QTest::newRow("last row: append") << 2 << false << 5;
-        QTest::newRow("a key: behind it") << 0 << true << 1;
-        QTest::newRow("a mouse move: behind its path") << 1 << true << 4;
+        for (const bool smart : {false, true}) {
+            const char* kind = smart ? "smart" : "plain";
+            QTest::addRow("%s, no row: append", kind) << smart << -1 << false << 5;
+            QTest::addRow("%s, last row: append", kind) << smart << 2 << false << 5;
+            QTest::addRow("%s, a key: behind it", kind) << smart << 0 << true << 1;
+            QTest::addRow("%s, a mouse move: behind its path", kind) << smart << 1 << true << 4;
+        }
     }
     void recordInsert()
     {
+        QFETCH(bool, smart);
         QFETCH(int, row);
         QFETCH(bool, inserting);
         QFETCH(int, recordStart);
@@ -699,14 +704,52 @@ private slots:
         QCOMPARE(f.window->RowCount(), 3);
         if (row >= 0)
             f.window->actionList().SelectAndShowRow(row);
-        f.window->RecInsertActExecute();
+        f.window->UpdateUI();
+        QCOMPARE(f.window->Command(smart ? TCommand::RecSmartInsert : TCommand::RecInsert)->text(),
+                 UiText(row < 0 || row == 2 ? (smart ? 463 : 441) : (smart ? 464 : 442)));
+        f.window->Command(smart ? TCommand::RecSmartInsert : TCommand::RecInsert)->trigger();
         QVERIFY(f.window->Recording());
+        QCOMPARE(f.window->recorder().SmartRecording, smart);
         QCOMPARE(f.window->recorder().Inserting, inserting);
         QCOMPARE(f.window->recorder().Appending, !inserting);
         QCOMPARE(f.window->recorder().RecordStart, recordStart);
         QVERIFY(f.window->actionList().SelectedRows().empty());
         f.window->StopActExecute();
         QVERIFY(!f.window->Recording());
+    }
+
+    void smartRecordingCommands()
+    {
+        WindowFixture f({QStringLiteral("-hidden")});
+        QAction* fresh = f.window->Command(TCommand::RecSmart);
+        QAction* append = f.window->Command(TCommand::RecSmartAppend);
+        QAction* insert = f.window->Command(TCommand::RecSmartInsert);
+        // An empty list offers the new smart recording only; a list with rows the append and insert ones.
+        f.window->UpdateUI();
+        QVERIFY(fresh->isVisible() && fresh->isEnabled());
+        QVERIFY(!append->isVisible() && !insert->isVisible());
+        QVERIFY(f.window->findChild<QMenu*>(QStringLiteral("RecordActPopup"))->actions().contains(fresh));
+        fresh->trigger();
+        QVERIFY(f.window->Recording());
+        QVERIFY(f.window->recorder().SmartRecording);
+        QVERIFY(!fresh->isEnabled());
+        // The stop command ends it like any recording.
+        f.window->Command(TCommand::Stop)->trigger();
+        QVERIFY(!f.window->Recording());
+        f.addKeyPress(0);
+        f.window->UpdateUI();
+        QVERIFY(!fresh->isVisible());
+        QVERIFY(append->isVisible() && insert->isVisible());
+        append->trigger();
+        QVERIFY(f.window->Recording());
+        QVERIFY(f.window->recorder().SmartRecording);
+        QCOMPARE(f.window->recorder().RecordStart, 1);
+        f.window->StopActExecute();
+        // A plain recording afterwards is no smart one.
+        f.window->Command(TCommand::RecAppend)->trigger();
+        QVERIFY(!f.window->recorder().SmartRecording);
+        f.window->StopActExecute();
+        f.window->SetModified(false);
     }
 
     void newRecordingAsksFirst()

@@ -15,6 +15,8 @@
 #include "app/VarsViewDlg.h"
 #include "engine/OverlayHooks.h"
 #include "engine/play/ActionKindIds.h"
+#include "engine/record/Recorder.h"
+#include "engine/ui/RecStatusForm.h"
 #include "engine/ui/ScreenOverlays.h"
 #include "model/ActionListTexts.h"
 #include "model/MacroActions.h"
@@ -632,6 +634,90 @@ private slots:
         QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F10"_qs}));
         QTRY_VERIFY_WITH_TIMEOUT(window.Recording(), 5000);
         window.StopActExecute();
+        window.SetModified(false);
+    }
+
+    void smartRecordingClicksTheMovedPicture()
+    {
+        TqvMainFMX window(windowServices());
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        // A square of four colours with a dark cross: unique wherever it is painted.
+        QImage square(64, 64, QImage::Format_RGB32);
+        {
+            QPainter p(&square);
+            p.fillRect(0, 0, 32, 32, QColor(u"#d04020"_qs));
+            p.fillRect(32, 0, 32, 32, QColor(u"#20a040"_qs));
+            p.fillRect(0, 32, 32, 32, QColor(u"#2040d0"_qs));
+            p.fillRect(32, 32, 32, 32, QColor(u"#e0c020"_qs));
+            p.setPen(QPen(Qt::black, 5));
+            p.drawLine(8, 8, 56, 56);
+            p.drawLine(56, 8, 8, 56);
+        }
+        const QString png = m_home.filePath(u"square.png"_qs);
+        QVERIFY(square.save(png));
+        TestApp app({u"--frame"_qs, u"520,60,360,220"_qs, u"--title"_qs, u"Target"_qs, u"--image"_qs,
+                     u"40,40,"_qs + png});
+        const QJsonObject ready = app.waitFor(u"ready"_qs);
+        const QPoint origin(ready[u"x"].toInt(), ready[u"y"].toInt());
+        QTest::qWait(300);
+
+        // The record button's menu arrow, then its new smart recording.
+        auto* arrow = window.findChild<QToolButton*>(u"RecPopupBtn1"_qs);
+        QVERIFY(arrow != nullptr && arrow->isVisible());
+        QVERIFY(clickAt(centreOf(arrow)));
+        QMenu* menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 5000);
+        QAction* smart = window.Command(TCommand::RecSmart);
+        QVERIFY(menu->actions().contains(smart));
+        screenshot(u"smart-1-record-menu"_qs);
+        QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(smart).center())));
+        QTRY_VERIFY_WITH_TIMEOUT(window.Recording(), 5000);
+        QVERIFY(window.recorder().SmartRecording);
+
+        // The badge beside the pointer while the click is turned into a picture.
+        bool badgeShot = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, &window, [&] {
+            if (!badgeShot && window.SmartStatusForm() != nullptr && window.SmartStatusForm()->isVisible()) {
+                badgeShot = true;
+                screenshot(u"smart-2-badge"_qs);
+            }
+        });
+        watch.start();
+        QVERIFY(clickAt(origin + QPoint(40 + 20, 40 + 24)));
+        // The swallowed click reaches the program once its window was captured.
+        QV_WAIT_FOR_APP(app, app.named(u"release"_qs).size() == 1, 20000);
+        const auto smartClick = [&window]() -> const TMacroAction* {
+            for (const auto& a : window.Document().ActionList())
+                if (a->ActionType() == ak::SmartClick)
+                    return a.get();
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(smartClick() != nullptr, 20000);
+        QTest::qWait(500);
+        watch.stop();
+        QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Recording(), 5000);
+        const TMacroAction* recorded = smartClick();
+        QVERIFY(recorded != nullptr);
+        QVERIFY(!recorded->ImageData().isNull());
+        QCOMPARE(recorded->Param2(), 1); // a single click
+        screenshot(u"smart-3-list"_qs);
+        QVERIFY(badgeShot);
+
+        // The square moves inside its window; the SmartClick finds it where it is now.
+        app.send("move 220,110");
+        QTest::qWait(500);
+        window.Command(TCommand::Play)->trigger();
+        QV_WAIT_FOR_APP(app, app.named(u"release"_qs).size() == 2, 30000);
+        const QJsonObject press = app.named(u"press"_qs).last();
+        const QPoint at = QPoint(press[u"gx"].toInt(), press[u"gy"].toInt()) - origin;
+        QVERIFY2(QRect(220, 110, 64, 64).contains(at), qPrintable(u"%1,%2"_qs.arg(at.x()).arg(at.y())));
+        screenshot(u"smart-4-played"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 10000);
         window.SetModified(false);
     }
 

@@ -9,7 +9,7 @@
 // which --font sets. A --flip area shows #from and changes to the other colour on each "flip" line on
 // standard input, ms later on a "flip ms" line (and once by itself ms after the ready line when ms is given);
 // once the X server has the new picture it logs {"event":"flipped","colour":...,"t":...} with t the
-// CLOCK_MONOTONIC time in us.
+// CLOCK_MONOTONIC time in us. A "move x,y" line puts the first --image at that place of the window.
 // Lines: {"event":"ready",...} once the window is shown and the X server has its first picture (with the global
 // geometry of the window and of each named widget), then "press", "release", "dblclick", "move", "wheel",
 // "keypress", "keyrelease" with positions local to the receiving widget and global, and "text" when an edit
@@ -298,7 +298,15 @@ int main(int argc, char** argv)
                 window.flip();
             else if (command.startsWith("flip "))
                 QTimer::singleShot(command.mid(5).toInt(), Qt::PreciseTimer, &window, [&window] { window.flip(); });
-            else if (command.contains("quit"))
+            else if (command.startsWith("move ")) {
+                const QList<QByteArray> at = command.mid(5).split(',');
+                for (Painted& item : window.items)
+                    if (item.kind == Painted::Image && at.size() == 2) {
+                        item.rect.moveTopLeft(QPoint(at[0].toInt(), at[1].toInt()));
+                        window.update();
+                        break;
+                    }
+            } else if (command.contains("quit"))
                 app.quit();
         }
     });

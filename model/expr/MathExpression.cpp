@@ -5,12 +5,17 @@
 #include "model/StrParse.h"
 #include "platform/Clock.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QStringList>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -18,10 +23,24 @@ namespace {
 
 constexpr double kPi = 3.1415926535897932385;
 
-// Function names in the order the tokenizer tries them: by length 2, 3, 4, 5.
-constexpr std::array<std::u16string_view, 13> kFunctionNames = {
-    u"ln", u"cos", u"sin", u"ctg", u"tan", u"abs", u"rnd", u"sqrt", u"frac", u"ceil", u"round", u"floor", u"trunc",
+enum class Function : std::uint8_t {
+    Unknown, Ln, Sin, Cos, Tan, Ctg, Abs, Sqrt, Round, Floor, Trunc, Frac, Ceil, Rnd
 };
+
+Function functionNamed(QStringView name)
+{
+    static constexpr std::pair<std::u16string_view, Function> kTable[] = {
+        {u"ln", Function::Ln},       {u"sin", Function::Sin},     {u"cos", Function::Cos},
+        {u"tan", Function::Tan},     {u"ctg", Function::Ctg},     {u"abs", Function::Abs},
+        {u"sqrt", Function::Sqrt},   {u"round", Function::Round}, {u"floor", Function::Floor},
+        {u"trunc", Function::Trunc}, {u"frac", Function::Frac},   {u"ceil", Function::Ceil},
+        {u"rnd", Function::Rnd},
+    };
+    for (const auto& [text, f] : kTable)
+        if (name == QStringView(text))
+            return f;
+    return Function::Unknown;
+}
 
 enum class CharClass { None, Number, Plus, Minus, Mul, Div, Pow, Fact, Mod, Function };
 
@@ -103,19 +122,16 @@ QStringList tokenize(const QString& text)
     const qsizetype n = text.size();
     while (i < n) {
         const QStringView rest = QStringView(text).sliced(i);
+        // Function names are tried by length: 2, 3, 4, 5.
         bool isFunction = false;
-        for (qsizetype len = 2; len <= 5 && !isFunction; ++len) {
-            if (rest.size() < len)
+        for (qsizetype len = 2; len <= 5 && len <= rest.size(); ++len) {
+            if (functionNamed(rest.first(len)) != Function::Unknown) {
+                close();
+                tokens.append(rest.first(len).toString());
+                i += len;
+                prev = CharClass::Function;
+                isFunction = true;
                 break;
-            for (const std::u16string_view name : kFunctionNames) {
-                if (qsizetype(name.size()) == len && rest.first(len) == QStringView(name)) {
-                    close();
-                    tokens.append(rest.first(len).toString());
-                    i += len;
-                    prev = CharClass::Function;
-                    isFunction = true;
-                    break;
-                }
             }
         }
         if (isFunction)
@@ -221,25 +237,127 @@ TExprResult drawBelow(double x, double& value, platform::IRandom* random)
     return kExprOK;
 }
 
+TExprResult applyFunction(Function f, double& Value, double X, platform::IRandom* Random)
+{
+    Value = 0;
+    switch (f) {
+    case Function::Ln:
+        if (!(X > 0))
+            return kExprDomain;
+        Value = std::log(X);
+        break;
+    case Function::Sin: Value = std::sin(X); break;
+    case Function::Cos: Value = std::cos(X); break;
+    case Function::Tan: {
+        const double c = std::cos(X);
+        if (c == 0)
+            return kExprDomain;
+        Value = std::sin(X) / c;
+        break;
+    }
+    case Function::Ctg: {
+        const double s = std::sin(X);
+        if (s == 0)
+            return kExprDomain;
+        Value = std::cos(X) / s;
+        break;
+    }
+    case Function::Abs: Value = std::fabs(X); break;
+    case Function::Sqrt:
+        if (X < 0)
+            return kExprDomain;
+        Value = std::sqrt(X);
+        break;
+    case Function::Round:
+        // Doubles from 2^52 on are whole numbers already.
+        Value = std::fabs(X) < 4503599627370496.0 ? double(roundHalfEven(X)) : X;
+        break;
+    case Function::Floor: Value = std::floor(X); break;
+    case Function::Trunc: Value = std::trunc(X); break;
+    case Function::Frac: Value = X - std::trunc(X); break;
+    case Function::Ceil: Value = std::ceil(X); break;
+    case Function::Rnd: return drawBelow(X, Value, Random);
+    case Function::Unknown: return kExprUnknownFunction;
+    }
+    return kExprOK;
+}
+
+// The value that FormatGeneralFloat's text of `v` reads back as: `v` rounded to 15 significant digits.
+double readBack(double v)
+{
+    if (v == 0)
+        return 0;
+    char buf[40];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double r = 0;
+    std::from_chars(buf, written.ptr, r, std::chars_format::scientific);
+    return r;
+}
+
+// One token as the operator levels read it. Literal tokens keep their text and what reading it gives; a
+// value computed by an operator stands for its FormatGeneralFloat text, which every operator reads back
+// as the value rounded to 15 digits (so nothing is written as text between two operators).
+struct Operand {
+    const QString* text = nullptr; // the literal token; null for a computed value
+    double raw = 0;                // a computed value as the operator gave it (its text is FormatGeneralFloat(raw))
+    double number = 0;             // the token read as a number (valid when readsAsNumber)
+    qint64 integer = 0;            // the token read as an integer of "%" (valid when readsAsInteger)
+    int child = -1;                // in a kept expression: the bracket group whose value stands here
+    char16_t op = 0;               // the token is exactly this operator: ^ / * - + % or !
+    Function function = Function::Unknown; // for a token that starts with a letter: the function it names
+    bool startsWithLetter = false;
+    bool numeric = false;          // looksNumeric
+    bool readsAsNumber = false;    // StrToFloatSep reads it
+    bool readsAsInteger = false;   // readInteger reads it
+
+    static Operand literal(const QString& token, QChar sep)
+    {
+        Operand o;
+        o.text = &token;
+        if (token.size() == 1 && QStringView(u"^/*-+%!").contains(token[0]))
+            o.op = token[0].unicode();
+        o.startsWithLetter = !token.isEmpty() && token[0] >= u'a' && token[0] <= u'z';
+        if (o.startsWithLetter)
+            o.function = functionNamed(token);
+        o.numeric = looksNumeric(token);
+        o.readsAsNumber = StrToFloatSep(token, sep, o.number);
+        o.readsAsInteger = readInteger(token, o.integer);
+        return o;
+    }
+
+    static Operand computed(double v)
+    {
+        Operand o;
+        o.raw = v;
+        o.number = readBack(v);
+        o.numeric = true;
+        o.readsAsNumber = true;
+        // FormatGeneralFloat writes whole numbers below 1e15 as plain digits; others have a separator or "E".
+        o.readsAsInteger = o.number == std::trunc(o.number) && std::fabs(o.number) < 1e15;
+        o.integer = o.readsAsInteger ? qint64(o.number) : 0;
+        return o;
+    }
+
+    [[nodiscard]] QString toText(QChar sep) const { return text ? *text : FormatGeneralFloat(raw, sep); }
+};
+
 // One binary operator. Both operands were taken as numbers; the result is a finite value or an error.
-TExprResult applyBinary(QChar op, const QString& left, const QString& right, const Context& ctx, QString& result)
+TExprResult applyBinary(char16_t op, const Operand& left, const Operand& right, Operand& result)
 {
     if (op == u'%') {
-        qint64 l = 0;
-        qint64 r = 0;
-        if (!readInteger(left, l))
-            l = 0;
-        if (!readInteger(right, r) || r == 0)
+        const qint64 l = left.readsAsInteger ? left.integer : 0;
+        if (!right.readsAsInteger || right.integer == 0)
             return kExprDivByZero;
-        result = FormatGeneralFloat(r == -1 ? 0.0 : double(l % r), ctx.sep);
+        const qint64 r = right.integer;
+        result = Operand::computed(r == -1 ? 0.0 : double(l % r));
         return kExprOK;
     }
-    double a = 0;
-    double b = 0;
-    if (!StrToFloatSep(left, ctx.sep, a) || !StrToFloatSep(right, ctx.sep, b))
+    if (!left.readsAsNumber || !right.readsAsNumber)
         return kExprNotANumber;
+    const double a = left.number;
+    const double b = right.number;
     double v = 0;
-    switch (op.unicode()) {
+    switch (op) {
     case u'^':
         if (a < 0 && b > 0 && b < 1)
             return kExprOutOfRange;
@@ -256,89 +374,105 @@ TExprResult applyBinary(QChar op, const QString& left, const QString& right, con
     }
     if (!std::isfinite(v))
         return kExprNotANumber;
-    result = FormatGeneralFloat(v, ctx.sep);
+    result = Operand::computed(v);
     return kExprOK;
 }
 
-// One scan of a level over the token list. Sets `applied` when anything matched.
-TExprResult scanLevel(int level, QStringList& tokens, const Context& ctx, bool& applied)
+// One scan of a level over the tokens into `out`. Sets `applied` when anything matched.
+TExprResult scanLevel(int level, const std::vector<Operand>& tokens, std::vector<Operand>& out,
+                      const Context& ctx, bool& applied)
 {
     static constexpr char16_t kBinary[] = {u'^', u'/', u'*', u'-', u'+', u'%'}; // levels 3..8
     applied = false;
-    QStringList out;
-    out.reserve(tokens.size());
-    const qsizetype n = tokens.size();
-    qsizetype i = 0;
+    out.clear();
+    const std::size_t n = tokens.size();
+    std::size_t i = 0;
     while (i < n) {
-        const QString& t = tokens[i];
+        const Operand& t = tokens[i];
         if (level == 1) {
-            if (i + 1 < n && t[0] >= u'a' && t[0] <= u'z') {
-                double x = 0;
-                if (!StrToFloatSep(tokens[i + 1], ctx.sep, x))
+            if (i + 1 < n && t.startsWithLetter) {
+                if (!tokens[i + 1].readsAsNumber)
                     return kExprNotANumber;
                 double v = 0;
-                if (const TExprResult code = EvaluateFunction(t, v, x, ctx.random))
+                if (const TExprResult code = applyFunction(t.function, v, tokens[i + 1].number, ctx.random))
                     return code;
                 if (!std::isfinite(v))
                     return kExprNotANumber;
-                out.append(FormatGeneralFloat(v, ctx.sep));
+                out.push_back(Operand::computed(v));
                 applied = true;
                 i += 2;
                 continue;
             }
         } else if (level == 2) {
-            if (t == u"!" && !out.isEmpty()) {
-                double x = 0;
-                if (!looksNumeric(out.back()) || !StrToFloatSep(out.back(), ctx.sep, x))
+            if (t.op == u'!' && !out.empty()) {
+                const Operand& operand = out.back();
+                if (!operand.numeric || !operand.readsAsNumber)
                     return kExprNotANumber;
+                const double x = operand.number;
                 if (x < 0 || x >= kMaxFactorialArgument + 1)
                     return kExprOutOfRange;
                 std::uint64_t product = 1;
                 for (int k = 2; k <= int(x); ++k)
                     product *= std::uint64_t(k);
-                out.back() = FormatGeneralFloat(double(product), ctx.sep);
+                out.back() = Operand::computed(double(product));
                 applied = true;
                 ++i;
                 continue;
             }
-        } else if (t.size() == 1 && t[0] == kBinary[level - 3]) {
+        } else if (t.op == kBinary[level - 3]) {
             if (i + 1 >= n)
                 return kExprOutOfRange; // missing right operand
             // An operator at the start has itself as left operand, which is no number.
-            const QString left = out.isEmpty() ? t : out.back();
-            const QString& right = tokens[i + 1];
-            if (!looksNumeric(left) || !looksNumeric(right))
+            const Operand& left = out.empty() ? t : out.back();
+            const Operand& right = tokens[i + 1];
+            if (!left.numeric || !right.numeric)
                 return kExprNotANumber;
-            QString result;
-            if (const TExprResult code = applyBinary(t[0], left, right, ctx, result))
+            Operand result;
+            if (const TExprResult code = applyBinary(t.op, left, right, result))
                 return code;
-            if (out.isEmpty())
-                out.append(result);
+            if (out.empty())
+                out.push_back(result);
             else
                 out.back() = result;
             applied = true;
             i += 2;
             continue;
         }
-        out.append(t);
+        out.push_back(t);
         ++i;
     }
-    tokens = std::move(out);
     return kExprOK;
 }
 
-// Evaluates a text without round brackets (bracket values already written as "[value]").
-TExprResult evaluateFlat(const QString& text, const Context& ctx, QString& value)
+// Applies the operator levels to `tokens` (`spare` is working room of the same capacity); the value is then
+// the first token.
+TExprResult applyLevels(std::vector<Operand>& tokens, std::vector<Operand>& spare, const Context& ctx)
 {
-    QStringList tokens = tokenize(normalise(text));
     for (int level = 1; level <= 8 && tokens.size() > 1; ++level) {
         bool applied = true;
         while (applied && tokens.size() > 1) {
-            if (const TExprResult code = scanLevel(level, tokens, ctx, applied))
+            if (const TExprResult code = scanLevel(level, tokens, spare, ctx, applied))
                 return code;
+            tokens.swap(spare);
         }
     }
-    value = tokens.isEmpty() ? QString() : tokens.constFirst();
+    return kExprOK;
+}
+
+// Evaluates a text without round brackets (bracket values already written as "[value]"); an empty text has
+// the empty value.
+TExprResult evaluateFlat(const QString& text, const Context& ctx, QString& value)
+{
+    const QStringList texts = tokenize(normalise(text));
+    std::vector<Operand> tokens;
+    tokens.reserve(std::size_t(texts.size()));
+    for (const QString& t : texts)
+        tokens.push_back(Operand::literal(t, ctx.sep));
+    std::vector<Operand> spare;
+    spare.reserve(tokens.size());
+    if (const TExprResult code = applyLevels(tokens, spare, ctx))
+        return code;
+    value = tokens.empty() ? QString() : tokens.front().toText(ctx.sep);
     return kExprOK;
 }
 
@@ -368,87 +502,167 @@ TExprResult evaluateGroups(const QString& text, const Context& ctx, QString& out
     return kExprOK;
 }
 
+// Marks the bracket value of a group in the flat texts of a kept expression: "[" kGroupMark index "]".
+constexpr char16_t kGroupMark = u'\xE000';
+
+/// An expression text read once: its bracket groups as token lists (innermost first, the whole text last),
+/// each group's value standing as one token in the group around it. Evaluating it again gives what reading
+/// the text again would, since a bracket value (a number's text, or empty) never meets the normalisation's
+/// patterns. Texts that hold square brackets of their own (whose tokens can reach into a bracket value), or
+/// the mark, keep being evaluated as text.
+class KeptExpression
+{
+public:
+    KeptExpression(const QString& Expr, QChar sep) : m_expr(Expr), m_sep(sep) { read(); }
+
+    [[nodiscard]] const QString& expression() const { return m_expr; }
+    [[nodiscard]] QChar separator() const { return m_sep; }
+
+    TExprResult evaluate(QString& Res, platform::IRandom* random)
+    {
+        Res = m_res;
+        if (m_code != kExprOK)
+            return m_code;
+        const Context ctx{m_sep, random};
+        QString value;
+        if (m_asText) {
+            QString flat;
+            if (const TExprResult code = evaluateGroups(m_lowered, ctx, flat))
+                return code;
+            Res = flat;
+            if (const TExprResult code = evaluateFlat(flat, ctx, value))
+                return code;
+        } else {
+            for (std::size_t g = 0; g < m_groups.size(); ++g) {
+                m_work.assign(m_groups[g].tokens.begin(), m_groups[g].tokens.end());
+                for (Operand& o : m_work)
+                    if (o.child >= 0)
+                        o = m_values[std::size_t(o.child)];
+                if (const TExprResult code = applyLevels(m_work, m_spare, ctx))
+                    return code;
+                if (!m_work.empty())
+                    m_values[g] = m_work.front();
+            }
+            const Group& whole = m_groups.back();
+            value = whole.tokens.empty() ? QString() : m_values.back().toText(m_sep);
+        }
+        Res = value;
+        // The result must be a number: a leftover such as a lone name or "1.2.3" is not a value.
+        if (value.isEmpty())
+            return kExprEmpty;
+        double check = 0;
+        if (!looksNumeric(value) || !StrToFloatSep(value, m_sep, check))
+            return kExprNotANumber;
+        return kExprOK;
+    }
+
+private:
+    struct Group {
+        QStringList texts;            // the tokens' texts, which the literal operands point into
+        std::vector<Operand> tokens;
+    };
+
+    void read()
+    {
+        m_res = m_expr;
+        if (m_expr.isEmpty()) {
+            m_code = kExprEmpty;
+            return;
+        }
+        QString text = m_expr;
+        if (text.endsWith(u'='))
+            text.chop(1);
+        if (!bracketsBalanced(text)) {
+            m_code = kExprUnbalanced;
+            return;
+        }
+        text.remove(u' ');
+        text = replaceConstants(text, m_sep);
+        m_res = text;
+        if (text.isEmpty()) {
+            m_code = kExprEmpty;
+            return;
+        }
+        m_lowered = lowerAscii(text);
+        m_asText = m_lowered.contains(u'[') || m_lowered.contains(u']') || m_lowered.contains(QChar(kGroupMark));
+        if (m_asText)
+            return;
+
+        QStringList stack{QString()};
+        for (const QChar c : std::as_const(m_lowered)) {
+            if (c == u'(') {
+                stack.append(QString());
+            } else if (c == u')') {
+                const int index = addGroup(stack.takeLast());
+                stack.back() += m_groups[std::size_t(index)].tokens.empty()
+                                    ? u"[]"_qs
+                                    : u'[' + QChar(kGroupMark) + QString::number(index) + u']';
+            } else {
+                stack.back() += c;
+            }
+        }
+        addGroup(stack.constFirst());
+        std::size_t most = 0;
+        for (const Group& g : m_groups)
+            most = std::max(most, g.tokens.size());
+        m_work.reserve(most);
+        m_spare.reserve(most);
+        m_values.resize(m_groups.size());
+    }
+
+    int addGroup(const QString& flat)
+    {
+        Group& g = m_groups.emplace_back();
+        g.texts = tokenize(normalise(flat));
+        g.tokens.reserve(std::size_t(g.texts.size()));
+        for (const QString& t : std::as_const(g.texts)) {
+            Operand o = Operand::literal(t, m_sep);
+            if (!t.isEmpty() && t[0] == QChar(kGroupMark))
+                o.child = QStringView(t).sliced(1).toInt();
+            g.tokens.push_back(o);
+        }
+        return int(m_groups.size() - 1);
+    }
+
+    QString m_expr;
+    QChar m_sep;
+    TExprResult m_code = kExprOK; // decided while reading: an empty or unbalanced text
+    QString m_res;                // what Res holds when evaluating stops before any group is evaluated
+    QString m_lowered;
+    bool m_asText = false;
+    std::vector<Group> m_groups;
+    // Working room of every evaluation, reserved once.
+    std::vector<Operand> m_work;
+    std::vector<Operand> m_spare;
+    std::vector<Operand> m_values;
+};
+
+/// The expressions this thread evaluated last, by text. The play loop evaluates the same texts on every
+/// pass; texts with changing variable values come and go, so the store is emptied when it grows large.
+KeptExpression& keptExpression(const QString& Expr, QChar sep)
+{
+    constexpr qsizetype kMaxKept = 512;
+    thread_local QHash<QString, std::shared_ptr<KeptExpression>> kept;
+    auto it = kept.find(Expr);
+    if (it != kept.end() && it.value()->separator() == sep)
+        return *it.value();
+    if (kept.size() >= kMaxKept)
+        kept.clear();
+    auto made = std::make_shared<KeptExpression>(Expr, sep);
+    kept.insert(Expr, made);
+    return *made;
+}
+
 } // namespace
 
 TExprResult EvaluateFunction(const QString& Name, double& Value, double X, platform::IRandom* Random)
 {
-    Value = 0;
-    if (Name == u"ln") {
-        if (!(X > 0))
-            return kExprDomain;
-        Value = std::log(X);
-    } else if (Name == u"sin") {
-        Value = std::sin(X);
-    } else if (Name == u"cos") {
-        Value = std::cos(X);
-    } else if (Name == u"tan") {
-        const double c = std::cos(X);
-        if (c == 0)
-            return kExprDomain;
-        Value = std::sin(X) / c;
-    } else if (Name == u"ctg") {
-        const double s = std::sin(X);
-        if (s == 0)
-            return kExprDomain;
-        Value = std::cos(X) / s;
-    } else if (Name == u"abs") {
-        Value = std::fabs(X);
-    } else if (Name == u"sqrt") {
-        if (X < 0)
-            return kExprDomain;
-        Value = std::sqrt(X);
-    } else if (Name == u"round") {
-        // Doubles from 2^52 on are whole numbers already.
-        Value = std::fabs(X) < 4503599627370496.0 ? double(roundHalfEven(X)) : X;
-    } else if (Name == u"floor") {
-        Value = std::floor(X);
-    } else if (Name == u"trunc") {
-        Value = std::trunc(X);
-    } else if (Name == u"frac") {
-        Value = X - std::trunc(X);
-    } else if (Name == u"ceil") {
-        Value = std::ceil(X);
-    } else if (Name == u"rnd") {
-        return drawBelow(X, Value, Random);
-    } else {
-        return kExprUnknownFunction;
-    }
-    return kExprOK;
+    return applyFunction(functionNamed(Name), Value, X, Random);
 }
 
 TExprResult EvaluateExpression(const QString& Expr, QString& Res, QChar DecimalSep, platform::IRandom* Random)
 {
-    Res = Expr;
-    if (Expr.isEmpty())
-        return kExprEmpty;
-    QString text = Expr;
-    if (text.endsWith(u'='))
-        text.chop(1);
-    if (!bracketsBalanced(text))
-        return kExprUnbalanced;
-    text.remove(u' ');
-    text = replaceConstants(text, DecimalSep);
-    Res = text;
-    if (text.isEmpty())
-        return kExprEmpty;
-    text = lowerAscii(text);
-
-    const Context ctx{DecimalSep, Random};
-    QString flat;
-    if (const TExprResult code = evaluateGroups(text, ctx, flat))
-        return code;
-    Res = flat;
-    QString value;
-    if (const TExprResult code = evaluateFlat(flat, ctx, value))
-        return code;
-    Res = value;
-    // The result must be a number: a leftover such as a lone name or "1.2.3" is not a value.
-    if (value.isEmpty())
-        return kExprEmpty;
-    double check = 0;
-    if (!looksNumeric(value) || !StrToFloatSep(value, DecimalSep, check))
-        return kExprNotANumber;
-    return kExprOK;
+    return keptExpression(Expr, DecimalSep).evaluate(Res, Random);
 }
 
 TExprResult EvaluateExpression(const QString& Expr, QString& Res)

@@ -8,7 +8,10 @@
 // program's general number format (FormatGeneralFloat, 15 significant digits), so 1/3*3 gives
 // 0.999999999999999. Because of the level order, 7%3+1 is 7 % 4 and 2^3^2 is 64.
 //
-// Main thread or any single thread: no state besides the random generator of "rnd".
+// A text is read once and kept (per thread, the last few hundred texts): evaluating it again only applies
+// the operators to its kept tokens, with the same results and codes as reading it anew.
+//
+// Any thread: each thread keeps its own texts; the random generator of "rnd" is the only shared state.
 #pragma once
 
 #include <QChar>

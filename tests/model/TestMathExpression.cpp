@@ -20,6 +20,7 @@ private slots:
     void evaluate_data();
     void evaluate();
     void randomDrawsBelowCeiling();
+    void evaluatingATextAgain();
     void agreesWithAnIndependentEvaluator();
 };
 
@@ -151,6 +152,38 @@ void TestMathExpression::randomDrawsBelowCeiling()
         QCOMPARE(EvaluateExpression(u"rnd(3)"_qs, res, u'.'), kExprOK);
         QVERIFY2(res == u"0" || res == u"1" || res == u"2", qPrintable(res));
     }
+}
+
+// The play loop evaluates the same texts on every pass: a text evaluated again gives what reading it anew
+// would, draws again, follows the separator of each call and reports its errors again.
+void TestMathExpression::evaluatingATextAgain()
+{
+    platform::FakeRandom random;
+    random.script({1, 2});
+    QString res;
+    for (const char* expected : {"10", "20"}) {
+        QCOMPARE(EvaluateExpression(u"rnd(9)*10"_qs, res, u'.', &random), kExprOK);
+        QCOMPARE(res, QString::fromLatin1(expected));
+    }
+    for (const QChar sep : {u',', u'.', u','}) {
+        QCOMPARE(EvaluateExpression(u"1,5*2"_qs, res, sep), sep == u',' ? kExprOK : kExprNotANumber);
+        if (sep == u',')
+            QCOMPARE(res, u"3"_qs);
+    }
+    // Values kept as typed, groups inside groups, an empty group whose signs then meet, and square brackets
+    // typed by the user (read as bracket values), each twice.
+    const std::pair<QString, QString> texts[] = {
+        {u"(2.50)"_qs, u"2.50"_qs},       {u"((2)+1)*(3)!"_qs, u"18"_qs}, {u"5-()-3"_qs, u"8"_qs},
+        {u"[5]*(1+1)"_qs, u"10"_qs},      {u"(2)]*3"_qs, u"6"_qs},
+    };
+    for (const auto& [expr, value] : texts) {
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(EvaluateExpression(expr, res, u'.'), kExprOK);
+            QCOMPARE(res, value);
+        }
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        QCOMPARE(EvaluateExpression(u"1/(2-2)"_qs, res, u'.'), kExprDivByZero);
 }
 
 namespace {

@@ -639,7 +639,8 @@ bool TMacroFile::ShowNotifs() const noexcept { return allKindBits(kindSet({30, 3
 void TMacroFile::SetShowNotifs(bool v) noexcept { setKindBits(kindSet({30, 31}), v); }
 // clang-format on
 
-int TMacroFile::FindActionWithLabelEx(const QString& s, int curIndex) const
+template <class FindLabel>
+int TMacroFile::findTarget(const QString& s, int curIndex, FindLabel findLabel) const
 {
     if (s.isEmpty() || s == kTargetNext)
         return curIndex + 1;
@@ -651,7 +652,26 @@ int TMacroFile::FindActionWithLabelEx(const QString& s, int curIndex) const
         return curIndex;
     if (s == kTargetNone)
         return -1;
-    return FindActionWithLabel(s, 0);
+    return findLabel();
+}
+
+int TMacroFile::FindActionWithLabelEx(const QString& s, int curIndex) const
+{
+    return findTarget(s, curIndex, [&] { return FindActionWithLabel(s, 0); });
+}
+
+int TMacroFile::FindActionWithLabelEx(const QString& s, int curIndex, const QHash<QString, int>& Labels) const
+{
+    return findTarget(s, curIndex, [&] { return Labels.value(s, -1); });
+}
+
+QHash<QString, int> TMacroFile::FirstLabelIndexes() const
+{
+    QHash<QString, int> labels;
+    for (int i = fActionList.Count() - 1; i >= 0; --i)
+        if (!fActionList[i]->fLabelName.isEmpty())
+            labels.insert(fActionList[i]->fLabelName, i);
+    return labels;
 }
 
 int TMacroFile::FindActionWithLabel(const QString& s, int fromIndex) const

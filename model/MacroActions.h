@@ -11,6 +11,7 @@
 #include "model/ActionFields.h"
 #include "model/MacroTypes.h"
 
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -443,6 +444,11 @@ public:
     /// Resolves a jump target at `curIndex`: empty or "$NEXT" curIndex + 1, "$START" 0, "$END" the action
     /// count, "$THIS" curIndex, "$NONE" -1, anything else the first action with that label.
     [[nodiscard]] int FindActionWithLabelEx(const QString& s, int curIndex) const;
+    /// FindActionWithLabelEx with the labels looked up in `Labels` (FirstLabelIndexes), for callers that resolve
+    /// many targets of an unchanged list.
+    [[nodiscard]] int FindActionWithLabelEx(const QString& s, int curIndex, const QHash<QString, int>& Labels) const;
+    /// Every label of the list with the index of the first action carrying it.
+    [[nodiscard]] QHash<QString, int> FirstLabelIndexes() const;
     /// First index from `fromIndex` on whose label equals `s` (case-sensitive).
     [[nodiscard]] int FindActionWithLabel(const QString& s, int fromIndex) const;
     /// Prefix searches (case-sensitive) forwards or backwards from `fromIndex`, continuing round the list when
@@ -510,6 +516,9 @@ private:
     void loadData(const QByteArray& data);
     bool allKindBits(std::uint64_t bits) const noexcept { return (fActiveActions & bits) == bits; }
     void setKindBits(std::uint64_t bits, bool on) noexcept;
+    /// FindActionWithLabelEx's special targets; `findLabel()` answers a label name.
+    template <class FindLabel>
+    int findTarget(const QString& s, int curIndex, FindLabel findLabel) const;
 };
 
 } // namespace qv

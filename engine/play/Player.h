@@ -206,7 +206,7 @@ public:
     void HideHintOnPlay();
     /// Shows the remaining wait time of Act in its row; (0, 0) clears the countdown.
     void UpdateWaitCountdown(int64_t Elapsed, int64_t Timeout, TMacroAction* Act);
-    /// "hh:nn:ss" of a duration in milliseconds (hours run past 23).
+    /// "hh:nn:ss" of a duration in milliseconds (hours run past 23); from 10,000 hours on "> 9999:59:59".
     [[nodiscard]] static QString FormatPlayTime(int64_t Ms);
     /// Column 2 of a row. Every row text of the player goes through here; a text equal to the last one
     /// written to the same row is not sent again (countdowns are refreshed on every wait step).

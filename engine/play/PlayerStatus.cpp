@@ -11,8 +11,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -46,12 +47,6 @@ int64_t capped(int64_t ms)
     return std::min(ms, kEstimateCapMs);
 }
 
-int64_t cappedSum(int64_t a, int64_t b)
-{
-    int64_t r = 0;
-    return __builtin_add_overflow(a, b, &r) ? kEstimateCapMs : capped(r);
-}
-
 int64_t cappedProduct(int64_t a, int64_t b)
 {
     int64_t r = 0;
@@ -78,7 +73,9 @@ bool findMissingLoop(const MacroActionList& list)
 
 } // namespace
 
-/// One estimate with the block sums it needs kept, so that repeat blocks inside repeat blocks are summed once.
+/// One estimate over a document that does not change meanwhile: the shares of the actions are summed once
+/// into running sums, so a block (From..To, also a repeat's) costs two look-ups and the whole estimate is
+/// linear in the length of the document, however many repeat blocks it holds.
 class PlayTimeEstimate
 {
 public:
@@ -87,33 +84,20 @@ public:
     /// Milliseconds of From..To, not rounded.
     int64_t range(int from, int to)
     {
-        const auto key = std::make_pair(from, to);
-        if (const auto it = m_sums.find(key); it != m_sums.end())
-            return it->second;
-        const MacroActionList& list = m_doc->ActionList();
-        int64_t sum = 0;
-        for (int i = std::max(from, 0); i <= to && i < list.Count(); ++i) {
-            TMacroAction* act = list.Items(i);
-            const int kind = act->ActionType();
-            if (!act->Enabled() || !Player::IsKindShown(m_doc, kind))
-                continue;
-            if (kind == ak::RepeatFromLabel) {
-                m_dynamic = true;
-                sum = cappedSum(sum, repeat(act, i));
-            }
-            else if (kind == ak::Beep)
-                sum = cappedSum(sum, 300);
-            else if ((kind >= ak::MouseMove && kind <= ak::Wait) || kind == ak::TextOutput || kind == ak::HotkeyPress ||
-                     kind == ak::EmbedMacro || kind == kActionTypeNone)
-                sum = cappedSum(sum, Player::ScaleBySpeed(act->Delay(), m_doc));
-        }
-        m_sums[key] = sum;
-        return sum;
+        from = std::max(from, 0);
+        to = std::min(to, m_doc->ActionList().Count() - 1);
+        if (from > to)
+            return 0;
+        sumUpTo(to + 1);
+        const Wide sum = m_sums[std::size_t(to) + 1] - m_sums[std::size_t(from)];
+        return int64_t(std::clamp<Wide>(sum, -kEstimateCapMs, kEstimateCapMs));
     }
 
     int64_t repeat(TMacroAction* act, int index)
     {
-        const int target = m_player.ResolveTarget(act, Field::TargetLabel, index);
+        if (!m_labels)
+            m_labels = m_doc->FirstLabelIndexes();
+        const int target = m_doc->FindActionWithLabelEx(act->GetFieldValueText(Field::TargetLabel), index, *m_labels);
         if (target < 0 || target >= index)
             return 0;
         const int64_t value = act->GetFieldValueInt(Field::Delay);
@@ -135,10 +119,44 @@ public:
     [[nodiscard]] bool dynamic() const { return m_dynamic; }
 
 private:
+    // Each share is at most kEstimateCapMs (2^62), so sums over any list fit 128 bits exactly.
+    __extension__ typedef __int128 Wide;
+
+    /// m_sums[i] is the sum of the shares of the actions before index i; extends it to n actions. A repeat's
+    /// share reads only sums of the actions before it, which are there when its turn comes.
+    void sumUpTo(int n)
+    {
+        if (m_sums.empty())
+            m_sums.push_back(0);
+        const MacroActionList& list = m_doc->ActionList();
+        while (int(m_sums.size()) <= n) {
+            const int i = int(m_sums.size()) - 1;
+            m_sums.push_back(m_sums.back() + share(list.Items(i), i));
+        }
+    }
+
+    int64_t share(TMacroAction* act, int index)
+    {
+        const int kind = act->ActionType();
+        if (!act->Enabled() || !Player::IsKindShown(m_doc, kind))
+            return 0;
+        if (kind == ak::RepeatFromLabel) {
+            m_dynamic = true;
+            return repeat(act, index);
+        }
+        if (kind == ak::Beep)
+            return 300;
+        if ((kind >= ak::MouseMove && kind <= ak::Wait) || kind == ak::TextOutput || kind == ak::HotkeyPress ||
+            kind == ak::EmbedMacro || kind == kActionTypeNone)
+            return capped(Player::ScaleBySpeed(act->Delay(), m_doc));
+        return 0;
+    }
+
     Player& m_player;
     TMacroFile* m_doc;
     bool m_dynamic = false;
-    std::map<std::pair<int, int>, int64_t> m_sums;
+    std::vector<Wide> m_sums;
+    std::optional<QHash<QString, int>> m_labels;
 };
 
 void Player::UpdateStatus(int Repeats)
@@ -299,6 +317,10 @@ void Player::ShowRowText(int Row, const QString& Text)
 
 QString Player::FormatPlayTime(int64_t Ms)
 {
+    // Longer times (a saturated estimate of nested repeats reads millions of years) only say "longer".
+    constexpr int64_t kLongestShownS = 9999 * 3600 + 59 * 60 + 59;
+    if (Ms / 1000 > kLongestShownS)
+        return QStringLiteral("> 9999:59:59");
     const int64_t s = Ms < 0 ? 0 : Ms / 1000;
     return QStringLiteral("%1:%2:%3")
         .arg(s / 3600, 2, 10, QLatin1Char('0'))

@@ -15,6 +15,8 @@ class TestPlayerStatus : public QObject
 private slots:
     void estimates_data();
     void estimates();
+    void playTimeText_data();
+    void playTimeText();
     void passNumberInTheStatusBar_data();
     void passNumberInTheStatusBar();
     void countdownShowsRemainingSecondsAndIsClearedAfterwards();
@@ -48,6 +50,11 @@ void TestPlayerStatus::estimates_data()
         << "A: move 1000 | B: move 1000 | C: move 1000 | D: move 1000 | repeat 1 65535 D | repeat 1 65535 C"
            " | repeat 1 65535 B | repeat 1 65535 A"
         << 100 << qint64(4611686018427388000);
+    // Pasted copies share their label names: every repeat jumps back to the first action carrying the name.
+    QTest::newRow("repeats of copies reach the first label")
+        << "S: move 1000 | repeat 1 1 S | S: move 1000 | repeat 1 1 S" << 100 << qint64(1000 + 1000 + 1000 + 3000);
+    QTest::newRow("repeat from the start") << "move 1000 | repeat 1 2 $START" << 100 << qint64(3000);
+    QTest::newRow("repeat of a missing label adds nothing") << "move 1000 | repeat 1 2 X" << 100 << qint64(1000);
 }
 
 void TestPlayerStatus::estimates()
@@ -62,6 +69,27 @@ void TestPlayerStatus::estimates()
     QCOMPARE(f.player.EstimatePlayTime(0, f.count() - 1, &f.doc), ms);
     f.player.UpdateStatus(1);
     QCOMPARE(f.host.StatusText(StatusLabel::Time), Player::FormatPlayTime(ms));
+}
+
+void TestPlayerStatus::playTimeText_data()
+{
+    QTest::addColumn<qint64>("ms");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << u"00:00:00"_qs;
+    QTest::newRow("negative") << qint64(-5000) << u"00:00:00"_qs;
+    QTest::newRow("seconds cut") << qint64(3661999) << u"01:01:01"_qs;
+    QTest::newRow("hours past a day") << qint64(100) * 3600000 << u"100:00:00"_qs;
+    QTest::newRow("longest shown") << (qint64(9999) * 3600 + 3599) * 1000 + 999 << u"9999:59:59"_qs;
+    QTest::newRow("longer") << qint64(10000) * 3600000 << u"> 9999:59:59"_qs;
+    // A saturated estimate (nested repeats) reads as longer, not as a number of millions of years.
+    QTest::newRow("saturated estimate") << qint64(4611686018427388000) << u"> 9999:59:59"_qs;
+}
+
+void TestPlayerStatus::playTimeText()
+{
+    QFETCH(qint64, ms);
+    QFETCH(QString, text);
+    QCOMPARE(Player::FormatPlayTime(ms), text);
 }
 
 void TestPlayerStatus::passNumberInTheStatusBar_data()

@@ -63,7 +63,10 @@ ActionClipboard::~ActionClipboard()
 
 void ActionClipboard::updateActions() const
 {
-    if (m_hooks.UpdateActions)
+    // Inside a list update (a paste, a deletion) the command states are refreshed once, at its end.
+    if (m_list.InListUpdate())
+        m_list.CommandStatesChanged();
+    else if (m_hooks.UpdateActions)
         m_hooks.UpdateActions();
 }
 
@@ -186,7 +189,7 @@ void ActionClipboard::RemoveFromCutList(TMacroAction* action)
 {
     if (!m_cutSet.erase(action))
         return;
-    m_clbList.erase(std::remove(m_clbList.begin(), m_clbList.end(), action), m_clbList.end());
+    forgetCut(action);
     updateActions();
 }
 
@@ -195,6 +198,14 @@ void ActionClipboard::actionDestroyed(const TMacroAction* action)
     if (action == m_watched)
         m_watched = nullptr;
     if (m_cutSet.erase(action))
+        forgetCut(action);
+}
+
+void ActionClipboard::forgetCut(const TMacroAction* action)
+{
+    // DeleteCutSources empties the list once it is through: one search per deleted action would make
+    // deleting N cut actions cost N * N.
+    if (!m_deletingCut)
         m_clbList.erase(std::remove(m_clbList.begin(), m_clbList.end(), action), m_clbList.end());
 }
 
@@ -203,9 +214,11 @@ void ActionClipboard::DeleteCutSources()
     // Deleting one action may take others of the list with it (members behind it): each entry is looked
     // up again before it is deleted.
     const std::vector<TMacroAction*> cut = m_clbList;
+    m_deletingCut = true;
     for (auto it = cut.rbegin(); it != cut.rend(); ++it)
         if (m_cutSet.count(*it))
             m_editor.DeleteAction(*it, -1, -1, true, false);
+    m_deletingCut = false;
     m_clbList.clear();
     m_cutSet.clear();
 }
@@ -272,7 +285,11 @@ bool ActionClipboard::PasteFromStream(const QByteArray& stream, TMacroAction* Ta
             targetEnd = groupEnd(*doc, m_list.IndexOfAction(current));
     }
     bool labels = false;
+    const int total = int(staged.Actions.size());
+    int done = 0;
     for (StagedAction& owned : staged.Actions) {
+        if (total > kPasteProgressFrom && ++done % kPasteProgressStep == 0 && m_hooks.PasteProgress)
+            m_hooks.PasteProgress(done, total);
         TMacroAction* act = owned.get();
         if (!act->Group().isEmpty()) {
             if (!current) {

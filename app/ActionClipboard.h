@@ -43,7 +43,13 @@ struct ActionClipboardHooks {
     /// The window's relative-mouse-move setting (the stream's relative mode is on when it or the document's
     /// is on).
     std::function<bool()> RelativeMouseMoves;
+    /// A long paste (more than kPasteProgressFrom actions) tells every kPasteProgressStep actions how far it
+    /// got, so that the window can show it; nothing may change the list meanwhile.
+    std::function<void(int done, int count)> PasteProgress;
 };
+
+inline constexpr int kPasteProgressFrom = 2000;
+inline constexpr int kPasteProgressStep = 500;
 
 /// The text shown when a paste finds data it cannot read.
 [[nodiscard]] QString PasteErrorText();
@@ -101,6 +107,8 @@ private:
     void actionDestroyed(const TMacroAction* action);
     void clipboardChanged();
     void clearCut();
+    /// Takes a cut action that left the cut set out of ClbList.
+    void forgetCut(const TMacroAction* action);
     void updateActions() const;
     void repaint() const;
 
@@ -113,6 +121,8 @@ private:
     /// An action the paste keeps using across deletions; cleared when it is freed.
     const TMacroAction* m_watched = nullptr;
     bool m_isCutting = false;
+    /// DeleteCutSources runs: ClbList is emptied at its end.
+    bool m_deletingCut = false;
     std::vector<TMacroAction*> m_clbList;
     std::unordered_set<const TMacroAction*> m_cutSet;
 };

@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv {
 
@@ -562,6 +563,33 @@ void ActionListController::EndListUpdate()
     if (m_gridRow >= 0)
         emit ScrollToRow(m_gridRow);
     emit SelectionChanged();
+    // The window's refresh covers the command states.
+    const bool modified = std::exchange(m_pendingModified, false);
+    const bool states = std::exchange(m_pendingStates, false);
+    if (modified)
+        afterChange(true);
+    else if (states)
+        CommandStatesChanged();
+}
+
+void ActionListController::CommandStatesChanged()
+{
+    if (m_updateDepth > 0)
+        m_pendingStates = true;
+    else if (m_hooks.UpdateActions)
+        m_hooks.UpdateActions();
+}
+
+void ActionListController::notifySelection()
+{
+    if (m_updateDepth == 0)
+        emit SelectionChanged();
+}
+
+void ActionListController::scrollToRow(int row)
+{
+    if (m_updateDepth == 0)
+        emit ScrollToRow(row);
 }
 
 // ---- Paths ----
@@ -683,6 +711,10 @@ void ActionListController::afterChange(bool setModified)
 {
     if (!setModified)
         return;
+    if (m_updateDepth > 0) {
+        m_pendingModified = true;
+        return;
+    }
     if (m_hooks.SetModified)
         m_hooks.SetModified(true);
     if (m_hooks.UpdateUI)
@@ -976,9 +1008,9 @@ void ActionListController::DoJumpToAction(TMacroAction* action)
 
 void ActionListController::selectionChanged(bool updateActions)
 {
-    emit SelectionChanged();
-    if (updateActions && m_hooks.UpdateActions)
-        m_hooks.UpdateActions();
+    notifySelection();
+    if (updateActions)
+        CommandStatesChanged();
 }
 
 void ActionListController::SetGridRow(int row)
@@ -990,7 +1022,7 @@ void ActionListController::SetGridRow(int row)
     if (row == m_gridRow)
         return;
     m_gridRow = row;
-    emit SelectionChanged();
+    notifySelection();
 }
 
 void ActionListController::UpdateSelectionRange()
@@ -1003,7 +1035,7 @@ void ActionListController::SetSelFirstLast(int first, int last)
 {
     m_selFirst = first;
     m_selLast = last;
-    emit SelectionChanged();
+    notifySelection();
 }
 
 void ActionListController::SelectRow(int Row, bool Select)
@@ -1019,7 +1051,7 @@ void ActionListController::SelectRow(int Row, bool Select)
             m_selected.push_back(Row);
             m_selectedSet.insert(Row);
             m_gridRow = Row;
-            emit ScrollToRow(Row);
+            scrollToRow(Row);
         }
     } else {
         m_gridRow = -1;
@@ -1035,9 +1067,9 @@ void ActionListController::AddRowToSelection(int Row)
     if (m_selectedSet.insert(Row).second)
         m_selected.push_back(Row);
     m_gridRow = Row;
-    emit ScrollToRow(Row);
+    scrollToRow(Row);
     UpdateSelectionRange();
-    emit SelectionChanged();
+    notifySelection();
 }
 
 void ActionListController::SelectRange(int First, int Last)
@@ -1054,10 +1086,10 @@ void ActionListController::SelectRange(int First, int Last)
     }
     if (Last >= First) {
         m_gridRow = Last;
-        emit ScrollToRow(Last);
+        scrollToRow(Last);
     }
     UpdateSelectionRange();
-    emit SelectionChanged();
+    notifySelection();
 }
 
 void ActionListController::ToggleRowSelection(int Row)
@@ -1071,17 +1103,17 @@ void ActionListController::ToggleRowSelection(int Row)
         m_selected.push_back(Row);
         m_selectedSet.insert(Row);
         m_gridRow = Row;
-        emit ScrollToRow(Row);
+        scrollToRow(Row);
     }
     UpdateSelectionRange();
-    emit SelectionChanged();
+    notifySelection();
 }
 
 void ActionListController::SelectAndShowRow(int Row)
 {
     SelectRow(Row, true);
     if (m_gridRow >= 0)
-        emit ScrollToRow(m_gridRow);
+        scrollToRow(m_gridRow);
 }
 
 void ActionListController::UpdateSelectionAfterDelete(int Row)
@@ -1115,11 +1147,11 @@ void ActionListController::ShiftSelectionForInsert(int Row)
         ++m_gridRow;
         moved = true;
         if (m_gridRow < m_rows.size())
-            emit ScrollToRow(m_gridRow);
+            scrollToRow(m_gridRow);
     }
     UpdateSelectionRange();
     if (moved)
-        emit SelectionChanged();
+        notifySelection();
 }
 
 int ActionListController::FirstSelectedRow() const
@@ -1159,7 +1191,7 @@ void ActionListController::actionDestroyed(const TMacroAction* action)
     endRemove();
     m_gridRow = std::min(m_gridRow, m_rows.size() - 1);
     m_docIndex.erase(action);
-    emit SelectionChanged();
+    notifySelection();
 }
 
 } // namespace qv

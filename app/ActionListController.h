@@ -154,8 +154,14 @@ public:
     /// Brackets a rebuild of rows: the current row is remembered and cleared, the observer sees one reset;
     /// the outermost end restores the current row (clamped to the rows) and scrolls to it.
     /// Aliases BeginRowsUpdate / EndRowsUpdate.
+    /// Inside the bracket the window's side work waits for its end and then runs once, however many rows
+    /// changed: the selection and scroll signals, the modified flag with the window refresh (SetModified,
+    /// UpdateUI) and the command states (UpdateActions).
     void BeginListUpdate();
     void EndListUpdate();
+    [[nodiscard]] bool InListUpdate() const noexcept { return m_updateDepth > 0; }
+    /// The command states changed: UpdateActions now, or once at the end of the list update.
+    void CommandStatesChanged();
 
     // ---- Paths (a path: a listed mouse move and the hidden mouse moves that directly follow it) ----
 
@@ -354,6 +360,9 @@ private:
     void noteLastAction(TMacroAction* action);
     void afterChange(bool setModified);
     void selectionChanged(bool updateActions);
+    /// SelectionChanged and ScrollToRow, held back inside a list update (its end sends them once).
+    void notifySelection();
+    void scrollToRow(int row);
     void actionDestroyed(const TMacroAction* action);
     [[nodiscard]] bool hook(const std::function<bool()>& f) const { return f && f(); }
     /// The selected rows in ascending order, each once, rows without an action left out.
@@ -398,6 +407,9 @@ private:
     int m_gridRow = -1;
     int m_lockCount = 0;
     int m_updateDepth = 0;
+    // Side work asked for inside a list update, run at its end.
+    bool m_pendingModified = false;
+    bool m_pendingStates = false;
     int m_updateChanges = 0;
     bool m_resetOpen = false;
     bool m_lastReportSingly = false;

@@ -357,6 +357,8 @@ public:
     void EditCopyActExecute();
     void EditCutActExecute();
     void EditPasteActExecute();
+    /// The status bar during a long paste: the share done ("40%") and the rows so far, painted at once.
+    void ShowPasteProgress(int Done, int Count);
     void UndoActExecute();
     void RedoActExecute();
     /// A row drag starts: the selection is written to a new file in the private temporary folder.

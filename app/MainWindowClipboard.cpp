@@ -11,12 +11,16 @@
 #include "app/AppPaths.h"
 #include "app/MainActionList.h"
 #include "app/UndoReplay.h"
+#include "model/ActionListTexts.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "platform/Platform.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QStatusBar>
+
+#include <cmath>
 
 namespace qv {
 
@@ -37,6 +41,7 @@ void TqvMainFMX::CreateClipboard()
     hooks.ShowError = [this](const QString& text) { ShowErrorMessage(text); };
     hooks.IndexLabel = [this](TMacroAction* action, const QString& label) { DoIndexLabel(action, QString(), label); };
     hooks.LabelsChanged = [this] { FillLabelDropDown(); };
+    hooks.PasteProgress = [this](int done, int count) { ShowPasteProgress(done, count); };
     m_clipboard = std::make_unique<ActionClipboard>(list, *m_editor, *m_undoEngine,
                                                     m_services.Platform ? m_services.Platform->clipboard.get()
                                                                         : nullptr,
@@ -68,6 +73,15 @@ void TqvMainFMX::CreateClipboard()
     ActionListView& view = m_list->ListView();
     connect(&view, &ActionListView::DragStartRequested, this, [this] { StartRowDrag(); });
     connect(&view, &ActionListView::RowsDropped, this, [this](int row) { MoveSelectionTo(row); });
+}
+
+void TqvMainFMX::ShowPasteProgress(int Done, int Count)
+{
+    // The paste handles no messages (nothing may change the list meanwhile): the status bar is painted at
+    // once, with how far the paste got and the rows so far. The refresh after the paste writes it anew.
+    SetStatusText(StatusLabel::State, QStringLiteral("%1%").arg(std::lround(double(Done) * 100.0 / Count)));
+    SetStatusText(StatusLabel::Count, FormatUiText(UiText(691), {QString::number(RowCount())}));
+    statusBar()->repaint();
 }
 
 void TqvMainFMX::EditCopyActExecute()

@@ -1,0 +1,261 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Paste, Delete, Undo and Redo of 20,000 rows in a macro of 20,000 through the main window's commands
+// (offscreen, fake platform, every step as the list's keys trigger it) beside the same steps on the list
+// editor's own parts (the clipboard tests' fixture) over the same file, in the same run. The macro is a
+// 41-row block with a label and a repeat, copied again and again as a user pastes it. Aim: each window step
+// within 3 times the editor's. Every timed step starts from a freshly loaded list (set up untimed).
+#include "app/ActionListController.h"
+#include "app/ActionListEditor.h"
+#include "app/AppPaths.h"
+#include "app/FileCommands.h"
+#include "app/MainActionList.h"
+#include "app/MainWindow.h"
+#include "app/Theme.h"
+#include "engine/play/ActionKindIds.h"
+#include "model/MacroActions.h"
+#include "platform/fake/FakePlatform.h"
+#include "tests/app/EditFixture.h"
+#include "tests/support/FakeDialogService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+using namespace qv;
+
+namespace {
+
+constexpr int kBlock = 41;
+
+QTemporaryDir& home()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+/// A file of `count` actions: blocks of a labelled wait, clicks, key presses, a mouse path and waits, closed
+/// by a repeat back to the label (the copies share the label's name, as pasted copies do).
+QString sampleFile(int count)
+{
+    const QString path = home().filePath(QStringLiteral("edit-%1.qvf").arg(count));
+    if (QFileInfo::exists(path))
+        return path;
+    TMacroFile doc;
+    doc.ActionList().Reserve(count);
+    for (int i = 0; doc.ActionList().Count() < count; ++i) {
+        const int slot = i % kBlock;
+        auto a = std::make_unique<TMacroAction>(&doc);
+        if (slot == 0) {
+            a->SetActionType(TActionType(ak::Wait));
+            a->SetLabelName(QStringLiteral("Start"));
+        } else if (slot == kBlock - 1) {
+            a->SetActionType(TActionType(ak::RepeatFromLabel));
+            a->SetParam1(1);
+            a->SetDelay(MakeLong(2, 1));
+            a->SetText(QStringLiteral("Start"));
+        } else {
+            const int k = slot % 5;
+            a->SetActionType(TActionType(k == 0 ? ak::MouseClick : k == 1 ? ak::KeyPress : k == 2 ? ak::MouseMove
+                                                                                                : ak::Wait));
+            a->SetParam1(i % 1920);
+            a->SetParam2(i % 1080);
+        }
+        doc.ActionList().Add(std::move(a));
+    }
+    doc.SaveToFile(path, true);
+    return path;
+}
+
+// ---- The main window ----
+
+struct Window {
+    std::unique_ptr<platform::FakePlatform> fake = platform::createFakePlatform();
+    test::FakeDialogService dialogs;
+    TTheme theme;
+    std::unique_ptr<TqvMainFMX> window;
+
+    Window()
+    {
+        TMainWindowServices services;
+        services.Platform = fake.get();
+        services.Dialogs = &dialogs;
+        services.Theme = &theme;
+        services.Arguments = {QStringLiteral("-hidden")};
+        window = std::make_unique<TqvMainFMX>(std::move(services));
+        window->resize(900, 700);
+    }
+
+    ActionListController& list() { return window->actionList().Controller(); }
+
+    void trigger(const char* name)
+    {
+        QAction* a = window->EditCommand(QLatin1String(name));
+        if (a == nullptr || !a->isEnabled())
+            qFatal("command %s is not there or not enabled", name);
+        a->trigger();
+    }
+
+    void undo() { window->Command(TCommand::Undo)->trigger(); }
+    void redo() { window->Command(TCommand::Redo)->trigger(); }
+
+    /// The file loaded, every row copied, the last row current.
+    void loadAndCopy(int count)
+    {
+        window->ClearDocument();
+        window->files().LoadFromFile(sampleFile(count));
+        trigger("SelectAllAct");
+        trigger("EditCopyAct");
+        list().SelectRow(list().RowCount() - 1, true);
+    }
+};
+
+/// Made in main, after the application object and before it goes.
+Window* g_window = nullptr;
+
+Window& window()
+{
+    return *g_window;
+}
+
+/// Times `step` alone on the window after `prepare` (untimed) on a fresh load of state.range(0) actions.
+void timeWindow(benchmark::State& state, const std::function<void(Window&)>& prepare,
+                const std::function<void(Window&)>& step)
+{
+    Window& w = window();
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.loadAndCopy(count);
+        prepare(w);
+        state.ResumeTiming();
+        step(w);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(w.window->RowCount());
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = w.window->RowCount();
+}
+
+void BM_WindowPaste(benchmark::State& state)
+{
+    timeWindow(state, [](Window&) {}, [](Window& w) { w.trigger("EditPasteAct"); });
+}
+
+/// The pasted rows are the selection after the paste.
+void BM_WindowDeletePasted(benchmark::State& state)
+{
+    timeWindow(state, [](Window& w) { w.trigger("EditPasteAct"); }, [](Window& w) { w.trigger("DelAct"); });
+}
+
+void BM_WindowUndoPaste(benchmark::State& state)
+{
+    timeWindow(state, [](Window& w) { w.trigger("EditPasteAct"); }, [](Window& w) { w.undo(); });
+}
+
+void BM_WindowRedoPaste(benchmark::State& state)
+{
+    timeWindow(
+        state,
+        [](Window& w) {
+            w.trigger("EditPasteAct");
+            w.undo();
+        },
+        [](Window& w) { w.redo(); });
+}
+
+// ---- The list editor's parts alone ----
+
+struct Editor {
+    test::EditFixture f;
+
+    explicit Editor(int count)
+    {
+        f.doc.LoadFromFile(sampleFile(count));
+        f.list.LoadRows();
+        f.list.SelectRow(-1, false);
+        for (int r = 0; r < f.list.RowCount(); ++r)
+            f.list.AddRowToSelection(r);
+        f.clip->EditCopyActExecute();
+        f.list.SelectRow(f.list.RowCount() - 1, true);
+    }
+};
+
+void timeEditor(benchmark::State& state, const std::function<void(Editor&)>& prepare,
+                const std::function<void(Editor&)>& step)
+{
+    const int count = int(state.range(0));
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto e = std::make_unique<Editor>(count);
+        prepare(*e);
+        state.ResumeTiming();
+        step(*e);
+        state.PauseTiming();
+        rows = e->f.list.RowCount();
+        e.reset();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_EditorPaste(benchmark::State& state)
+{
+    timeEditor(state, [](Editor&) {}, [](Editor& e) { e.f.clip->EditPasteActExecute(); });
+}
+
+void BM_EditorDeletePasted(benchmark::State& state)
+{
+    timeEditor(state, [](Editor& e) { e.f.clip->EditPasteActExecute(); },
+               [](Editor& e) { e.f.editor.DeleteSelectedActions(); });
+}
+
+void BM_EditorUndoPaste(benchmark::State& state)
+{
+    timeEditor(state, [](Editor& e) { e.f.clip->EditPasteActExecute(); }, [](Editor& e) { e.f.replay.UndoActExecute(); });
+}
+
+void BM_EditorRedoPaste(benchmark::State& state)
+{
+    timeEditor(
+        state,
+        [](Editor& e) {
+            e.f.clip->EditPasteActExecute();
+            e.f.replay.UndoActExecute();
+        },
+        [](Editor& e) { e.f.replay.RedoActExecute(); });
+}
+
+#define QV_EDIT_BENCH(name) BENCHMARK(name)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)
+QV_EDIT_BENCH(BM_EditorPaste);
+QV_EDIT_BENCH(BM_WindowPaste);
+QV_EDIT_BENCH(BM_EditorDeletePasted);
+QV_EDIT_BENCH(BM_WindowDeletePasted);
+QV_EDIT_BENCH(BM_EditorUndoPaste);
+QV_EDIT_BENCH(BM_WindowUndoPaste);
+QV_EDIT_BENCH(BM_EditorRedoPaste);
+QV_EDIT_BENCH(BM_WindowRedoPaste);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", home().path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home().filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home().filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", home().filePath(QStringLiteral("cache")).toLocal8Bit());
+    QApplication app(argc, argv);
+    InitPaths();
+    Window w;
+    g_window = &w;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -285,6 +285,8 @@ bool ActionClipboard::PasteFromStream(const QByteArray& stream, TMacroAction* Ta
             targetEnd = groupEnd(*doc, m_list.IndexOfAction(current));
     }
     bool labels = false;
+    // Each action goes in behind the one before it.
+    const ActionListController::GroupWalkMemo walks(m_list);
     const int total = int(staged.Actions.size());
     int done = 0;
     for (StagedAction& owned : staged.Actions) {

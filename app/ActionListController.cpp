@@ -641,16 +641,27 @@ TMacroAction* ActionListController::GroupLeaderBefore(const TMacroAction* action
     if (!Inclusive)
         --index;
     const MacroActionList& list = m_doc->ActionList();
+    TMacroAction* leader = nullptr;
     for (int i = index; i >= 0; --i) {
         TMacroAction* a = list[i];
+        if (m_groupWalk.on && a == m_groupWalk.from) {
+            leader = m_groupWalk.leader;
+            break;
+        }
         if (a->EndOfGroup())
-            return nullptr;
-        if (a->ChildOfGroup())
-            return a->ChildOfGroup();
-        if (a->GetIsGroupAction(false))
-            return a;
+            break;
+        if (a->ChildOfGroup()) {
+            leader = a->ChildOfGroup();
+            break;
+        }
+        if (a->GetIsGroupAction(false)) {
+            leader = a;
+            break;
+        }
     }
-    return nullptr;
+    if (m_groupWalk.on && index >= 0)
+        m_groupWalk = {true, list[index], leader};
+    return leader;
 }
 
 TMacroAction* ActionListController::GroupLastMember(TMacroAction* action) const
@@ -1118,6 +1129,8 @@ void ActionListController::SelectAndShowRow(int Row)
 
 void ActionListController::UpdateSelectionAfterDelete(int Row)
 {
+    if (std::none_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; }))
+        return;
     std::vector<int> kept;
     kept.reserve(m_selected.size());
     emptySet(m_selectedSet);
@@ -1134,14 +1147,16 @@ void ActionListController::UpdateSelectionAfterDelete(int Row)
 
 void ActionListController::ShiftSelectionForInsert(int Row)
 {
-    bool moved = false;
-    emptySet(m_selectedSet);
-    for (int& r : m_selected) {
-        if (r >= Row) {
-            ++r;
-            moved = true;
+    // A paste selects every row it inserts, each behind the ones before: the set is rebuilt only when a
+    // selected row moves, so that inserting N rows does not cost N times the selection.
+    bool moved = std::any_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; });
+    if (moved) {
+        emptySet(m_selectedSet);
+        for (int& r : m_selected) {
+            if (r >= Row)
+                ++r;
+            m_selectedSet.insert(r);
         }
-        m_selectedSet.insert(r);
     }
     if (m_gridRow >= Row) {
         ++m_gridRow;
@@ -1168,6 +1183,8 @@ int ActionListController::LastSelectedRow() const
 
 void ActionListController::actionDestroyed(const TMacroAction* action)
 {
+    if (m_groupWalk.from == action)
+        m_groupWalk.from = nullptr;
     if (action == LastAction)
         LastAction = nullptr;
     m_valueTexts.erase(action);

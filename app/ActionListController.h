@@ -194,6 +194,21 @@ public:
     [[nodiscard]] QString ActionValueText(const TMacroAction* action) const;
     /// The leader of the group an action at this position belongs to, null for none. Alias GroupOfPosition.
     [[nodiscard]] TMacroAction* GroupLeaderBefore(const TMacroAction* action, bool Inclusive) const;
+    /// While it lives, each GroupLeaderBefore walk that reaches the start of the previous one takes that
+    /// one's answer instead of walking on: a paste that inserts N actions one behind the other into a list
+    /// without groups then costs N + M, not N * M. Only the group data of actions behind the previous start
+    /// may change meanwhile (the pasted ones); a freed action ends the shortcut.
+    class GroupWalkMemo
+    {
+    public:
+        explicit GroupWalkMemo(ActionListController& list) : m_list(list) { m_list.m_groupWalk = {true}; }
+        ~GroupWalkMemo() { m_list.m_groupWalk = {}; }
+        GroupWalkMemo(const GroupWalkMemo&) = delete;
+        GroupWalkMemo& operator=(const GroupWalkMemo&) = delete;
+
+    private:
+        ActionListController& m_list;
+    };
     /// The last member of a collapsed leader's group; any other action itself.
     [[nodiscard]] TMacroAction* GroupLastMember(TMacroAction* action) const;
     /// Makes the rows follow the leader's fExpanded flag; with AddUndo records the step (6 expanded, 5
@@ -407,6 +422,12 @@ private:
     int m_gridRow = -1;
     int m_lockCount = 0;
     int m_updateDepth = 0;
+    struct GroupWalk {
+        bool on = false;
+        const TMacroAction* from = nullptr;
+        TMacroAction* leader = nullptr;
+    };
+    mutable GroupWalk m_groupWalk;
     // Side work asked for inside a list update, run at its end.
     bool m_pendingModified = false;
     bool m_pendingStates = false;

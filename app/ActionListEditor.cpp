@@ -286,6 +286,8 @@ int ActionListEditor::DeleteSelectedActions()
         return -1;
 
     m_list.BeginListUpdate();
+    // The selection goes at the end anyway; dropped first, it is not renumbered after every deleted row.
+    m_list.SelectRow(-1, false);
     m_list.LockSelectedRows();
     // Without the group-release handler: members of a deleted leader are released by DeleteAction itself.
     TMacroLabelChangedCallback handler = std::move(OnLabelChanged);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Evaluations per second of a 40-token expression by the calculation action's evaluator, beside Python's
 // eval() of the same text as the peer. Python reports its own time per evaluation, measured inside one
-// interpreter run so that start-up is not counted.
+// interpreter run so that start-up is not counted. The evaluator keeps what it read of a text, as the play
+// loop evaluates the same text on every pass. Aim: at least twice Python's evaluations per second.
 #include "model/expr/MathExpression.h"
 
 #include <QCoreApplication>

@@ -109,6 +109,8 @@ struct Window {
         window->ClearDocument();
         window->files().LoadFromFile(sampleFile(count));
         trigger("SelectAllAct");
+        // The command states follow the selection on the next turn of the event loop.
+        QCoreApplication::processEvents();
         trigger("EditCopyAct");
         list().SelectRow(list().RowCount() - 1, true);
     }

@@ -46,10 +46,12 @@ void loadActions(WindowFixture& f, int count)
     QCOMPARE(f.window->RowCount(), count);
 }
 
+/// Triggers a command once the window enabled it (the states follow a selection change on the next turn).
 void trigger(WindowFixture& f, const char* name)
 {
     QAction* a = f.window->EditCommand(QLatin1String(name));
-    QVERIFY2(a != nullptr && a->isEnabled(), name);
+    QVERIFY2(a != nullptr, name);
+    QTRY_VERIFY2(a->isEnabled(), name);
     a->trigger();
 }
 

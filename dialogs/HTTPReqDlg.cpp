@@ -6,6 +6,7 @@
 #include "dialogs/EditorIcons.h"
 #include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
+#include "model/HtmlPathExtract.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
@@ -207,8 +208,22 @@ void THTTPReqDlg::LoadMacroAction()
 
 bool THTTPReqDlg::CloseQuery(int result)
 {
+    if (result != Accepted)
+        return true;
+    // A path the extractor would read otherwise than written never finds what it says: the part is named.
+    if (m_xPathRadio->isChecked()) {
+        if (const QString part = HTMLPathProblem(m_xPathEdit->currentText()); !part.isEmpty()) {
+            ShowEditorMessage(*this, QStringLiteral("The XPath expression cannot be read as written: \"%1\" is not "
+                                                    "understood.\n\nA path is made of element names or \"*\" after "
+                                                    "\"/\" or \"//\", each optionally followed by an attribute test "
+                                                    "such as [@class='price'] and a position such as [2].")
+                                         .arg(part));
+            m_xPathEdit->setFocus();
+            return false;
+        }
+    }
     // Only a separator in use is refused: the user can mend it there. An unused one with a bar is not stored.
-    if (result != Accepted || !SeparatorUsed() || !m_sepEdit->text().contains(kSeparatorEnd))
+    if (!SeparatorUsed() || !m_sepEdit->text().contains(kSeparatorEnd))
         return true;
     ShowEditorMessage(*this, QStringLiteral("The separator must not contain \"%1\".").arg(kSeparatorEnd));
     m_sepEdit->setFocus();

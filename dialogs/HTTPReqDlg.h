@@ -6,7 +6,8 @@
 // Stored: fText the URL (variable placeholders as "{#get NAME}"); fTargetLabel the result variable; fParam1
 // 0 entire document, 1 XPath, 2 regular expression; fParam2 1 when every match is wanted; fTimeoutLabel the
 // separator, "|" and the expression (split at the first "|" on load; empty for the entire document); fCount
-// 1. A separator containing "|" could not be read back and is refused on OK.
+// 1. A separator containing "|" could not be read back and is refused on OK, as is an XPath expression that the
+// extractor would not read as written.
 //
 // Main thread only.
 #pragma once
@@ -41,7 +42,8 @@ public:
     };
 
 protected:
-    /// Refuses OK while a separator that would be saved contains "|".
+    /// Refuses OK while a separator that would be saved contains "|", and an XPath expression with a part the
+    /// extractor does not understand (named in the message). Stored expressions are loaded as they stand.
     bool CloseQuery(int result) override;
 
 private:

@@ -3,6 +3,9 @@
 
 #include <QStringView>
 
+#include <algorithm>
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -14,8 +17,45 @@ struct Step {
     QString name;     // empty: a step that never matches
     bool hasIndex = false;
     int index = 0;
+    QString attribute; // non-empty: only elements whose attribute of this name holds attributeValue match
+    QString attributeValue;
     QString rest;     // the path after this step
 };
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':' || c == u'.';
+}
+
+/// An attribute test "[@name='value']" (or with double quotes, blanks allowed around "=") at `at`: its end
+/// (after "]") and its parts; -1, with name and value untouched, when the text there is no such test.
+qsizetype readAttributeTest(const QString& path, qsizetype at, QString& name, QString& value)
+{
+    if (!QStringView(path).sliced(at).startsWith(u"[@"))
+        return -1;
+    qsizetype i = at + 2;
+    const qsizetype nameStart = i;
+    while (i < path.size() && isNameChar(path[i]))
+        ++i;
+    if (i == nameStart)
+        return -1;
+    const qsizetype nameEnd = i;
+    while (i < path.size() && path[i] == u' ')
+        ++i;
+    if (i >= path.size() || path[i] != u'=')
+        return -1;
+    ++i;
+    while (i < path.size() && path[i] == u' ')
+        ++i;
+    if (i >= path.size() || (path[i] != u'\'' && path[i] != u'"'))
+        return -1;
+    const qsizetype close = path.indexOf(path[i], i + 1);
+    if (close < 0 || close + 1 >= path.size() || path[close + 1] != u']')
+        return -1;
+    name = path.mid(nameStart, nameEnd - nameStart);
+    value = path.mid(i + 1, close - i - 1);
+    return close + 2;
+}
 
 /// Reads the step at the front of path. A path that starts with a name reads with the descendant axis.
 Step readStep(const QString& path)
@@ -28,22 +68,73 @@ Step readStep(const QString& path)
         step.axis = Axis::Child;
         at = 1;
     }
-    qsizetype end = path.indexOf(u'/', at);
+    // An attribute test right after the name is read whole, so a "/" inside its value does not end the step;
+    // a number in brackets may follow it.
+    qsizetype nameEnd = at;
+    while (nameEnd < path.size() && path[nameEnd] != u'/' && path[nameEnd] != u'[')
+        ++nameEnd;
+    qsizetype from = nameEnd;
+    if (const qsizetype after = readAttributeTest(path, nameEnd, step.attribute, step.attributeValue); after >= 0)
+        from = after;
+    qsizetype end = path.indexOf(u'/', from);
     if (end < 0)
         end = path.size();
-    step.name = path.mid(at, end - at);
+    step.name = path.mid(at, nameEnd - at);
     step.rest = path.mid(end);
-    if (const qsizetype open = step.name.indexOf(u'['); open >= 0) {
-        qsizetype close = step.name.indexOf(u']', open + 1);
+    // Any other text in square brackets ("[" to the next "]") is the index; text that is no number counts as 1.
+    const QString brackets = path.mid(from, end - from);
+    if (const qsizetype open = brackets.indexOf(u'['); open >= 0) {
+        qsizetype close = brackets.indexOf(u']', open + 1);
         if (close < 0)
-            close = step.name.size();
+            close = brackets.size();
         bool ok = false;
-        const int n = step.name.mid(open + 1, close - open - 1).toInt(&ok);
+        const int n = brackets.mid(open + 1, close - open - 1).toInt(&ok);
         step.hasIndex = true;
         step.index = ok ? n : 1;
-        step.name.truncate(open);
     }
     return step;
+}
+
+/// The value of the attribute `name` in the start tag text `tag` (after the element name, before ">");
+/// none when the tag has no such attribute. Values in single or double quotes or bare up to a blank.
+std::optional<QString> attributeOf(QStringView tag, const QString& name)
+{
+    qsizetype i = 0;
+    const qsizetype n = tag.size();
+    while (i < n) {
+        while (i < n && (tag[i].isSpace() || tag[i] == u'/'))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !tag[i].isSpace() && tag[i] != u'=' && tag[i] != u'/')
+            ++i;
+        const QStringView attr = tag.sliced(start, i - start);
+        while (i < n && tag[i].isSpace())
+            ++i;
+        QStringView value;
+        if (i < n && tag[i] == u'=') {
+            ++i;
+            while (i < n && tag[i].isSpace())
+                ++i;
+            if (i < n && (tag[i] == u'"' || tag[i] == u'\'')) {
+                const QChar quote = tag[i];
+                qsizetype close = tag.indexOf(quote, i + 1);
+                if (close < 0)
+                    close = n;
+                value = tag.sliced(i + 1, close - i - 1);
+                i = std::min(n, close + 1);
+            } else {
+                const qsizetype valueStart = i;
+                while (i < n && !tag[i].isSpace())
+                    ++i;
+                value = tag.sliced(valueStart, i - valueStart);
+            }
+        }
+        if (!attr.isEmpty() && attr == name)
+            return value.toString();
+        if (attr.isEmpty() && i == start)
+            ++i;
+    }
+    return std::nullopt;
 }
 
 QString decodeEntities(QString text)
@@ -122,6 +213,12 @@ public:
                 continue;
             if (step.axis == Axis::Child ? depth != d + 1 : depth < d + 1)
                 continue;
+            if (!step.attribute.isEmpty()) {
+                const qsizetype tagEnd = selfClosing ? gt - 1 : gt;
+                if (attributeOf(QStringView(m_html).sliced(nameEnd, std::max<qsizetype>(0, tagEnd - nameEnd)),
+                                step.attribute) != step.attributeValue)
+                    continue;
+            }
             ++matches;
             if (selfClosing || (step.hasIndex && matches != step.index))
                 continue;
@@ -178,6 +275,52 @@ private:
 };
 
 } // namespace
+
+QString HTMLPathProblem(const QString& Path)
+{
+    const qsizetype n = Path.size();
+    const auto upToSlash = [&](qsizetype from) {
+        const qsizetype slash = Path.indexOf(u'/', from);
+        return Path.mid(from, (slash < 0 ? n : slash) - from);
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype stepStart = i;
+        if (QStringView(Path).sliced(i).startsWith(u"//"))
+            i += 2;
+        else if (Path[i] == u'/')
+            ++i;
+        const qsizetype nameStart = i;
+        while (i < n && Path[i] != u'/' && Path[i] != u'[')
+            ++i;
+        const QString name = Path.mid(nameStart, i - nameStart);
+        if (name.isEmpty())
+            return Path.mid(stepStart, std::max<qsizetype>(i - stepStart, 1)) + upToSlash(i);
+        const bool validName = name == u"*" || ((name[0].isLetter() || name[0] == u'_')
+                                                && std::all_of(name.begin(), name.end(), isNameChar));
+        if (!validName)
+            return name;
+        QString attribute;
+        QString value;
+        if (const qsizetype after = readAttributeTest(Path, i, attribute, value); after >= 0)
+            i = after;
+        if (i < n && Path[i] == u'[') {
+            const qsizetype close = Path.indexOf(u']', i + 1);
+            if (close < 0)
+                return Path.mid(i);
+            const QString number = Path.mid(i + 1, close - i - 1);
+            const bool digits = !number.isEmpty() && std::all_of(number.begin(), number.end(),
+                                                                 [](QChar c) { return c >= u'0' && c <= u'9'; });
+            bool ok = false;
+            if (!digits || number.toInt(&ok) < 1 || !ok)
+                return Path.mid(i, close - i + 1);
+            i = close + 1;
+        }
+        if (i < n && Path[i] != u'/')
+            return upToSlash(i);
+    }
+    return {};
+}
 
 QString ExtractHTMLByPath(const QString& HTML, const QString& Path, bool AllMatches, const QString& Separator)
 {

@@ -4,8 +4,9 @@
 // HttpGetText. Pure text routine; any thread.
 //
 // Path: steps of "/" (the next name matches children only) or "//" (descendants at any depth), each a name
-// or "*", optionally followed by "[n]" (only the n-th match of that step inside the current element, counted
-// from 1; text that is no number counts as 1). A path starting with a name starts as "//". Names are compared
+// or "*", optionally followed by an attribute test "[@name='value']" (only elements whose attribute of that
+// name holds exactly that value match; double quotes work too) and by "[n]" (only the n-th match of that step
+// inside the current element, counted from 1; other text in brackets counts as 1). A path starting with a name starts as "//". Names are compared
 // exactly, letter case included. An element's text is taken only when its start tag is followed by text and
 // then directly by its own end tag; "&amp;", "&lt;", "&gt;", "&quot;" and "&apos;" are then replaced, in
 // that order. Malformed markup never fails: an unmatched end tag closes everything, an unterminated tag is
@@ -25,5 +26,11 @@ using THTMLPath = QStringList;
 /// joined by Separator.
 [[nodiscard]] QString ExtractHTMLByPath(const QString& HTML, const QString& Path, bool AllMatches,
                                         const QString& Separator);
+
+/// The first part of Path that ExtractHTMLByPath reads otherwise than it is written (a step that is no
+/// element name or "*", a bracket that is neither an attribute test nor a position from 1, text after the
+/// brackets, an empty step such as a trailing "/"); empty when it reads every part as written. An empty
+/// path has no problem here.
+[[nodiscard]] QString HTMLPathProblem(const QString& Path);
 
 } // namespace qv

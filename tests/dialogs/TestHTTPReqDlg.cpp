@@ -292,6 +292,50 @@ private slots:
         QCOMPARE(m_dialogs.buttonsDialogs().size(), std::size_t(1));
     }
 
+    /// An XPath expression with a part the extractor does not understand is refused on OK with a message that
+    /// names the part; a stored one opens as it stands, and what it understands passes.
+    void unreadablePathRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("part"); // empty: accepted
+        QTest::newRow("attribute test") << u"//td[@class='price']"_qs << QString();
+        QTest::newRow("test and position") << u"//tr/td[@class='price'][2]"_qs << QString();
+        QTest::newRow("function") << u"//td[contains(@class,'price')]"_qs << u"[contains(@class,'price')]"_qs;
+        QTest::newRow("text()") << u"//td/text()"_qs << u"text()"_qs;
+        QTest::newRow("trailing slash") << u"//td/"_qs << u"/"_qs;
+    }
+    void unreadablePathRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, part);
+        const auto action = webAction(1, 0, u"|//td[last()]"_qs);
+        EditorHarness harness;
+        bool openAfterOk = false;
+        QString shown;
+        harness.script([&](TMacroDlg& editor) {
+            shown = child<QComboBox>(editor, "XPathEdit")->currentText();
+            child<QComboBox>(editor, "XPathEdit")->setEditText(typed);
+            EditorHarness::click(editor, u"OKBtn"_qs);
+            if (part.isEmpty())
+                return;
+            QTRY_COMPARE(m_dialogs.buttonsDialogs().size(), std::size_t(1));
+            QTest::qWait(150);
+            openAfterOk = editor.isVisible();
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        QCOMPARE(ExecuteEditActionDialog(*action, QString(), false), part.isEmpty());
+        QCOMPARE(shown, u"//td[last()]"_qs);
+        if (part.isEmpty()) {
+            QCOMPARE(action->TimeoutLabel(), u"|"_qs + typed);
+            QCOMPARE(m_dialogs.buttonsDialogs().size(), std::size_t(0));
+            return;
+        }
+        QVERIFY(openAfterOk);
+        QVERIFY2(m_dialogs.buttonsDialogs().front().Text.contains(u'"' + part + u'"'),
+                 qPrintable(m_dialogs.buttonsDialogs().front().Text));
+        QCOMPARE(action->TimeoutLabel(), u"|//td[last()]"_qs);
+    }
+
     void infoImagesOpenTheDocs()
     {
         QStringList pages;

@@ -15,6 +15,8 @@ private slots:
     void extract();
     void brokenMarkupNeverFails_data();
     void brokenMarkupNeverFails();
+    void pathsOnOnePage_data();
+    void pathsOnOnePage();
 };
 
 void TestHtmlPathExtract::extract_data()
@@ -98,6 +100,56 @@ void TestHtmlPathExtract::brokenMarkupNeverFails()
     // Any answer is fine; it must come without a crash and without quadratic work.
     (void)ExtractHTMLByPath(html, u"//p"_qs, true, u","_qs);
     (void)ExtractHTMLByPath(html, u"/d/d/p[3]"_qs, false, QString());
+}
+
+void TestHtmlPathExtract::pathsOnOnePage_data()
+{
+    // One small price list as a user would query it. "text": what the path extracts (the first match);
+    // "problem": the part the editor refuses, empty for a path read as written. An attribute test picks the
+    // element that carries the attribute (it used to count as [1], giving the first cell); a path the
+    // extractor does not understand still runs as stored (a bracket that is no test counts as 1).
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem");
+    // clang-format off
+    QTest::newRow("first cell")             << u"//td"_qs                            << u"Widget"_qs   << QString();
+    QTest::newRow("priced cell")            << u"//td[@class='price']"_qs            << u"9.99"_qs     << QString();
+    QTest::newRow("double quotes")          << u"//td[@class=\"price\"]"_qs          << u"9.99"_qs     << QString();
+    QTest::newRow("blanks around =")        << u"//td[@class = 'price']"_qs          << u"9.99"_qs     << QString();
+    QTest::newRow("second priced cell")     << u"//td[@class='price'][2]"_qs         << u"4.50"_qs     << QString();
+    QTest::newRow("no such class")          << u"//td[@class='nosuch']"_qs           << QString()      << QString();
+    QTest::newRow("value is exact")         << u"//td[@class='pri']"_qs              << QString()      << QString();
+    QTest::newRow("bare attribute value")   << u"//td[@id='total']"_qs               << u"14.49"_qs    << QString();
+    QTest::newRow("slash inside the value") << u"//a[@href='/buy/1']"_qs             << u"Buy"_qs      << QString();
+    QTest::newRow("child steps and test")   << u"/html/body/table/tr/td[@class='price']"_qs << u"9.99"_qs << QString();
+    QTest::newRow("row by attribute")       << u"//tr[@id='r2']/td"_qs               << u"Gadget"_qs   << QString();
+    QTest::newRow("position")               << u"//tr[2]/td[2]"_qs                   << u"4.50"_qs     << QString();
+    QTest::newRow("star")                   << u"//tr/*"_qs                          << u"Widget"_qs   << QString();
+    QTest::newRow("position 0")             << u"//td[0]"_qs                         << QString()      << u"[0]"_qs;
+    QTest::newRow("function predicate")     << u"//td[contains(@class,'price')]"_qs  << u"Widget"_qs   << u"[contains(@class,'price')]"_qs;
+    QTest::newRow("last()")                 << u"//td[last()]"_qs                    << u"Widget"_qs   << u"[last()]"_qs;
+    QTest::newRow("position then test")     << u"//td[2][@class='price']"_qs         << u"9.99"_qs     << u"[@class='price']"_qs;
+    QTest::newRow("text()")                 << u"//td/text()"_qs                     << QString()      << u"text()"_qs;
+    QTest::newRow("attribute step")         << u"//a/@href"_qs                       << QString()      << u"@href"_qs;
+    QTest::newRow("unclosed bracket")       << u"//td[@class='price'"_qs             << u"Widget"_qs   << u"[@class='price'"_qs;
+    QTest::newRow("trailing slash")         << u"//td/"_qs                           << QString()      << u"/"_qs;
+    QTest::newRow("empty step")             << u"//tr///td"_qs                       << QString()      << u"//"_qs;
+    QTest::newRow("parent step")            << u"//td/.."_qs                         << QString()      << u".."_qs;
+    // clang-format on
+}
+
+void TestHtmlPathExtract::pathsOnOnePage()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    const QString page = uR"(<html><body><table>
+<tr id=r1><td>Widget</td><td class="price">9.99</td></tr>
+<tr id='r2'><td>Gadget</td><td class='price'>4.50</td><td><a href="/buy/1">Buy</a></td></tr>
+<tr><td>Total</td><td id=total>14.49</td></tr>
+</table></body></html>)"_qs;
+    QCOMPARE(ExtractHTMLByPath(page, path, false, QString()), text);
+    QCOMPARE(HTMLPathProblem(path), problem);
 }
 
 QTEST_GUILESS_MAIN(TestHtmlPathExtract)

@@ -227,22 +227,59 @@ bool TFileCommands::DoNewFile()
     return true;
 }
 
+QString TFileCommands::ProbeProblem(const QString& FileName, TVersionHeader& Version) const
+{
+    using R = TMacroFileProbe::Result;
+    const TMacroFileProbe probe = ProbeMacroFile(FileName);
+    Version = probe.Version;
+    switch (probe.result) {
+    case R::Readable: return {};
+    case R::CannotOpen: return probe.SystemReason;
+    case R::Empty: return UiText(kEmptyFileText);
+    case R::TooShort: return UiText(kShortFileText);
+    case R::NotAMacroFile: return UiText(kNotAMacroText);
+    case R::CutInHeaders: return UiText(kCutInHeadersText);
+    }
+    return {};
+}
+
 void TFileCommands::LoadFromFile(const QString& FileName)
 {
     if (FileName.isEmpty() || !FileName.endsWith(kMacroSuffix, Qt::CaseSensitive) || m_window.IsLoading)
         return;
     if (m_window.Playing() || m_window.Recording())
         m_window.StopActExecute();
+    const QString shownName = QDir::toNativeSeparators(FileName);
+    m_lastLoadProblem.clear();
+    // A file that cannot be read as a macro file, or whose version is refused, is turned down before anything
+    // changes: the open document, its name and the recent list stay, and the message names the file and what
+    // is wrong with it.
+    if (QFileInfo::exists(FileName)) {
+        TVersionHeader version;
+        if (const QString problem = ProbeProblem(FileName, version); !problem.isEmpty()) {
+            m_lastLoadProblem = shownName + QStringLiteral(": ") + problem;
+            showLoadError(FileName, formatS(UiText(kReadFailedText), {shownName, problem}));
+            return;
+        }
+        if (!CheckCompatibility(FileName, version.Version, version.MinVersion)) {
+            m_lastLoadProblem = shownName + QStringLiteral(": version %1 cannot be read here")
+                                                .arg(NumberToVersion(version.MinVersion));
+            return;
+        }
+    }
     // The file about to be read is never overwritten by the save: the same file is saved under a new name.
     if (!AskSaveChanges(false, FileName == m_window.CurrentFileName()))
         return;
-    if (!QFileInfo::exists(FileName))
+    if (!QFileInfo::exists(FileName)) {
+        m_lastLoadProblem = shownName + QStringLiteral(": no such file");
         return;
+    }
     UpdateRecentFiles(m_window.CurrentFileName(), FileName);
     m_window.ClearDocument();
     TMacroFile& doc = m_window.Document();
     m_loadFailed = false;
     m_loadEnded = false;
+    m_announced = 0;
     m_window.BeginLoadLabels();
     {
         // The window takes no command from before the header is read until the last action or the error: the
@@ -256,8 +293,12 @@ void TFileCommands::LoadFromFile(const QString& FileName)
         m_window.ShowHintPanel(UiText(697), QString(), 1);
     // A damaged file keeps what was read, but not the file's name: a later Save must not replace the
     // original with the shorter document.
-    // So does a file refused by the version check: the document stays empty and unnamed.
-    m_window.SetCurrentFileName(m_loadFailed || !m_loadEnded ? QString() : FileName);
+    const bool whole = !m_loadFailed && m_loadEnded;
+    if (!whole && m_lastLoadProblem.isEmpty())
+        m_lastLoadProblem = shownName + QStringLiteral(": cut short, %1 of %2 actions read")
+                                            .arg(doc.ActionList().Count())
+                                            .arg(m_announced);
+    m_window.SetCurrentFileName(whole ? FileName : QString());
     m_window.SetModified(false);
     m_window.fShouldExport = false;
     m_window.UpdatePlaybackControls();
@@ -507,6 +548,7 @@ void TFileCommands::DoLoadHeader(TMacroFile* Sender, const TFileHeader& Header)
     if (Sender != &m_window.Document())
         return;
     m_window.settings().DefaultSaveMousePath = Header.SaveMousePath;
+    m_announced = Header.Count;
     if (Header.Count > kLoadingPanelFrom) {
         m_tip->hide();
         if (m_loadingPanel == nullptr) {
@@ -556,6 +598,8 @@ void TFileCommands::DoLoadError(TMacroFile* Sender, const QString& Message)
     const QString text = Message.isEmpty() ? UiText(47) : Message;
     if (Sender == &m_window.Document()) {
         m_loadFailed = true;
+        if (!Message.isEmpty())
+            m_lastLoadProblem = QDir::toNativeSeparators(Sender->FileName()) + QStringLiteral(": ") + Message;
         // A non-empty message is the system's reason the file could not be opened or read: it says which.
         showLoadError(Sender->FileName(),
                       Message.isEmpty() ? text

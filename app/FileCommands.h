@@ -56,6 +56,11 @@ public:
     /// Texts of our own: a file that could not be written or read, its name and the system's reason.
     static constexpr int kWriteFailedText = 2100;
     static constexpr int kReadFailedText = 2101;
+    /// What is wrong with a file that is no macro file (the reason under kReadFailedText).
+    static constexpr int kEmptyFileText = 2102;
+    static constexpr int kShortFileText = 2103;
+    static constexpr int kNotAMacroText = 2104;
+    static constexpr int kCutInHeadersText = 2105;
     /// Actions from which the loading panel shows.
     static constexpr int kLoadingPanelFrom = 1000;
 
@@ -75,8 +80,10 @@ public:
     bool AskSaveChanges(bool withCancel, bool reopening = false);
     /// Stops, asks to save, clears the document; false when the user kept the document.
     bool DoNewFile();
-    /// Opens a ".qvf" file (exact extension) after the save question; a missing file is ignored. After a
-    /// load error the document keeps what was read but no name. Nothing while a file is loading.
+    /// Opens a ".qvf" file (exact extension) after the save question; a missing file is ignored. A file that
+    /// cannot be opened, is no macro file or has a refused version is turned down first, with a message that
+    /// names it and the reason, and the open document stays. After a load error later on (the file ends inside
+    /// its actions) the document keeps what was read but no name. Nothing while a file is loading.
     void LoadFromFile(const QString& FileName);
     /// Writes the document (nothing without actions). Unless InternalSave (the sibling's export copy), the
     /// document takes the name and the old one goes to the recent list; the modified flag is cleared. Only
@@ -125,6 +132,9 @@ public:
     [[nodiscard]] bool IsLoading() const;
     /// Whether the last LoadFromFile reported an error.
     [[nodiscard]] bool LastLoadFailed() const { return m_loadFailed; }
+    /// Why the last LoadFromFile did not read its file whole: the file's name and the reason ("no such
+    /// file", the system's reason, "cut short, 3 of 7 actions read", ...); empty after a whole load.
+    [[nodiscard]] const QString& LastLoadProblem() const { return m_lastLoadProblem; }
     /// Recorded desktop origin minus the current one, of the last loaded file.
     QPoint RelativeOffset;
     /// A close request that came while loading: the window closes once the load ended.
@@ -173,6 +183,9 @@ private:
     void showWriteError(const QString& fileName, const QString& reason);
     /// The message of a macro file that cannot be read; only logged in a silent run that quits afterwards.
     void showLoadError(const QString& fileName, const QString& text);
+    /// Why FileName cannot be opened as a macro file (translated), empty when its headers read; its version
+    /// header in Version.
+    [[nodiscard]] QString ProbeProblem(const QString& FileName, TVersionHeader& Version) const;
     void hideLoadingPanel();
     void createMenus();
 
@@ -183,6 +196,8 @@ private:
     bool m_loadFailed = false;
     bool m_loadEnded = false;
     bool m_closeAfterLoad = false;
+    int m_announced = 0;
+    QString m_lastLoadProblem;
     bool m_tipVisible = false;
     int m_dropRow = -1;
     QPointer<QFrame> m_loadingPanel;

@@ -591,16 +591,23 @@ void TqvMainFMX::LoadSettings()
     TStartDocument start;
     start.CurrentFileName = fCurrentFileName;
     start.OpenOrPlayRequested = OpenRequested() || PlayRequested();
+    const QString named = fCurrentFileName;
     fCurrentFileName.clear();
     const QString startDocument = qv::LoadSettings(m_settings, SettingsContext(), start);
+    // A named file is dropped only when it is gone.
+    if (!named.isEmpty() && startDocument.isEmpty())
+        fStartFileProblem = QDir::toNativeSeparators(named) + QStringLiteral(": no such file");
     if (m_settings.Window.Bounds.isValid())
         setGeometry(m_settings.Window.Bounds);
     doMaximize = m_settings.Window.Maximized;
     updateOldVer = m_settings.oldVersion;
     ApplySettings();
     m_files->UpdateRecentFilesMenu();
-    if (!startDocument.isEmpty())
+    if (!startDocument.isEmpty()) {
         m_files->LoadFromFile(startDocument);
+        if (!named.isEmpty())
+            fStartFileProblem = m_files->LastLoadProblem();
+    }
 }
 
 void TqvMainFMX::ApplySettings()

@@ -90,8 +90,13 @@ void TqvMainFMX::ParseParam(const QString& Arg, bool Deferred)
             fCurrentFileName = effect.Value;
         } else {
             // Opening replaces the document: not under an open dialog or during a load.
+            fStartFileProblem =
+                QDir::toNativeSeparators(effect.Value) + QStringLiteral(": not opened, the window was busy");
             RunCommand([this, effect] {
                 m_files->LoadFromFile(effect.Value);
+                fStartFileProblem = QFileInfo::exists(effect.Value)
+                                        ? m_files->LastLoadProblem()
+                                        : QDir::toNativeSeparators(effect.Value) + QStringLiteral(": no such file");
                 if (effect.Action == TArgAction::ExistingFile)
                     OpenMainWndActExecute();
             });
@@ -171,9 +176,17 @@ bool TqvMainFMX::RunStartupOptions()
     bool closing = false;
     if (PlayRequested()) {
         RunCommand([this, &result] {
-            // Play without breakpoints is enabled as Play is; its action is hidden while the document has no
-            // breakpoints, and Qt disables a hidden action.
-            if (Command(TCommand::Play)->isEnabled()) {
+            // A run that quits afterwards has nobody to see what a half-read macro does: a named file that did
+            // not load whole plays nothing, and the run ends with a status that tells its starter so.
+            if (ExitRequested() && !fStartFileProblem.isEmpty()) {
+                LogMessage(QStringLiteral("Quorvel: nothing to play, the macro file was not loaded (%1) -> closing")
+                               .arg(fStartFileProblem));
+                m_exitStatus = 1;
+                CloseAndTerminate();
+                result = true;
+            } else if (Command(TCommand::Play)->isEnabled()) {
+                // Play without breakpoints is enabled as Play is; its action is hidden while the document has
+                // no breakpoints, and Qt disables a hidden action.
                 // A run the sibling started reads its variables beside the macro file.
                 m_player->fCurrentFileName = fCurrentFileName;
                 PlayNoDebugActExecute();
@@ -181,7 +194,10 @@ bool TqvMainFMX::RunStartupOptions()
             } else if (ExitRequested()) {
                 // Nothing to play (the file is missing or unreadable): a run that was to quit afterwards ends
                 // now, with a status that tells its starter so, instead of waiting for a user who is not there.
-                LogMessage(QStringLiteral("Quorvel: nothing to play -> closing"));
+                LogMessage(fCurrentFileName.isEmpty()
+                               ? QStringLiteral("Quorvel: nothing to play, no macro file was named -> closing")
+                               : QStringLiteral("Quorvel: nothing to play, the macro file %1 holds no actions -> closing")
+                                     .arg(QDir::toNativeSeparators(fCurrentFileName)));
                 m_exitStatus = 1;
                 CloseAndTerminate();
                 result = true;
@@ -214,6 +230,7 @@ bool TqvMainFMX::RunStartupOptions()
     // Each request's open, play, record and stop are carried out once: a later request (the sibling's
     // answer with its export folder, say) must not play the macro again.
     CmdExtraData &= std::uint16_t(~(CmdBit::Open | CmdBit::Play | CmdBit::Record | CmdBit::Stop));
+    fStartFileProblem.clear();
     SyncStartupFields();
     if (!ExportPending.isEmpty() && !fExportPath.isEmpty())
         FinishExport();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Diagnostic lines to the system log, one line per event; no log file is written. Lines written during
-// start-up begin with kStartupLogPrefix.
+// Diagnostic lines to the system log (and to standard error when the program runs in a terminal), one line per
+// event; no log file is written. Lines written during start-up begin with kStartupLogPrefix.
 #pragma once
 
 #include <QString>

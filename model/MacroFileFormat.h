@@ -132,6 +132,24 @@ enum class TFormatCheck {
 /// Sets LoadFormatVersion and LoadFileVersion from `header` and says whether this program reads the file.
 TFormatCheck CheckFormatVersion(const TVersionHeader& header) noexcept;
 
+/// What a look at the start of a file found, before a load changes anything.
+struct TMacroFileProbe {
+    enum class Result {
+        Readable,      ///< a version header any macro file may hold, and all headers present
+        CannotOpen,    ///< the system's reason in SystemReason
+        Empty,
+        TooShort,      ///< fewer bytes than a version header
+        NotAMacroFile, ///< the version header holds no macro file version (CheckFormatVersion: Invalid)
+        CutInHeaders,  ///< the data ends inside the headers that precede the actions
+    };
+    Result result = Result::Readable;
+    QString SystemReason;
+    TVersionHeader Version; ///< as read (Readable, CutInHeaders)
+};
+/// Opens FileName and reads its headers without touching any document, event or load state; whether the
+/// program may read that version is still the version check's question.
+[[nodiscard]] TMacroFileProbe ProbeMacroFile(const QString& FileName);
+
 // ---- Loader events (each may be unassigned) ----
 
 /// The version header was read; clear `canLoad` to refuse the file. With no handler the loader refuses what

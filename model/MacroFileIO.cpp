@@ -119,11 +119,20 @@ std::int32_t formatVersionOf(const TVersionHeader& header) noexcept
     return header.Version > 1000035 ? header.MinVersion : kMacroFormatVersion;
 }
 
+namespace {
+
+bool isMacroVersion(const TVersionHeader& header) noexcept
+{
+    return header.MinVersion >= 1000000 && header.MinVersion <= 20000000;
+}
+
+} // namespace
+
 TFormatCheck CheckFormatVersion(const TVersionHeader& header) noexcept
 {
     LoadFormatVersion = formatVersionOf(header);
     LoadFileVersion = header.Version;
-    if (header.MinVersion < 1000000 || header.MinVersion > 20000000)
+    if (!isMacroVersion(header))
         return TFormatCheck::Invalid;
     if (header.MinVersion > kMacroFormatVersion)
         return TFormatCheck::TooNew;
@@ -459,6 +468,48 @@ void TMacroFile::LoadFromFile(const QString& AFileName)
         return;
     }
     loadData(data);
+}
+
+TMacroFileProbe ProbeMacroFile(const QString& FileName)
+{
+    using R = TMacroFileProbe::Result;
+    TMacroFileProbe probe;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        probe.result = R::CannotOpen;
+        probe.SystemReason = file.errorString();
+        return probe;
+    }
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray data = mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size)
+                                   : file.readAll();
+    if (!mapped && file.error() != QFileDevice::NoError) {
+        probe.result = R::CannotOpen;
+        probe.SystemReason = file.errorString();
+        return probe;
+    }
+    if (data.isEmpty()) {
+        probe.result = R::Empty;
+        return probe;
+    }
+    if (data.size() < kVersionHeaderSize) {
+        probe.result = R::TooShort;
+        return probe;
+    }
+    LeReader in(data);
+    in.readInt(probe.Version.Version);
+    in.readInt(probe.Version.MinVersion);
+    if (!isMacroVersion(probe.Version)) {
+        probe.result = R::NotAMacroFile;
+        return probe;
+    }
+    TSysInfoHeader sysInfo;
+    std::vector<TQVXMonitorInfo> monitors;
+    TFileHeader header;
+    if (!ReadMacroHeaders(in, formatVersionOf(probe.Version), sysInfo, monitors, header))
+        probe.result = R::CutInHeaders;
+    return probe;
 }
 
 void TMacroFile::LoadFromData(const QByteArray& data)

@@ -184,7 +184,8 @@ void addDesktopServices(PlatformServices& services)
 void writeSystemLog(const QString& line)
 {
     static std::once_flag opened;
-    std::call_once(opened, [] { ::openlog("Quorvel", LOG_PID, LOG_USER); });
+    // A user who started the program from a terminal reads the lines there too, also where no log daemon runs.
+    std::call_once(opened, [] { ::openlog("Quorvel", LOG_PID | (::isatty(STDERR_FILENO) ? LOG_PERROR : 0), LOG_USER); });
     ::syslog(LOG_NOTICE, "%s", line.toUtf8().constData());
 }
 

@@ -82,7 +82,8 @@ private:
 void addDesktopServices(PlatformServices& services);
 
 /// Writes line to the system log (syslog, identity "Quorvel") as it stands: the text is an argument of a
-/// plain "%s" format, so "%" in it is printed literally. Any thread.
+/// plain "%s" format, so "%" in it is printed literally; also to standard error when that is a terminal at
+/// the first line. Any thread.
 void writeSystemLog(const QString& line);
 
 } // namespace qv::platform

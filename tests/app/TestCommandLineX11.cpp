@@ -17,6 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
 using namespace qv;
 using namespace qv::test;
 
@@ -57,6 +63,43 @@ void startQuorvel(QProcess& process, const QString& runtime, const QStringList& 
     process.start(QStringLiteral(QUORVEL_EXE), arguments);
 }
 
+/// Runs Quorvel to its end with its standard error on a terminal of its own: what it wrote there, and its
+/// exit code in `exitCode` (-1 when it did not end).
+QString runOnTerminal(const QString& runtime, const QStringList& arguments, int& exitCode)
+{
+    exitCode = -1;
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {};
+    QProcess app;
+    app.setProcessEnvironment(quorvelEnvironment(runtime));
+    app.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    app.start(QStringLiteral(QUORVEL_EXE), arguments);
+    QByteArray written;
+    const auto drain = [&](int waitMs) {
+        pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, waitMs) > 0 && (p.revents & POLLIN)) {
+            char buffer[4096];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            written.append(buffer, n);
+            waitMs = 50;
+        }
+    };
+    // The terminal holds only so much: read while the program runs.
+    QDeadlineTimer deadline(kPatience);
+    while (!app.waitForFinished(50) && !deadline.hasExpired())
+        drain(0);
+    ::close(slave);
+    drain(200);
+    ::close(master);
+    if (app.state() == QProcess::NotRunning && app.exitStatus() == QProcess::NormalExit)
+        exitCode = app.exitCode();
+    return QString::fromUtf8(written);
+}
+
 } // namespace
 
 class TestCommandLineX11 : public QObject
@@ -68,6 +111,7 @@ private slots:
     void nothingToPlayEndsWithStatusOne_data();
     void nothingToPlayEndsWithStatusOne();
     void secondStartHandsItsFileOver();
+    void logLinesReachATerminal();
 };
 
 void TestCommandLineX11::playsFromTheCommandLineAndExits()
@@ -172,6 +216,23 @@ void TestCommandLineX11::secondStartHandsItsFileOver()
     QTRY_VERIFY_WITH_TIMEOUT(first.state() == QProcess::NotRunning, kPatience);
     QCOMPARE(first.exitStatus(), QProcess::NormalExit);
     QCOMPARE(first.exitCode(), 0);
+}
+
+/// Started from a terminal, the program writes its log lines there as well; a play-and-quit run of a missing
+/// macro names the file and the reason.
+void TestCommandLineX11::logLinesReachATerminal()
+{
+    const TempHome home;
+    QTemporaryDir runtime;
+    const QString missing = home.filePath(u"Gone Macro.qvf"_qs);
+    int exitCode = 0;
+    const QString written =
+        runOnTerminal(runtime.path(), {u"-play="_qs + missing, u"-exit"_qs, u"-silent"_qs}, exitCode);
+    QCOMPARE(exitCode, 1);
+    const QStringList lines = written.split(u'\n').filter(u"nothing to play"_qs);
+    QVERIFY2(lines.size() == 1, qPrintable(written));
+    QVERIFY2(lines[0].contains(QDir::toNativeSeparators(missing)), qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(u"no such file"_qs), qPrintable(lines[0]));
 }
 
 QTEST_MAIN(TestCommandLineX11)

@@ -445,6 +445,61 @@ private slots:
         QCOMPARE(f.doc().ActionList().Count(), 0);
     }
 
+    /// A file that is no macro file is turned down before anything changes: the document that was open keeps
+    /// its actions, rows, name and place outside the recent list, and the message names the file and says
+    /// what is wrong with it.
+    void failedOpenKeepsTheOpenDocument_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: a file of the whole macro without read permission
+        QTest::addColumn<int>("reason");         // text id of the reason; 0: the system's
+        QTest::newRow("empty file") << QByteArray("") << int(TFileCommands::kEmptyFileText);
+        QTest::newRow("shorter than a version header") << QByteArray("QVF") << int(TFileCommands::kShortFileText);
+        QTest::newRow("random bytes") << QByteArray("\x93\x1f\xe2\x07\xa8\x55\x00\xc1\x3d\x9e\x42\x71", 12)
+                                      << int(TFileCommands::kNotAMacroText);
+        QTest::newRow("a text file") << QByteArray("Shopping list:\n- milk\n- bread\n")
+                                     << int(TFileCommands::kNotAMacroText);
+        QTest::newRow("cut inside the headers") << macroBytes(3).left(20) << int(TFileCommands::kCutInHeadersText);
+        QTest::newRow("no read permission") << QByteArray() << 0;
+    }
+    void failedOpenKeepsTheOpenDocument()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, reason);
+        WindowFixture f({u"-hidden"_qs});
+        const QString kept = f.home.filePath(u"kept.qvf"_qs);
+        writeFile(kept, macroBytes(2));
+        f.window->files().RecentFiles() = QStringList{f.home.filePath(u"older.qvf"_qs)};
+        f.window->files().LoadFromFile(kept);
+        QCOMPARE(f.window->CurrentFileName(), kept);
+        f.dialogs = FakeDialogService();
+        const QStringList recentBefore = f.window->files().RecentFiles();
+
+        const QString path = f.home.filePath(u"other.qvf"_qs);
+        writeFile(path, content.isNull() ? macroBytes(4) : content);
+        if (content.isNull()) {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            if (QFile file(path); file.open(QIODevice::ReadOnly))
+                QSKIP("this user reads files without read permission");
+        }
+        f.window->files().LoadFromFile(path);
+
+        QCOMPARE(f.doc().ActionList().Count(), 2);
+        QCOMPARE(f.window->RowCount(), 2);
+        QCOMPARE(f.window->CurrentFileName(), kept);
+        QCOMPARE(f.window->files().RecentFiles(), recentBefore);
+        const QStringList asked = questionTexts(f.dialogs);
+        QCOMPARE(asked.size(), 1);
+        const QString wording = UiText(TFileCommands::kReadFailedText);
+        QVERIFY2(asked[0].startsWith(wording.left(wording.indexOf(u"%s"_qs))), qPrintable(asked[0]));
+        QVERIFY2(asked[0].contains(QDir::toNativeSeparators(path)), qPrintable(asked[0]));
+        if (reason != 0)
+            QVERIFY2(asked[0].endsWith(UiText(reason)), qPrintable(asked[0]));
+        else
+            QVERIFY2(!asked[0].endsWith(u'\n'), qPrintable(asked[0]));
+        QVERIFY(f.window->files().LastLoadProblem().startsWith(QDir::toNativeSeparators(path) + u": "_qs));
+        QVERIFY(!f.window->files().IsLoading());
+    }
+
     void embeddedLoadErrorIsNotified()
     {
         WindowFixture f({u"-hidden"_qs});

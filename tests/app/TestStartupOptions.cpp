@@ -16,6 +16,8 @@
 #include "tests/support/LogCapture.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMutex>
@@ -50,12 +52,73 @@ QString writeMacro(const QString& path)
     return path;
 }
 
+/// Records through the window on the fake desktop what a user does to reckon 7 x 6 on a calculator (a path
+/// to its keys, clicks on them and the keys typed), stops and saves the recording to path; its bytes and,
+/// in `ends`, where each action record ends in them.
+QByteArray recordCalculation(WindowFixture& f, const QString& path, QList<qsizetype>& ends)
+{
+    platform::FakePlatform& p = *f.fake;
+    p.fakeSynth().setPointerPos(QPointF(300, 300));
+    f.window->RecActExecute();
+    if (!f.window->Recording())
+        return {};
+    const auto feed = [&](platform::RawEventType type, QPointF pos, std::uint16_t key = 0, char16_t ch = 0) {
+        p.fakeClock().advance(90);
+        platform::RawInputEvent e;
+        e.type = type;
+        e.pos = pos;
+        e.keyCode = key;
+        e.character = ch;
+        p.fakeHook().feed(e);
+        p.fakeRunLoop().processEvents(0);
+    };
+    using T = platform::RawEventType;
+    const QPointF keys[] = {{420, 310}, {480, 350}, {440, 310}, {520, 400}};
+    QPointF at(300, 300);
+    for (const QPointF& key : keys) {
+        for (int step = 1; step <= 8; ++step)
+            feed(T::MouseMoved, at + (key - at) * step / 8);
+        at = key;
+        feed(T::LeftDown, at);
+        feed(T::LeftUp, at);
+    }
+    for (const auto& [code, ch] : {std::pair{26, u'7'}, {67, u'*'}, {22, u'6'}, {24, u'='}}) {
+        feed(T::KeyDown, at, std::uint16_t(code), ch);
+        feed(T::KeyUp, at, std::uint16_t(code), ch);
+    }
+    p.fakeClock().advance(500);
+    p.fakeRunLoop().processEvents(0);
+    f.window->StopActExecute();
+    QString reason;
+    if (!f.doc().SaveToFile(path, false, &reason))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    qsizetype recordsSize = 0;
+    QList<qsizetype> sizes;
+    for (int i = 0; i < f.doc().ActionList().Count(); ++i) {
+        QBuffer record;
+        record.open(QIODevice::WriteOnly);
+        if (!f.doc().ActionList()[i]->SaveToStream(record))
+            return {};
+        sizes.append(record.size());
+        recordsSize += record.size();
+    }
+    qsizetype end = bytes.size() - recordsSize;
+    ends = {end};
+    for (qsizetype size : sizes)
+        ends.append(end += size);
+    return bytes;
+}
+
 /// The text ids of the message boxes shown, found by their texts.
 QList<int> shownTexts(const FakeDialogService& dialogs)
 {
     QList<int> ids;
     for (const ButtonsDlgRequest& r : dialogs.buttonsDialogs()) {
-        for (int id : {37, 41, 42, 43, 44, 45, 47}) {
+        for (int id : {37, 41, 42, 43, 44, 45, 47, TFileCommands::kReadFailedText}) {
             if (r.Text.startsWith(UiText(id).section(u'%', 0, 0).left(12))) {
                 ids.append(id);
                 break;
@@ -150,6 +213,8 @@ class TestStartupOptions : public QObject
 private slots:
     void deferredStart_data();
     void deferredStart();
+    void cutFilePlaysNothing_data();
+    void cutFilePlaysNothing();
     void noRecordExceptForExportExit_data();
     void noRecordExceptForExportExit();
     void switchesReachTheirUsers();
@@ -194,7 +259,7 @@ void TestStartupOptions::deferredStart_data()
     QTest::newRow("exit, file broken") << QStringList{u"-play=%b"_qs, u"-exit"_qs, u"-silent"_qs} << QList<int>{}
                                        << true << QList<int>{} << false << 1;
     QTest::newRow("file broken, user there") << QStringList{u"-play=%b"_qs} << QList<int>{} << false
-                                             << QList<int>{47} << true << 0;
+                                             << QList<int>{TFileCommands::kReadFailedText} << true << 0;
 }
 
 void TestStartupOptions::deferredStart()
@@ -233,6 +298,76 @@ void TestStartupOptions::deferredStart()
         QVERIFY(!f.window->RunStartupOptions());
         QCOMPARE(shownTexts(f.dialogs), texts + texts);
         QCOMPARE(f.pressedKeys(), QList<int>{});
+    }
+}
+
+void TestStartupOptions::cutFilePlaysNothing_data()
+{
+    // Where a recorded macro file is cut, counted from the end of its headers (first entry of the record
+    // ends), or "short 1": one byte short of the whole file.
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("inside the headers") << u"headers"_qs;
+    QTest::newRow("inside the first action") << u"first"_qs;
+    QTest::newRow("inside a later action") << u"later"_qs;
+    QTest::newRow("one byte short") << u"short 1"_qs;
+}
+
+/// An unattended run of a macro file that does not load whole plays none of it and ends with status 1; the
+/// log names the file and the reason. With a user there, the window keeps the message and the untitled
+/// part that was read.
+void TestStartupOptions::cutFilePlaysNothing()
+{
+    QFETCH(QString, cut);
+    QByteArray bytes;
+    QList<qsizetype> ends;
+    {
+        WindowFixture recording({u"-hidden"_qs});
+        bytes = recordCalculation(recording, recording.home.filePath(u"Calc.qvf"_qs), ends);
+    }
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY2(ends.size() >= 6, "the recording holds a few actions");
+    qsizetype length = 0;
+    if (cut == u"headers")
+        length = ends[0] - 10;
+    else if (cut == u"first")
+        length = ends[0] + (ends[1] - ends[0]) / 2;
+    else if (cut == u"later")
+        length = ends[ends.size() - 3] + (ends[ends.size() - 2] - ends[ends.size() - 3]) / 2;
+    else
+        length = bytes.size() - 1;
+
+    for (const bool unattended : {true, false}) {
+        WindowFixture f;
+        const QString file = f.home.filePath(u"Cut Calc.qvf"_qs);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes.left(length)) == length);
+        out.close();
+        QStringList arguments{u"-hidden"_qs, u"-play="_qs + file};
+        if (unattended)
+            arguments << u"-exit"_qs << u"-silent"_qs;
+        f.make(arguments);
+        f.fake->fakeSynth().clearLog();
+        QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
+        const LogCapture log;
+        if (unattended) {
+            f.window->DelayTimerTimer();
+            QCOMPARE(f.fake->fakeSynth().log().size(), std::size_t(0));
+            QTRY_COMPARE(closed.count(), 1);
+            QCOMPARE(f.window->ExitStatus(), 1);
+            const QStringList lines = log.copy().filter(u"nothing to play"_qs);
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines[0].contains(QDir::toNativeSeparators(file)), qPrintable(lines[0]));
+            QVERIFY2(lines[0].contains(cut == u"headers" ? UiText(TFileCommands::kCutInHeadersText) : u"cut short"_qs),
+                     qPrintable(lines[0]));
+            QVERIFY(f.dialogs.buttonsDialogs().empty());
+            continue;
+        }
+        // The window: the message, and the part that was read stays unnamed (nothing of it before the cut
+        // inside the headers).
+        QCOMPARE(shownTexts(f.dialogs), cut == u"headers" ? QList<int>{TFileCommands::kReadFailedText} : QList<int>{47});
+        QVERIFY(f.window->CurrentFileName().isEmpty());
+        const int whole = int(std::count_if(ends.begin() + 1, ends.end(), [&](qsizetype end) { return end <= length; }));
+        QCOMPARE(f.doc().ActionList().Count(), whole);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/Schedule.h"
 #include "app/ScheduleForm.h"
 #include "app/ShowTextDlg.h"
+#include "model/ActionListTexts.h"
 #include "model/Translate.h"
 #include "platform/Platform.h"
 
@@ -16,11 +17,17 @@
 #include <QMenu>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace qv {
 
 namespace {
+
+/// Texts of our own: a schedule that could not be installed or removed, and the scheduler's reason.
+constexpr int kScheduleFailedText = 2106;
+constexpr int kDeleteScheduleFailedText = 2107;
 
 /// Holds the running removal of a schedule; destroyed with the window, it waits for the worker, which uses
 /// the platform's scheduler.
@@ -111,10 +118,17 @@ void TqvMainFMX::ScheduleActExecute()
     TScheduleForm form(*platformServices().scheduler, ScheduledProgram(), this);
     form.MacroFileName = CurrentFileName();
     connect(&form, &TScheduleForm::helpRequested, this, [this] { HelpActExecute(); });
-    const TBusyScope busy = DialogScope();
-    if (form.exec() == QDialog::Accepted && form.Installed() &&
-        ScheduleExists(*platformServices().scheduler, GetScheduleName(form.MacroFileName)))
-        ShowHintPanel(UiText(1798), QString(), 4);
+    bool accepted = false;
+    {
+        const TBusyScope busy = DialogScope();
+        accepted = form.exec() == QDialog::Accepted;
+    }
+    if (accepted) {
+        if (!form.Installed())
+            ShowErrorMessage(FormatUiText(UiText(kScheduleFailedText), {form.FailureReason()}));
+        else if (ScheduleExists(*platformServices().scheduler, GetScheduleName(form.MacroFileName)))
+            ShowHintPanel(UiText(1798), QString(), 4);
+    }
     UpdateDelScheduleAct(false);
 }
 
@@ -127,11 +141,19 @@ void TqvMainFMX::DelScheduleActExecute()
     if (removal == nullptr || removal->running.isRunning())
         return;
     platform::IScheduler* scheduler = platformServices().scheduler.get();
-    QFuture<bool> removed = QtConcurrent::run([scheduler, name] { return DeleteSchedule(*scheduler, name); });
+    // The reason of a failure; none when the schedule is gone.
+    QFuture<std::optional<QString>> removed = QtConcurrent::run([scheduler, name]() -> std::optional<QString> {
+        QString reason;
+        if (DeleteSchedule(*scheduler, name, &reason))
+            return std::nullopt;
+        return reason;
+    });
     removal->running = QFuture<void>(removed);
     // The check and every change to the window on the main thread; dropped when the window is gone.
-    removed.then(this, [this, scheduler, name](bool ok) {
-        if (ok && !ScheduleExists(*scheduler, name))
+    removed.then(this, [this, scheduler, name](const std::optional<QString>& failure) {
+        if (failure)
+            ShowErrorMessage(FormatUiText(UiText(kDeleteScheduleFailedText), {*failure}));
+        else if (!ScheduleExists(*scheduler, name))
             ShowHintPanel(UiText(1797), QString(), 4);
         UpdateDelScheduleAct(false);
     });

@@ -29,7 +29,7 @@ bool ScheduleExists(platform::IScheduler& Scheduler, const QString& Name)
 
 bool CreateSchedule(platform::IScheduler& Scheduler, const QString& ProgramPath, const QStringList& Args,
                     const QString& Name, int TaskKind, int RepeatKind, const QDateTime& Start, int Interval,
-                    platform::TDaySet WeekDays, platform::TDaySet Months)
+                    platform::TDaySet WeekDays, platform::TDaySet Months, QString* Reason)
 {
     platform::TScheduleRequest request;
     request.Key = SanitizeFileName(Name);
@@ -40,14 +40,18 @@ bool CreateSchedule(platform::IScheduler& Scheduler, const QString& ProgramPath,
     if (Scheduler.install(request))
         return true;
     LogMessage(u"The schedule \"%1\" could not be installed: %2"_s.arg(Name, Scheduler.lastError()));
+    if (Reason != nullptr)
+        *Reason = Scheduler.lastError();
     return false;
 }
 
-bool DeleteSchedule(platform::IScheduler& Scheduler, const QString& Name)
+bool DeleteSchedule(platform::IScheduler& Scheduler, const QString& Name, QString* Reason)
 {
     if (Name.isEmpty() || Scheduler.remove(SanitizeFileName(Name)))
         return true;
     LogMessage(u"The schedule \"%1\" could not be removed: %2"_s.arg(Name, Scheduler.lastError()));
+    if (Reason != nullptr)
+        *Reason = Scheduler.lastError();
     return false;
 }
 

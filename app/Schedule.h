@@ -23,13 +23,13 @@ namespace qv {
 /// False for an empty name, else whether the scheduler holds a schedule of that name.
 [[nodiscard]] bool ScheduleExists(platform::IScheduler& Scheduler, const QString& Name);
 /// Replaces the schedule of Name (see ScheduleTimesOf for the kinds). True when it is installed; on failure
-/// nothing of it is left and the reason is logged.
+/// nothing of it is left and the reason is logged and given in Reason (when not null).
 bool CreateSchedule(platform::IScheduler& Scheduler, const QString& ProgramPath, const QStringList& Args,
                     const QString& Name, int TaskKind, int RepeatKind, const QDateTime& Start, int Interval,
-                    platform::TDaySet WeekDays, platform::TDaySet Months);
+                    platform::TDaySet WeekDays, platform::TDaySet Months, QString* Reason = nullptr);
 /// Removes the schedule of Name. True when none is left (also when there was none); on failure the schedule
-/// stays and the reason is logged.
-bool DeleteSchedule(platform::IScheduler& Scheduler, const QString& Name);
+/// stays and the reason is logged and given in Reason (when not null).
+bool DeleteSchedule(platform::IScheduler& Scheduler, const QString& Name, QString* Reason = nullptr);
 
 /// The arguments of a scheduled run: "-play=" with the bare path as one argument, "-exit", "-silent".
 [[nodiscard]] QStringList ScheduleArguments(const QString& MacroFileName);

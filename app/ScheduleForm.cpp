@@ -270,7 +270,7 @@ void TScheduleForm::OKBtnClick()
     }
     m_installed = CreateSchedule(m_scheduler, m_programPath, ScheduleArguments(MacroFileName),
                                  GetScheduleName(MacroFileName), TaskCombo->currentIndex(), repeat,
-                                 StartEdit->dateTime(), interval, weekDays, months);
+                                 StartEdit->dateTime(), interval, weekDays, months, &m_failureReason);
     accept();
 }
 

@@ -68,9 +68,11 @@ public:
     void WeekDayComboClosePopup(bool firstItemChosen) { WeekDayCombo->ClosePopup(firstItemChosen); }
     void MonthComboPopup() { MonthCombo->Popup(); }
     void MonthComboClosePopup(bool firstItemChosen) { MonthCombo->ClosePopup(firstItemChosen); }
-    /// Installs the schedule and closes the form with the OK result; Installed() tells whether it worked.
+    /// Installs the schedule and closes the form with the OK result; Installed() tells whether it worked,
+    /// FailureReason() why not.
     void OKBtnClick();
     [[nodiscard]] bool Installed() const { return m_installed; }
+    [[nodiscard]] const QString& FailureReason() const { return m_failureReason; }
 
     QComboBox* TaskCombo;
     QWidget* StartPanel;
@@ -98,6 +100,7 @@ private:
     platform::IScheduler& m_scheduler;
     QString m_programPath;
     bool m_installed = false;
+    QString m_failureReason;
 };
 
 } // namespace qv

@@ -33,6 +33,7 @@ TScheduleTimes ScheduleTimesOf(int TaskKind, int RepeatKind, const QDateTime& St
     case 2:
         times.kind = TScheduleTimes::Kind::Interval;
         times.IntervalSeconds = every * (RepeatKind == 1 ? 60 : 3600);
+        times.FirstRun = Start.addMSecs(-(time.second() * 1000 + time.msec()));
         break;
     case 3:
         for (int day = 1; day <= 31; ++day)

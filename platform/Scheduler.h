@@ -27,13 +27,16 @@ struct TScheduleCalendarEntry {
 struct TScheduleTimes {
     enum class Kind : std::uint8_t {
         Calendar, ///< at each of Calendar
-        Interval, ///< every IntervalSeconds, the first run one interval after installing
+        Interval, ///< at FirstRun, then every IntervalSeconds
         AtLogin,  ///< when the user logs in, and again after a run that ended with a failure status
         Never,    ///< a task kind the schedule dialog never offers: nothing more is written
     };
     Kind kind = Kind::Never;
     std::vector<TScheduleCalendarEntry> Calendar;
     int IntervalSeconds = 0;
+    /// Interval: the first run, seconds dropped; a backend that installs it later than that starts at the
+    /// first run of the series (FirstRun + n intervals) still to come.
+    QDateTime FirstRun;
     bool operator==(const TScheduleTimes&) const = default;
 };
 
@@ -41,7 +44,7 @@ struct TScheduleTimes {
 using TDaySet = std::uint16_t;
 
 /// The times of a schedule. TaskKind 0 on schedule, 1 at login; RepeatKind 0 once, 1 every Interval minutes,
-/// 2 every Interval hours, 3 every Interval days (the days of the month with the start day's remainder modulo
+/// 2 every Interval hours (both from Start on), 3 every Interval days (the days of the month with the start day's remainder modulo
 /// Interval), 4 weekly on WeekDays, 5 monthly on day Interval of Months; another repeat kind runs daily at the
 /// start's hour and minute. Seconds of Start are dropped; Year is set only for a run once. An Interval below
 /// 1 counts as 1.

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -206,16 +207,22 @@ QString SystemdServiceText(const TScheduleRequest& Request)
     return text;
 }
 
-QString SystemdTimerText(const TScheduleRequest& Request)
+QString SystemdTimerText(const TScheduleRequest& Request, const QDateTime& Now)
 {
     const TScheduleTimes& times = Request.Times;
     QString body;
     if (times.kind == TScheduleTimes::Kind::Calendar) {
         for (const QString& value : SystemdCalendarValues(times.Calendar))
             body += line(u"OnCalendar"_s, value);
-    } else if (times.kind == TScheduleTimes::Kind::Interval) {
-        const QString seconds = QString::number(times.IntervalSeconds);
-        body += line(u"OnActiveSec"_s, seconds) + line(u"OnUnitActiveSec"_s, seconds);
+    } else if (times.kind == TScheduleTimes::Kind::Interval && times.FirstRun.isValid()) {
+        // The first run at the chosen start (a calendar time of its own), the next ones an interval after the
+        // run before; a start already past moves on by whole intervals.
+        const qint64 every = std::max(1, times.IntervalSeconds);
+        QDateTime first = times.FirstRun;
+        if (Now.isValid() && first < Now)
+            first = first.addSecs((first.secsTo(Now) + every - 1) / every * every);
+        const QString at = first.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        body += line(u"OnCalendar"_s, at) + line(u"OnUnitActiveSec"_s, QString::number(every));
     }
     if (body.isEmpty())
         return {};
@@ -314,7 +321,7 @@ bool SystemdUserScheduler::install(const TScheduleRequest& request)
     if (!QDir().mkpath(dir))
         return fail(u"cannot create "_s + dir);
     const QString base = dir + u'/' + *unit;
-    const QString timerText = SystemdTimerText(request);
+    const QString timerText = SystemdTimerText(request, QDateTime::currentDateTime());
     QStringList written;
     const auto undo = [&](const QString& why) {
         const QString reason = why.isEmpty() ? m_lastError : why;

@@ -50,9 +50,11 @@ using TSystemctlRunner = std::function<TSystemctlResult(const QStringList& Argum
 /// that field as a list ("Mon,Sun *-*-* 09:00:00", "*-*-02,09,16 14:30:00").
 [[nodiscard]] QStringList SystemdCalendarValues(const std::vector<TScheduleCalendarEntry>& Entries);
 
-/// The unit texts of a request; the timer text is empty for a schedule that needs none.
+/// The unit texts of a request; the timer text is empty for a schedule that needs none. An interval runs first
+/// at the calendar time of its first run still to come at Now (its FirstRun when Now is null or earlier), then
+/// an interval after each run.
 [[nodiscard]] QString SystemdServiceText(const TScheduleRequest& Request);
-[[nodiscard]] QString SystemdTimerText(const TScheduleRequest& Request);
+[[nodiscard]] QString SystemdTimerText(const TScheduleRequest& Request, const QDateTime& Now = {});
 
 /// "$XDG_CONFIG_HOME/systemd/user" (an absolute XDG_CONFIG_HOME), else "$HOME/.config/systemd/user".
 [[nodiscard]] QString DefaultSystemdUserUnitFolder();

@@ -7,14 +7,17 @@
 #include "app/Schedule.h"
 #include "app/ScheduleForm.h"
 #include "app/ShowTextDlg.h"
+#include "platform/systemd/SystemdScheduler.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -279,6 +282,56 @@ private slots:
             QVERIFY(f.window->hintPanel().HintTag() != 4);
             QVERIFY(del->isVisible());
         }
+    }
+
+    /// With no user service manager to reach, OK in the schedule form and the delete command say so in a
+    /// message with the reason (before, only the log did), and no success hint shows.
+    void unreachableServiceManagerIsReported()
+    {
+        WindowFixture f;
+        QTemporaryDir units;
+        QStringList calls;
+        const QString refusal = u"Failed to connect to bus: No medium found"_s;
+        f.fake->scheduler = std::make_unique<platform::SystemdUserScheduler>(
+            units.path(), [&](const QStringList& arguments, int) {
+                calls << arguments.join(u' ');
+                platform::TSystemctlResult result;
+                result.Finished = true;
+                result.ExitCode = 1;
+                result.Output = refusal;
+                return result;
+            });
+        f.make();
+        f.addKeyPress(0);
+        const QString file = f.home.filePath(u"Weekly report.qvf"_s);
+        f.window->SetCurrentFileName(file);
+
+        onModal<TScheduleForm>([](TScheduleForm& form) { form.OKBtnClick(); });
+        f.window->ScheduleActExecute();
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(1));
+        const QString scheduleText = f.dialogs.buttonsDialogs().back().Text;
+        QVERIFY2(scheduleText.startsWith(u"The macro could not be scheduled."_s), qPrintable(scheduleText));
+        QVERIFY2(scheduleText.contains(refusal), qPrintable(scheduleText));
+        QVERIFY(f.window->hintPanel().HintTag() != 4);
+        QVERIFY(QDir(units.path()).entryList(QDir::Files).isEmpty());
+
+        // A schedule whose units are there but that the manager cannot disable stays, and says why.
+        for (const char* suffix : {".service", ".timer"}) {
+            QFile unit(units.filePath(platform::SystemdUnitName(GetScheduleName(file)).value_or(QString()) +
+                                      QLatin1String(suffix)));
+            QVERIFY(unit.open(QIODevice::WriteOnly));
+        }
+        f.window->UpdateDelScheduleAct(false);
+        auto* del = f.window->findChild<QAction*>(u"DelScheduleAct"_s);
+        QVERIFY(del->isVisible());
+        del->trigger();
+        QTRY_COMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(2));
+        const QString deleteText = f.dialogs.buttonsDialogs().back().Text;
+        QVERIFY2(deleteText.startsWith(u"The schedule could not be deleted."_s), qPrintable(deleteText));
+        QVERIFY2(deleteText.contains(refusal), qPrintable(deleteText));
+        QVERIFY(f.window->hintPanel().HintTag() != 4);
+        QVERIFY(del->isVisible());
     }
 
     void windowCommandLine()

@@ -84,9 +84,11 @@ private slots:
         const QDateTime ninth(QDate(2026, 3, 9), QTime(14, 30));
         const QString all = u"01,02,03,04,05,06,07,08,09,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31"_s;
         QTest::newRow("once on 5 March 14:30") << 0 << 0 << 1 << 0 << 0 << kStart << u"OnCalendar=2026-03-05 14:30:00\n"_s;
+        // An interval starts at the chosen start (it used to count from the moment the timer was installed).
         QTest::newRow("every 15 minutes") << 0 << 1 << 15 << 0 << 0 << kStart
-                                          << u"OnActiveSec=900\nOnUnitActiveSec=900\n"_s;
-        QTest::newRow("every 2 hours") << 0 << 2 << 2 << 0 << 0 << kStart << u"OnActiveSec=7200\nOnUnitActiveSec=7200\n"_s;
+                                          << u"OnCalendar=2026-03-05 14:30:00\nOnUnitActiveSec=900\n"_s;
+        QTest::newRow("every 2 hours") << 0 << 2 << 2 << 0 << 0 << kStart
+                                       << u"OnCalendar=2026-03-05 14:30:00\nOnUnitActiveSec=7200\n"_s;
         QTest::newRow("every 7 days from the 9th") << 0 << 3 << 7 << 0 << 0 << ninth
                                                    << u"OnCalendar=*-*-02,09,16,23,30 14:30:00\n"_s;
         QTest::newRow("every day") << 0 << 3 << 1 << 0 << 0 << ninth << u"OnCalendar=*-*-%1 14:30:00\n"_s.arg(all);
@@ -112,6 +114,27 @@ private slots:
                                           u"\n[Install]\nWantedBy=timers.target\n"_s);
         QCOMPARE(SystemdServiceText(r), u"[Unit]\nDescription=Quorvel - a\n\n[Service]\nType=oneshot\n"
                                         "ExecStart=\"/opt/q/Quorvel\" \"-play=/m/a.qvf\" \"-exit\" \"-silent\"\n"_s);
+    }
+
+    /// A start already past when the timer is written moves on by whole intervals, never to a time gone by.
+    void intervalStartAlreadyPast_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QString>("first");
+        const QDate day(2026, 3, 5);
+        QTest::newRow("before the start") << QDateTime(day, QTime(9, 0)) << u"2026-03-05 14:30:00"_s;
+        QTest::newRow("at the start") << QDateTime(day, QTime(14, 30)) << u"2026-03-05 14:30:00"_s;
+        QTest::newRow("seconds after it") << QDateTime(day, QTime(14, 30, 20)) << u"2026-03-05 14:45:00"_s;
+        QTest::newRow("on a later run") << QDateTime(day, QTime(15, 0)) << u"2026-03-05 15:00:00"_s;
+        QTest::newRow("the next day") << QDateTime(day.addDays(1), QTime(0, 1)) << u"2026-03-06 00:15:00"_s;
+    }
+    void intervalStartAlreadyPast()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(QString, first);
+        const TScheduleRequest r = request(ScheduleTimesOf(0, 1, kStart, 15, 0, 0));
+        QVERIFY2(SystemdTimerText(r, now).contains(u"\nOnCalendar="_s + first + u"\nOnUnitActiveSec=900\n"_s),
+                 qPrintable(SystemdTimerText(r, now)));
     }
 
     void loginUnit()

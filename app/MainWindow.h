@@ -420,6 +420,13 @@ public:
     // ==== Preferences, help, hints ====
 
     void DoShowPrefs(int HelpIndex, int TabIndex);
+    /// Texts of our own: the secrets are kept scrambled in the settings file, as no keyring runs or the
+    /// keyring turned them down.
+    static constexpr int kSecretsNoKeyringText = 2108;
+    static constexpr int kSecretsKeyringRefusedText = 2109;
+    /// After the preferences took a new password or key: tells once a run that the secrets are kept in the
+    /// settings file (no keyring, or the keyring refused them); nothing while none is set.
+    void TellSecretsInSettingsFile();
     void ShowHelpTopic(QObject* Sender, const QString& Anchor);
     /// The hint panel's link, by the hint's tag.
     void MoreInfoLblClick(int tag);
@@ -997,6 +1004,11 @@ private:
     bool WasMinimizedOnPlay = false;
     bool m_terminated = false;
     int m_exitStatus = 0;
+    /// The user heard this run that the secrets are kept in the settings file.
+    bool m_toldSecretsInFile = false;
+    /// Why the file named by the start-up arguments or a request did not load whole (its name and the
+    /// reason); empty when it did or none was named. Cleared once the options ran.
+    QString fStartFileProblem;
     bool m_destroyed = false;
     /// Process-wide hooks this window set, undone when it goes.
     bool m_boundHooks = false;

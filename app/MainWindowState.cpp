@@ -8,6 +8,7 @@
 
 #include "app/HintPanel.h"
 #include "app/MainActionList.h"
+#include "app/SecretStore.h"
 #include "app/TrayIcon.h"
 #include "app/VarsViewDlg.h"
 #include "app/WebLinks.h"
@@ -29,6 +30,8 @@
 #include <QFileInfo>
 #include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -388,6 +391,8 @@ void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
     }
     m_prefs->PrepareBubbleHelp(HelpIndex, TabIndex);
     m_prefs->SetStayOnTop(windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    const auto secretsOf = [](const TAppSettings& s) { return std::pair{s.ProxyPassword, s.APIKeys}; };
+    const auto secretsBefore = secretsOf(m_settings);
     bool accepted = false;
     {
         const TBusyScope busy = DialogScope();
@@ -395,6 +400,7 @@ void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
     }
     if (!accepted)
         return;
+    const bool secretsTyped = secretsOf(m_settings) != secretsBefore;
     if (m_settings.DefaultSaveMousePath != m_document->SaveMousePath()) {
         if (m_settings.DefaultSaveMousePath) {
             m_document->SetSaveMousePath(true);
@@ -415,7 +421,30 @@ void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
     }
     ApplySettings();
     SaveSettings();
+    if (secretsTyped)
+        TellSecretsInSettingsFile();
     UpdateUI();
+}
+
+void TqvMainFMX::TellSecretsInSettingsFile()
+{
+    const bool noKeyring = m_services.Secrets == nullptr;
+    if (m_toldSecretsInFile || (!noKeyring && !m_services.Secrets->refused()))
+        return;
+    const bool anySecret = !m_settings.ProxyPassword.isEmpty() ||
+                           std::any_of(m_settings.APIKeys.begin(), m_settings.APIKeys.end(),
+                                       [](const auto& key) { return !key.second.isEmpty(); });
+    if (!anySecret)
+        return;
+    // Once a run: where the key was typed, the user hears that it went to the settings file instead.
+    m_toldSecretsInFile = true;
+    ButtonsDlgRequest message;
+    message.Caption = QString::fromUtf16(kAppTitle);
+    message.Text = UiText(noKeyring ? kSecretsNoKeyringText : kSecretsKeyringRefusedText);
+    message.ButtonNames = {UiText(14)};
+    message.ButtonValues = {mrOk};
+    message.DefaultResult = mrOk;
+    dialogs().ShowButtonsDlg(message);
 }
 
 void TqvMainFMX::MergeMouseMoves()

@@ -88,7 +88,48 @@ private:
     int m_timeoutMs;
 };
 
+class OneRefusalStore final : public ISecretStore
+{
+public:
+    explicit OneRefusalStore(std::unique_ptr<ISecretStore> inner) : m_inner(std::move(inner)) {}
+
+    std::optional<QString> read(const QString& entry) override
+    {
+        if (m_refused)
+            return std::nullopt;
+        std::optional<QString> value = m_inner->read(entry);
+        if (!value)
+            refuse();
+        return value;
+    }
+    bool write(const QString& entry, const QString& value) override
+    {
+        if (m_refused)
+            return false;
+        const bool ok = m_inner->write(entry, value);
+        if (!ok)
+            refuse();
+        return ok;
+    }
+    [[nodiscard]] bool refused() const override { return m_refused; }
+
+private:
+    void refuse()
+    {
+        m_refused = true;
+        LogMessage(u"The keyring turned a request down: settings secrets stay in the settings file for this run"_qs);
+    }
+
+    std::unique_ptr<ISecretStore> m_inner;
+    bool m_refused = false;
+};
+
 } // namespace
+
+std::unique_ptr<ISecretStore> AskAtMostOnce(std::unique_ptr<ISecretStore> inner)
+{
+    return std::make_unique<OneRefusalStore>(std::move(inner));
+}
 
 bool SecretServiceAvailable(const QDBusConnection& bus)
 {
@@ -109,7 +150,7 @@ std::unique_ptr<ISecretStore> CreateSettingsSecretStore()
 {
     if (SecretServiceAvailable()) {
         LogStartupMessage(u"settings secrets are kept in the keyring"_qs);
-        return CreateKeyringStore();
+        return AskAtMostOnce(CreateKeyringStore());
     }
     LogStartupMessage(u"settings secrets are kept scrambled in the settings file (no keyring service)"_qs);
     return nullptr;

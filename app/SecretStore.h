@@ -22,7 +22,15 @@ public:
     [[nodiscard]] virtual std::optional<QString> read(const QString& entry) = 0;
     /// Stores value (an empty value removes the entry). False when the store did not take it.
     virtual bool write(const QString& entry, const QString& value) = 0;
+    /// Whether the store turned a call down in this run and takes no more: the settings file keeps the
+    /// secrets until the program starts again.
+    [[nodiscard]] virtual bool refused() const { return false; }
 };
+
+/// Wraps inner so that the user is asked at most once a run: after inner's first failed read or write (a
+/// keyring prompt cancelled or refused, a call that timed out) no further call reaches it, every read gives
+/// nothing and every write fails, and refused() is true. The first refusal is logged.
+[[nodiscard]] std::unique_ptr<ISecretStore> AskAtMostOnce(std::unique_ptr<ISecretStore> inner);
 
 /// Service name of the program's keyring entries.
 inline constexpr QLatin1String kSecretServiceName("Quorvel");
@@ -31,7 +39,8 @@ inline constexpr QLatin1String kSecretServiceName("Quorvel");
 [[nodiscard]] bool SecretServiceAvailable(const QDBusConnection& bus = QDBusConnection::sessionBus());
 /// The keyring store, each job awaited on the calling thread for at most timeoutMs.
 [[nodiscard]] std::unique_ptr<ISecretStore> CreateKeyringStore(int timeoutMs = 5000);
-/// The keyring store when a Secret Service runs, else null (the settings file keeps the secrets); logs which.
+/// The keyring store (asked at most once a run, AskAtMostOnce) when a Secret Service runs, else null (the
+/// settings file keeps the secrets); logs which.
 [[nodiscard]] std::unique_ptr<ISecretStore> CreateSettingsSecretStore();
 
 } // namespace qv

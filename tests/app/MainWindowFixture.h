@@ -100,6 +100,8 @@ struct WindowFixture {
     bool virtualTimers = false;
     /// Set before make(): the preferences dialog the window makes (empty: the scripted FakePrefs).
     std::function<std::unique_ptr<IPrefsDialog>(QWidget*)> makePrefs;
+    /// Set before make(): where the window keeps the settings' secrets (null: the settings file).
+    ISecretStore* secrets = nullptr;
     std::unique_ptr<TestWindow> window;
 
     WindowFixture()
@@ -130,6 +132,7 @@ struct WindowFixture {
         TMainWindowServices services;
         services.Platform = fake.get();
         services.Dialogs = &dialogs;
+        services.Secrets = secrets;
         services.Theme = &theme;
         services.Arguments = arguments;
         services.MakeTrayBackend = [this] { return std::make_unique<FakeTrayBackend>(tray); };

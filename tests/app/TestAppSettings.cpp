@@ -82,6 +82,7 @@ private slots:
     void scrambledSecretsInFile();
     void secretsMoveIntoStore();
     void failedStoreLosesNothing();
+    void refusingKeyringIsAskedOnce();
 };
 
 void TestAppSettings::noFileGivesDefaults()
@@ -599,6 +600,36 @@ void TestAppSettings::failedStoreLosesNothing()
     QCOMPARE(DecodeSecretSetting(e.value(u"Proxy"_qs, u"Password"_qs), kKey), u"new-pw"_qs);
     store.failWrites = false;
     QCOMPARE(e.load().ProxyPassword, u"new-pw"_qs);
+}
+
+/// A keyring that turns the first request down (its password prompt cancelled) is not asked again in this
+/// run: every later save keeps the secrets scrambled in the file without reaching it.
+void TestAppSettings::refusingKeyringIsAskedOnce()
+{
+    Env e;
+    auto inner = std::make_unique<FakeSecretStore>();
+    FakeSecretStore& keyring = *inner;
+    const std::unique_ptr<ISecretStore> store = AskAtMostOnce(std::move(inner));
+    e.ctx.Secrets = store.get();
+    TAppSettings s = e.load();
+    QVERIFY(!store->refused());
+    s.ProxyPassword = u"typed-pw"_qs;
+    s.APIKeys[1].second = u"typed-key"_qs;
+    keyring.failWrites = true;
+    for (int save = 0; save < 3; ++save)
+        QVERIFY(SaveSettings(s, e.ctx));
+    QCOMPARE(keyring.writes, 1);
+    QVERIFY(store->refused());
+    QCOMPARE(DecodeSecretSetting(e.value(u"Proxy"_qs, u"Password"_qs), kKey), u"typed-pw"_qs);
+    QCOMPARE(DecodeSecretSetting(e.value(u"AI"_qs, u"AnthropicClaudeAPIKey"_qs), kKey), u"typed-key"_qs);
+    // Even once it would take them again, this run keeps to the file.
+    keyring.failWrites = false;
+    QVERIFY(SaveSettings(s, e.ctx));
+    QCOMPARE(keyring.writes, 1);
+    const int reads = keyring.reads;
+    const TAppSettings back = e.load();
+    QCOMPARE(back.ProxyPassword, u"typed-pw"_qs);
+    QCOMPARE(keyring.reads, reads);
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

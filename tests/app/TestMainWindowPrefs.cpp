@@ -6,6 +6,8 @@
 
 #include "app/MainWindowPrefs.h"
 #include "app/PrefsDlg.h"
+#include "app/SecretStore.h"
+#include "tests/app/SettingsFixture.h"
 #include "dialogs/EditorContext.h"
 #include "model/net/Internet.h"
 #include "model/settings/XMLConfigFile.h"
@@ -105,6 +107,52 @@ private slots:
         QCOMPARE(f.stored(u"Proxy"_qs, u"Enabled"_qs), 1);
         QCOMPARE(f.stored(u"AI"_qs, u"ReadTimeout"_qs), 7000);
         QCOMPARE(f.stored(u"Recording"_qs, u"MinSleepInterval"_qs), 900);
+    }
+
+    /// A password or key typed in the preferences that goes to the settings file instead of a keyring (none
+    /// runs, or it turned the request down) is told once a run, right after OK; nothing while no keyring
+    /// refused and one took it.
+    void secretsInTheSettingsFileAreToldOnce_data()
+    {
+        QTest::addColumn<int>("keyring"); // 0 none, 1 refuses, 2 takes them
+        QTest::addColumn<int>("told");    // text id, 0 none
+        QTest::newRow("no keyring") << 0 << int(TqvMainFMX::kSecretsNoKeyringText);
+        QTest::newRow("keyring refuses") << 1 << int(TqvMainFMX::kSecretsKeyringRefusedText);
+        QTest::newRow("keyring takes them") << 2 << 0;
+    }
+    void secretsInTheSettingsFileAreToldOnce()
+    {
+        QFETCH(int, keyring);
+        QFETCH(int, told);
+        auto inner = std::make_unique<FakeSecretStore>();
+        inner->failWrites = keyring == 1;
+        const std::unique_ptr<ISecretStore> store = AskAtMostOnce(std::move(inner));
+        struct Window : WindowFixture {
+            explicit Window(ISecretStore* store)
+            {
+                secrets = store;
+                makePrefs = MakeMainWindowPrefsDlg;
+                make();
+            }
+        } f(keyring == 0 ? nullptr : store.get());
+        const auto typeInPrefs = [&](const QString& password) {
+            bool ran = false;
+            QTimer::singleShot(0, f.window.get(), [&] {
+                auto* dlg = qobject_cast<TPrefsDlg*>(QApplication::activeModalWidget());
+                QVERIFY(dlg != nullptr);
+                dlg->ProxyPwdEdit->setText(password);
+                dlg->OKBtn->click();
+                ran = true;
+            });
+            f.window->SettingsCommand();
+            QVERIFY(ran);
+        };
+        typeInPrefs(u"first-pw"_qs);
+        typeInPrefs(u"second-pw"_qs);
+        QStringList texts;
+        for (const ButtonsDlgRequest& r : f.dialogs.buttonsDialogs())
+            texts << r.Text;
+        QCOMPARE(texts, told == 0 ? QStringList() : QStringList{UiText(told)});
     }
 
     void cancelChangesNothing()

@@ -98,11 +98,12 @@ std::vector<TTargetState> ComputeCommandStates(const TCommandStateInput& in)
     const bool appendCaption = !current || in.CurrentRow == in.Rows - 1;
     r.caption("RecInsertAct", appendCaption ? 441 : 442);
     r.caption("RecSmartInsertAct", appendCaption ? 463 : 464);
+    // The record buttons say what they do: with rows they append or insert a recording, not a new macro.
     const char* recBtnRuns = in.Rows > 0 ? "RecInsertAct" : "RecAct";
     for (const char* button : {"RecBtn", "RecBtn2"}) {
         TTargetState& s = r.add(button);
         s.Runs = QLatin1String(recBtnRuns);
-        s.CaptionOf = QStringLiteral("RecAct");
+        s.CaptionOf = QLatin1String(recBtnRuns);
     }
     {
         TTargetState& s = r.add("RecPopupItem");

@@ -48,6 +48,8 @@ QString check(const std::vector<TTargetState>& states, const QString& expectatio
         got = QString::number(s->Tag);
     else if (what == u'r')
         got = s->Runs;
+    else if (what == u'o')
+        got = s->CaptionOf;
     return got == value ? QString() : expectation + u" but got "_s + got;
 }
 
@@ -65,7 +67,8 @@ private slots:
 
         QTest::newRow("empty") << withRows(0)
                                << QStringList{u"PlayAct=e0"_s, u"SaveAct=e0"_s, u"SaveAsAct=e0"_s, u"ExportAct=e0"_s,
-                                              u"FindReplaceAct=e0"_s, u"RecBtn=rRecAct"_s, u"RecSmartAct=v1"_s,
+                                              u"FindReplaceAct=e0"_s, u"RecBtn=rRecAct"_s, u"RecBtn=oRecAct"_s,
+                                              u"RecBtn2=oRecAct"_s, u"RecSmartAct=v1"_s,
                                               u"RecSmartInsertAct=v0"_s, u"RecSmartAppendAct=v0"_s,
                                               u"DelAct=e0"_s, u"GoToLineAct=v0"_s, u"InsertClickAct=e1"_s,
                                               u"RecInsertAct=t441"_s};
@@ -76,6 +79,7 @@ private slots:
                                           << QStringList{u"DelAct=e1"_s, u"EditDlgAct=e1"_s, u"EditSelDlgAct=v0"_s,
                                                          u"ToggleBreakpointAct=v1"_s, u"ToggleBreakpointAct=t1416"_s,
                                                          u"SaveAct=e1"_s, u"RecBtn=rRecInsertAct"_s,
+                                                         u"RecBtn=oRecInsertAct"_s, u"RecBtn2=oRecInsertAct"_s,
                                                          u"RecInsertAct=t442"_s, u"EditActBtn=rEditDlgAct"_s,
                                                          u"PlayPosAct=e1"_s, u"InsertActItem=v1"_s,
                                                          u"EnDisAct=c1"_s, u"GroupAct=v0"_s, u"GoToLineAct=e1"_s};

@@ -395,18 +395,25 @@ private slots:
     }
 
     // The record button runs the plain recording on an empty list and the insert recording on one with rows;
-    // whichever it runs, it offers no menu of the commands it ran before.
+    // whichever it runs, it offers no menu of the commands it ran before, and its caption says what it does
+    // (it used to read "Record a new macro" while it appended to the open one).
     void theRecordButtonRunsOneCommand()
     {
         WindowFixture f(QStringList{u"-hidden"_s});
         QToolButton* button = f.window->RecBtn();
         f.window->UpdateUI();
         QCOMPARE(button->defaultAction(), f.window->Command(TCommand::Rec));
+        QCOMPARE(button->text(), UiText(710));
         f.add(ak::Wait);
+        f.add(ak::Wait);
+        controller(f).SelectRow(-1, false);
         f.window->UpdateUI();
         QCOMPARE(button->defaultAction(), f.window->Command(TCommand::RecInsert));
         QCOMPARE(button->actions().size(), 1);
-        QCOMPARE(button->text(), f.window->Command(TCommand::Rec)->text());
+        QCOMPARE(button->text(), UiText(441));
+        controller(f).SelectRow(0, true);
+        f.window->UpdateUI();
+        QCOMPARE(button->text(), UiText(442));
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -536,6 +537,8 @@ void TestPlayerAI::webExtraction_data()
                                 << false;
     QTest::newRow("file address refused") << u"file:///etc/hostname"_qs << 0 << QString() << QString() << true;
     QTest::newRow("server error") << u"ERROR"_qs << 0 << QString() << QString() << true;
+    // A server that is down: nothing listens on the port.
+    QTest::newRow("server down") << u"DOWN"_qs << 1 << u"|div/b"_qs << QString() << true;
 }
 
 void TestPlayerAI::webExtraction()
@@ -555,6 +558,11 @@ void TestPlayerAI::webExtraction()
         url = server.url(u"/page"_qs).toString();
     else if (url == u"ERROR")
         url = server.url(u"/error"_qs).toString();
+    else if (url == u"DOWN") {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        url = u"http://127.0.0.1:%1/page"_qs.arg(closed.serverPort());
+    }
 
     LogCapture log;
     PlayerFixture f;
@@ -572,6 +580,11 @@ void TestPlayerAI::webExtraction()
     QCOMPARE(VariableStore().Setter(u"res"_qs), reported ? nullptr : act); // a refused or failed fetch sets nothing
     QCOMPARE(f.linesStarting(u"select"_qs), QStringList({u"select 0"_qs, u"select 1"_qs})); // playback went on
     QCOMPARE(log.copy().filter(u"Extract from web site"_qs).size(), reported ? 1 : 0);
+    // The failure is told with its reason in the playback's notification.
+    const auto& posted = f.fake->fakeNotifier().posted();
+    QCOMPARE(posted.size(), reported ? std::size_t(1) : std::size_t(0));
+    if (reported)
+        QVERIFY2(!posted[0].body.trimmed().isEmpty(), qPrintable(posted[0].body));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerAI)

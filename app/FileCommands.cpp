@@ -328,11 +328,16 @@ bool TFileCommands::SaveMacroFile(const QString& FileName, bool InternalSave)
     return true;
 }
 
-void TFileCommands::showLoadError(const QString& fileName, const QString& text)
+bool TFileCommands::Unattended() const
 {
     // A silent run that quits afterwards has nobody to close a message box: it would wait for ever.
     constexpr std::uint16_t unattended = CmdBit::SilentStart | CmdBit::QuitAfterRun;
-    if ((m_window.CmdExtraData & unattended) == unattended)
+    return (m_window.CmdExtraData & unattended) == unattended;
+}
+
+void TFileCommands::showLoadError(const QString& fileName, const QString& text)
+{
+    if (Unattended())
         LogMessage(QStringLiteral("Macro file %1 not loaded: %2").arg(fileName, text));
     else
         m_window.ShowErrorMessage(text);
@@ -363,9 +368,14 @@ bool TFileCommands::CheckCompatibility(const QString& FileName, std::int32_t Ver
     case TFormatCheck::TooOld: showLoadError(FileName, UiText(32)); return false;
     case TFormatCheck::TooNew: break;
     }
+    const QString text = formatS(UiText(31), {NumberToVersion(MinVersion), FileName, m_window.VersionStr});
+    if (Unattended()) {
+        LogMessage(QStringLiteral("Macro file %1 not loaded: %2").arg(FileName, text));
+        return false;
+    }
     ButtonsDlgRequest question;
     question.Caption = UiText(22);
-    question.Text = formatS(UiText(31), {NumberToVersion(MinVersion), FileName, m_window.VersionStr});
+    question.Text = text;
     question.ButtonNames = {UiText(12), UiText(13)};
     question.ButtonValues = {mrYes, mrNo};
     question.DefaultResult = mrYes;

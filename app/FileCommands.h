@@ -179,6 +179,8 @@ signals:
 
 private:
     [[nodiscard]] bool Busy() const;
+    /// A silent run that quits afterwards: no message box, the log instead.
+    [[nodiscard]] bool Unattended() const;
     [[nodiscard]] bool showSavePanel(int titleId, QString& name);
     void showWriteError(const QString& fileName, const QString& reason);
     /// The message of a macro file that cannot be read; only logged in a silent run that quits afterwards.

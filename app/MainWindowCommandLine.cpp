@@ -192,8 +192,8 @@ bool TqvMainFMX::RunStartupOptions()
                 PlayNoDebugActExecute();
                 result = true;
             } else if (ExitRequested()) {
-                // Nothing to play (the file is missing or unreadable): a run that was to quit afterwards ends
-                // now, with a status that tells its starter so, instead of waiting for a user who is not there.
+                // Nothing to play (an empty document): a run that was to quit afterwards ends now, with a
+                // status that tells its starter so, instead of waiting for a user who is not there.
                 LogMessage(fCurrentFileName.isEmpty()
                                ? QStringLiteral("Quorvel: nothing to play, no macro file was named -> closing")
                                : QStringLiteral("Quorvel: nothing to play, the macro file %1 holds no actions -> closing")

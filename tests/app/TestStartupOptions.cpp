@@ -233,7 +233,8 @@ private slots:
 
 void TestStartupOptions::deferredStart_data()
 {
-    QTest::addColumn<QStringList>("arguments"); // "%f" is the macro file, "%m" a missing one, "%b" a broken one
+    // "%f" is the macro file, "%m" a missing one, "%b" a broken one, "%n" one that needs a newer version
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QList<int>>("texts");
@@ -258,6 +259,9 @@ void TestStartupOptions::deferredStart_data()
                                         << true << QList<int>{} << false << 1;
     QTest::newRow("exit, file broken") << QStringList{u"-play=%b"_qs, u"-exit"_qs, u"-silent"_qs} << QList<int>{}
                                        << true << QList<int>{} << false << 1;
+    // The version question would wait for a user too: the run ends with a failure instead.
+    QTest::newRow("exit, file too new") << QStringList{u"-play=%n"_qs, u"-exit"_qs, u"-silent"_qs} << QList<int>{}
+                                        << true << QList<int>{} << false << 1;
     QTest::newRow("file broken, user there") << QStringList{u"-play=%b"_qs} << QList<int>{} << false
                                              << QList<int>{TFileCommands::kReadFailedText} << true << 0;
 }
@@ -276,10 +280,17 @@ void TestStartupOptions::deferredStart()
     QFile brokenFile(broken);
     QVERIFY(brokenFile.open(QIODevice::WriteOnly) && brokenFile.write("not a macro") > 0);
     brokenFile.close();
+    const QString tooNew = writeMacro(f.home.filePath(u"New.qvf"_qs));
+    QFile tooNewFile(tooNew);
+    QVERIFY(tooNewFile.open(QIODevice::ReadWrite) && tooNewFile.seek(4));
+    const char minVersion[4] = {char(0x41), char(0x4B), char(0x4C), char(0x00)}; // 5000001, little-endian
+    QVERIFY(tooNewFile.write(minVersion, 4) == 4);
+    tooNewFile.close();
     for (QString& arg : arguments) {
         arg.replace(u"%f"_qs, file);
         arg.replace(u"%m"_qs, f.home.filePath(u"Gone.qvf"_qs));
         arg.replace(u"%b"_qs, broken);
+        arg.replace(u"%n"_qs, tooNew);
     }
     f.make(QStringList{u"-hidden"_qs} + arguments);
     QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
@@ -293,6 +304,8 @@ void TestStartupOptions::deferredStart()
     QTest::qWait(20);
     QCOMPARE(closed.count(), closes ? 1 : 0);
     QCOMPARE(f.window->ExitStatus(), exitStatus);
+    if (exitStatus != 0) // nobody is there to answer a box
+        QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(0));
     // A second run of the options with an old sibling (text 37) shows the message again and carries out nothing.
     if (texts.contains(37) && !closes) {
         QVERIFY(!f.window->RunStartupOptions());

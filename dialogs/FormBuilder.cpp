@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -72,6 +73,46 @@ QSpinBox* FormBuilder::spin(const char* name, int minimum, int maximum)
     box->setRange(minimum, maximum);
     QObject::connect(box, &QSpinBox::valueChanged, &m_dialog, &TMacroDlg::RefreshRules);
     return box;
+}
+
+namespace {
+
+/// Selects the time picker's current section after a focus change or a click, so that digits replace it: a
+/// digit typed into a section with the caret only would make it too long, and the picker refuses it.
+class SectionSelector final : public QObject
+{
+public:
+    explicit SectionSelector(QTimeEdit* edit)
+        : QObject(edit), m_edit(edit)
+    {
+        edit->installEventFilter(this);
+        // Clicks go to the text field inside the picker.
+        if (QLineEdit* text = edit->findChild<QLineEdit*>())
+            text->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonRelease)
+            // After the picker has placed the caret for the event.
+            QMetaObject::invokeMethod(this, [edit = m_edit] { edit->setSelectedSection(edit->currentSection()); },
+                                      Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTimeEdit* m_edit;
+};
+
+} // namespace
+
+QTimeEdit* FormBuilder::time(const char* name)
+{
+    auto* edit = place(new QTimeEdit(m_parent), name, 0);
+    edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    new SectionSelector(edit);
+    return edit;
 }
 
 QComboBox* FormBuilder::combo(const char* name, int itemTextId, int itemCount, bool editable)

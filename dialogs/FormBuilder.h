@@ -19,6 +19,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
+class QTimeEdit;
 class QWidget;
 
 namespace qv {
@@ -50,6 +51,9 @@ public:
     QCheckBox* check(const char* name, int textId);
     QRadioButton* radio(const char* name, int textId);
     QSpinBox* spin(const char* name, int minimum, int maximum);
+    /// A time-of-day picker in the long form "HH:mm:ss". Whenever it takes the focus or a click, the section
+    /// under the caret is selected, so typed digits replace that section and move on to the next one.
+    QTimeEdit* time(const char* name);
     /// itemCount items with the texts itemTextId, itemTextId + 1, ...; editable combos take typed text.
     QComboBox* combo(const char* name, int itemTextId = 0, int itemCount = 0, bool editable = false);
     /// A jump-target combo (JumpTargetCombo.h) with its empty default.

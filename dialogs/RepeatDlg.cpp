@@ -111,9 +111,7 @@ TRepeatDlg::TRepeatDlg(QWidget* parent)
     FormBuilder timeOfDayRow = group.row();
     m_dateTimeRadio = timeOfDayRow.radio("DateTimeRadio", 0);
     timeOfDayRow.label("UntilLbl", kTextUntil);
-    m_timeEdit = new QTimeEdit;
-    timeOfDayRow.add(m_timeEdit, "TimeEdit");
-    m_timeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    m_timeEdit = timeOfDayRow.time("TimeEdit");
     timeOfDayRow.stretch();
     FormBuilder lastItemRow = group.row();
     m_lastItemRadio = lastItemRow.radio("LastItemRadio", kTextLastItem);

@@ -43,11 +43,10 @@ TWaitTimeDlg::TWaitTimeDlg(QWidget* parent)
     form.label("Label1", kTextIntro);
     FormBuilder row = form.row();
     row.label("Label3", kTextTime);
-    m_timeEdit = new QTimeEdit;
-    row.add(m_timeEdit, "TimeEdit");
-    m_timeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    m_timeEdit = row.time("TimeEdit");
     row.stretch();
     form.stretch();
+    m_timeEdit->setFocus(Qt::OtherFocusReason); // the active control: typing sets the hours at once
 }
 
 void TWaitTimeDlg::LoadMacroAction()

@@ -176,7 +176,9 @@ void TExHotkeyEditFMX::keyReleaseEvent(QKeyEvent* e)
 void TExHotkeyEditFMX::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
-    refreshDisplay(true, true);
+    // An active field asks for a new combination; a passive one gets its shortcut from its owner's capture,
+    // so it keeps showing the one it holds (the prompt shows only while it holds none).
+    refreshDisplay(true, !fIsPassive);
 }
 
 void TExHotkeyEditFMX::focusOutEvent(QFocusEvent* e)

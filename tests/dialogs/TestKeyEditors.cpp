@@ -350,6 +350,30 @@ private slots:
         QCOMPARE(loaded, commandK);
         QVERIFY(okAtShow);
     }
+
+    /// A stored hot key is what the reopened editor shows, though its field has the focus from the start;
+    /// the field shows the prompt only while it holds none.
+    void waitForHotkeyShowsStoredKey()
+    {
+        const TExShortcut ctrlAltH = ExShortcut::Control | ExShortcut::Option | 4; // key code 4: "H"
+        TMacroAction action;
+        action.SetActionType(14);
+        action.SetParam1(ctrlAltH);
+        EditorHarness harness;
+        QString shown;
+        QString shownEmpty;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TWaitKeyDlg&>(editor);
+            QTRY_VERIFY(dlg.KeyEdit()->hasFocus());
+            shown = dlg.KeyEdit()->text();
+            dlg.KeyEdit()->SetHotkey(0);
+            shownEmpty = dlg.KeyEdit()->text();
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        QVERIFY(!ExecuteEditActionDialog(action, QString(), false));
+        QCOMPARE(shown, ShortcutToText(ctrlAltH));
+        QCOMPARE(shownEmpty, HotkeyEditPromptText());
+    }
 };
 
 QTEST_MAIN(TestKeyEditors)

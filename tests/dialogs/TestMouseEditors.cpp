@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -229,6 +230,51 @@ private slots:
         QCOMPARE(overlays, (captured ? 1 : 0) + (first >= 0 ? 1 : 0));
         if (useHotkey)
             QCOMPARE(a->Param2(), 0); // still a release
+    }
+
+    void captureKeyStaysOffButtons_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("captured");
+        QTest::newRow("click editor, other window") << 3 << QPoint(600, 450) << true;
+        QTest::newRow("click editor, own window") << 3 << QPoint(50, 450) << false;
+        QTest::newRow("move editor, other window") << 0 << QPoint(600, 450) << true;
+        QTest::newRow("move editor, own window") << 0 << QPoint(50, 450) << false;
+    }
+
+    /// The capture hot key (here Space) reaches the capture only: the focused OK button never sees it, so the
+    /// editor stays open, over another program's window and over our own alike.
+    void captureKeyStaysOffButtons()
+    {
+        QFETCH(int, kind);
+        QFETCH(QPoint, at);
+        QFETCH(bool, captured);
+        constexpr intptr_t kKeySpace = 49;
+        EditorContext().CaptureHotkey = TExShortcut(kKeySpace);
+        const auto a = actionOf(kind, {3, 0, 7, 8});
+        EditorHarness harness;
+        bool openAfterKey = false;
+        QPoint shown;
+        harness.script([&](TMacroDlg& editor) {
+            QVERIFY(editor.Recording());
+            m_pointer = at;
+            editor.OKBtn()->setFocus();
+            QTest::keyPress(editor.OKBtn(), Qt::Key_Space);
+            m_hook(THookActionType::Key, kKeySpace, 0, 0, 1, false);
+            m_hook(THookActionType::Key, kKeySpace, 0, 0, 0, false);
+            QTest::keyRelease(editor.OKBtn(), Qt::Key_Space);
+            QTest::qWait(250);
+            openAfterKey = editor.isVisible();
+            const char* x = kind == 3 ? "XVarCombo" : "StartXVarCombo";
+            const char* y = kind == 3 ? "YVarCombo" : "StartYVarCombo";
+            shown = QPoint(editor.findChild<QComboBox*>(QLatin1String(x))->currentText().toInt(),
+                           editor.findChild<QComboBox*>(QLatin1String(y))->currentText().toInt());
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        QVERIFY(!ExecuteEditActionDialog(*a, QString(), false));
+        QVERIFY(openAfterKey);
+        QCOMPARE(shown == at, captured);
     }
 
     /// The captured fields flash: highlighted and bold on the first tick, back on the second, then still.

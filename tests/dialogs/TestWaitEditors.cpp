@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimeEdit>
@@ -270,6 +271,34 @@ private slots:
         QCOMPARE(harness.mismatches(*action, {{u"kind"_qs, kWaitTime}, {u"delay"_qs, saved}, {u"count"_qs, 1}}),
                  QString());
         EditorContext().Platform = nullptr;
+    }
+
+    /// The time field takes typed digits section by section: at once when the editor opens (it has the
+    /// focus), and after a click into a section.
+    void typedTime()
+    {
+        EditorHarness harness;
+        QTime typed;
+        QTime retyped;
+        harness.script([&](TMacroDlg& editor) {
+            auto* edit = editor.findChild<QTimeEdit*>(u"TimeEdit"_qs);
+            QTRY_VERIFY(edit->hasFocus());
+            QTest::keyClicks(edit, u"093005"_qs);
+            typed = edit->time();
+            auto* text = edit->findChild<QLineEdit*>();
+            QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2)); // into the hours
+            QTest::qWait(20);
+            QTest::keyClicks(edit, u"18"_qs);
+            retyped = edit->time();
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        auto action = std::make_unique<TMacroAction>();
+        action->SetActionType(kWaitTime);
+        action->SetDelay(52215);
+        QVERIFY(ExecuteEditActionDialog(*action, QString(), false));
+        QCOMPARE(typed, QTime(9, 30, 5));
+        QCOMPARE(retyped, QTime(18, 30, 5));
+        QCOMPARE(action->Delay(), 66605);
     }
 };
 

@@ -156,6 +156,21 @@ private slots:
         QVERIFY(!m_edit->ClearBtn()->isVisible());
     }
 
+    /// A passive field is filled by its owner's capture: entering it keeps the shortcut it holds in view.
+    void passiveFieldKeepsItsShortcutOnEntering()
+    {
+        m_other->setFocus();
+        m_edit->SetIsPassive(true);
+        m_edit->SetHotkey(0x0400 | 0x0800 | 4);
+        m_edit->setFocus();
+        QCOMPARE(m_edit->text(), u"Ctrl-Alt-H"_qs);
+        QCOMPARE(m_edit->palette().color(QPalette::Text), HotkeyEditTextColor());
+        QVERIFY(m_edit->ClearBtn()->isVisible());
+        m_edit->SetHotkey(0);
+        QCOMPARE(m_edit->text(), HotkeyEditPromptText());
+        m_edit->SetIsPassive(false);
+    }
+
     void windowShortcutsDoNotTakeTheKeys()
     {
         int triggered = 0;

@@ -68,6 +68,7 @@ TMouseBtnDlg::TMouseBtnDlg(QWidget* parent)
     RegisterFieldControl(Field::X, m_xVarCombo);
     RegisterFieldControl(Field::Y, m_yVarCombo);
     m_flash = new TFieldFlash(this, {m_xVarCombo, m_yVarCombo});
+    new TCaptureKeyGuard(*this);
     connect(m_relativeCheck, &QCheckBox::toggled, this, &TMouseBtnDlg::RelativeCheckChange);
     setFocusProxy(m_btnCombo);
     setMinimumWidth(420);

@@ -2,9 +2,13 @@
 #include "dialogs/MouseCapture.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/MacroDlg.h"
 #include "model/Translate.h"
+#include "model/ui/ExHotkeyEdit.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -29,6 +33,27 @@ int FieldNumber(const QComboBox* combo)
     bool ok = false;
     const int value = combo->currentText().trimmed().toInt(&ok);
     return ok ? value : 0;
+}
+
+TCaptureKeyGuard::TCaptureKeyGuard(TMacroDlg& editor)
+    : QObject(&editor), m_editor(editor)
+{
+    qApp->installEventFilter(this);
+}
+
+bool TCaptureKeyGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    const TExShortcut hotkey = EditorContext().CaptureHotkey;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (hotkey == 0 || !m_editor.Recording() || !widget || widget->window() != &m_editor)
+        return false;
+    if (TExHotkeyEditFMX::ShortcutOfEvent(*static_cast<QKeyEvent*>(event)) != hotkey)
+        return false;
+    event->accept(); // an accepted override: no window shortcut takes the key either
+    return true;
 }
 
 TFieldFlash::TFieldFlash(QObject* parent, std::vector<QComboBox*> fields)

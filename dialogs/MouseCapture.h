@@ -26,6 +26,23 @@ void ShowCaptureHint(QLabel* label, int withHotkeyTextId, int plainTextId);
 /// The trimmed text of a coordinate field as a number; 0 when it is none (a variable name, empty).
 [[nodiscard]] int FieldNumber(const QComboBox* combo);
 
+class TMacroDlg;
+
+/// While its editor captures (Recording) with a capture hot key set, that key belongs to the capture alone:
+/// its key events never reach the editor's buttons and fields, so Space as the hot key does not also press
+/// the focused OK button, over another program's window or over ours. Made once per editor, whose child it is.
+class TCaptureKeyGuard final : public QObject
+{
+public:
+    explicit TCaptureKeyGuard(TMacroDlg& editor);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TMacroDlg& m_editor;
+};
+
 /// AnimTimer (500 ms): on each tick the fields' texts turn to the highlight colour and bold (odd ticks) or
 /// back to the text colour and regular (even ticks); from the second tick on the timer stops, regular.
 class TFieldFlash final : public QObject

@@ -94,6 +94,7 @@ TMouseMoveDlg::TMouseMoveDlg(QWidget* parent)
     RegisterFieldControl(Field::EndX, m_endX);
     RegisterFieldControl(Field::EndY, m_endY);
     RegisterFieldControl(Field::MoveDuration, m_delayCombo);
+    new TCaptureKeyGuard(*this);
     connect(m_relativeCheck, &QCheckBox::toggled, this, &TMouseMoveDlg::RelativeCheckChange);
     setFocusProxy(m_delayCombo);
     setMinimumWidth(440);

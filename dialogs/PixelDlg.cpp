@@ -3,6 +3,7 @@
 
 #include "dialogs/EditorContext.h"
 #include "dialogs/FormBuilder.h"
+#include "dialogs/MouseCapture.h"
 #include "dialogs/SearchFrame.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
@@ -72,6 +73,7 @@ TPixelDlg::TPixelDlg(QWidget* parent)
     addBinding(new NumberBinding(m_colorDifEdit, Slot::Whole(&TMacroAction::fParam4)));
 
     connect(m_colorEdit, &QLineEdit::textChanged, this, &TPixelDlg::ColorEditChange);
+    new TCaptureKeyGuard(*this);
     m_recTimer.setInterval(RecIntervalMs);
     connect(&m_recTimer, &QTimer::timeout, this, &TPixelDlg::RecTimerTimer);
     m_readTimer.setSingleShot(true);

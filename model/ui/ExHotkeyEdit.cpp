@@ -134,30 +134,45 @@ bool TExHotkeyEditFMX::event(QEvent* e)
     return QLineEdit::event(e);
 }
 
-void TExHotkeyEditFMX::keyPressEvent(QKeyEvent* e)
+int TExHotkeyEditFMX::VirtualKeyOfEvent(const QKeyEvent& e)
 {
-    e->accept(); // the edit box itself never sees the key
-    const bool keypad = e->modifiers() & Qt::KeypadModifier;
-    int vk = VirtualKeyOfQtKey(e->key(), keypad);
-    if (vk == 0 && e->text().size() == 1) {
+    int vk = VirtualKeyOfQtKey(e.key(), e.modifiers() & Qt::KeypadModifier);
+    if (vk == 0 && e.text().size() == 1) {
         // A key the table lacks: its character stands in, a lower-case letter as its upper-case key.
-        const QChar c = e->text().at(0);
+        const QChar c = e.text().at(0);
         vk = c >= u'a' && c <= u'z' ? c.toUpper().unicode() : c.unicode();
         if (vk > 0xFF)
             vk = 0;
     }
+    return vk;
+}
+
+TExShortcut TExHotkeyEditFMX::ShortcutOfEvent(const QKeyEvent& e)
+{
+    const int vk = VirtualKeyOfEvent(e);
+    const int keyCode = vk == 0 ? -1 : VirtualKeyToKeyCode(uint8_t(vk));
+    if (keyCode < 0)
+        return 0;
+    bool command = false;
+    const TShiftState shift = shiftStateOf(e.modifiers(), e.key(), command);
+    return ShortcutFromShiftState(uint16_t(keyCode), shift, command);
+}
+
+void TExHotkeyEditFMX::keyPressEvent(QKeyEvent* e)
+{
+    e->accept(); // the edit box itself never sees the key
+    const int vk = VirtualKeyOfEvent(*e);
     if (vk == kBackspaceVk || vk == kDeleteVk) {
         fHotkey = 0;
     } else if (!fIsPassive) {
         bool command = false;
         const TShiftState shift = shiftStateOf(e->modifiers(), e->key(), command);
-        const int keyCode = VirtualKeyToKeyCode(uint8_t(vk));
+        const int keyCode = vk == 0 ? -1 : VirtualKeyToKeyCode(uint8_t(vk));
         // A key without a key code cannot be stored in a word; it is refused like a vetoed one.
-        const bool refused = vk == 0 || keyCode < 0
-            || (IsModifierKeyCode(uint8_t(keyCode)) && !fAllowSingleModifier)
+        const bool refused = keyCode < 0 || (IsModifierKeyCode(uint8_t(keyCode)) && !fAllowSingleModifier)
             || (shift == 0 && !command && !fAllowSingleKey);
         if (!refused) {
-            const TExShortcut word = ShortcutFromShiftState(uint16_t(keyCode), shift, command);
+            const TExShortcut word = ShortcutOfEvent(*e);
             bool allow = true;
             if (fOnHotkeyAllowed)
                 fOnHotkeyAllowed(this, word, allow);

@@ -57,6 +57,11 @@ public:
     /// The framework's virtual key of a Qt key (letters, digits, F-keys, arrows, editing keys, keypad when
     /// `Keypad`, punctuation of the US layout and its shifted symbols); 0 when the table has none.
     [[nodiscard]] static int VirtualKeyOfQtKey(int QtKey, bool Keypad);
+    /// The framework's virtual key of a key event: its Qt key, or its character for a key the table lacks
+    /// (a lower-case letter as its upper-case key); 0 for none.
+    [[nodiscard]] static int VirtualKeyOfEvent(const QKeyEvent& e);
+    /// The shortcut word of a key event, its modifiers included; 0 for a key without a key code.
+    [[nodiscard]] static TExShortcut ShortcutOfEvent(const QKeyEvent& e);
 
 signals:
     /// After every display refresh.

@@ -239,6 +239,27 @@ QString ActionListController::RowValueText(int row) const
     return it->second;
 }
 
+QString ActionListController::RowDescription(int row) const
+{
+    const TMacroAction* a = ActionOfRow(row);
+    if (!a)
+        return {};
+    const auto it = m_descriptionTexts.find(a);
+    return it != m_descriptionTexts.end() ? it->second : ActionDescription(*a);
+}
+
+void ActionListController::SetRowDescription(int row, const QString& Text)
+{
+    const TMacroAction* a = ActionOfRow(row);
+    if (!a)
+        return;
+    if (Text == ActionDescription(*a))
+        m_descriptionTexts.erase(a);
+    else
+        m_descriptionTexts[a] = Text;
+    notifyChanged(row, row);
+}
+
 bool ActionListController::GroupHasMembers(const TMacroAction* leader) const
 {
     if (!leader || !leader->GetIsGroupAction(false))
@@ -348,6 +369,7 @@ void ActionListController::LoadRows()
     m_gridRow = -1;
     UpdateTmpSel = -1;
     m_valueTexts.clear();
+    m_descriptionTexts.clear();
     std::vector<TMacroAction*> rows;
     m_lines.clear();
     m_rowWindows.clear();
@@ -402,6 +424,7 @@ void ActionListController::ClearRows()
     beginReset();
     m_rows.clear();
     m_valueTexts.clear();
+    m_descriptionTexts.clear();
     m_selected.clear();
     emptySet(m_selectedSet);
     m_gridRow = -1;
@@ -442,6 +465,7 @@ void ActionListController::appendRow(TMacroAction* action)
     m_rows.insert(row, action);
     endInsert();
     m_valueTexts.erase(action);
+    m_descriptionTexts.erase(action);
 }
 
 void ActionListController::WriteRowCells(TMacroAction* action, int row)
@@ -453,6 +477,7 @@ void ActionListController::WriteRowCells(TMacroAction* action, int row)
     if (!action || row < 0 || row >= m_rows.size())
         return;
     m_valueTexts.erase(action);
+    m_descriptionTexts.erase(action);
     invalidateLines();
     notifyChanged(row, row);
 }

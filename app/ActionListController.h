@@ -118,6 +118,12 @@ public:
     [[nodiscard]] const TMacroAction* WindowForRow(int row) const;
     /// ActionValueText of the row's action, kept until the row is rewritten; empty without a row.
     [[nodiscard]] QString RowValueText(int row) const;
+    /// The text of the row's description column: the one SetRowDescription gave it, else the action's
+    /// Description; empty without a row.
+    [[nodiscard]] QString RowDescription(int row) const;
+    /// Shows Text in the row's description column in place of its action's Description (a running wait's
+    /// countdown) until the row is rewritten or given its Description again. Nothing without a row.
+    void SetRowDescription(int row, const QString& Text);
     /// The leader leads a group that has members: it is collapsed, or the row after its own belongs to its
     /// group. Without a row: the model's own test.
     [[nodiscard]] bool GroupHasMembers(const TMacroAction* leader) const;
@@ -412,6 +418,8 @@ private:
     mutable bool m_linesValid = false;
     /// Value texts of rows drawn since their last rewrite.
     mutable std::unordered_map<const TMacroAction*, QString> m_valueTexts;
+    /// Description-column texts set in place of an action's Description.
+    std::unordered_map<const TMacroAction*, QString> m_descriptionTexts;
     /// Fills the line, window and index tables for `rows` in one walk of the document.
     void buildLineTables(const std::vector<TMacroAction*>& rows) const;
 

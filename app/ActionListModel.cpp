@@ -46,7 +46,7 @@ QVariant ActionListModel::data(const QModelIndex& index, int role) const
     case C::IconCol:
         return QStringLiteral("-1");
     case C::ActCol:
-        return ActionDescription(*a);
+        return m_list.RowDescription(index.row());
     case C::ValCol:
         return m_list.RowValueText(index.row());
     case C::LabelCol:

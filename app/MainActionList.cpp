@@ -57,11 +57,7 @@ public:
         else
             m_controller.SelectRow(-1, false);
     }
-    void SetRowText(int row, const QString& text) override
-    {
-        (void)row;
-        (void)text;
-    }
+    void SetRowText(int row, const QString& text) override { m_controller.SetRowDescription(row, text); }
     void RefreshRow(TMacroAction* action) override { m_controller.RefreshRow(action, -1); }
     void RemoveActionRow(TMacroAction* action) override { m_controller.RemoveActionRow(action, -1, true); }
     TMacroAction* AppendAction(std::unique_ptr<TMacroAction> action, TMacroAction* lastAction) override

@@ -50,8 +50,8 @@ public:
     /// Makes the row the only selected and current row and scrolls it into view; -1 clears both.
     virtual void SelectAndShowRow(int row) = 0;
 
-    /// Column 2 of the row shows `text` until the row is refreshed (the player's countdowns). The list
-    /// editor shows the action's own description: nothing is shown.
+    /// Column 2 of the row shows `text` until the row is refreshed or given its description again (the
+    /// player's countdowns of waits, loops and embedded macros).
     virtual void SetRowText(int row, const QString& text) = 0;
     /// Rewrites the action's row; nothing when it has none.
     virtual void RefreshRow(TMacroAction* action) = 0;

@@ -361,6 +361,48 @@ private slots:
         QCOMPARE(f.window->trayIcon()->ImageIndex(), 0);
     }
 
+    void waitsCountDownInTheirRow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("midWait");
+        QTest::newRow("picture search") << int(ak::SearchImage) << u"Searching for image (2s left)"_qs;
+        QTest::newRow("wait") << int(ak::Wait) << u"Wait 2 seconds"_qs;
+    }
+
+    /// A wait of three seconds shows its countdown in its row while it runs, and its own description after.
+    void waitsCountDownInTheirRow()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, midWait);
+        WindowFixture f;
+        f.make();
+        TMacroAction* act = f.add(kind, [kind](TMacroAction& a) {
+            if (kind == ak::Wait) {
+                a.SetParam1(3000);
+                a.SetDelay(3000);
+                return;
+            }
+            QImage needle(8, 8, QImage::Format_ARGB32);
+            needle.fill(QColor(255, 0, 254)); // on no window of the fake desktop
+            a.SetImageData(needle);
+            a.SetExtraData(3); // a small rectangle of the desktop: one cheap capture a try
+            a.SetParam3(16);
+            a.SetParam4(16);
+            a.SetDelay(MakeLong(3, 1));    // three seconds, then the next action
+        });
+        f.window->SetModified(false);
+        // A small desktop: every try of the search captures it anew.
+        f.fake->fakeDisplays().setDisplays({platform::FakeDisplays::makeDisplay(QRect(0, 0, 64, 64))});
+        const QAbstractItemModel* rows = f.window->actionList().ListView().model();
+        platform::FakeClock& clock = f.fake->fakeClock();
+        QString seen;
+        clock.callAt(clock.monoMs() + 1000, [&] { seen = rows->index(0, 2).data().toString(); });
+        f.window->PlayActExecute();
+        QTRY_VERIFY(!f.window->Playing());
+        QCOMPARE(seen, midWait);
+        QCOMPARE(rows->index(0, 2).data().toString(), ActionDescription(*act));
+    }
+
     void recordingAnimationAlternates()
     {
         WindowFixture f;

@@ -92,8 +92,11 @@ BubblePlace PlaceBubble(const QRect& Target, const QSize& Size, TPlacement Place
 }
 
 TBubbleHint::TBubbleHint(const QString& Text, QWidget* Root)
-    : QWidget(Root, Qt::ToolTip | Qt::FramelessWindowHint)
+    : QWidget(Root, Qt::ToolTip | Qt::FramelessWindowHint), m_root(Root)
 {
+    // A window of its own, so hiding the window it belongs to does not hide it: it watches that window.
+    if (Root)
+        Root->installEventFilter(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     m_label = new QLabel(this);
@@ -182,6 +185,17 @@ void TBubbleHint::paintEvent(QPaintEvent*)
     painter.setPen(QColor(0x9a, 0x9a, 0x80));
     painter.setBrush(QColor::fromRgba(PanelColor));
     painter.drawPath(CalloutPath());
+}
+
+bool TBubbleHint::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_root && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
+        if (current() == this)
+            current().clear();
+        hide();
+        deleteLater();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TBubbleHint::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The hint bubble: a pale yellow callout that points at a control and shows a short plain text. At most one
-// bubble exists at a time; showing another replaces it. A click on the bubble closes it.
+// bubble exists at a time; showing another replaces it. A click on the bubble closes it, and so does the
+// window it points into when that window hides or closes (a dialog kept for the next use included).
 // Main thread only.
 #pragma once
 
@@ -38,11 +39,13 @@ public:
     [[nodiscard]] QPainterPath CalloutPath() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QLabel* m_label = nullptr;
+    QPointer<QWidget> m_root;
     TCalloutSide m_side = TCalloutSide::Left;
 };
 

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -248,6 +249,38 @@ private slots:
         m_service.HideBubbleHint();
         QVERIFY(!m_service.BubbleHintShowing());
         QTRY_COMPARE(topLevelBubbles(), 0);
+    }
+
+    void bubbleGoesWithItsWindow_data()
+    {
+        QTest::addColumn<bool>("closeItsWindow"); // else another window closes
+        QTest::newRow("its dialog closes") << true;
+        QTest::newRow("another window closes") << false;
+    }
+
+    /// A bubble pointing into a dialog goes when that dialog closes (kept for the next use or not), and only
+    /// then: another window closing leaves it.
+    void bubbleGoesWithItsWindow()
+    {
+        QFETCH(bool, closeItsWindow);
+        QWidget window;
+        window.resize(400, 300);
+        window.show();
+        QDialog prefs(&window);
+        prefs.resize(300, 200);
+        auto* target = new QPushButton(u"Record"_qs, &prefs);
+        prefs.show();
+        QWidget other;
+        other.resize(100, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&prefs));
+        m_service.ShowBubbleHint(u"Here you can define the record hotkey"_qs, target, TPlacement::RightCenter);
+        QVERIFY(m_service.BubbleHintShowing());
+        (closeItsWindow ? static_cast<QWidget&>(prefs) : other).close();
+        QTest::qWait(50);
+        QCOMPARE(m_service.BubbleHintShowing(), !closeItsWindow);
+        QTRY_COMPARE(topLevelBubbles(), closeItsWindow ? 0 : 1);
+        m_service.HideBubbleHint();
     }
 
     void bubblePlacement_data()

@@ -24,6 +24,9 @@ constexpr int kReplacedText = 96;
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 120;
 constexpr int kRowHeight = 24;
+/// How a search text matches a field. No number of the language table words it.
+const QLatin1String kMatchRule("Finds whole fields, in any letter case. Put * around a text to find it anywhere "
+                               "in a field: *text* (text* at its start, *text at its end).");
 
 } // namespace
 
@@ -38,6 +41,9 @@ TFindRepDlg::TFindRepDlg(TFindReplace& finder, QWidget* parent) : QDialog(parent
     FindMemo = new QPlainTextEdit(this);
     FindMemo->setObjectName(QStringLiteral("FindMemo"));
     FindMemo->setTabChangesFocus(true);
+    // Without a star a text finds only fields that equal it, so the field says so: while empty and as its tip.
+    FindMemo->setPlaceholderText(kMatchRule);
+    FindMemo->setToolTip(kMatchRule);
     RepMemo = new QPlainTextEdit(this);
     RepMemo->setObjectName(QStringLiteral("RepMemo"));
     RepMemo->setTabChangesFocus(true);

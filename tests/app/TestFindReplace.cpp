@@ -197,6 +197,17 @@ private slots:
         QCOMPARE(message, QStringLiteral("Replaced 1 occurences."));
     }
 
+    /// The find field tells how a text matches (whole fields unless "*" stands for the rest): while it is
+    /// empty and as its tip once a text is typed.
+    void dialogShowsTheMatchRule()
+    {
+        FindFixture f;
+        TFindRepDlg dlg(f.finder);
+        const QString rule = dlg.FindMemo->placeholderText();
+        QVERIFY2(rule.contains(u"whole fields"_qs) && rule.contains(u"*text*"_qs), qPrintable(rule));
+        QCOMPARE(dlg.FindMemo->toolTip(), rule);
+    }
+
     void dialogSizeClamps()
     {
         FindFixture f;

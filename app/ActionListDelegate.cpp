@@ -7,6 +7,7 @@
 #include "engine/screen/ScreenUtils.h"
 #include "model/ActionFields.h"
 #include "model/ActionListTexts.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
@@ -227,6 +228,23 @@ bool ActionListDelegate::EmbeddedFileMissing(const TMacroAction* action) const
     return missing;
 }
 
+bool ActionListDelegate::ProgramMissing(const TMacroAction* action) const
+{
+    if (!action || action->ActionType() != ak::Run)
+        return false;
+    const TMacroFile* doc = action->ParentFile();
+    const QString document = doc ? doc->FileName() : QString();
+    const QString program = action->GetFieldValueText(Field::AppOrFile);
+    // Keyed apart from the embedded files' paths: a line break starts no path.
+    const QString key = u'\n' + document + u'\n' + program;
+    const auto it = m_fileMissing.find(key);
+    if (it != m_fileMissing.end())
+        return it->second;
+    const bool missing = ProgramTargetMissing(program, document);
+    m_fileMissing.emplace(key, missing);
+    return missing;
+}
+
 void ActionListDelegate::DrawValueText(QPainter& p, const QRect& cell, const QString& text, QRgb textColor,
                                        QRgb background, bool fill) const
 {
@@ -319,7 +337,7 @@ void ActionListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             drawIcon(ActionImageIndex(a, C::IconCol, leaderWithMembers), cell);
         break;
     case C::ActCol: {
-        const QString description = ActionDescription(*a);
+        const QString description = m_list.RowDescription(row);
         if (leaderWithMembers || a->ChildOfGroup()) {
             const int side = std::max(IconColumnWidth - 16, 0);
             const QRect square(cell.left(), cell.top(), side, cell.height());
@@ -364,7 +382,8 @@ void ActionListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                 }
             }
         } else {
-            const QRgb c = greyed ? grey : EmbeddedFileMissing(a) ? ThemePalette(ThemeAlertColor) : text;
+            const bool missing = EmbeddedFileMissing(a) || ProgramMissing(a);
+            const QRgb c = greyed ? grey : missing ? ThemePalette(ThemeAlertColor) : text;
             DrawValueText(p, cell, value, c, background, true);
         }
         break;

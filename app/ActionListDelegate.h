@@ -95,6 +95,9 @@ public:
     static void DrawBreakpointMark(QPainter& Canvas, int X, int Y, int Radius = 4);
     /// Whether the embedded macro file of a kind-32 action is missing; checked once per file name.
     [[nodiscard]] bool EmbeddedFileMissing(const TMacroAction* action) const;
+    /// Whether the program of a kind-16 action cannot be found (ProgramTargetMissing); checked once per
+    /// program text and macro.
+    [[nodiscard]] bool ProgramMissing(const TMacroAction* action) const;
     /// Forgets the file checks (after a document change or a file dialog).
     void ClearFileChecks() const { m_fileMissing.clear(); }
 

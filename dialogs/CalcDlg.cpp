@@ -41,7 +41,10 @@ TCalcDlg::TCalcDlg(QWidget* parent)
 
 bool TCalcDlg::CloseQuery(int result)
 {
-    return result != Accepted || AcceptVariableName(*this, VarCombo->currentText());
+    return result != Accepted
+           || (AcceptCalculation(*this, InputEdit->GetText())
+               && AcceptRequiredName(*this, VarCombo->currentText(), QStringLiteral("The variable for the result"))
+               && AcceptVariableName(*this, VarCombo->currentText()));
 }
 
 void TCalcDlg::SaveMacroAction()

@@ -3,7 +3,6 @@
 
 #include "dialogs/Bindings.h"
 #include "dialogs/EditorContext.h"
-#include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/PathFields.h"
 #include "model/MacroActions.h"
@@ -14,7 +13,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -48,14 +46,7 @@ TExecMacroDlg::TExecMacroDlg(QWidget* parent)
     FormBuilder fileRow = form.row();
     FileEdit = fileRow.edit("FileEdit");
     BrowseBtn = static_cast<QToolButton*>(fileRow.add(MakeBrowseButton(nullptr, "BrowseBtn"), "BrowseBtn"));
-    FormBuilder warnRow = form.row();
-    WarnImg = warnRow.label("WarnImg", 0);
-    const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    WarnImg->setPixmap(EditorStandardIcon(this, QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
-    WarnLbl = warnRow.label("WarnLbl", kTextMissing);
-    warnRow.stretch();
-    WarnImg->hide();
-    WarnLbl->hide();
+    Warning = form.warning("WarnImg", "WarnLbl", kTextMissing);
     form.stretch();
 
     addBinding(new TextBinding(FileEdit, &TMacroAction::fText));
@@ -92,8 +83,7 @@ void TExecMacroDlg::FileEditChange()
 {
     const bool missing =
         FileEdit->text().trimmed().size() >= kMinCheckedLength && !QFileInfo(ResolvedPath()).isFile();
-    WarnImg->setVisible(missing);
-    WarnLbl->setVisible(missing);
+    Warning.SetShown(missing);
 }
 
 void TExecMacroDlg::BrowseBtnClick()

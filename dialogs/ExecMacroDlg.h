@@ -7,9 +7,9 @@
 // the rest of the run.
 #pragma once
 
+#include "dialogs/FormBuilder.h"
 #include "dialogs/MacroDlg.h"
 
-class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -39,8 +39,7 @@ private:
 
     QLineEdit* FileEdit = nullptr;
     QToolButton* BrowseBtn = nullptr;
-    QLabel* WarnImg = nullptr;
-    QLabel* WarnLbl = nullptr;
+    WarningRow Warning; ///< WarnImg and WarnLbl
     TypingDelay* Timer = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/FormBuilder.h"
 
+#include "dialogs/EditorIcons.h"
 #include "dialogs/JumpTargetCombo.h"
 #include "dialogs/MacroDlg.h"
 #include "model/Translate.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -106,6 +108,33 @@ private:
 };
 
 } // namespace
+
+void WarningRow::SetShown(bool shown) const
+{
+    Img->setVisible(shown);
+    Lbl->setVisible(shown);
+}
+
+bool WarningRow::Shown() const
+{
+    return !Lbl->isHidden();
+}
+
+WarningRow FormBuilder::warning(const char* imgName, const char* lblName, int textId, const QString& Text)
+{
+    FormBuilder warnRow = row();
+    WarningRow out;
+    out.Img = warnRow.label(imgName, 0);
+    const int iconSize = m_parent->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    out.Img->setPixmap(EditorStandardIcon(m_parent, QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
+    out.Lbl = warnRow.label(lblName, textId);
+    if (textId == 0)
+        out.Lbl->setText(Text);
+    out.Lbl->setWordWrap(true);
+    warnRow.stretch();
+    out.SetShown(false);
+    return out;
+}
 
 QTimeEdit* FormBuilder::time(const char* name)
 {

@@ -40,6 +40,15 @@ public:
     void showPopup() override;
 };
 
+/// A warning below a field: the style's warning icon and a text, hidden until SetShown(true). A warning
+/// never holds OK back: it names what may still come to exist (a program, a label not yet written).
+struct WarningRow {
+    QLabel* Img = nullptr;
+    QLabel* Lbl = nullptr;
+    void SetShown(bool shown) const;
+    [[nodiscard]] bool Shown() const;
+};
+
 class FormBuilder
 {
 public:
@@ -65,6 +74,8 @@ public:
     VarRichEdit* rich(const char* name, bool singleLine);
     /// An editable combo of the known variable names (a name may also be typed).
     VarNameCombo* variableCombo(const char* name);
+    /// A hidden warning row (icon and label) with the text of textId, or Text when textId is 0.
+    WarningRow warning(const char* imgName, const char* lblName, int textId, const QString& Text = QString());
     /// A titled group with a vertical layout; builds into it.
     FormBuilder group(const char* name, int textId);
     /// A horizontal row inside the current layout; builds into it.

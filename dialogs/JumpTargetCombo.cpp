@@ -60,6 +60,17 @@ QString JumpTargetCombo::Target() const
     return GetTargetLabelFromIndex(text, index);
 }
 
+bool JumpTargetCombo::NamesUnknownLabel() const
+{
+    const QString target = Target();
+    if (target.isEmpty() || target.startsWith(u'$'))
+        return false;
+    for (int i = kSpecialTargets; i < count(); ++i)
+        if (itemText(i) == target)
+            return false;
+    return true;
+}
+
 TargetBinding::TargetBinding(JumpTargetCombo* combo, QString TMacroAction::*member)
     : m_combo(combo), m_member(member)
 {

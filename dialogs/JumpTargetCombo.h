@@ -27,6 +27,9 @@ public:
     void SetTarget(const QString& stored);
     /// The stored form of the shown text.
     [[nodiscard]] QString Target() const;
+    /// Whether the target is a label that the macro does not hold (yet): neither a special target ("$START",
+    /// "$END", "$NEXT", ...) nor one of the listed labels.
+    [[nodiscard]] bool NamesUnknownLabel() const;
     [[nodiscard]] const QString& EmptyDefault() const { return m_emptyDefault; }
 
 private:

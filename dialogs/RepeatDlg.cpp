@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/RepeatDlg.h"
 
+#include "dialogs/EditorChecks.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorIcons.h"
 #include "dialogs/EditorMessage.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -66,17 +66,6 @@ bool isUserFocus(const QEvent* event)
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
     return reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
            reason == Qt::ShortcutFocusReason;
-}
-
-/// A typed whole number (an optional sign and digits) outside 0..65535, which the low half cannot hold.
-bool isWholeNumberOutOfRange(const QString& text)
-{
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!whole.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    const qlonglong value = text.toLongLong(&ok);
-    return !ok || value < 0 || value > kLowHalfMax;
 }
 
 } // namespace
@@ -294,7 +283,7 @@ TRepeatDlg::LowHalf TRepeatDlg::TickedLowHalf() const
         QComboBox* combo = seconds ? m_timeoutCombo : m_countCombo;
         const QString text = combo->currentText().trimmed();
         out.value = DecimalIntOrZero(text);
-        if (isWholeNumberOutOfRange(text)) {
+        if (IsWholeNumberOutside(text, 0, kLowHalfMax)) {
             out.control = combo;
             out.error = seconds ? QStringLiteral("The number of seconds must lie between 0 and %1.").arg(kLowHalfMax)
                                 : QStringLiteral("The number of repetitions must lie between 0 and %1.").arg(kLowHalfMax);

@@ -5,6 +5,7 @@
 #include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/PathFields.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
 #include "model/StrParse.h"
 #include "model/Translate.h"
@@ -25,6 +26,9 @@ constexpr int kTextParameters = 847;
 constexpr QChar kSeparator = u'|';
 /// The panel's first folder when the field names none: where programs are.
 const QLatin1String kProgramsFolder("/usr/bin");
+/// No number of the language table words this warning.
+const QLatin1String kTextMissing("This program cannot be found: playback starts nothing unless it exists "
+                                 "by then.");
 /// No number of the language table words this refusal.
 const QLatin1String kTextLeadingBar("The parameters cannot begin with \"|\": they would be read back as part "
                                     "of the program. Remove the bar or put a blank before it.");
@@ -51,6 +55,7 @@ TRunDlg::TRunDlg(QWidget* parent)
     FormBuilder appRow = form.row();
     AppEdit = appRow.edit("AppEdit");
     BrowseBtn = static_cast<QToolButton*>(appRow.add(MakeBrowseButton(nullptr, "BrowseBtn"), "BrowseBtn"));
+    Warning = form.warning("WarnImg", "WarnLbl", 0, kTextMissing);
     ParamsLbl = form.label("ParamsLbl", kTextParameters);
     ParamsEdit = form.edit("ParamsEdit");
     form.stretch();
@@ -78,6 +83,9 @@ void TRunDlg::AppEditChange()
                          || (LoadedParams && AppEdit->text() == LoadedApp);
     ParamsEdit->setEnabled(enabled);
     ParamsLbl->setEnabled(enabled);
+    const TMacroAction* action = MacroAction();
+    const TMacroFile* document = action && action->ParentFile() ? action->ParentFile() : CurrentMacro();
+    Warning.SetShown(ProgramTargetMissing(AppEdit->text(), document ? document->FileName() : QString()));
 }
 
 bool TRunDlg::ParamsStored() const

@@ -3,9 +3,12 @@
 // arguments, its parameters.
 //
 // fText: the program; when the parameters field is enabled and not empty, followed by "|" and the
-// parameters; in both parts every "|" doubled (EscapedParts, "????" for an empty program).
+// parameters; in both parts every "|" doubled (EscapedParts, "????" for an empty program). A program that
+// cannot be found shows a warning (as the list marks its row); it never refuses the confirmation, since the
+// program may be installed before the macro plays.
 #pragma once
 
+#include "dialogs/FormBuilder.h"
 #include "dialogs/MacroDlg.h"
 
 class QLabel;
@@ -41,7 +44,8 @@ protected:
     bool CloseQuery(int result) override;
 
 private:
-    /// Parameters are offered for an empty program and for a program the player starts with arguments.
+    /// Parameters are offered for an empty program and for a program the player starts with arguments; the
+    /// warning shows while the program cannot be found.
     void AppEditChange();
     [[nodiscard]] bool ParamsStored() const;
 
@@ -49,6 +53,7 @@ private:
     QToolButton* BrowseBtn = nullptr;
     QLabel* ParamsLbl = nullptr;
     QLineEdit* ParamsEdit = nullptr;
+    WarningRow Warning; ///< WarnImg and WarnLbl
     EscapedParts* Parts = nullptr;
     TypingDelay* Timer = nullptr;
     QString LoadedApp;         ///< the program as loaded

@@ -2,6 +2,7 @@
 #include "dialogs/SaveFileMacroDlg.h"
 
 #include "dialogs/Bindings.h"
+#include "dialogs/EditorChecks.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
@@ -96,7 +97,11 @@ void TSaveFileMacroDlg::SaveMacroAction()
 
 bool TSaveFileMacroDlg::CloseQuery(int result)
 {
-    if (result != Accepted || !FileRadio->isChecked() || !FileEdit->GetText().trimmed().isEmpty())
+    if (result != Accepted)
+        return true;
+    if (!AcceptRequiredName(*this, VarCombo->currentText(), QStringLiteral("The variable name")))
+        return false;
+    if (!FileRadio->isChecked() || !FileEdit->GetText().trimmed().isEmpty())
         return true;
     ShowEditorMessage(*this, QStringLiteral("Choose the file to save the variable to, or tick the clipboard."));
     BrowseBtn->setFocus();

@@ -133,7 +133,8 @@ bool TSetVarDlg::CloseQuery(int result)
 {
     if (result != Accepted)
         return true;
-    return AcceptVariableName(*this, VarEdit->text()) && AcceptEscapedParts(*this, *Parts());
+    return AcceptRequiredName(*this, VarEdit->text(), QStringLiteral("The variable name"))
+           && AcceptVariableName(*this, VarEdit->text()) && AcceptEscapedParts(*this, *Parts());
 }
 
 void TSetVarDlg::SaveMacroAction()

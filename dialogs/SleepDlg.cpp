@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/SleepDlg.h"
 
+#include "dialogs/EditorChecks.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/EditorMessage.h"
 #include "dialogs/FormBuilder.h"
 #include "model/ActionFields.h"
 #include "model/MacroActions.h"
@@ -16,6 +18,7 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <limits>
 
 namespace qv {
 
@@ -34,6 +37,8 @@ constexpr int kTextUnit = 2080;
 /// Units the menu offers (0..3); 4 ("days") is shown when stored but not offered.
 constexpr int kOfferedUnits = 4;
 constexpr int kShownUnits = 5;
+/// The longest wait a limit holds (fParam1 and fParam2 are 32-bit).
+constexpr qint64 kLargestWait = std::numeric_limits<std::int32_t>::max();
 /// A limit shown when the action has none and nothing is remembered.
 constexpr int kFallbackValue = 200;
 // Keys of the remembered limits in the editor context's memory of kind 7.
@@ -166,6 +171,22 @@ void TSleepDlg::DoAfterLoad()
 {
     m_rndCheck->setChecked(!m_valComboMax->currentText().isEmpty());
     RndCheckChange();
+}
+
+bool TSleepDlg::CloseQuery(int result)
+{
+    if (result != Accepted)
+        return true;
+    for (QComboBox* limit : {m_valCombo, m_valComboMax}) {
+        if (limit->isHidden() || !IsWholeNumberOutside(limit->currentText(), 0, kLargestWait))
+            continue;
+        ShowEditorMessage(*this, QStringLiteral("\"%1\" cannot be waited: a wait must lie between 0 and %2.")
+                                     .arg(limit->currentText().trimmed())
+                                     .arg(kLargestWait));
+        limit->setFocus();
+        return false;
+    }
+    return true;
 }
 
 void TSleepDlg::SaveMacroAction()

@@ -5,7 +5,8 @@
 // Stored: fParam1 the wait or the lower limit, fParam2 the upper limit (0: a fixed wait), fParam5 the unit
 // (0 ms, 1 s, 2 m, 3 h; a stored 4 shows "days" but is not offered), fDelay = fParam1, fCount 1. The last
 // confirmed limits are remembered for the run (the editor context's memory of kind 7) and proposed to new
-// wait actions only; an existing action always shows its own values.
+// wait actions only; an existing action always shows its own values. A typed limit outside 0..2147483647
+// (fParam1 and fParam2 hold 32 bits) is refused on OK with a message; the editor stays open.
 //
 // Main thread only.
 #pragma once
@@ -36,6 +37,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool CloseQuery(int result) override;
 
 private:
     /// Shows the max row exactly while Randomize is ticked; the min label says which limit it is.

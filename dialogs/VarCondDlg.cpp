@@ -23,6 +23,8 @@ constexpr int kTextCaption = 1360;
 /// The conditions, texts 1366 to 1381; the index is stored. stored: never renumber
 constexpr int kFirstConditionText = 1366;
 constexpr int kConditionCount = 16;
+/// "RegEx": the value is a regular expression.
+constexpr int kConditionRegEx = 14;
 /// "Value is defined" reads no value.
 constexpr int kConditionDefined = 15;
 
@@ -96,7 +98,12 @@ void TVarCondDlg::LoadMacroAction()
 
 bool TVarCondDlg::CloseQuery(int result)
 {
-    return result != Accepted || AcceptEscapedParts(*this, *m_parts);
+    if (result != Accepted)
+        return true;
+    if (!AcceptRequiredName(*this, VarCombo->currentText(), QStringLiteral("The variable name"))
+        || !AcceptEscapedParts(*this, *m_parts))
+        return false;
+    return CondCombo->currentIndex() != kConditionRegEx || AcceptPattern(*this, ValEdit->GetText());
 }
 
 void TVarCondDlg::SaveMacroAction()

@@ -4,6 +4,8 @@
 #include "model/Log.h"
 #include "model/MacroTypes.h"
 #include "model/StrParse.h"
+#include "model/VariableStore.h"
+#include "model/VariableTokens.h"
 #include "platform/ScreenCapture.h"
 #include "platform/Workspace.h"
 
@@ -345,6 +347,18 @@ bool LaunchApplication(platform::IWorkspace& Workspace, const QString& Target, c
     if (target.contains(u'/'))
         return Workspace.startProgram(target, BuildLaunchArguments(Args.trimmed()));
     return Workspace.startProgram(info.completeBaseName(), {});
+}
+
+bool ProgramTargetMissing(const QString& Target, const QString& DocumentFileName)
+{
+    const QString target = StripQuotes(Target.trimmed());
+    if (target.isEmpty() || LooksLikeUrl(target) || target.contains(kVarTokenOpener))
+        return false;
+    const QFileInfo info(target);
+    const QString suffix = info.suffix();
+    if (target.contains(u'/') || (!suffix.isEmpty() && suffix != QLatin1String("app")))
+        return !QFileInfo::exists(ResolveDocumentPath(target, DocumentFileName));
+    return QStandardPaths::findExecutable(info.completeBaseName()).isEmpty();
 }
 
 bool RunTask(platform::IWorkspace& Workspace, const QString& LaunchPath, const QString& Args)

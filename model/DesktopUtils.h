@@ -128,6 +128,11 @@ bool OpenFile(platform::IWorkspace& Workspace, const QString& FileName);
 /// OpenFile; a path with a folder part starts that program with BuildLaunchArguments(Args); a bare name
 /// starts the program of that name (extension removed) without arguments. False when that failed.
 bool LaunchApplication(platform::IWorkspace& Workspace, const QString& Target, const QString& Args);
+/// Whether LaunchApplication would find nothing to start or open for Target (in one pair of double quotes
+/// or not) as things stand: a path (a relative one taken from the folder of DocumentFileName, when given) or
+/// a file with an extension that does not exist, or a bare name that no folder of PATH holds as a program.
+/// False for an empty text, a web address and a text with variable placeholders, which only playback knows.
+[[nodiscard]] bool ProgramTargetMissing(const QString& Target, const QString& DocumentFileName);
 /// Starts LaunchPath with BuildLaunchArguments(Args) and does not wait. Any thread.
 bool RunTask(platform::IWorkspace& Workspace, const QString& LaunchPath, const QString& Args);
 /// Splits Args at blanks outside double quotes (the quotes stay in the token; empty tokens are skipped) and

@@ -19,7 +19,6 @@
 #include "platform/Platform.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 
 namespace qv {
@@ -293,14 +292,9 @@ void Player::RunProgram(TMacroAction* Act)
 
 void Player::ExecuteCalculation(TMacroAction* Act)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s|\\t|\\r|\\n"));
-    QString expr = Act->GetFieldValueText(Field::Text);
-    expr.remove(blanks);
-    expr = expr.trimmed();
+    const QString expr = CalculationExpression(Act->GetFieldValueText(Field::Text));
     QString result = QStringLiteral("0");
     if (!expr.isEmpty()) {
-        if (expr.startsWith(u'*') || expr.startsWith(u'+') || expr.startsWith(u'-') || expr.startsWith(u'/'))
-            expr.prepend(u'0');
         QString value;
         if (EvaluateExpression(expr, value) == kExprOK)
             result = value;

@@ -670,4 +670,14 @@ TExprResult EvaluateExpression(const QString& Expr, QString& Res)
     return EvaluateExpression(Expr, Res, SystemDecimalSeparator());
 }
 
+QString CalculationExpression(const QString& Text)
+{
+    QString expr = Text;
+    // The blanks of the ASCII range: space, tab, line feed, vertical tab, form feed, carriage return.
+    expr.removeIf([](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); });
+    if (expr.startsWith(u'*') || expr.startsWith(u'+') || expr.startsWith(u'-') || expr.startsWith(u'/'))
+        expr.prepend(u'0');
+    return expr;
+}
+
 } // namespace qv

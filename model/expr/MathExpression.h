@@ -58,6 +58,10 @@ TExprResult EvaluateExpression(const QString& Expr, QString& Res, QChar DecimalS
 /// EvaluateExpression with the user's decimal separator (SystemDecimalSeparator).
 TExprResult EvaluateExpression(const QString& Expr, QString& Res);
 
+/// The expression a calculation action evaluates from its text (placeholders already replaced): the ASCII
+/// blanks (space, tab, line breaks, vertical tab, form feed) removed, and a "0" in front of a leading "*", "+", "-" or "/". Empty when nothing is left.
+[[nodiscard]] QString CalculationExpression(const QString& Text);
+
 /// Applies function `Name` (lower case) to `X`: ln, sin, cos (radians), tan, ctg, abs, sqrt, round (halves to
 /// even), floor, trunc, frac, ceil, rnd (an integer from 0 up to, not including, ceil(X); 0 when that is not
 /// above 0). `Value` starts at 0. Unknown names give kExprUnknownFunction.

@@ -122,15 +122,18 @@ private slots:
             << expect("v", "/tmp/out.txt", 0, 0);
         QTest::newRow("new: file, append")
             << -1 << ""
-            << Fills{{u"FileEdit"_qs, u"/tmp/{#get name}.txt"_qs}, {u"FileRadio"_qs, true}, {u"AppendFileCheck"_qs, true}}
-            << expect("", "/tmp/{#get name}.txt", 0, 1);
+            << Fills{{u"FileEdit"_qs, u"/tmp/{#get name}.txt"_qs}, {u"FileRadio"_qs, true}, {u"AppendFileCheck"_qs, true},
+                     {u"VarCombo"_qs, u"v"_qs}}
+            << expect("v", "/tmp/{#get name}.txt", 0, 1);
         QTest::newRow("append is for files only")
-            << -1 << "" << Fills{{u"AppendFileCheck"_qs, true}, {u"ClbRadio"_qs, true}} << expect("", "", 1, 0);
+            << -1 << ""
+            << Fills{{u"AppendFileCheck"_qs, true}, {u"ClbRadio"_qs, true}, {u"VarCombo"_qs, u"v"_qs}}
+            << expect("v", "", 1, 0);
         QTest::newRow("existing clipboard action: the old path is not shown, nor saved")
-            << 1 << "/old/path.txt" << Fills{} << expect("", "", 1, 0);
-        QTest::newRow("existing file action kept") << 0 << "/a/{#get f}.txt" << Fills{} << expect("", "/a/{#get f}.txt", 0, 1);
+            << 1 << "/old/path.txt" << Fills{} << expect("w", "", 1, 0);
+        QTest::newRow("existing file action kept") << 0 << "/a/{#get f}.txt" << Fills{} << expect("w", "/a/{#get f}.txt", 0, 1);
         QTest::newRow("existing file action to clipboard")
-            << 0 << "/a/b.txt" << Fills{{u"ClbRadio"_qs, true}} << expect("", "/a/b.txt", 1, 0);
+            << 0 << "/a/b.txt" << Fills{{u"ClbRadio"_qs, true}} << expect("w", "/a/b.txt", 1, 0);
     }
 
     void saveVariableRoundTrip()
@@ -149,6 +152,7 @@ private slots:
             action->fParam1 = presetMode;
             action->fParam2 = presetMode == 0 ? 1 : 0;
             action->fText = presetText;
+            action->fTargetLabel = QStringLiteral("w");
             QVERIFY(harness.runEdit(*action, fills));
         }
         QVERIFY(action);
@@ -201,6 +205,7 @@ private slots:
         action.SetActionType(39);
         action.fParam1 = 0;
         action.fText = path;
+        action.fTargetLabel = QStringLiteral("v");
         EditorHarness harness;
         harness.script([](TMacroDlg& editor) {
             EditorHarness::click(editor, u"BrowseBtn"_qs);
@@ -219,7 +224,7 @@ private slots:
         m_dialogs.answerSaveDlg({u"/first/run/a.txt"_qs, std::nullopt, u"/second/b.txt"_qs});
         EditorHarness harness;
         for (int i = 0; i < 3; ++i) {
-            Fills fills{{u"ClbRadio"_qs, true}, {u"FileRadio"_qs, true}};
+            Fills fills{{u"VarCombo"_qs, u"v"_qs}, {u"ClbRadio"_qs, true}, {u"FileRadio"_qs, true}};
             if (i == 1)
                 fills.push_back({u"ClbRadio"_qs, true});
             std::unique_ptr<TMacroAction> action = harness.runNew(39, fills);

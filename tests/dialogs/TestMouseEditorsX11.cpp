@@ -117,6 +117,52 @@ private slots:
         QCOMPARE(action->Param1(), 0);
     }
 
+    void clickEditorCaptureKey_data() { X11EditorFixture::addManagerRows(); }
+
+    /// Space as the capture hot key, with the focus on OK: over qv-testapp it takes the position and the
+    /// editor stays open; over the editor itself it does nothing at all. With QV_SHOT_DIR set, the editor is
+    /// saved after the capture (click-editor-space.png).
+    void clickEditorCaptureKey()
+    {
+        QFETCH(bool, managed);
+        QV_USE_WINDOW_MANAGER(m_x11, managed);
+        constexpr TExShortcut kSpace = 49;
+        EditorContext().CaptureHotkey = kSpace;
+        TestApp app({u"--frame"_qs, u"500,300,400,300"_qs});
+        const QPoint origin = startApp(app);
+        QVERIFY(origin.x() >= 0);
+        EditorHarness harness;
+        bool openAfterCapture = false;
+        bool openAfterOwn = false;
+        QString afterOwn;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TMouseBtnDlg&>(editor);
+            QVERIFY(m_x11.placeEditor(editor));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
+            dlg.OKBtn()->setFocus();
+            const QPoint p = origin + QPoint(120, 80);
+            QVERIFY(moveTo(p));
+            QVERIFY(xdotool({u"key"_qs, u"space"_qs}));
+            QTRY_COMPARE_WITH_TIMEOUT(dlg.XVarCombo()->currentText(), num(p.x()), kPatience);
+            QTest::qWait(400);
+            openAfterCapture = dlg.isVisible();
+            if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty() && !managed)
+                QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u"/click-editor-space.png"_qs);
+            QVERIFY(moveTo(dlg.mapToGlobal(dlg.rect().center())));
+            QVERIFY(xdotool({u"key"_qs, u"space"_qs}));
+            QTest::qWait(400);
+            openAfterOwn = dlg.isVisible();
+            afterOwn = dlg.XVarCombo()->currentText();
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        QVERIFY(!ExecuteNewActionDialog(3, multi, false));
+        EditorContext().CaptureHotkey = 0;
+        QVERIFY(openAfterCapture);
+        QVERIFY(openAfterOwn);
+        QCOMPARE(afterOwn, num(origin.x() + 120));
+    }
+
     void moveAndWheelCapture_data() { X11EditorFixture::addManagerRows(); }
 
     /// Two clicks set the move's start and end; three wheel steps down count 3.

@@ -83,6 +83,7 @@ private slots:
             fileShown = dlg.FileEdit->isVisible();
             browseShown = dlg.BrowseBtn->isVisible();
             labelShown = dlg.FileLbl->isVisible() ? dlg.FileLbl->text() : QString();
+            dlg.VarEdit->setText(QStringLiteral("v"));
             EditorHarness::click(editor, u"OKBtn"_qs);
         });
         bool multi = false;
@@ -105,7 +106,6 @@ private slots:
         QTest::newRow("value") << 0 << "v" << "42" << "v|42";
         QTest::newRow("bars in both") << 0 << "a|b" << "c||d|" << "a||b|c||||d||";
         QTest::newRow("name ends with a bar") << 0 << "a|" << "x" << "a|||x";
-        QTest::newRow("empty name") << 0 << "" << "x" << "|x";
         QTest::newRow("empty value") << 0 << "v" << "" << "v|";
         QTest::newRow("value with a label") << 0 << "v" << "n={#get x}" << "v|n={#get x}";
         QTest::newRow("file path with bars") << 2 << "f" << "/tmp/a|b.txt" << "f|/tmp/a||b.txt";
@@ -205,6 +205,7 @@ private slots:
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TSetVarDlg&>(editor);
             dlg.SourceCombo->setCurrentIndex(2);
+            dlg.VarEdit->setText(QStringLiteral("f"));
             dlg.FileEdit->setText(QStringLiteral("/var/old.txt"));
             dlg.BrowseBtn->click(); // cancelled: the path stays
             dlg.BrowseBtn->click();
@@ -213,7 +214,7 @@ private slots:
         bool multi = false;
         action = ExecuteNewActionDialog(24, multi, false);
         QVERIFY(action);
-        QCOMPARE(action->Text(), QStringLiteral("|/tmp/data.txt"));
+        QCOMPARE(action->Text(), QStringLiteral("f|/tmp/data.txt"));
         QCOMPARE(m_dialogs.openDialogs().size(), std::size_t(2));
         QCOMPARE(m_dialogs.openDialogs().front().StartFolder, QStringLiteral("/var"));
     }
@@ -232,6 +233,7 @@ private slots:
         };
         harness.script([&](TMacroDlg& editor) {
             look(editor);
+            EditorHarness::apply(editor, {u"VarCombo"_qs, u"v"_qs});
             EditorHarness::apply(editor, {u"LabelCombo"_qs, u"L1"_qs});
             EditorHarness::apply(editor, {u"JumpCombo"_qs, u"Start"_qs});
             EditorHarness::click(editor, u"OKBtn"_qs);
@@ -248,6 +250,7 @@ private slots:
         QVERIFY(!ExecuteNewActionDialog(26, multi, false));
         TMacroAction existing;
         existing.SetActionType(26);
+        existing.SetText(QStringLiteral("v|"));
         existing.SetTargetLabel(QStringLiteral("$END"));
         existing.SetTimeoutLabel(QStringLiteral("$NEXT"));
         harness.script([&](TMacroDlg& editor) {
@@ -326,6 +329,7 @@ private slots:
         bool closed = false;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TVarCondDlg&>(editor);
+            EditorHarness::apply(editor, {u"VarCombo"_qs, u"v"_qs});
             dlg.ValEdit->setFocus();
             QTest::keyClicks(dlg.ValEdit, QStringLiteral("7"));
             QTest::keyClick(dlg.ValEdit, Qt::Key_Return);
@@ -336,7 +340,7 @@ private slots:
         std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(26, multi, false);
         QVERIFY(closed);
         QVERIFY(action);
-        QCOMPARE(action->Text(), QStringLiteral("|7"));
+        QCOMPARE(action->Text(), QStringLiteral("v|7"));
     }
 
     void conditionValueBeginningWithBarRefused()

@@ -109,7 +109,6 @@ private slots:
         row("not a number names a variable", u"abc"_qs, u""_qs, false, 0, 0, u"abc"_qs);
         row("the prompt is no variable", u"Value or variable…"_qs, u""_qs, false, 0, 0);
         row("trimmed", u" 42 "_qs, u""_qs, false, 42, 0);
-        row("negative as typed", u"-5"_qs, u""_qs, false, -5, 0);
         row("variable maximum", u"200"_qs, u"top"_qs, true, 200, 0, QString(), u"top"_qs);
         // Randomize unticked: a variable left in the hidden max must not make playback random.
         row("fixed drops hidden max variable", u"200"_qs, u"top"_qs, false, 200, 0);

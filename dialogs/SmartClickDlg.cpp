@@ -306,6 +306,10 @@ void TSmartClickDlg::SetState(TRecordingState State)
     case TRecordingState::rsClick:
         SetStatus(context.CaptureHotkey != 0 ? withHotkey(kTextPromptHotkey) : UiText(kTextPrompt),
                   TStatusImage::Info);
+        // A pointer already resting on the target is not reported until it moves: its buttons are held back
+        // from now on, or the user's click would reach the target besides the one the cut posts after it.
+        if (Recording() && context.GetMousePos && context.IsOwnWindowAtPoint)
+            BlockMouseKeys(!context.IsOwnWindowAtPoint(context.GetMousePos()));
         break;
     case TRecordingState::rsPosition:
         SetStatus(withHotkey(kTextPosition), TStatusImage::Position);

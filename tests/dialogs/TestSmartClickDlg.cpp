@@ -264,8 +264,10 @@ private slots:
         using I = TStatusImage;
         QCOMPARE(states, (QList<S>{S::rsClick, S::rsPosition, S::rsImage, S::rsRecording, S::rsClick}));
         QCOMPARE(icons, (QList<I>{I::Info, I::Position, I::Window, I::Recording, I::Success}));
-        // Point (300, 250) in the window at (200, 100), two pixels per point.
-        QCOMPARE(m_log, (QStringList{u"marker 300,250"_qs, u"capture 9"_qs, u"cut 200,300"_qs}));
+        // Buttons held back while the pointer rests on the target, let pass for the setup; point (300, 250) in
+        // the window at (200, 100), two pixels per point.
+        QCOMPARE(m_log, (QStringList{u"block"_qs, u"pass"_qs, u"marker 300,250"_qs, u"capture 9"_qs,
+                                     u"cut 200,300"_qs}));
         QVERIFY(hasImage);
         QVERIFY(!recordingAfter);
         QVERIFY(action->ImageData() == cutPicture());
@@ -296,11 +298,33 @@ private slots:
         });
         bool multi = false;
         QVERIFY(!ExecuteNewActionDialog(18, multi, false));
-        QCOMPARE(m_log.mid(0, 9), (QStringList{u"block"_qs, u"activate 42"_qs, u"move 32767,32767"_qs,
-                                              u"capture 9"_qs, u"move 500,300"_qs, u"move 500,300"_qs,
-                                              u"pass"_qs, u"click"_qs, u"cut 600,400"_qs}));
+        // Blocked from the start (the pointer rests on the target), free over the editor, blocked again.
+        QCOMPARE(m_log.mid(0, 11), (QStringList{u"block"_qs, u"pass"_qs, u"block"_qs, u"activate 42"_qs,
+                                               u"move 32767,32767"_qs, u"capture 9"_qs, u"move 500,300"_qs,
+                                               u"move 500,300"_qs, u"pass"_qs, u"click"_qs, u"cut 600,400"_qs}));
         QCOMPARE(m_log.filter(u"click"_qs).size(), 1);
         QCOMPARE(m_log.filter(u"capture"_qs).size(), 1);
+    }
+
+    /// The pointer already rests on the target when the capture starts: the user's click is held back from
+    /// the target at once, not only after a pointer move, so the target gets the one click the cut posts.
+    void clickOnTheTargetWithoutAMove()
+    {
+        m_foundAtTry = 1;
+        m_pointer = QPoint(500, 300);
+        EditorHarness harness;
+        QStringList atShow;
+        harness.script([&](TMacroDlg& editor) {
+            QVERIFY(m_hook);
+            atShow = m_log;
+            hookLeftRelease(); // the user's click, no move before it
+            QTRY_VERIFY(m_log.contains(u"click"_qs));
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        QVERIFY(!ExecuteNewActionDialog(18, multi, false));
+        QCOMPARE(atShow, QStringList{u"block"_qs});
+        QCOMPARE(m_log.filter(u"click"_qs).size(), 1);
     }
 
     /// Pixel comparison with slider 20 starts at 25.5 (rounded 26), finds at 15.5 (rounded 16) and lowers the

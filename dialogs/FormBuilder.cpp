@@ -115,11 +115,6 @@ void WarningRow::SetShown(bool shown) const
     Lbl->setVisible(shown);
 }
 
-bool WarningRow::Shown() const
-{
-    return !Lbl->isHidden();
-}
-
 WarningRow FormBuilder::warning(const char* imgName, const char* lblName, int textId, const QString& Text)
 {
     FormBuilder warnRow = row();
@@ -128,8 +123,10 @@ WarningRow FormBuilder::warning(const char* imgName, const char* lblName, int te
     const int iconSize = m_parent->style()->pixelMetric(QStyle::PM_SmallIconSize);
     out.Img->setPixmap(EditorStandardIcon(m_parent, QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
     out.Lbl = warnRow.label(lblName, textId);
-    if (textId == 0)
+    if (textId == 0) {
         out.Lbl->setText(Text);
+        SetTag(out.Lbl, -1); // keeps its own text: no number of the language table words it
+    }
     out.Lbl->setWordWrap(true);
     warnRow.stretch();
     out.SetShown(false);

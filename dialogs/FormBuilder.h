@@ -46,7 +46,6 @@ struct WarningRow {
     QLabel* Img = nullptr;
     QLabel* Lbl = nullptr;
     void SetShown(bool shown) const;
-    [[nodiscard]] bool Shown() const;
 };
 
 class FormBuilder

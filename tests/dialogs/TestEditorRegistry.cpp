@@ -183,6 +183,13 @@ private slots:
                 okEnabled = editor.OKBtn()->isEnabled();
                 if (kind == 39) // a new save-variable action starts on File, which needs a path
                     EditorHarness::apply(editor, {u"ClbRadio"_qs, true});
+                // The variable these kinds cannot do without, and an expression that calculates.
+                if (kind == 24)
+                    EditorHarness::apply(editor, {u"VarEdit"_qs, u"v"_qs});
+                if (kind == 26 || kind == 35 || kind == 39)
+                    EditorHarness::apply(editor, {u"VarCombo"_qs, u"v"_qs});
+                if (kind == 35)
+                    EditorHarness::apply(editor, {u"InputEdit"_qs, u"1"_qs});
                 EditorHarness::click(editor, okEnabled ? QStringLiteral("OKBtn") : QStringLiteral("CancelBtn"));
             });
             bool multi = false;
@@ -295,13 +302,16 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("registered");
+        // Kinds 24, 35 and 39 cannot be confirmed without their variable (a refusal of their editors).
         for (const int kind : {33, 35, 37, 38, 39, 40, 42}) {
             QTest::addRow("kind %d target label", kind) << kind << "result" << true;
-            QTest::addRow("kind %d empty", kind) << kind << "" << false;
+            if (kind != 35 && kind != 39)
+                QTest::addRow("kind %d empty", kind) << kind << "" << false;
         }
         for (const int kind : {24, 27, 28, 29}) {
             QTest::addRow("kind %d text field", kind) << kind << "result" << true;
-            QTest::addRow("kind %d empty", kind) << kind << "" << false;
+            if (kind != 24)
+                QTest::addRow("kind %d empty", kind) << kind << "" << false;
         }
         QTest::newRow("kind 26 is no result kind") << 26 << "result" << false;
     }
@@ -320,6 +330,10 @@ private slots:
             action.SetTargetLabel(name);
         if (kind == 39)
             action.fText = u"/tmp/value.txt"_qs; // File needs a path to be confirmed
+        if (kind == 35)
+            action.fText = u"1 + 2"_qs; // an expression that calculates
+        if (kind == 26)
+            action.fText = u"v|x"_qs; // the condition's variable
         EditorHarness harness;
         QVERIFY(harness.runEdit(action, {}));
         QCOMPARE(VariableStore().VarNames().count(QStringLiteral("result")), std::size_t(registered ? 1 : 0));

@@ -257,6 +257,40 @@ private slots:
         window.SetModified(false);
     }
 
+    /// A picture search that waits counts down in its row ("Searching for image (2s left)") and shows its own
+    /// description again when the wait is over. Screenshot: 4-search-countdown.
+    void pictureSearchCountsDownInItsRow()
+    {
+        TqvMainFMX window(windowServices());
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        auto search = std::make_unique<TMacroAction>(&window.Document());
+        search->SetActionType(TActionType(ak::SearchImage));
+        QImage needle(8, 8, QImage::Format_ARGB32);
+        needle.fill(QColor(255, 0, 254)); // nowhere on the screen
+        search->SetImageData(needle);
+        search->SetExtraData(3); // the screen's top-left corner
+        search->SetParam3(64);
+        search->SetParam4(64);
+        search->SetDelay(MakeLong(3, 1)); // three seconds, then the next action
+        TMacroAction* act = window.AppendAction(std::move(search), nullptr);
+        QVERIFY(act);
+        const QAbstractItemModel* rows = window.actionList().ListView().model();
+        QString midWait;
+        QTimer::singleShot(1500, this, [&] {
+            midWait = rows->index(0, 2).data().toString();
+            screenshot(u"4-search-countdown"_qs);
+        });
+        window.UpdateUI();
+        QVERIFY(window.PlayBtn()->isEnabled());
+        QTest::mouseClick(window.PlayBtn(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!midWait.isEmpty() && !window.Playing(), 20000);
+        QCOMPARE(midWait, u"Searching for image (1s left)"_qs);
+        QCOMPARE(rows->index(0, 2).data().toString(), ActionDescription(*act));
+        window.SetModified(false);
+    }
+
     void playHotkeyPlaysWhileAnotherProgramHasTheFocus()
     {
         TqvMainFMX window(windowServices());

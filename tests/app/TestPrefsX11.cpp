@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowPrefs.h"
 #include "app/PrefsDlg.h"
+#include "model/ui/BubbleHint.h"
 #include "app/ProcessHooks.h"
 #include "app/QtDialogService.h"
 #include "app/Theme.h"
@@ -156,6 +157,39 @@ private slots:
         UnbindProcessHooks();
         m_platform.reset();
         m_engines.reset();
+    }
+
+    /// The settings opened to show the record hot key's help bubble: the bubble points into the dialog while it
+    /// shows and goes with it when the user cancels; nothing of it stays over the window. With
+    /// QV_SCREENSHOT_DIR set, the screen is saved with the bubble and after the close.
+    void helpBubbleGoesWithTheSettings()
+    {
+        bool bubbleShown = false;
+        QTimer poll;
+        poll.setInterval(50);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dlg = qobject_cast<TPrefsDlg*>(QApplication::activeModalWidget());
+            if (dlg == nullptr || !dlg->isVisible())
+                return;
+            poll.stop();
+            QTRY_VERIFY_WITH_TIMEOUT(CurrentBubbleHint() != nullptr && CurrentBubbleHint()->isVisible(), 5000);
+            bubbleShown = true;
+            QTest::qWait(200);
+            if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u"/prefs-bubble-open.png"_qs);
+            QVERIFY(click(dlg->CancelBtn));
+            if (!QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 5000))
+                dlg->reject();
+        });
+        poll.start();
+        m_window->ShowSettingsDialog(TPrefsDlg::pgHotkeys, 0);
+        QVERIFY(bubbleShown);
+        QTest::qWait(300);
+        if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u"/prefs-bubble-closed.png"_qs);
+        QVERIFY(CurrentBubbleHint() == nullptr);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!(qobject_cast<TBubbleHint*>(w) && w->isVisible()), "a bubble stayed on screen");
     }
 
     /// A new user sets the play hot key: typed into the field, stored by OK, registered with the system.

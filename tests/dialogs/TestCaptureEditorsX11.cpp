@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimeEdit>
 
 using namespace qv;
 using namespace qv::test;
@@ -236,6 +237,50 @@ private slots:
         QCOMPARE(shown, u"Shift-Ctrl-K"_qs);
         QCOMPARE(action->Param1(), int(ExShortcut::Control | ExShortcut::Shift | kKeyK));
         QVERIFY2(app.named(u"keypress"_qs).isEmpty(), qPrintable(app.report(u"no key"_qs)));
+    }
+
+    /// Reopened, the wait for a hot key shows the key it waits for (not the prompt), and the wait-until-time
+    /// field takes the digits the user types. With QV_SHOT_DIR set, both editors are saved
+    /// (waitkey-reopened.png, waittime-typed.png).
+    void reopenedEditorsShowAndTakeTheirValues()
+    {
+        const QString dir = qEnvironmentVariable("QV_SHOT_DIR");
+        const TExShortcut ctrlAltH = ExShortcut::Control | ExShortcut::Option | 4;
+        TMacroAction waitKey;
+        waitKey.SetActionType(14);
+        waitKey.SetParam1(ctrlAltH);
+        EditorHarness harness;
+        QString shown;
+        harness.script([&](TMacroDlg& editor) {
+            auto* field = editor.findChild<TExHotkeyEditFMX*>(u"KeyEdit"_qs);
+            QVERIFY(m_x11.placeEditor(editor));
+            QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus() && editor.Recording(), kPatience);
+            shown = field->text();
+            if (!dir.isEmpty())
+                editor.grab().save(dir + u"/waitkey-reopened.png"_qs);
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        QVERIFY(!ExecuteEditActionDialog(waitKey, QString(), false));
+        QCOMPARE(shown, ShortcutToText(ctrlAltH));
+
+        TMacroAction waitTime;
+        waitTime.SetActionType(45);
+        waitTime.SetDelay(52215);
+        QTime typed;
+        harness.script([&](TMacroDlg& editor) {
+            auto* field = editor.findChild<QTimeEdit*>(u"TimeEdit"_qs);
+            QVERIFY(m_x11.placeEditor(editor));
+            QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), kPatience);
+            QVERIFY(xdotool({u"type"_qs, u"--delay"_qs, u"80"_qs, u"093005"_qs}));
+            QTRY_COMPARE_WITH_TIMEOUT(field->time(), QTime(9, 30, 5), kPatience);
+            typed = field->time();
+            if (!dir.isEmpty())
+                editor.grab().save(dir + u"/waittime-typed.png"_qs);
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        QVERIFY(ExecuteEditActionDialog(waitTime, QString(), false));
+        QCOMPARE(typed, QTime(9, 30, 5));
+        QCOMPARE(waitTime.Delay(), 34205);
     }
 
     /// The editor follows the pointer over qv-testapp's colours until the capture hot key freezes a pixel.

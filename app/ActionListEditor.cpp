@@ -275,6 +275,14 @@ std::unique_ptr<TMacroAction> ActionListEditor::RemoveActionOnly(int Index)
     return removed;
 }
 
+void ActionListEditor::AssignEdited(TMacroAction& Action, const TMacroAction& Edited)
+{
+    const TActionType kind = Action.ActionType();
+    Action.Assign(&Edited);
+    if (Action.ActionType() != kind)
+        m_undo.Clear();
+}
+
 int ActionListEditor::DeleteSelectedActions()
 {
     std::vector<int> rows = m_list.SelectedRows();

@@ -85,6 +85,11 @@ public:
     /// Index is outside the document.
     std::unique_ptr<TMacroAction> RemoveActionOnly(int Index);
 
+    /// Takes an editor's result into Action in place, as the Edit commands do; no step is recorded. The steps
+    /// find their actions by position and kind, so an edit that changes the kind clears the history here,
+    /// where the user sees Undo go, instead of leaving a step that no longer applies.
+    void AssignEdited(TMacroAction& Action, const TMacroAction& Edited);
+
     /// Removes the actions of every selected row in one compound step "Delete" and clears the selection;
     /// returns the first selected row (-1 when nothing was selected).
     int DeleteSelectedActions();

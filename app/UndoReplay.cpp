@@ -12,10 +12,12 @@ namespace qv {
 
 namespace {
 
-/// The action standing at a position is the one a step recorded there.
+/// The action standing at a position can be the one a step recorded there: a step matches by position and
+/// kind, so the edits made in place (values, label and comment cells, find and replace), which record no
+/// steps, leave the history usable.
 bool sameAction(const TMacroAction* at, const TMacroAction* recorded)
 {
-    return at && recorded && at->IsEqual(recorded);
+    return at && recorded && at->ActionType() == recorded->ActionType();
 }
 
 } // namespace
@@ -117,6 +119,10 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
             if (!inRange(s.OldPosition))
                 return false;
             break;
+        case UserAction::EnabledChanged:
+            if (!inRange(s.OldPosition) || !(undo ? s.Data : s.Data2))
+                return false;
+            break;
         case UserAction::Moved: {
             const int from = undo ? s.NewPosition : s.OldPosition;
             const int to = undo ? s.OldPosition : s.NewPosition;
@@ -141,16 +147,23 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
     return true;
 }
 
-void UndoReplay::apply(const TUndoAction& s, bool undo)
+void UndoReplay::apply(int index, bool undo)
 {
+    const TUndoAction& s = m_undo.Step(index);
     MacroActionList& list = m_list.Document()->ActionList();
+    const auto touch = [&](int at) { m_touched.push_back(list[at]); };
     switch (s.UserActionType) {
     case UserAction::Inserted:
     case UserAction::Deleted: {
         const int at = s.UserActionType == UserAction::Inserted ? s.NewPosition : s.OldPosition;
         const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
         if (!inserts) {
+            // The copy takes the action as it leaves, so the opposite command brings back its later edits.
+            m_undo.TakeCurrentValues(index, *list[at]);
+            TMacroAction* gone = list[at];
+            std::erase(m_touched, gone);
             m_removed.push_back(m_editor.RemoveActionOnly(at));
+            m_removedAt = at;
             break;
         }
         auto copy = std::make_unique<TMacroAction>(m_list.Document());
@@ -158,23 +171,32 @@ void UndoReplay::apply(const TUndoAction& s, bool undo)
         copy->SetVisible(s.Data->Visible());
         // The links are brought in line only after the bracket.
         list.Insert(at, std::move(copy));
+        touch(at);
         break;
     }
+    case UserAction::EnabledChanged:
+        list[s.OldPosition]->SetEnabled((undo ? s.Data : s.Data2)->Enabled());
+        touch(s.OldPosition);
+        break;
     case UserAction::GroupChanged:
     case UserAction::LeaderLost:
         list[s.OldPosition]->AssignGroupData(*(undo ? s.Data : s.Data2));
+        touch(s.OldPosition);
         break;
     case UserAction::Collapsed:
         list[s.OldPosition]->SetExpanded(undo);
+        touch(s.OldPosition);
         break;
     case UserAction::Expanded:
         list[s.OldPosition]->SetExpanded(!undo);
+        touch(s.OldPosition);
         break;
     case UserAction::Moved:
         if (undo)
             m_mover.MoveActionTo(s.NewPosition, s.OldPosition);
         else
             m_mover.MoveActionTo(s.OldPosition, s.NewPosition);
+        touch(undo ? s.OldPosition : s.NewPosition);
         break;
     case UserAction::FoldedMove:
         list[s.OldPosition]->SetVisible(undo);
@@ -182,6 +204,35 @@ void UndoReplay::apply(const TUndoAction& s, bool undo)
     default:
         break;
     }
+}
+
+void UndoReplay::selectTouched()
+{
+    const MacroActionList& list = m_list.Document()->ActionList();
+    std::vector<int> rows;
+    // An action without a row of its own (a member of a collapsed group, a point of a path) shows through
+    // the nearest row before it.
+    for (const TMacroAction* a : m_touched) {
+        int row = m_list.RowOfAction(a);
+        for (int i = row < 0 ? m_list.IndexOfAction(a) - 1 : -1; i >= 0 && row < 0; --i)
+            row = m_list.RowOfAction(list[i]);
+        if (row >= 0)
+            rows.push_back(row);
+    }
+    if (rows.empty() && m_removedAt >= 0 && m_list.RowCount() > 0) {
+        // Only removals: the row now standing where the last one was, as after the Delete command.
+        int row = -1;
+        for (int i = m_removedAt; i < list.Count() && row < 0; ++i)
+            row = m_list.RowOfAction(list[i]);
+        rows.push_back(row >= 0 ? row : m_list.RowCount() - 1);
+    }
+    // A bracket that changed nothing keeps the selection the replay started with.
+    if (rows.empty())
+        return;
+    m_list.SelectRow(-1, false);
+    // The last one added is the current row.
+    for (int row : rows)
+        m_list.AddRowToSelection(row);
 }
 
 bool UndoReplay::run(bool undo)
@@ -197,9 +248,11 @@ bool UndoReplay::run(bool undo)
         return false;
     }
     m_list.BeginListUpdate();
+    m_touched.clear();
+    m_removedAt = -1;
     // Undo takes the steps newest first, Redo oldest first: either way the order taken is the order applied.
     for (int k = 0; k < steps.count; ++k)
-        apply(step(steps, k), undo);
+        apply(steps.first + k * steps.stride, undo);
     RelinkGroupsFromPositions(*doc);
     // No action links to a removed one any more.
     m_removed.clear();
@@ -208,6 +261,8 @@ bool UndoReplay::run(bool undo)
     for (int r = 0; r < m_list.RowCount(); ++r)
         m_list.WriteRowCells(nullptr, r);
     m_list.EndListUpdate();
+    selectTouched();
+    m_touched.clear();
     if (m_list.Hooks().SetModified)
         m_list.Hooks().SetModified(true);
     if (m_list.Hooks().UpdateUI)

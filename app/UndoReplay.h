@@ -4,8 +4,11 @@
 //
 // Every position a step names is checked against the document before anything is applied: the bracket is
 // first replayed on a shadow of the document's order, and a step whose position is out of range or whose
-// action does not match the one recorded there means the history no longer fits the document. Then the
-// history is cleared and the document left as it is.
+// action is not of the kind (or in the group) recorded there means the history no longer fits the document.
+// Then the history is cleared and the document left as it is. Steps match by position and kind, so edits
+// made in place keep the history; an action a step takes out leaves its current values in the step's copy,
+// so the opposite command brings it back as it was. Afterwards the rows of the actions the steps inserted,
+// moved or regrouped are selected (after removals only: the row now at the place of the last one).
 //
 // Main thread only. The controller, the editor, the mover and the undo engine must outlive the replay.
 #pragma once
@@ -53,7 +56,10 @@ private:
     [[nodiscard]] const TUndoAction& step(const Bracket& steps, int k) const;
     /// Whether every step fits the document when applied in order.
     [[nodiscard]] bool fits(const Bracket& steps, bool undo) const;
-    void apply(const TUndoAction& step, bool undo);
+    /// Applies the engine's step `index`.
+    void apply(int index, bool undo);
+    /// Selects the rows the bracket touched.
+    void selectTouched();
     bool run(bool undo);
 
     ActionListController& m_list;
@@ -62,6 +68,10 @@ private:
     TUndoEngine& m_undo;
     /// The actions the bracket being applied took out, freed once the groups are derived again.
     std::vector<std::unique_ptr<TMacroAction>> m_removed;
+    /// The actions the bracket being applied inserted, moved or changed, in the order applied.
+    std::vector<const TMacroAction*> m_touched;
+    /// The document index of the bracket's last removal; -1 when it removed nothing.
+    int m_removedAt = -1;
 };
 
 } // namespace qv

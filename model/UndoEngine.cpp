@@ -151,4 +151,17 @@ const TUndoAction& TUndoEngine::Step(int index) const
     return fList.at(size_t(index)).record;
 }
 
+void TUndoEngine::TakeCurrentValues(int index, const TMacroAction& current)
+{
+    Entry& entry = fList.at(size_t(index));
+    const TUserActionType type = entry.record.UserActionType;
+    if ((type != UserAction::Inserted && type != UserAction::Deleted) || !entry.data)
+        return;
+    Copy fresh = copyOf(&current, type);
+    fresh->AssignGroupData(*entry.data);
+    fresh->SetVisible(entry.data->Visible());
+    entry.data = std::move(fresh);
+    entry.record.Data = entry.data.get();
+}
+
 } // namespace qv

@@ -20,7 +20,7 @@ using TUserActionType = std::uint8_t;
 namespace UserAction {
 inline constexpr TUserActionType Inserted = 0;      ///< OldPosition -1, NewPosition the new index
 inline constexpr TUserActionType Deleted = 1;       ///< OldPosition the index, NewPosition -1
-inline constexpr TUserActionType Unused = 2;
+inline constexpr TUserActionType EnabledChanged = 2; ///< OldPosition the index; Data enabled state before, Data2 after
 inline constexpr TUserActionType GroupChanged = 3;  ///< Data group data before, Data2 after
 inline constexpr TUserActionType LeaderLost = 4;    ///< an action behind a re-grouped range lost its leader
 inline constexpr TUserActionType Collapsed = 5;     ///< OldPosition the header's index
@@ -90,6 +90,11 @@ public:
     [[nodiscard]] int Count() const { return int(fList.size()); }
     [[nodiscard]] int Position() const { return fPosition; }
     [[nodiscard]] const TUndoAction& Step(int index) const;
+    /// Takes the stored values of `current` into the copy of step `index` when that step is an insertion or a
+    /// deletion; the copy keeps its own group data and listed state. Undo and Redo call it for the action a
+    /// step is about to remove, so that the copy brings the action back with the edits made to it in place
+    /// (which record no steps). Caller error for an index out of range: std::out_of_range.
+    void TakeCurrentValues(int index, const TMacroAction& current);
 
 private:
     /// Frees an engine copy without any announcement: the copy was never part of a document.

@@ -276,11 +276,12 @@ bool ActionClipboard::PasteFromStream(const QByteArray& stream, TMacroAction* Ta
         m_watched = nullptr;
     }
 
-    // The group at the target: pasted actions join it unless the target closes its group.
+    // The group where the pasted actions land (behind a path's end, behind a collapsed group's last
+    // member): they join it unless that action closes its group.
     TMacroAction* current = nullptr;
     TMacroAction* targetEnd = nullptr;
-    if (Target && !Target->EndOfGroup()) {
-        current = Target->GroupAction();
+    if (TMacroAction* anchor = m_list.InsertAnchor(Target); anchor && !anchor->EndOfGroup()) {
+        current = anchor->GroupAction();
         if (current)
             targetEnd = groupEnd(*doc, m_list.IndexOfAction(current));
     }
@@ -305,6 +306,9 @@ bool ActionClipboard::PasteFromStream(const QByteArray& stream, TMacroAction* Ta
         } else {
             act->SetGroupAction(current);
         }
+        // An action that joins a disabled group is disabled too.
+        if (current && current != act && !current->Enabled())
+            act->SetEnabled(false);
         if (act->EndOfGroup()) {
             if (!targetEnd)
                 current = nullptr;

@@ -794,12 +794,8 @@ TMacroAction* ActionListController::AppendAction(std::unique_ptr<TMacroAction> a
     return act;
 }
 
-TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action,
-                                                      bool ShowInList, bool ExpandGroup)
+TMacroAction* ActionListController::InsertAnchor(TMacroAction* after) const
 {
-    if (!action || !m_doc)
-        return nullptr;
-    MacroActionList& list = m_doc->ActionList();
     TMacroAction* anchor = after;
     if (anchor && anchor->ActionType() == ak::MouseMove)
         anchor = PathEndAction(anchor);
@@ -808,6 +804,16 @@ TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::
         if (leader && !leader->Expanded())
             anchor = GroupLastMember(leader);
     }
+    return anchor;
+}
+
+TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action,
+                                                      bool ShowInList, bool ExpandGroup)
+{
+    if (!action || !m_doc)
+        return nullptr;
+    MacroActionList& list = m_doc->ActionList();
+    TMacroAction* anchor = InsertAnchor(after);
     const int anchorIndex = anchor ? IndexOfAction(anchor) : -1;
     // The last action, an empty document, or an anchor that is not in the document: append.
     if (list.isEmpty() || (anchor && (anchorIndex < 0 || anchorIndex == list.Count() - 1)))

@@ -215,6 +215,9 @@ public:
     private:
         ActionListController& m_list;
     };
+    /// The action an insertion behind `after` lands behind: the end of a mouse move's path, the last member
+    /// of a collapsed group (its leader included); else `after` itself (null for none).
+    [[nodiscard]] TMacroAction* InsertAnchor(TMacroAction* after) const;
     /// The last member of a collapsed leader's group; any other action itself.
     [[nodiscard]] TMacroAction* GroupLastMember(TMacroAction* action) const;
     /// Makes the rows follow the leader's fExpanded flag; with AddUndo records the step (6 expanded, 5

@@ -69,6 +69,16 @@ void ActionMover::recordGroupChange(int index, const TMacroAction& before, const
     m_undo.AddUserAction(UserAction::GroupChanged, index, index, &before, after);
 }
 
+void ActionMover::disableJoined(int index, TMacroAction& action)
+{
+    if (!action.Enabled())
+        return;
+    TMacroAction before(nullptr);
+    before.SetEnabled(true);
+    action.SetEnabled(false);
+    m_undo.AddUserAction(UserAction::EnabledChanged, index, index, &before, &action);
+}
+
 void ActionMover::finish()
 {
     m_list.ApplyViewFilter();
@@ -111,8 +121,12 @@ void ActionMover::MoveActionAfter(TMacroAction* Target, TMacroAction* Source)
     if (To > From && To <= blockEnd)
         return;
     std::vector<TMacroAction*> block;
-    for (int i = From; i <= blockEnd; ++i)
+    // The group each action of the block belongs to before the move.
+    std::vector<const TMacroAction*> groupBefore;
+    for (int i = From; i <= blockEnd; ++i) {
         block.push_back(list[i]);
+        groupBefore.push_back(list[i]->GroupAction());
+    }
 
     m_list.BeginListUpdate();
     m_undo.StartComlexAction(UndoName::Move);
@@ -155,6 +169,12 @@ void ActionMover::MoveActionAfter(TMacroAction* Target, TMacroAction* Source)
         }
     }
     RelinkGroupsFromPositions(*doc);
+    // An action that joined a disabled group is disabled too.
+    for (std::size_t k = 0; k < block.size(); ++k) {
+        const TMacroAction* leader = block[k]->GroupAction();
+        if (leader && leader != groupBefore[k] && leader != block[k] && !leader->Enabled())
+            disableJoined(m_list.IndexOfAction(block[k]), *block[k]);
+    }
     m_list.ApplyViewFilter();
     m_editor.JoinMouseMovePaths(true);
     m_undo.EndComlexAction();
@@ -188,7 +208,7 @@ void ActionMover::RegroupRange(int Start, int Stop)
             a->SetGroupAction(current);
             a->SetEndOfGroup(false);
             if (current && !current->Enabled())
-                a->SetEnabled(false);
+                disableJoined(i, *a);
             if (old.copy.EndOfGroup())
                 recordGroupChange(i, old.copy, a);
             if (current)

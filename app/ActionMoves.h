@@ -42,6 +42,9 @@ public:
 private:
     /// Records a group-data change of the action at `index` (before: `before`, after: its present state).
     void recordGroupChange(int index, const TMacroAction& before, const TMacroAction* after);
+    /// Disables an enabled action that joined a disabled group at document `index`, with a step of its own
+    /// (the group-data steps do not carry the enabled state).
+    void disableJoined(int index, TMacroAction& action);
     void finish();
 
     ActionListController& m_list;

@@ -188,6 +188,13 @@ void TestActionClipboard::groupContext_data()
                                         << "(7:100 3:101 5:103- 10:104 4:102) (5:103- 10:104)" << 2;
     // Behind the last member: the pasted actions start with no group.
     QTest::newRow("behind the end") << "gw c*$ k" << 2 << 1 << "(7:100 3:101) 4:102 4:102" << 1;
+    // On a collapsed leader's row: the actions land behind its group and the pasted group stays a group.
+    QTest::newRow("group on a collapsed leader") << "w Gc k*$ p" << 1 << 1
+                                                 << "7:100 (3:101- 4:102) (3:101- 4:102) 5:103" << 2;
+    QTest::newRow("action on a collapsed leader") << "w Gc k*$ p" << 2 << 1 << "7:100 (3:101- 4:102) 5:103 5:103"
+                                                  << 1;
+    // Into a disabled group: the pasted action is disabled with it.
+    QTest::newRow("into a disabled group") << "gwd cd* kd*$ p" << 3 << 1 << "(7:100d 3:101d 5:103d 4:102d) 5:103" << 1;
 }
 
 void TestActionClipboard::groupContext()
@@ -198,6 +205,7 @@ void TestActionClipboard::groupContext()
     QFETCH(QString, order);
     QFETCH(int, groups);
     EditFixture f(spec);
+    const QByteArray before = actionBytes(f.doc);
     f.select({copyRow});
     f.clip->EditCopyActExecute();
     f.select({pasteRow});
@@ -212,6 +220,14 @@ void TestActionClipboard::groupContext()
     for (const auto& a : f.doc.ActionList())
         if (a->ChildOfGroup())
             QVERIFY(f.doc.ActionList().IndexOf(a->ChildOfGroup()) >= 0);
+    CHECK_ROWS(f.list);
+    // One Undo gives the document back, Redo the pasted one.
+    const QByteArray pasted = actionBytes(f.doc);
+    QVERIFY(f.replay.UndoActExecute());
+    QCOMPARE(actionBytes(f.doc), before);
+    QVERIFY(f.replay.RedoActExecute());
+    QCOMPARE(actionBytes(f.doc), pasted);
+    QCOMPARE(orderText(f.doc), order);
     CHECK_ROWS(f.list);
 }
 

@@ -52,6 +52,37 @@ const std::vector<TInsertCommand>& InsertCommands()
     return table;
 }
 
+const std::vector<TTargetNotBuilt>& TargetsNotBuilt()
+{
+    static const std::vector<TTargetNotBuilt> table = {
+        {"RecSmartAct", "smart recording comes with the smart recorder"},
+        {"RecSmartAppendAct", "smart recording comes with the smart recorder"},
+        {"RecSmartInsertAct", "smart recording comes with the smart recorder"},
+        {"RecSmartInsertItem", "smart recording comes with the smart recorder"},
+        {"RecPopupItem", "the record button has no drop-down menu: RecBtn runs its command directly"},
+        {"RecPopupBtn1", "the record button has no drop-down button"},
+        {"RecPopupBtn2", "the record button has no drop-down button"},
+        {"RecBtn2", "the ribbon has one record button (RecBtn)"},
+        {"PlayPopupBtn1", "the play button has no drop-down button: PlayBtn follows PlayAct"},
+        {"PlayPopupBtn2", "the play button has no drop-down button: PlayBtn follows PlayAct"},
+        {"ExportAct", "no export submenu: the File menu holds ExportLxbAct and ExportCSVAct themselves"},
+        {"ExportLxbBtn", "no ribbon button sends to Lexiburst: ExportLxbAct sits in the File menu"},
+        {"FindPicMenuItem1", "the insert menus hold InsertFindPicAct itself, which is always shown"},
+        {"FindPicMenuItem2", "the insert menus hold InsertFindPicAct itself, which is always shown"},
+        {"ParamSepItem2", "the deprecated insert commands have one submenu, behind ParamSepItem"},
+        {"ParamSepMenuItem", "the deprecated insert commands have one submenu, behind ParamSepItem"},
+    };
+    return table;
+}
+
+bool IsTargetNotBuilt(const QString& name)
+{
+    for (const TTargetNotBuilt& t : TargetsNotBuilt())
+        if (name == QLatin1String(t.Name))
+            return true;
+    return false;
+}
+
 const TTargetState* FindTargetState(const std::vector<TTargetState>& states, const QString& name)
 {
     for (const TTargetState& s : states)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which of the main window's commands, menu items and buttons the user may use next, as a pure function of
 // a snapshot of the window's state. The window takes the snapshot, computes the states and applies them in
-// one place (TqvMainFMX::UpdateCommandStates); a target the window does not have is skipped there.
+// one place (TqvMainFMX::UpdateCommandStates); the targets it does not build are listed with their reasons.
 //
 // No widgets; any thread.
 #pragma once
@@ -73,6 +73,15 @@ struct TTargetState {
 /// Every target's state, in the order the rules are stated (a rule that reads another target's state reads
 /// the value computed before it).
 [[nodiscard]] std::vector<TTargetState> ComputeCommandStates(const TCommandStateInput& in);
+
+/// A target the rules name that this window does not build, and why: the window skips it. Every other name
+/// the rules produce is an object of the window.
+struct TTargetNotBuilt {
+    const char* Name;
+    const char* Reason;
+};
+[[nodiscard]] const std::vector<TTargetNotBuilt>& TargetsNotBuilt();
+[[nodiscard]] bool IsTargetNotBuilt(const QString& name);
 
 /// The state named `name` in `states`; null when it is not there.
 [[nodiscard]] const TTargetState* FindTargetState(const std::vector<TTargetState>& states, const QString& name);

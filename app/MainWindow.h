@@ -319,6 +319,10 @@ public:
 
     /// A command of the editing table (the insert commands, DelAct, EditDlgAct, …) by its name; null when none.
     [[nodiscard]] QAction* EditCommand(const QString& name) const;
+    /// An item of the list's menu that runs `command` and follows its enabled state and caption, while the
+    /// command states show or hide the item apart from the command; inserted before `before` (null: at the
+    /// end).
+    QAction* ListPopupItem(const char* name, QAction* command, QAction* before = nullptr);
     /// Sets the editors' target window: the window of the nearest enabled window change at or before the
     /// current row (its title, else any title of its program), else the front-most window of another program.
     void SetEditorTargetWindow();

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QStatusBar>
 
 #include <cmath>
@@ -69,6 +70,8 @@ void TqvMainFMX::CreateClipboard()
                 [this, execute = c.execute] { RunCommand([this, execute] { (this->*execute)(); }); });
         addAction(action);
     }
+    ListPopupItem("EditPasteItem", EditCommand(QStringLiteral("EditPasteAct")),
+                  ListPopup->findChild<QAction*>(QStringLiteral("PasteSepItem")));
     ClipboardHasActions = [this] { return m_clipboard != nullptr && m_clipboard->ClipboardHasActions(); };
     ActionListView& view = m_list->ListView();
     connect(&view, &ActionListView::DragStartRequested, this, [this] { StartRowDrag(); });

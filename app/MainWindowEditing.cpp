@@ -32,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QToolButton>
 
 #include <algorithm>
@@ -285,20 +286,22 @@ void TqvMainFMX::CreateEditCommands()
 
     ListPopup = new QMenu(this);
     ListPopup->setObjectName(QStringLiteral("ListPopup"));
-    ListPopup->addAction(EditCommand(QStringLiteral("EditDlgAct")));
+    ListPopupItem("EditItem", EditCommand(QStringLiteral("EditDlgAct")));
     ListPopup->addAction(EditCommand(QStringLiteral("EditSelDlgAct")));
     ListPopup->addAction(EditCommand(QStringLiteral("DelAct")));
     ListPopup->addSeparator();
     QAction* insertItem = ListPopup->addMenu(InsertPopup);
     insertItem->setObjectName(QStringLiteral("InsertActItem"));
     insertItem->setText(QStringLiteral("Insert"));
-    ListPopup->addSeparator();
+    ListPopupItem("RecInsertItem", Command(TCommand::RecInsert));
+    // The paste item follows here once the clipboard commands exist (CreateClipboard).
+    ListPopup->addSeparator()->setObjectName(QStringLiteral("PasteSepItem"));
     ListPopup->addAction(EditCommand(QStringLiteral("SelectAllAct")));
     ListPopup->addAction(EditCommand(QStringLiteral("GoToLineAct")));
     ListPopup->addSeparator();
-    ListPopup->addAction(Command(TCommand::PlayPos));
+    ListPopupItem("PlayPosItem", Command(TCommand::PlayPos));
     ListPopup->addAction(Command(TCommand::PlaySel));
-    ListPopup->addAction(Command(TCommand::PlayToPos));
+    ListPopupItem("PlayToPosItem", Command(TCommand::PlayToPos));
 
     // The list's own keys and clicks.
     ActionListView& view = m_list->ListView();
@@ -350,6 +353,22 @@ void TqvMainFMX::CreateEditCommands()
             }
         });
     });
+}
+
+QAction* TqvMainFMX::ListPopupItem(const char* name, QAction* command, QAction* before)
+{
+    auto* item = new QAction(command->text(), ListPopup);
+    item->setObjectName(QLatin1String(name));
+    const auto follow = [item, command] {
+        item->setEnabled(command->isEnabled());
+        item->setText(command->text());
+        item->setIcon(command->icon());
+    };
+    follow();
+    connect(command, &QAction::changed, item, follow);
+    connect(item, &QAction::triggered, command, &QAction::trigger);
+    ListPopup->insertAction(before, item);
+    return item;
 }
 
 void TqvMainFMX::SetEditorTargetWindow()
@@ -491,9 +510,9 @@ void TqvMainFMX::EditDlgActExecute()
     if (!RunEditor(*copy, QString()))
         return;
     if (!hasPath) {
-        action->Assign(copy.get());
+        m_editor->AssignEdited(*action, *copy);
     } else if (AskRemovePath()) {
-        action->Assign(copy.get());
+        m_editor->AssignEdited(*action, *copy);
         // The path's points go without undo steps: the history's indexes no longer hold.
         const int index = list.IndexOfAction(action);
         if (list.MousePathEndIndex(action) > index && DeleteAction(nullptr, index + 1, -1, false, false))
@@ -535,14 +554,17 @@ void TqvMainFMX::EditSelDlgActExecute()
         TMacroAction* action = list.ActionOfRow(*it);
         if (action == nullptr || action == templ || (!removePaths && action->ActionType() == ak::MouseMove))
             continue;
+        const TActionType kind = action->ActionType();
         if (action->AssignCompatibleChanges(copy.get(), templ) && action->ActionType() == ak::MouseMove)
             dropPath(action);
+        // The steps find their actions by position and kind.
+        removed = removed || action->ActionType() != kind;
         list.RefreshRow(action, -1);
     }
     // The template is a selected move too: with No it stays as it was, with Yes its path goes as well (its
     // values now describe the whole path as one move).
     if (!templHasPath || removePaths) {
-        templ->Assign(copy.get());
+        m_editor->AssignEdited(*templ, *copy);
         if (templHasPath)
             dropPath(templ);
         list.RefreshRow(templ, -1);
@@ -652,6 +674,13 @@ void TqvMainFMX::UpdateCommandStates()
             if (!s.CaptionOf.isEmpty())
                 if (const QAction* shows = findChild<QAction*>(s.CaptionOf))
                     button->setText(shows->text());
+        } else if (!IsTargetNotBuilt(s.Name)) {
+            // A rule whose target is missing would be lost without a word.
+            static QSet<QString> reported;
+            if (!reported.contains(s.Name)) {
+                reported.insert(s.Name);
+                qWarning("command states: no target named %s", qPrintable(s.Name));
+            }
         }
     }
     for (QMenu* menu : {ListPopup, InsertPopup})

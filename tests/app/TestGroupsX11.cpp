@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Groups in the real window on an X server, as a user works with them: the group key of the list on a US
 // and a French layout, grouping with Ctrl+G, opening the group on its icon, Undo, disabling a group through
-// the list's menu so that playback into qv-testapp skips it, and the colour submenus. With QV_SCREENSHOT_DIR
+// the list's menu so that playback into qv-testapp skips it, the colour submenus, and the list's menu following
+// the selection with its Paste item. With QV_SCREENSHOT_DIR
 // set, pictures of the screen are written there.
 #include "app/ActionListController.h"
 #include "app/ActionListDelegate.h"
@@ -344,6 +345,51 @@ private slots:
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
         list.SelectRow(-1, false);
         screenshot(u"g7-coloured-groups"_qs);
+        window->SetModified(false);
+    }
+
+    // The list's menu as the selection leaves it: with two rows "Play from position" and the insert items
+    // go; with one row and copied actions, its Paste item pastes behind the row.
+    void listMenuFollowsTheSelection()
+    {
+        const std::unique_ptr<TqvMainFMX> window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->StartupDone, 10000);
+        for (const QString& t : {u"a"_qs, u"b"_qs, u"c"_qs})
+            addText(*window, t);
+        QMenu* popup = window->listPopup();
+        QAction* playPos = popup->findChild<QAction*>(u"PlayPosItem"_qs);
+        QAction* paste = popup->findChild<QAction*>(u"EditPasteItem"_qs);
+        QAction* recInsert = popup->findChild<QAction*>(u"RecInsertItem"_qs);
+        QVERIFY(playPos && paste && recInsert);
+
+        QVERIFY(selectRange(*window, 0, 1));
+        QTRY_COMPARE(window->SelectedRowCount(), 2);
+        QVERIFY(clickAt(rowPoint(*window, 1, ActionListController::ActCol), 3));
+        QTRY_VERIFY(QApplication::activePopupWidget() == popup);
+        QVERIFY(!playPos->isVisible());
+        QVERIFY(!paste->isVisible());
+        QVERIFY(!recInsert->isVisible());
+        screenshot(u"m1-menu-two-rows"_qs);
+        QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+
+        // One row copied with Ctrl+C; the menu of the last row pastes it there.
+        QTest::qWait(600);
+        QVERIFY(clickAt(rowPoint(*window, 0, ActionListController::ActCol)));
+        QTRY_COMPARE(window->SelectedRowCount(), 1);
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+c"_qs}));
+        QTest::qWait(600);
+        QVERIFY(clickAt(rowPoint(*window, 2, ActionListController::ActCol), 3));
+        QTRY_VERIFY(QApplication::activePopupWidget() == popup);
+        QVERIFY(playPos->isVisible() && playPos->isEnabled());
+        QTRY_VERIFY(paste->isVisible() && paste->isEnabled());
+        QCOMPARE(recInsert->text(), window->Command(TCommand::RecInsert)->text());
+        screenshot(u"m2-menu-one-row"_qs);
+        QVERIFY(clickMenuItem(paste));
+        QTRY_COMPARE(window->RowCount(), 4);
+        QCOMPARE(window->ActionOfRow(3)->Text(), u"a"_qs);
+        screenshot(u"m3-pasted"_qs);
         window->SetModified(false);
     }
 };

@@ -394,6 +394,82 @@ private slots:
         QVERIFY(!f.window->Command(TCommand::New)->isVisible());
     }
 
+    // Every target the rules name is an object of the window, or on the list of targets not built (and then
+    // it really is not there).
+    void everyTargetOfTheRulesIsBuilt()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        for (const TTargetState& s : ComputeCommandStates(TCommandStateInput{})) {
+            const bool there = f.window->findChild<QAction*>(s.Name) || f.window->findChild<QToolButton*>(s.Name);
+            QVERIFY2(there != IsTargetNotBuilt(s.Name), qPrintable(s.Name));
+        }
+        for (const TTargetNotBuilt& t : TargetsNotBuilt())
+            QVERIFY2(FindTargetState(ComputeCommandStates(TCommandStateInput{}), QLatin1String(t.Name)), t.Name);
+    }
+
+    // The list's menu as the selection leaves it: the items shown, a "-" before those shown disabled.
+    void listMenuFollowsTheSelection_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QString>("items");
+        QTest::newRow("no row") << QList<int>{} << false
+                                << "-EditItem -DelAct InsertActItem RecInsertItem -EditPasteItem -ToggleBreakpointAct "
+                                   "SelectAllAct GoToLineAct -PlayPosItem -PlaySelAct -PlayToPosItem OptimizeAct";
+        QTest::newRow("one row") << QList<int>{1} << false
+                                 << "EditItem DelAct InsertActItem RecInsertItem -EditPasteItem EnDisAct "
+                                    "ToggleBreakpointAct SelectAllAct GoToLineAct PlayPosItem PlaySelAct PlayToPosItem "
+                                    "OptimizeAct";
+        QTest::newRow("one row, actions copied")
+            << QList<int>{1} << true
+            << "EditItem DelAct InsertActItem RecInsertItem EditPasteItem EnDisAct ToggleBreakpointAct SelectAllAct "
+               "GoToLineAct PlayPosItem PlaySelAct PlayToPosItem OptimizeAct";
+        // Several rows: no Edit, insert, paste or play-from/to items, and Edit all selected instead.
+        QTest::newRow("several rows") << QList<int>{1, 2} << true
+                                      << "EditSelDlgAct DelAct EnDisAct GroupAct SelectAllAct GoToLineAct PlaySelAct "
+                                         "OptimizeAct";
+        // A collapsed leader: the group's enabling, ungrouping and colour instead of the action's enabling.
+        QTest::newRow("collapsed leader") << QList<int>{0} << false
+                                          << "EditItem DelAct InsertActItem RecInsertItem -EditPasteItem EnDisGroupAct "
+                                             "ToggleBreakpointAct UngroupAct GroupColorItem SelectAllAct GoToLineAct "
+                                             "PlayPosItem PlaySelAct PlayToPosItem OptimizeAct";
+    }
+    void listMenuFollowsTheSelection()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, copied);
+        QFETCH(QString, items);
+        WindowFixture f(QStringList{u"-hidden"_s});
+        for (int i = 0; i < 5; ++i)
+            f.add(ak::Wait, [i](TMacroAction& a) { a.SetDelay(i); });
+        if (rows == QList<int>{0}) {
+            // Rows 0 and 1 become a collapsed group: its leader is row 0.
+            controller(f).SelectRow(0, true);
+            controller(f).AddRowToSelection(1);
+            controller(f).GroupSelection(true);
+        }
+        if (copied) {
+            controller(f).SelectRow(3, true);
+            command(f, "EditCopyAct")->trigger();
+        }
+        controller(f).SelectRow(-1, false);
+        for (int r : rows)
+            controller(f).AddRowToSelection(r);
+        f.window->UpdateUI();
+        QMenu* menu = f.window->listPopup();
+        QStringList shown;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                shown << (a->isEnabled() ? QString() : u"-"_s) + a->objectName();
+        QCOMPARE(shown.join(u' '), items);
+        // An item runs its command.
+        if (rows == QList<int>{1} && copied) {
+            const int before = f.doc().ActionList().Count();
+            menu->findChild<QAction*>(u"EditPasteItem"_s)->trigger();
+            QCOMPARE(f.doc().ActionList().Count(), before + 1);
+        }
+    }
+
     // The record button runs the plain recording on an empty list and the insert recording on one with rows;
     // whichever it runs, it offers no menu of the commands it ran before, and its caption says what it does
     // (it used to read "Record a new macro" while it appended to the open one).

@@ -68,7 +68,7 @@ const std::array<TCommandRow, std::size_t(TCommand::Count)>& CommandTable()
          &TqvMainFMX::RecSmartInsertActExecute},
         {TCommand::OpenMainWnd, "OpenMainWndAct", 0, u"Show window", kNone, kNone,
          &TqvMainFMX::OpenMainWndActExecute},
-        {TCommand::Find, "FindReplaceAct", 0, u"Find and replace", Qt::CTRL | Qt::Key_F, Qt::CTRL | Qt::Key_H, nullptr},
+        {TCommand::Find, "FindReplaceAct", 467, nullptr, Qt::CTRL | Qt::Key_F, Qt::CTRL | Qt::Key_H, nullptr},
         {TCommand::Group, "GroupAct", 0, u"Group", Qt::CTRL | Qt::Key_G, kNone, nullptr},
         {TCommand::Ungroup, "UngroupAct", 0, u"Ungroup", Qt::SHIFT | Qt::CTRL | Qt::Key_G, kNone, nullptr},
         {TCommand::Undo, "UndoAct", 475, nullptr, Qt::CTRL | Qt::Key_Z, kNone, nullptr},

@@ -7,6 +7,7 @@
 #include "app/BuildInfo.h"
 #include "app/CommandStates.h"
 #include "app/FileCommands.h"
+#include "app/FindRepDlg.h"
 #include "app/MainActionList.h"
 #include "app/Theme.h"
 #include "app/VarsViewDlg.h"
@@ -333,6 +334,8 @@ void TqvMainFMX::TranslateUI(bool DefLang)
         TranslateRunDialogs();
     if (m_varsView != nullptr)
         m_varsView->Translate();
+    if (m_findRepDlg != nullptr)
+        m_findRepDlg->Translate();
 }
 
 } // namespace qv

@@ -17,6 +17,7 @@
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/UndoEngine.h"
+#include "model/i18n/ui/FormTranslator.h"
 
 #include <QAction>
 #include <QMenu>
@@ -103,6 +104,8 @@ void TqvMainFMX::CreateSearch()
         dialogs().ShowButtonsDlg(request);
     };
     connect(Command(TCommand::Find), &QAction::triggered, this, [this] { RunCommand([this] { FindRepActExecute(); }); });
+    // Its caption is translated with the window.
+    SetTag(Command(TCommand::Find), 467);
 }
 
 void TqvMainFMX::DestroySearch()

@@ -6,6 +6,7 @@
 
 #include "app/ActionListView.h"
 #include "app/BuildInfo.h"
+#include "app/FindRepDlg.h"
 #include "engine/play/MousePath.h"
 #include "model/ExShortcuts.h"
 #include "model/UndoEngine.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTextStream>
 
@@ -61,7 +63,8 @@ TTranslator threeLanguages()
             return true;
         }
         if (name == u"LANGUAGE_DE") {
-            lines = {u"650,\"Rücktaste\""_s, u"665,\"Umschalt\""_s, u"666,\"Strg\""_s, u"1,\"x\""_s};
+            lines = {u"650,\"Rücktaste\""_s, u"665,\"Umschalt\""_s, u"666,\"Strg\""_s, u"1,\"x\""_s,
+                     u"467,\"Suchen && ersetzen\""_s, u"1229,\"Weitersuchen\""_s};
             return true;
         }
         if (name == u"LANGUAGE_FR") {
@@ -228,6 +231,10 @@ private slots:
                 // The window was translated: the German key names show in the shortcut texts.
                 QCOMPARE(ShortcutToText(TExShortcut(ExShortcut::Shift | ExShortcut::Control | 51)),
                          u"Shift-Ctrl-Rücktaste"_s);
+                // The find command and its dialog follow too.
+                QCOMPARE(w.Command(TCommand::Find)->text(), UiText(467));
+                QVERIFY(UiText(467).contains(u"ersetzen"_s));
+                QCOMPARE(w.findRepDlg()->findChild<QPushButton*>(u"FindNextBtn"_s)->text(), u"Weitersuchen"_s);
             }
             Translator().SetCurLanguageID(9);
             w.TranslateUI(false);

@@ -242,6 +242,7 @@ private slots:
         QAction* find = f.window->Command(TCommand::Find);
         QCOMPARE(find->shortcuts().size(), 2);
         QCOMPARE(find->shortcuts().at(1), QKeySequence(Qt::CTRL | Qt::Key_H));
+        QCOMPARE(find->text(), UiText(467)); // "Search && replace", translated with the window
         TFindRepDlg* dlg = f.window->findRepDlg();
         QVERIFY(dlg != nullptr);
         QCOMPARE(dlg->parentWidget(), f.window.get());

@@ -93,12 +93,13 @@ public:
 
     /// Draws a filled breakpoint circle with a 2-wide outline, centred on (X, Y).
     static void DrawBreakpointMark(QPainter& Canvas, int X, int Y, int Radius = 4);
-    /// Whether the embedded macro file of a kind-32 action is missing; checked once per file name.
+    /// Whether the embedded macro file of a kind-32 action is missing; checked once per file name until the
+    /// checks are forgotten.
     [[nodiscard]] bool EmbeddedFileMissing(const TMacroAction* action) const;
     /// Whether the program of a kind-16 action cannot be found (ProgramTargetMissing); checked once per
     /// program text and macro.
     [[nodiscard]] bool ProgramMissing(const TMacroAction* action) const;
-    /// Forgets the file checks (after a document change or a file dialog).
+    /// Forgets the file checks; the view does so before every paint.
     void ClearFileChecks() const { m_fileMissing.clear(); }
 
 private:

@@ -176,6 +176,9 @@ bool ActionListView::viewportEvent(QEvent* event)
             QToolTip::showText(help->globalPos(), hint, viewport(), visualRect(index));
         return true;
     }
+    // The embedded macros' file checks hold for one paint: a file made or removed since shows at the next.
+    if (event->type() == QEvent::Paint)
+        m_delegate->ClearFileChecks();
     return QTableView::viewportEvent(event);
 }
 

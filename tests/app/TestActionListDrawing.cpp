@@ -11,8 +11,10 @@
 #include "model/ActionFields.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace qv;
@@ -39,6 +41,7 @@ private slots:
     void valueParts_data();
     void valueParts();
     void rendersEveryColumn();
+    void missingMacroFileColour();
 };
 
 void TestActionListDrawing::imageOfEveryKind_data()
@@ -217,6 +220,43 @@ void TestActionListDrawing::rendersEveryColumn()
     QCOMPARE(QColor(shot.pixel(thumb.center())), QColor(Qt::blue));
     SetCurrentMacro(nullptr);
     CHECK_ROWS(list);
+}
+
+void TestActionListDrawing::missingMacroFileColour()
+{
+    // The error colour follows the file: it goes once the file is made, at the next paint, and comes back
+    // once it is removed.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("embedded.qvf"));
+    TMacroFile doc;
+    SetCurrentMacro(&doc);
+    buildDocument(doc, QStringLiteral("e"));
+    doc.ActionList()[0]->SetText(path);
+    ActionListController list(&doc);
+    list.LoadRows();
+    ActionListView view(list);
+    view.resize(600, 80);
+    view.show();
+    const auto errorShown = [&] {
+        QApplication::processEvents();
+        const QImage shot = view.viewport()->grab().toImage();
+        const QRect cell = view.visualRect(view.Model()->index(0, C::ValCol));
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (QColor(shot.pixel(x, y)).red() > 150 && QColor(shot.pixel(x, y)).green() < 110)
+                    return true;
+        return false;
+    };
+    QVERIFY(errorShown());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    view.viewport()->update();
+    QVERIFY(!errorShown());
+    QVERIFY(QFile::remove(path));
+    view.viewport()->update();
+    QVERIFY(errorShown());
+    SetCurrentMacro(nullptr);
 }
 
 QTEST_MAIN(TestActionListDrawing)

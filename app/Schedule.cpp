@@ -37,6 +37,11 @@ bool CreateSchedule(platform::IScheduler& Scheduler, const QString& ProgramPath,
     request.Program = ProgramPath;
     request.Arguments = Args;
     request.Times = platform::ScheduleTimesOf(TaskKind, RepeatKind, Start, Interval, WeekDays, Months);
+    // A calendar without a single entry never runs: nothing is installed.
+    if (request.Times.kind == TScheduleTimes::Kind::Calendar && request.Times.Calendar.empty()) {
+        LogMessage(u"The schedule \"%1\" names no day or month to run on"_s.arg(Name));
+        return false;
+    }
     if (Scheduler.install(request))
         return true;
     LogMessage(u"The schedule \"%1\" could not be installed: %2"_s.arg(Name, Scheduler.lastError()));
@@ -135,6 +140,8 @@ std::unique_ptr<TXMLConfigFile> buildPlist(const QString& Label, const QString& 
         integerEntry(root, u"StartInterval"_s, Times.IntervalSeconds);
         break;
     case TScheduleTimes::Kind::Calendar: {
+        if (Times.Calendar.empty())
+            break;
         key(root, u"StartCalendarInterval"_s);
         const TScheduleCalendarEntry& first = Times.Calendar.front();
         // A run once and a plain daily time are one dict; the repeating kinds an array of them.

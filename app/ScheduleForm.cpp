@@ -31,6 +31,10 @@ TCheckListCombo::TCheckListCombo(QWidget* parent) : QComboBox(parent), m_model(n
         if (index == 0)
             ClosePopup(true);
     });
+    connect(m_model, &QStandardItemModel::itemChanged, this, [this](QStandardItem* item) {
+        if (item->row() > 0)
+            emit CheckedChanged();
+    });
 }
 
 void TCheckListCombo::SetEntries(const QStringList& longNames, const QStringList& shortNames)
@@ -230,6 +234,8 @@ TScheduleForm::TScheduleForm(platform::IScheduler& scheduler, QString programPat
     connect(OKBtn, &QPushButton::clicked, this, [this] { OKBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(HelpBtn, &QPushButton::clicked, this, &TScheduleForm::helpRequested);
+    connect(WeekDayCombo, &TCheckListCombo::CheckedChanged, this, [this] { updateOKBtn(); });
+    connect(MonthCombo, &TCheckListCombo::CheckedChanged, this, [this] { updateOKBtn(); });
     TaskComboChange();
     setMinimumWidth(420);
 }
@@ -251,10 +257,26 @@ void TScheduleForm::RepeatComboChange()
     MHDPanel->setVisible(start && kind >= 1 && kind <= 3);
     WeekPanel->setVisible(start && kind == 4);
     MonthPanel->setVisible(start && kind == 5);
+    updateOKBtn();
+}
+
+bool TScheduleForm::CanConfirm() const
+{
+    if (TaskCombo->currentIndex() != 0)
+        return true;
+    const int repeat = RepeatCombo->currentIndex();
+    return (repeat != 4 || WeekDayCombo->CheckedSet() != 0) && (repeat != 5 || MonthCombo->CheckedSet() != 0);
+}
+
+void TScheduleForm::updateOKBtn()
+{
+    OKBtn->setEnabled(CanConfirm());
 }
 
 void TScheduleForm::OKBtnClick()
 {
+    if (!CanConfirm())
+        return;
     int interval = 0;
     platform::TDaySet weekDays = 0;
     platform::TDaySet months = 0;

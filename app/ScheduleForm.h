@@ -42,6 +42,10 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
+signals:
+    /// An entry was checked or unchecked.
+    void CheckedChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -69,8 +73,11 @@ public:
     void MonthComboPopup() { MonthCombo->Popup(); }
     void MonthComboClosePopup(bool firstItemChosen) { MonthCombo->ClosePopup(firstItemChosen); }
     /// Installs the schedule and closes the form with the OK result; Installed() tells whether it worked,
-    /// FailureReason() why not.
+    /// FailureReason() why not. Nothing while OK is refused (CanConfirm).
     void OKBtnClick();
+    /// A weekly or monthly schedule needs a checked day or month: with none it would never run. OK is
+    /// enabled exactly when this holds.
+    [[nodiscard]] bool CanConfirm() const;
     [[nodiscard]] bool Installed() const { return m_installed; }
     [[nodiscard]] const QString& FailureReason() const { return m_failureReason; }
 
@@ -97,6 +104,8 @@ signals:
     void helpRequested();
 
 private:
+    void updateOKBtn();
+
     platform::IScheduler& m_scheduler;
     QString m_programPath;
     bool m_installed = false;

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -186,6 +187,42 @@ private slots:
                        .arg(e.Hour)
                        .arg(e.Minute);
         QCOMPARE(got.join(u'|'), times);
+    }
+
+    // A weekly or monthly schedule with nothing checked would never run: OK stays disabled and installs
+    // nothing; checking an entry enables it.
+    void nothingCheckedIsRefused_data()
+    {
+        QTest::addColumn<int>("repeat");
+        QTest::newRow("weekly") << 4;
+        QTest::newRow("monthly") << 5;
+    }
+    void nothingCheckedIsRefused()
+    {
+        QFETCH(int, repeat);
+        platform::FakeScheduler scheduler;
+        TScheduleForm form(scheduler, u"/opt/Quorvel"_s, nullptr, kNow);
+        form.MacroFileName = u"/m/Weekly report.qvf"_s;
+        form.RepeatCombo->setCurrentIndex(repeat);
+        TCheckListCombo* list = repeat == 4 ? form.WeekDayCombo : form.MonthCombo;
+        QVERIFY(form.OKBtn->isEnabled()); // Monday and January start checked
+        list->SetChecked(1, false);
+        list->ClosePopup(false);
+        QCOMPARE(list->currentText(), UiText(1850));
+        QVERIFY(!form.OKBtn->isEnabled());
+        form.OKBtnClick();
+        QVERIFY(!form.Installed());
+        QVERIFY(!scheduler.exists(u"Quorvel - Weekly report"_s));
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        // On system start the days play no part.
+        form.TaskCombo->setCurrentIndex(1);
+        QVERIFY(form.OKBtn->isEnabled());
+        form.TaskCombo->setCurrentIndex(0);
+        list->SetChecked(3, true);
+        QVERIFY(form.OKBtn->isEnabled());
+        // The routine itself refuses an empty calendar too.
+        QVERIFY(!CreateSchedule(scheduler, u"/opt/Quorvel"_s, {}, u"Quorvel - x"_s, 0, repeat, kNow, 1, 0, 0));
+        QVERIFY(!scheduler.exists(u"Quorvel - x"_s));
     }
 
     void commandLineDialog()

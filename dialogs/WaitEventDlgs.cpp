@@ -120,7 +120,9 @@ void TWaitKeyDlg::DoAfterLoad()
 
 void TWaitKeyDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t, intptr_t, intptr_t Param4, bool)
 {
-    if (!m_capture.Handle(Action, Param1, Param4))
+    // The field changes only while a key other than a modifier is held: a modifier alone would read as
+    // the modifier with key code 0, which is "A".
+    if (!m_capture.Handle(Action, Param1, Param4) || m_capture.LastKey < 0)
         return;
     if (const TExShortcut shortcut = m_capture.Shortcut(0); shortcut != 0)
         m_keyEdit->SetHotkey(shortcut);

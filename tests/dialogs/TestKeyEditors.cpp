@@ -29,6 +29,8 @@ constexpr intptr_t kKeyEnter = 36;
 /// Hook modifier masks.
 constexpr intptr_t kHookShift = 2;
 constexpr intptr_t kHookCommand = 16;
+constexpr intptr_t kHookControl = 4;
+constexpr intptr_t kKeyControl = 59;
 
 /// The program's input hook as the editors see it: who listens, and whether keys are blocked.
 struct FakeHook {
@@ -312,6 +314,15 @@ private slots:
             okEnabled << dlg.OKBtn()->isEnabled(); // at once, not after a poll
             QTRY_VERIFY(dlg.KeyEdit()->hasFocus());
             QVERIFY(m_hook.blocking);
+            // Control down and up alone, as the hook reports it: the key, then the mask.
+            m_hook.key(kKeyControl, true);
+            m_hook.modifiers(kHookControl);
+            shortcuts << dlg.KeyEdit()->Hotkey();
+            okEnabled << dlg.OKBtn()->isEnabled();
+            m_hook.key(kKeyControl, false);
+            m_hook.modifiers(0);
+            shortcuts << dlg.KeyEdit()->Hotkey();
+            okEnabled << dlg.OKBtn()->isEnabled();
             m_hook.modifiers(kHookCommand);
             m_hook.key(kKeyK, true);
             shortcuts << dlg.KeyEdit()->Hotkey();
@@ -331,8 +342,8 @@ private slots:
         const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(14, multi, false);
         QVERIFY(action);
         const int commandK = int(ExShortcut::Command | kKeyK);
-        QCOMPARE(okEnabled, (QList<bool>{false, true}));
-        QCOMPARE(shortcuts, (QList<int>{commandK, commandK, commandK}));
+        QCOMPARE(okEnabled, (QList<bool>{false, false, false, true}));
+        QCOMPARE(shortcuts, (QList<int>{0, 0, commandK, commandK, commandK}));
         QCOMPARE(harness.mismatches(*action, {{u"kind"_qs, 14}, {u"count"_qs, 1}, {u"delay"_qs, MakeLong(120, 4)},
                                               {u"targetLabel"_qs, u"$NEXT"_qs}, {u"timeoutLabel"_qs, u"$END"_qs}}),
                  QString());

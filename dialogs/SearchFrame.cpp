@@ -371,10 +371,11 @@ ToleranceBinding::ToleranceBinding(TMacroDlg& dialog, const ToleranceRow& row, S
         refresh();
         emit changed();
     });
-    connect(row.WarnDifImg, &QToolButton::clicked, &dialog, [] {
+    // The box shows the hint the icon carries now (an editor may have set one of its own).
+    connect(row.WarnDifImg, &QToolButton::clicked, &dialog, [warn = row.WarnDifImg] {
         if (IDialogService* dialogs = EditorContext().DialogService) {
             ButtonsDlgRequest box;
-            box.Text = UiText(kTextUnreliable);
+            box.Text = warn->toolTip();
             box.ButtonNames = {UiText(14).remove(u'&')};
             box.ButtonValues = {mrOk};
             box.DefaultResult = mrOk;
@@ -414,6 +415,7 @@ void ToleranceBinding::refresh()
     m_row.ColorDifLbl1->setText(UiText(caption));
     SetTag(m_row.ColorDifLbl1, caption);
     // Shown through the enclosing window's visibility: the button stays hidden until the editor shows.
+    m_row.WarnDifImg->setToolTip(UiText(kTextUnreliable));
     m_row.WarnDifImg->setVisible(WarningDue(m_method, value));
 }
 

@@ -132,7 +132,8 @@ TSmartClickDlg::TSmartClickDlg(QWidget* parent)
     clickRow.stretch();
     FormBuilder moveRow = found.row();
     m_moveCheck = moveRow.check("MoveCheck", kTextMove);
-    m_delayEdit = moveRow.spin("DelayEdit", 1, 999999);
+    // The duration is stored in 16 bits.
+    m_delayEdit = moveRow.spin("DelayEdit", 1, 65535);
     m_delayEdit->setValue(kDesignMoveMs);
     moveRow.label("MsLbl", kTextMs);
     moveRow.stretch();
@@ -392,6 +393,9 @@ void TSmartClickDlg::EscapePressed()
 
 void TSmartClickDlg::CaptureImgBtnClick()
 {
+    // The release of a click the last cut posted may never have been reported (the hook went first): a
+    // new capture waits for the user's own click.
+    IgnoreNextClick = false;
     SetRecording(true);
     m_recTimer.start();
     m_redoBtn->hide();

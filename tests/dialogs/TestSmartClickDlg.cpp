@@ -327,6 +327,59 @@ private slots:
         QCOMPARE(m_log.filter(u"click"_qs).size(), 1);
     }
 
+    /// After a cut whose posted click was never reported back (the hook goes as the cut succeeds), or after
+    /// Escape during the wait before the picture, "Capture again" takes the user's first click.
+    void captureAgainTakesTheFirstClick_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("cuts");
+        QTest::newRow("after a capture") << false << 2;
+        QTest::newRow("after Escape while waiting") << true << 1;
+    }
+    void captureAgainTakesTheFirstClick()
+    {
+        QFETCH(bool, escape);
+        QFETCH(int, cuts);
+        EditorHarness harness;
+        harness.script([&](TMacroDlg& editor) {
+            hookMove(m_pointer);
+            hookLeftRelease(); // over another program's window
+            if (escape)
+                press(kEscape);
+            QTRY_VERIFY(m_log.contains(u"click"_qs));
+            QTRY_VERIFY(!editor.Recording());
+            QCOMPARE(dlg(editor).HasImage(), !escape);
+            // Its release is never reported: the hook went with the capture.
+            child<QToolButton>(editor, escape ? "CaptureImgBtn" : "RedoBtn")->click();
+            QVERIFY(m_hook);
+            hookMove(m_pointer);
+            hookLeftRelease();
+            QTRY_COMPARE(m_log.filter(u"cut"_qs).size(), cuts);
+            QTRY_COMPARE(m_log.filter(u"click"_qs).size(), 2); // the click reached the target
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        QVERIFY(!ExecuteNewActionDialog(18, multi, false));
+    }
+
+    /// The move's duration is stored in 16 bits: the box takes no more than 65535 ms.
+    void moveDurationFitsItsField()
+    {
+        TMacroAction action;
+        withPicture(action);
+        EditorHarness harness;
+        harness.script([&](TMacroDlg& editor) {
+            auto* box = child<QSpinBox>(editor, "DelayEdit");
+            QCOMPARE(box->maximum(), 65535);
+            EditorHarness::apply(editor, {u"MoveCheck"_qs, true});
+            box->setValue(65536);
+            QCOMPARE(box->value(), 65535);
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        QVERIFY(ExecuteEditActionDialog(action, QString(), false));
+        QCOMPARE(action.Param5() & 0xFFFF, 65535);
+    }
+
     /// Pixel comparison with slider 20 starts at 25.5 (rounded 26), finds at 15.5 (rounded 16) and lowers the
     /// slider to 12 with the warning; feature matching tries once.
     void toleranceLoop_data()
@@ -366,6 +419,8 @@ private slots:
             after = child<QSlider>(editor, "ColorDifEdit")->value();
             warning = child<QToolButton>(editor, "WarnDifImg")->isVisibleTo(&editor)
                 && child<QToolButton>(editor, "WarnDifImg")->toolTip() == UiText(1544);
+            if (warning)
+                child<QToolButton>(editor, "WarnDifImg")->click();
             EditorHarness::click(editor, u"CancelBtn"_qs);
         });
         bool multi = false;
@@ -374,8 +429,11 @@ private slots:
         QCOMPARE(after, sliderAfter);
         QCOMPARE(warning, warned);
         QCOMPARE(m_dialogs.bubblesShown(), warned ? 1 : 0);
-        if (warned)
+        if (warned) {
             QCOMPARE(m_dialogs.bubble()->text, UiText(1544));
+            // A click on the icon shows the same hint.
+            QCOMPARE(m_dialogs.buttonsDialogs().back().Text, UiText(1544));
+        }
     }
 
     // ---- Escape ----

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Theme.h"
 
+#include "dialogs/EditorContext.h"
 #include "model/DesktopUtils.h"
 #include "model/Log.h"
 #include "model/ui/ExHotkeyEdit.h"
@@ -113,6 +114,9 @@ void TTheme::LoadResources()
 {
     const bool dark = !fAppsLight;
     SetThemePalette(dark);
+    // The editors paint their result texts in the theme's colours.
+    EditorContext().SuccessColor = QColor::fromRgba(ThemePalette(ThemeGoodColor));
+    EditorContext().ErrorColor = QColor::fromRgba(ThemePalette(ThemeAlertColor));
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         m_applying = true;
         QApplication::setStyle(QStyleFactory::create(u"Fusion"_qs));

@@ -9,6 +9,7 @@
 
 #include "model/HookTypes.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -88,6 +89,10 @@ struct TEditorContext {
     std::vector<std::unique_ptr<TMacroAction>> MultiActions;
     /// The user's documents folder, the pickers' last resort.
     QString DocumentsPath;
+    /// The theme's colours of a success text and of an error text (a test's result, a warning); the main
+    /// window sets them whenever it applies the light or the dark look. The light look's at start.
+    QColor SuccessColor{0x00, 0x80, 0x00};
+    QColor ErrorColor{0xFF, 0x00, 0x00};
 
     // ---- the main window's routines ----
 

@@ -71,12 +71,12 @@ bool confirmed(const TMacroDlg& dialog)
 
 QColor EditorSuccessColor()
 {
-    return {0x1E, 0x7B, 0x34};
+    return EditorContext().SuccessColor;
 }
 
 QColor EditorErrorColor()
 {
-    return {0xC6, 0x28, 0x28};
+    return EditorContext().ErrorColor;
 }
 
 int RememberedTimeout(int kind)

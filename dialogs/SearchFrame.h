@@ -43,7 +43,7 @@ inline constexpr int kCoordinateRange = 23040;
 // ---- colours ----
 
 /// The colour of a success text (a test that found) and of an error text (a test that did not find, a
-/// warning), the theme's hint colours.
+/// warning): the theme's, as the main window set them for the look in force.
 [[nodiscard]] QColor EditorSuccessColor();
 [[nodiscard]] QColor EditorErrorColor();
 

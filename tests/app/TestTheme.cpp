@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The theme palette, the icon sets in both variants and the switch between light and dark.
 #include "app/Theme.h"
+#include "dialogs/EditorContext.h"
 #include "model/DesktopUtils.h"
 #include "model/Log.h"
 #include "platform/desktop/DesktopServices.h"
@@ -197,6 +198,9 @@ void TestTheme::systemSwitch()
     QCOMPARE(pictureOf(theme.ListImages, 3) != listBefore, follow);
     QCOMPARE(QApplication::palette().color(QPalette::Window) != windowBefore, follow);
     QCOMPARE(QColor::fromRgba(ThemePalette(ThemeBackColor)), follow ? QColor(0x1F, 0x1F, 0x1F) : QColor(Qt::white));
+    // The editors' result colours follow the look.
+    QCOMPARE(EditorContext().SuccessColor, follow ? QColor(0x56, 0xAD, 0x89) : QColor(0x00, 0x80, 0x00));
+    QCOMPARE(EditorContext().ErrorColor, follow ? QColor(0xCC, 0x4C, 0x33) : QColor(0xFF, 0x00, 0x00));
     appearance.handler = {};
     theme.SetAppsLight(true);
 }

@@ -3,7 +3,8 @@
 // xdotool plays the user, qv-testapp is the other program behind the editor. The OCR editors' tests run
 // through a Player on this platform, bound to the executor hooks as the main window binds them, with the
 // real Tesseract. With QV_SHOT_DIR set, the screen is saved there once the SmartClick case's window has moved
-// (smartclick-moved.png).
+// (smartclick-moved.png), and in the dark-look case after the reduction and after the test.
+#include "app/Theme.h"
 #include "dialogs/AIDlgs.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
@@ -34,9 +35,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 
 using namespace qv;
 using namespace qv::test;
@@ -590,6 +593,87 @@ private slots:
         QCOMPARE(testText, UiText(113));
         QVERIFY2(flashed.contains(target + shift) && !flashed.contains(target),
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(flashed.x()).arg(flashed.y()).arg(flashed.width()).arg(flashed.height())));
+    }
+
+    /// In the dark look: a click between qv-testapp's patches with the slider at its top cuts the area after
+    /// lowering the tolerance; "Capture again" then takes the very next click over qv-testapp (which gets
+    /// it too), and Test shows its result in the dark look's success colour. With QV_SHOT_DIR set the screen
+    /// is saved after the reduction (smartclick-reduced.png) and after the test (search-result-dark.png).
+    void smartClickCaptureAgainInTheDarkLook()
+    {
+        TTheme theme;
+        theme.SetAppsLight(false);
+        const QColor violet(0x2b, 0x8a, 0xe2), green(0xe2, 0xd0, 0x2b);
+        TestApp app({u"--frame"_qs, u"600,420,400,300"_qs, u"--colour"_qs, u"0,0,400,300,#f0f0f0"_qs,
+                     u"--colour"_qs, u"40,40,40,40,"_qs + violet.name(), u"--colour"_qs,
+                     u"80,40,40,40,"_qs + green.name(), u"--colour"_qs, u"40,80,80,20,#2be28a"_qs});
+        const QJsonObject ready = app.waitFor(u"ready"_qs);
+        QVERIFY(!ready.isEmpty());
+        const QPoint target = QPoint(ready[u"x"].toInt(), ready[u"y"].toInt()) + QPoint(80, 60);
+        ConsoleHost host([](const QString&) {});
+        Player player(*m_x11.platform, host);
+        OnExecFindImage = [&player](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
+            return player.ExecuteFindImage(act, n, grey, noWait, done);
+        };
+        const auto shot = [](const QString& name) {
+            if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty())
+                QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u'/' + name + u".png"_qs);
+        };
+        const auto clickTarget = [&] {
+            // The pointer nudges until the hook has seen it over qv-testapp, then clicks.
+            for (int i = 0; i < 3; ++i) {
+                moveTo(target + QPoint(i % 2, 0));
+                QTest::qWait(150);
+            }
+            return moveTo(target) && xdotool({u"click"_qs, u"1"_qs});
+        };
+        EditorHarness harness;
+        int slider = -1;
+        bool warned = false;
+        qsizetype clicksAfterFirst = -1;
+        QString testText;
+        QColor testColour;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TSmartClickDlg&>(editor);
+            QVERIFY(m_x11.placeEditor(editor));
+            EditorHarness::apply(editor, {u"AlgoCombo"_qs, 0});
+            editor.findChild<QSlider*>(u"ColorDifEdit"_qs)->setValue(100);
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
+            QVERIFY(clickTarget());
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.HasImage() && !dlg.Recording(), kPatience);
+            slider = editor.findChild<QSlider*>(u"ColorDifEdit"_qs)->value();
+            auto* warning = editor.findChild<QToolButton*>(u"WarnDifImg"_qs);
+            warned = warning->isVisibleTo(&editor) && warning->toolTip() == UiText(1544);
+            QTRY_COMPARE_WITH_TIMEOUT(app.named(u"press"_qs).size(), qsizetype(1), kPatience);
+            shot(u"smartclick-reduced"_qs);
+
+            editor.findChild<QToolButton*>(u"RedoBtn"_qs)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
+            QVERIFY(clickTarget());
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.Recording(), kPatience);
+            QTRY_COMPARE_WITH_TIMEOUT(app.named(u"release"_qs).size(), qsizetype(2), kPatience);
+            QTest::qWait(300);
+            clicksAfterFirst = app.named(u"press"_qs).size();
+
+            EditorHarness::click(editor, u"TestBtn"_qs);
+            auto* result = editor.findChild<QLabel*>(u"TestResLbl"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(!dlg.Testing() && result->isVisibleTo(&editor), kPatience);
+            QTRY_VERIFY_WITH_TIMEOUT(!editor.isMinimized(), kPatience);
+            testText = result->text();
+            testColour = result->palette().color(QPalette::WindowText);
+            QTest::qWait(300);
+            shot(u"search-result-dark"_qs);
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(18, multi, false);
+        OnExecFindImage = nullptr;
+        theme.SetAppsLight(true);
+        QVERIFY(!action);
+        QVERIFY2(slider < 100 && warned, qPrintable(QString::number(slider)));
+        QCOMPARE(clicksAfterFirst, qsizetype(2)); // each click reached qv-testapp once
+        QCOMPARE(testText, UiText(113));
+        QCOMPARE(testColour, QColor(0x56, 0xAD, 0x89));
     }
 
     /// Escape with qv-testapp in front closes the idle editor as cancelled.

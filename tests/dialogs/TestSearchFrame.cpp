@@ -375,8 +375,12 @@ private slots:
             waited |= !noWait;
             return answer(act, result);
         };
+        // The result shows in the colours of the look in force (here the dark one's).
+        context.SuccessColor = QColor(0x56, 0xAD, 0x89);
+        context.ErrorColor = QColor(0xCC, 0x4C, 0x33);
         EditorHarness harness;
         QString shown;
+        QColor colour;
         bool okIcon = false, failIcon = false;
         harness.script([&](TMacroDlg& editor) {
             EditorHarness::apply(editor, {u"TimeoutEdit"_qs, 7});
@@ -384,6 +388,7 @@ private slots:
             QCOMPARE(log, QStringList{u"minimize"_qs}); // the search waits for the windows to go
             QTRY_VERIFY(frame(editor).test.TestResLbl->isVisible());
             shown = frame(editor).test.TestResLbl->text();
+            colour = frame(editor).test.TestResLbl->palette().color(QPalette::WindowText);
             okIcon = frame(editor).test.OKImg->isVisible();
             failIcon = frame(editor).test.FailImg->isVisible();
             EditorHarness::click(editor, u"CancelBtn"_qs);
@@ -391,6 +396,7 @@ private slots:
         bool multi = false;
         QVERIFY(!ExecuteNewActionDialog(kKind, multi, false));
         QCOMPARE(shown, UiText(textId));
+        QCOMPARE(colour, found ? QColor(0x56, 0xAD, 0x89) : QColor(0xCC, 0x4C, 0x33));
         QCOMPARE(okIcon, found);
         QCOMPARE(failIcon, !found);
         QCOMPARE(timeout, 7); // the search saw what the dialog showed

@@ -595,21 +595,20 @@ private slots:
                  qPrintable(QStringLiteral("%1,%2 %3x%4").arg(flashed.x()).arg(flashed.y()).arg(flashed.width()).arg(flashed.height())));
     }
 
-    /// In the dark look: a click between qv-testapp's patches with the slider at its top cuts the area after
-    /// lowering the tolerance; "Capture again" then takes the very next click over qv-testapp (which gets
+    /// In the dark look: a click on one of two like patches of qv-testapp, placed alike in its window, with the
+    /// slider at its top cuts the area only after lowering the tolerance below their difference; "Capture again" then takes the very next click over qv-testapp (which gets
     /// it too), and Test shows its result in the dark look's success colour. With QV_SHOT_DIR set the screen
     /// is saved after the reduction (smartclick-reduced.png) and after the test (search-result-dark.png).
     void smartClickCaptureAgainInTheDarkLook()
     {
         TTheme theme;
         theme.SetAppsLight(false);
-        const QColor violet(0x2b, 0x8a, 0xe2), green(0xe2, 0xd0, 0x2b);
+        // Colours no other case paints; the two patches differ by 48 in each channel.
         TestApp app({u"--frame"_qs, u"600,420,400,300"_qs, u"--colour"_qs, u"0,0,400,300,#f0f0f0"_qs,
-                     u"--colour"_qs, u"40,40,40,40,"_qs + violet.name(), u"--colour"_qs,
-                     u"80,40,40,40,"_qs + green.name(), u"--colour"_qs, u"40,80,80,20,#2be28a"_qs});
+                     u"--colour"_qs, u"60,130,40,40,#a03070"_qs, u"--colour"_qs, u"300,130,40,40,#d060a0"_qs});
         const QJsonObject ready = app.waitFor(u"ready"_qs);
         QVERIFY(!ready.isEmpty());
-        const QPoint target = QPoint(ready[u"x"].toInt(), ready[u"y"].toInt()) + QPoint(80, 60);
+        const QPoint target = QPoint(ready[u"x"].toInt(), ready[u"y"].toInt()) + QPoint(80, 150);
         ConsoleHost host([](const QString&) {});
         Player player(*m_x11.platform, host);
         OnExecFindImage = [&player](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {

@@ -55,16 +55,11 @@ const std::vector<TInsertCommand>& InsertCommands()
 const std::vector<TTargetNotBuilt>& TargetsNotBuilt()
 {
     static const std::vector<TTargetNotBuilt> table = {
-        {"RecSmartAct", "smart recording comes with the smart recorder"},
-        {"RecSmartAppendAct", "smart recording comes with the smart recorder"},
-        {"RecSmartInsertAct", "smart recording comes with the smart recorder"},
-        {"RecSmartInsertItem", "smart recording comes with the smart recorder"},
-        {"RecPopupItem", "the record button has no drop-down menu: RecBtn runs its command directly"},
-        {"RecPopupBtn1", "the record button has no drop-down button"},
-        {"RecPopupBtn2", "the record button has no drop-down button"},
+        {"RecSmartInsertItem", "the list's menu gets its smart-recording item with the smart recorder"},
+        {"RecPopupItem", "the record menu holds the record commands themselves; RecBtn runs its command directly"},
+        {"RecPopupBtn2", "one drop-down button beside the record button (RecPopupBtn1)"},
         {"RecBtn2", "the ribbon has one record button (RecBtn)"},
-        {"PlayPopupBtn1", "the play button has no drop-down button: PlayBtn follows PlayAct"},
-        {"PlayPopupBtn2", "the play button has no drop-down button: PlayBtn follows PlayAct"},
+        {"PlayPopupBtn2", "one drop-down button beside the play button (PlayPopupBtn1)"},
         {"ExportAct", "no export submenu: the File menu holds ExportLxbAct and ExportCSVAct themselves"},
         {"ExportLxbBtn", "no ribbon button sends to Lexiburst: ExportLxbAct sits in the File menu"},
         {"FindPicMenuItem1", "the insert menus hold InsertFindPicAct itself, which is always shown"},

@@ -2,10 +2,17 @@
 // The OCR component: Tesseract's C API, opened at run time from libtesseract.so.5, so the program runs (with
 // OCR unavailable) where Tesseract or its language data is missing. It recognises a picture with a chosen
 // language and page segmentation and reports the whole text, its regions (Tesseract's blocks) and its
-// symbols with their places in picture pixels. One initialised engine per language is kept for the object's
-// life, so switching languages costs an initialisation only the first time.
+// symbols with their places in picture pixels. Initialised engines are kept for the object's life (per
+// language, one for each thread a recognition uses), so switching languages costs an initialisation only the
+// first time.
 //
-// Main thread, one recognition at a time. Errors (library not loadable, missing language data, a failed
+// A large picture is read on several threads at once: it is cut into horizontal bands that overlap by more
+// than the tallest text line a band is meant to hold, each band is read by its own engine, and the words are
+// merged by position (the doubles of the overlaps dropped, blocks continued across the cuts joined), so the
+// results have the form of one pass over the whole picture. A picture whose text is small (an area a few
+// lines high) is read enlarged; every place is reported in the pixels of the picture that was set.
+//
+// The object is used from one thread at a time (the main thread); its worker threads end inside Recognize. Errors (library not loadable, missing language data, a failed
 // recognition) are thrown as EOcrError; callers catch them before they reach the event loop.
 #pragma once
 
@@ -21,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace qv {
 
@@ -28,6 +36,12 @@ enum class TOcrPageSegmentation { psAuto, psSingleChar };
 
 /// A block of text found on the page.
 struct TOcrRegion {
+    QRect Location; ///< picture pixels
+    QString Text;
+};
+
+/// One recognised word: its place and its text (no spaces).
+struct TOcrWord {
     QRect Location; ///< picture pixels
     QString Text;
 };
@@ -78,6 +92,13 @@ public:
     void SetLanguage(TOcrLanguage language) { m_language = language; }
     [[nodiscard]] TOcrPageSegmentation PageSegmentation() const { return m_pageSegmentation; }
     void SetPageSegmentation(TOcrPageSegmentation mode) { m_pageSegmentation = mode; }
+    /// How many threads a recognition of a large picture may use; 1 reads every picture in one pass. Starts
+    /// at the number of cores (at most kMaxOcrThreads).
+    [[nodiscard]] int ThreadCount() const { return m_threadCount; }
+    void SetThreadCount(int count);
+    /// Whether a picture whose text is small is read enlarged (on at start).
+    [[nodiscard]] bool EnlargeSmallText() const { return m_enlargeSmallText; }
+    void SetEnlargeSmallText(bool on) { m_enlargeSmallText = on; }
 
     /// The picture to read; any format (it is converted to 24-bit colour). The results of an earlier
     /// recognition are cleared.
@@ -91,24 +112,36 @@ public:
     [[nodiscard]] TOcrRegion GetRegionDetails(int i) const { return m_regions.value(i); }
     [[nodiscard]] int SymbolCount() const { return int(m_symbols.size()); }
     [[nodiscard]] TOcrSymbol GetSymbols(int i) const { return m_symbols.value(i); }
+    /// The words in reading order; their letters are the symbols, in the same order.
+    [[nodiscard]] const QList<TOcrWord>& Words() const { return m_words; }
+
+    static constexpr int kMaxOcrThreads = 16;
+
+    struct Page; ///< the results of one recognition pass (in FOcr.cpp)
 
 private:
     struct Api;
     void loadLibrary();
+    void* createEngine(const QString& code) const;
     void* engineFor(const QString& code);
     void clearResults();
+    Page readPass(void* engine, const QImage& rgb, int top) const;
+    Page readBands(const QString& code, const QImage& rgb, int bands);
 
     QString m_dataPath;
     QString m_libraryName;
     std::unique_ptr<Api> m_api;
-    std::map<QString, void*> m_engines; ///< language code -> initialised TessBaseAPI handle
+    std::map<QString, std::vector<void*>> m_engines; ///< language code -> initialised TessBaseAPI per thread
     bool m_active = false;
     TOcrLanguage m_language = TOcrLanguage::lgEnglish;
     TOcrPageSegmentation m_pageSegmentation = TOcrPageSegmentation::psAuto;
+    int m_threadCount = 1;
+    bool m_enlargeSmallText = true;
     QImage m_picture;
     QString m_text;
     QList<TOcrRegion> m_regions;
     QList<TOcrSymbol> m_symbols;
+    QList<TOcrWord> m_words;
 };
 
 } // namespace qv

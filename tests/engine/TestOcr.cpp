@@ -36,6 +36,10 @@ private slots:
     void recognisesSaveAs();
     void singleCharacterMode();
     void emptyAndTinyPictures();
+    void bandsReadAsOnePass();
+    void smallTextEnlarged_data();
+    void smallTextEnlarged();
+    void languagesOnly();
     void missingLibrary();
     void missingLanguageData();
     void dataFolderBesideExecutableFirst();
@@ -102,6 +106,84 @@ void TestOcr::emptyAndTinyPictures()
         QVERIFY(ocr.Text().trimmed().isEmpty());
         QCOMPARE(ocr.SymbolCount(), 0);
     }
+}
+
+// Lines of words over the whole height: the threads' bands cut through the text, yet words, boxes, order,
+// text and regions are those of one pass.
+void TestOcr::bandsReadAsOnePass()
+{
+    QImage page(760, 600, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QStringList words = {u"window"_qs, u"button"_qs, u"status"_qs, u"value"_qs, u"macro"_qs, u"record"_qs};
+        for (int line = 0; line < 20; ++line) {
+            QString text = QString::number(100 + line);
+            for (int w = 0; w < 5; ++w)
+                text += u' ' + words[(line * 5 + w) % words.size()];
+            painter.drawText(QPoint(20, 28 + line * 29), text);
+        }
+    }
+    TFOcr one;
+    one.SetThreadCount(1);
+    one.SetActive(true);
+    one.SetPicture(page);
+    one.Recognize();
+    TFOcr banded;
+    banded.SetThreadCount(8);
+    banded.SetActive(true);
+    banded.SetPicture(page);
+    banded.Recognize();
+
+    QCOMPARE(one.Words().size(), 20 * 6);
+    QCOMPARE(banded.Words().size(), one.Words().size());
+    for (qsizetype i = 0; i < one.Words().size(); ++i) {
+        QCOMPARE(banded.Words()[i].Text, one.Words()[i].Text);
+        QCOMPARE(banded.Words()[i].Location, one.Words()[i].Location);
+    }
+    QCOMPARE(banded.SymbolCount(), one.SymbolCount());
+    QCOMPARE(banded.Text(), one.Text());
+    QCOMPARE(banded.RegionDetailCount(), one.RegionDetailCount());
+    QCOMPARE(banded.GetRegionDetails(0).Text, one.GetRegionDetails(0).Text);
+}
+
+// An area a line high is read enlarged, and its places are given in the pixels of the capture.
+void TestOcr::smallTextEnlarged_data()
+{
+    QTest::addColumn<bool>("enlarge");
+    QTest::newRow("enlarged") << true;
+    QTest::newRow("as it is") << false;
+}
+
+void TestOcr::smallTextEnlarged()
+{
+    QFETCH(bool, enlarge);
+    TFOcr ocr;
+    ocr.SetEnlargeSmallText(enlarge);
+    ocr.SetActive(true);
+    ocr.SetPicture(renderText(QStringLiteral("Save As"), 16, QSize(200, 50), QPoint(40, 15)));
+    ocr.Recognize();
+    QCOMPARE(ocr.Text().trimmed(), u"Save As"_qs);
+    QCOMPARE(ocr.Words().size(), 2);
+    QVERIFY(QRect(38, 13, 60, 22).contains(ocr.Words()[0].Location));
+    QVERIFY(ocr.Words()[0].Location.width() >= 30);
+}
+
+// Orientation data and equation data are no languages a user can read a text in.
+void TestOcr::languagesOnly()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString system = TFOcr().EffectiveDataPath();
+    for (const QString& name : {u"eng"_qs, u"osd"_qs, u"equ"_qs, u"deu"_qs})
+        QVERIFY(QFile::link(QDir(system).filePath(u"eng.traineddata"_qs), dir.filePath(name + u".traineddata")));
+    TFOcr ocr;
+    ocr.SetDataPath(dir.path());
+    QCOMPARE(ocr.AvailableLanguages(), (QStringList{u"deu"_qs, u"eng"_qs}));
 }
 
 void TestOcr::missingLibrary()

@@ -3,6 +3,7 @@
 // plain XGetImage, in one run, on an Xvfb of its own with that screen size. Both include the conversion to
 // ARGB32. Times are wall-clock per frame: most of the work happens in the X server. After the Google Benchmark
 // output a line gives the ratio of the two full-desktop times.
+#include "bench/XvfbServer.h"
 #include "platform/x11/X11Parts.h"
 
 #include <QGuiApplication>
@@ -59,41 +60,6 @@ BENCHMARK(BM_Rect200Shm)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rect200XGetImage)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-/// Starts Xvfb with the given screen and returns its display number, or -1. The server is stopped at exit,
-/// after the connections of this thread are closed.
-int startXvfb(const char* screen)
-{
-    static pid_t server = -1;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    server = fork();
-    if (server == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        execlp("Xvfb", "Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (server < 0)
-        return -1;
-    std::atexit([] {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
-    });
-    char buffer[32] = {};
-    size_t used = 0;
-    while (used + 1 < sizeof buffer && std::strchr(buffer, '\n') == nullptr) {
-        const ssize_t n = read(fds[0], buffer + used, sizeof buffer - 1 - used);
-        if (n <= 0)
-            break;
-        used += size_t(n);
-    }
-    close(fds[0]);
-    return std::strchr(buffer, '\n') != nullptr ? std::atoi(buffer) : -1;
-}
 
 int main(int argc, char** argv)
 {

@@ -5,9 +5,13 @@
 // on the same clock. Each iteration's time is that latency; the counters give its median, the 10th and 90th
 // percentiles and the extremes (ms) over the run. qv-testapp flips on its own timer 30 to 70 ms (at random)
 // into each wait, so that the flip falls at any phase of the waits' 10 ms poll step. look/screenchange/* is
-// the cost of one look of the screen-change wait (capture of the area and comparison).
+// the cost of one look of the screen-change wait (capture of the area and comparison). latency/text/desktop/*
+// is the OCR text search over the whole desktop: the flip uncovers a word, and the time runs from the word
+// being on the server to the search's success, with the OCR on one thread (one pass, as before the bands)
+// and on every core.
 //
 // Needs an X server (scripts/bench starts Xvfb); QV_TESTAPP_PATH names qv-testapp.
+#include "engine/ocr/OcrEngine.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
@@ -49,17 +53,20 @@ constexpr uint32_t kColours[2] = {0xFF2040E0u, 0xFFE04020u};
 class FlipApp
 {
 public:
-    FlipApp()
+    /// The flip area covers the whole window; with a word, the word is drawn under an area that flips from
+    /// opaque white (hiding it) to clear.
+    explicit FlipApp(const QString& word = {})
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(QV_TESTAPP_PATH),
-                        {QStringLiteral("--frame"), QStringLiteral("%1,%2,%3,%4")
-                                                        .arg(kFrame.x())
-                                                        .arg(kFrame.y())
-                                                        .arg(kFrame.width())
-                                                        .arg(kFrame.height()),
-                         QStringLiteral("--flip"),
-                         QStringLiteral("0,0,%1,%2,#2040e0,#e04020").arg(kFrame.width()).arg(kFrame.height())});
+        QStringList args{QStringLiteral("--frame"),
+                         QStringLiteral("%1,%2,%3,%4").arg(kFrame.x()).arg(kFrame.y()).arg(kFrame.width()).arg(kFrame.height())};
+        const QString area = QStringLiteral("0,0,%1,%2,").arg(kFrame.width()).arg(kFrame.height());
+        if (word.isEmpty())
+            args << QStringLiteral("--flip") << area + u"#2040e0,#e04020";
+        else
+            args << QStringLiteral("--font") << QStringLiteral("DejaVu Sans,24") << QStringLiteral("--text")
+                 << u"40,60," + word << QStringLiteral("--flip") << area + u"#ffffffff,#00ffffff";
+        m_process.start(QStringLiteral(QV_TESTAPP_PATH), args);
         const QJsonObject ready = next(QStringLiteral("ready"));
         origin = QPoint(ready[u"x"].toInt(), ready[u"y"].toInt());
     }
@@ -194,6 +201,59 @@ void benchLatency(benchmark::State& state, int kind, TFindPictureSource area)
     state.counters["max_ms"] = *std::max_element(latencies.begin(), latencies.end());
 }
 
+/// The OCR text search over the whole desktop for a word that the flip uncovers, the OCR on `threads`.
+void benchTextLatency(benchmark::State& state, int threads)
+{
+    const auto services = platform::createPlatform();
+    if (services->backendName != QLatin1String("x11")) {
+        state.SkipWithError("needs an X server");
+        return;
+    }
+    const QString word = QStringLiteral("Quorvel");
+    FlipApp app(word);
+    if (!app.ok()) {
+        state.SkipWithError("needs qv-testapp");
+        return;
+    }
+    ConsoleHost host{[](const QString&) {}};
+    Player player(*services, host);
+    TMacroFile doc;
+    auto act = std::make_unique<TMacroAction>(&doc);
+    act->SetActionType(TActionType(ak::OcrSearch));
+    act->SetExtraData(MakeLong(uint16_t(TFindPictureSource::Desktop), uint16_t(TOcrLanguage::lgEnglish)));
+    act->SetText(word);
+    act->SetDelay(MakeLong(10, 3));
+    act->SetCount(0);
+    TMacroAction* wait = doc.ActionList().Add(std::move(act));
+    OcrEngine().SetThreadCount(threads);
+    std::mt19937 random{20261216};
+    std::vector<double> latencies;
+    player.SetPlaying(true);
+    for (auto _ : state) {
+        app.flipAfter(std::uniform_int_distribution<int>(30, 70)(random));
+        int index = 0;
+        const TWaitCheckResult result = player.ExecuteFindText(wait, index, false, {});
+        const int64_t detected = monotonicMicros();
+        const QJsonObject flipped = app.next(QStringLiteral("flipped"));
+        app.flipAfter(0); // hidden again for the next round
+        app.next(QStringLiteral("flipped"));
+        if (result != TWaitCheckResult::wcrOK || flipped.isEmpty()) {
+            state.SkipWithError("the search did not see the word");
+            break;
+        }
+        const double ms = double(detected - flipped[u"t"].toInteger()) / 1000.0;
+        latencies.push_back(ms);
+        state.SetIterationTime(std::max(0.0, ms) / 1000.0);
+    }
+    player.SetPlaying(false);
+    OcrEngine().SetThreadCount(TFOcr().ThreadCount());
+    if (latencies.empty())
+        return;
+    state.counters["median_ms"] = percentile(latencies, 0.5);
+    state.counters["p10_ms"] = percentile(latencies, 0.1);
+    state.counters["p90_ms"] = percentile(latencies, 0.9);
+}
+
 /// What one look of the screen-change wait costs: the area (qv-testapp's window, or the whole desktop)
 /// captured again and compared with the reference.
 void benchScreenChangeLook(benchmark::State& state, TFindPictureSource area)
@@ -225,6 +285,10 @@ int main(int argc, char** argv)
     timed(benchmark::RegisterBenchmark("latency/pixel", benchLatency, ak::WaitPixel, window));
     timed(benchmark::RegisterBenchmark("latency/screenchange/window", benchLatency, ak::WaitScreenChange, window));
     timed(benchmark::RegisterBenchmark("latency/screenchange/desktop", benchLatency, ak::WaitScreenChange, desktop));
+    benchmark::RegisterBenchmark("latency/text/desktop/one-thread", benchTextLatency, 1)
+        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("latency/text/desktop/every-core", benchTextLatency, TFOcr().ThreadCount())
+        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("look/screenchange/window", benchScreenChangeLook, window)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("look/screenchange/desktop", benchScreenChangeLook, desktop)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);

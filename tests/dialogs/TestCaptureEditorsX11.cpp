@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -183,6 +184,78 @@ private slots:
         } else {
             QVERIFY2(result.startsWith(u"Found Text:\n"_qs) && result.contains(u"Save As"_qs), qPrintable(result));
         }
+    }
+
+    /// The text search editor's Test over an area drawn on xcalc's display finds its small text ("DEG" of
+    /// about 9 pixels, the "42" typed into it), as the tesseract program reads a screenshot of that area.
+    void ocrEditorTestReadsSmallText_data()
+    {
+        QTest::addColumn<QString>("find");
+        QTest::addColumn<int>("options");
+        QTest::newRow("DEG") << u"DEG"_qs << 0;
+        QTest::newRow("42") << u"42"_qs << 0;
+        QTest::newRow("42, short text") << u"42"_qs << 256;
+    }
+
+    void ocrEditorTestReadsSmallText()
+    {
+        QFETCH(QString, find);
+        QFETCH(int, options);
+        if (QStandardPaths::findExecutable(u"xcalc"_qs).isEmpty())
+            QSKIP("xcalc (x11-apps) is not installed");
+        QProcess xcalc;
+        xcalc.start(u"xcalc"_qs, {u"-geometry"_qs, u"260x330+700+300"_qs});
+        QVERIFY(xdotool({u"search"_qs, u"--sync"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Calculator$"_qs}));
+        QVERIFY(xdotool({u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Calculator$"_qs, u"type"_qs,
+                         u"--window"_qs, u"%1"_qs, u"42"_qs}));
+        QTest::qWait(300);
+        // The display's area (the calculator's frame decides where it lands under a window manager).
+        QProcess probe;
+        probe.start(u"xdotool"_qs, {u"search"_qs, u"--onlyvisible"_qs, u"--name"_qs, u"^Calculator$"_qs,
+                                    u"getwindowgeometry"_qs, u"--shell"_qs});
+        QVERIFY(probe.waitForFinished(5000));
+        const QString geometry = QString::fromUtf8(probe.readAllStandardOutput());
+        const QPoint at(geometry.section(u"X="_qs, 1).section(u'\n', 0, 0).toInt(),
+                        geometry.section(u"Y="_qs, 1).section(u'\n', 0, 0).toInt());
+        const QRect display(at + QPoint(8, 6), QSize(244, 36));
+
+        ConsoleHost host([](const QString&) {});
+        Player player(*m_x11.platform, host);
+        TMacroFile document;
+        SetCurrentMacro(&document);
+        OnExecFindText = [&player](TMacroAction* act, int& n, bool noWait, const TSearchResultProc& done) {
+            return player.ExecuteFindText(act, n, noWait, done);
+        };
+        TMacroAction action(&document);
+        action.SetActionType(TActionType(20));
+        action.SetText(find);
+        action.SetExtraData(MakeLong(3, uint16_t(TOcrLanguage::lgEnglish)));
+        action.SetParam1(display.x());
+        action.SetParam2(display.y());
+        action.SetParam3(display.width());
+        action.SetParam4(display.height());
+        action.SetParam5(options);
+        action.SetDelay(MakeLong(5, 1));
+        EditorHarness harness;
+        QString result;
+        harness.script([&](TMacroDlg& editor) {
+            editor.move(20, 20);
+            QTest::qWait(100);
+            EditorHarness::click(editor, u"TestBtn"_qs);
+            auto* label = editor.findChild<QLabel*>(u"TestResLbl"_qs);
+            QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), kPatience);
+            result = label->text();
+            if (!qEnvironmentVariableIsEmpty("QV_SCREENSHOTS"))
+                m_x11.platform->screenCapture->capture(QRect(0, 0, 1280, 1024))
+                    .save(qEnvironmentVariable("QV_SCREENSHOTS") + u"/ocr-small-"_qs + QString::number(options) + u'-' + find + u".png");
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        QVERIFY(!ExecuteEditActionDialog(action, QString(), false));
+        OnExecFindText = nullptr;
+        SetCurrentMacro(nullptr);
+        xcalc.kill();
+        xcalc.waitForFinished(2000);
+        QCOMPARE(result, u"Text found at highlighted position!"_qs);
     }
 
     /// F5 selects its entry and reaches no program, qv-testapp behind the editor included.

@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// OCR of real screens: the banded reading on every core against one pass and against the tesseract command
+// line, on the same pictures, in one run.
+//
+// The screens are made on an Xvfb of this program's own at 1920x1080 by bench/ocr-screens (xterm, xcalc and
+// qv-testapp): a terminal full of text, a calculator, a form with small print, a page with columns and a
+// dark terminal; the small cases are areas of them (the calculator's display, the form's status bar, a
+// button caption, a one-character field). Each is captured by the X11 capture and saved as PNG for the
+// command line.
+//
+// Tables at the end:
+// - times: ours banded (the engine as the program uses it), ours in one pass (one thread), the command line
+//   (its total per file, model loading included);
+// - words: for each screen, whether the banded reading gives the words, boxes and order of one pass;
+// - accuracy: the expected words read right, before (one pass, no enlarging, the single-character
+//   segmentation for the short-text option, run as the command line with that segmentation at 96 dpi) and
+//   after, beside the command line at its default.
+#include "bench/XvfbServer.h"
+#include "engine/ocr/FOcr.h"
+#include "platform/ScreenCapture.h"
+#include "platform/x11/X11Parts.h"
+#include "tests/engine/SearchPictures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace qv;
+
+namespace {
+
+struct Picture {
+    std::string name;
+    QImage image;
+    QString png;
+    QStringList expected; ///< words that a right reading holds (empty: not in the accuracy table)
+    bool screen = false;  ///< a whole real screen (in the word table)
+};
+
+std::vector<Picture> g_pictures;
+std::map<std::string, double> g_ms;
+
+/// The words that bench/ocr-screens writes into its terminals (its text_lines).
+QStringList textLines(int lines, int words)
+{
+    static const QStringList kWords = QStringLiteral(
+        "alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike november oscar papa quebec "
+        "romeo sierra tango uniform victor whiskey xray yankee zulu window button status value number macro "
+        "action record replay screen search capture result option setting").split(u' ');
+    QStringList all;
+    for (int i = 0; i < lines; ++i) {
+        all << QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        for (int j = 0; j < words; ++j)
+            all << kWords[(i * 7 + j * 3) % kWords.size()];
+    }
+    return all;
+}
+
+QStringList split(const char* text)
+{
+    return QString::fromUtf8(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+/// Shows a scene of bench/ocr-screens, captures the desktop and the scene's small cases, and ends it.
+bool shootScene(platform::IScreenCapture& capture, const QString& scene, const QStringList& expected,
+                const std::map<QString, QStringList>& caseWords)
+{
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    script.start(QStringLiteral(QV_OCR_SCREENS), {scene, QStringLiteral(QV_TESTAPP_PATH)});
+    std::map<QString, QRect> boxes;
+    bool ready = false;
+    for (int tries = 0; tries < 300 && !ready; ++tries) {
+        script.waitForReadyRead(100);
+        while (script.canReadLine()) {
+            const QStringList parts = QString::fromUtf8(script.readLine()).trimmed().split(u' ');
+            if (parts.value(0) == u"ready")
+                ready = true;
+            else if (parts.value(0) == u"box" && parts.size() == 6)
+                boxes[parts[1]] = QRect(parts[2].toInt(), parts[3].toInt(), parts[4].toInt(), parts[5].toInt());
+        }
+    }
+    if (ready) {
+        const QImage desktop = capture.capture(QRect(0, 0, 1920, 1080));
+        g_pictures.push_back({scene.toStdString(), desktop, {}, expected, true});
+        for (const auto& [name, box] : boxes)
+            g_pictures.push_back({QString(scene + u'/' + name).toStdString(), desktop.copy(box), {},
+                                  caseWords.count(name) ? caseWords.at(name) : QStringList(), false});
+    }
+    script.closeWriteChannel();
+    if (!script.waitForFinished(5000))
+        script.kill();
+    script.waitForFinished(1000);
+    return ready;
+}
+
+void benchOurs(benchmark::State& state, const Picture* picture, int threads)
+{
+    TFOcr engine;
+    engine.SetThreadCount(threads);
+    engine.SetActive(true);
+    engine.SetPicture(picture->image);
+    engine.Recognize(); // warm: every band's engine made
+    QElapsedTimer timer;
+    int64_t totalNs = 0;
+    for (auto _ : state) {
+        timer.start();
+        engine.SetPicture(picture->image);
+        engine.Recognize();
+        totalNs += timer.nsecsElapsed();
+        benchmark::DoNotOptimize(engine.SymbolCount());
+    }
+    g_ms[(threads == 1 ? "one/" : "bands/") + picture->name] = double(totalNs) / 1e6 / double(state.iterations());
+}
+
+QString cliText(const QString& png, const QStringList& options)
+{
+    QProcess process;
+    process.start(QStringLiteral("tesseract"), QStringList{png, QStringLiteral("stdout")} + options);
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void benchCli(benchmark::State& state, const Picture* picture)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
+        state.SkipWithError("the tesseract command line is not installed");
+        return;
+    }
+    QElapsedTimer timer;
+    int64_t totalNs = 0;
+    for (auto _ : state) {
+        timer.start();
+        benchmark::DoNotOptimize(cliText(picture->png, {}));
+        totalNs += timer.nsecsElapsed();
+    }
+    g_ms["cli/" + picture->name] = double(totalNs) / 1e6 / double(state.iterations());
+}
+
+/// How many of the expected words the text holds (each read word counts once).
+int wordsRight(const QStringList& expected, const QString& text)
+{
+    QStringList read = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    int right = 0;
+    for (const QString& word : expected)
+        if (const qsizetype at = read.indexOf(word); at >= 0) {
+            read.removeAt(at);
+            ++right;
+        }
+    return right;
+}
+
+QString ours(const Picture& p, int threads, bool enlarge, TOcrPageSegmentation mode)
+{
+    TFOcr engine;
+    engine.SetThreadCount(threads);
+    engine.SetEnlargeSmallText(enlarge);
+    engine.SetPageSegmentation(mode);
+    engine.SetActive(true);
+    engine.SetPicture(p.image);
+    engine.Recognize();
+    return engine.Text();
+}
+
+void printTables()
+{
+    std::printf("\nOCR time per call: ours banded on %d threads, ours in one pass, the tesseract command line\n",
+                TFOcr().ThreadCount());
+    std::printf("  %-22s %10s %10s %10s %9s\n", "picture", "bands ms", "one ms", "cli ms", "cli/bands");
+    for (const Picture& p : g_pictures) {
+        const double b = g_ms["bands/" + p.name], o = g_ms["one/" + p.name], c = g_ms["cli/" + p.name];
+        std::printf("  %-22s %10.1f %10.1f %10.1f %9.1f\n", p.name.c_str(), b, o, c, b > 0 ? c / b : 0.0);
+    }
+
+    std::printf("\nWords of the banded reading against one pass (text and box of every word, in order)\n");
+    std::printf("  %-12s %8s %8s %8s  %s\n", "screen", "one", "banded", "equal", "first difference");
+    for (const Picture& p : g_pictures) {
+        if (!p.screen)
+            continue;
+        TFOcr one, banded;
+        one.SetThreadCount(1);
+        for (TFOcr* e : {&one, &banded}) {
+            e->SetActive(true);
+            e->SetPicture(p.image);
+            e->Recognize();
+        }
+        const QList<TOcrWord>& a = one.Words();
+        const QList<TOcrWord>& b = banded.Words();
+        qsizetype equal = 0;
+        while (equal < a.size() && equal < b.size() && a[equal].Text == b[equal].Text &&
+               a[equal].Location == b[equal].Location)
+            ++equal;
+        QString difference = QStringLiteral("none");
+        if (equal < a.size() || equal < b.size()) {
+            const auto show = [](const QList<TOcrWord>& w, qsizetype i) {
+                if (i >= w.size())
+                    return QStringLiteral("(end)");
+                const QRect r = w[i].Location;
+                return QStringLiteral("%1 %2,%3 %4x%5").arg(w[i].Text).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            };
+            difference = QStringLiteral("word %1: one \"%2\", banded \"%3\"").arg(equal).arg(show(a, equal), show(b, equal));
+        }
+        std::printf("  %-12s %8lld %8lld %8lld  %s\n", p.name.c_str(), qlonglong(a.size()), qlonglong(b.size()),
+                    qlonglong(equal), qPrintable(difference));
+    }
+
+    std::printf("\nAccuracy: expected words read right (default options | short-text option)\n");
+    std::printf("  %-22s %6s %13s %13s %13s\n", "case", "words", "before", "after", "cli default");
+    for (const Picture& p : g_pictures) {
+        if (p.expected.isEmpty())
+            continue;
+        const auto psm = TOcrPageSegmentation::psAuto, shortText = TOcrPageSegmentation::psSingleChar;
+        const int beforeDefault = wordsRight(p.expected, ours(p, 1, false, psm));
+        const int beforeShort =
+            wordsRight(p.expected, cliText(p.png, {QStringLiteral("--psm"), QStringLiteral("10"),
+                                                   QStringLiteral("--dpi"), QStringLiteral("96")}));
+        const int afterDefault = wordsRight(p.expected, ours(p, TFOcr().ThreadCount(), true, psm));
+        const int afterShort = wordsRight(p.expected, ours(p, TFOcr().ThreadCount(), true, shortText));
+        const int cli = wordsRight(p.expected, cliText(p.png, {}));
+        std::printf("  %-22s %6lld %6d | %4d %6d | %4d %13d\n", p.name.c_str(), qlonglong(p.expected.size()),
+                    beforeDefault, beforeShort, afterDefault, afterShort, cli);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int display = startXvfb("1920x1080x24");
+    if (display < 0) {
+        std::fprintf(stderr, "bench_ocrbands: could not start Xvfb\n");
+        return 1;
+    }
+    qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+
+    g_pictures.push_back({"ui/800x600", test::renderUiPicture(800, 600), {}, {}, false});
+    g_pictures.push_back({"ui/1920x1080", test::renderUiPicture(1920, 1080), {}, {}, false});
+    {
+        const auto capture = platform::x11::makeX11ScreenCapture(true);
+        const QStringList form = split("Customer details Name: Street: City: Quantity: 7 By pressing Apply you "
+                                       "agree that the order is binding and will be shipped within five working "
+                                       "days. Returns are accepted within thirty days. Apply Cancel Ready Line "
+                                       "12, Column 4 Saved 3 minutes ago");
+        const bool shot =
+            shootScene(*capture, QStringLiteral("terminal"), textLines(80, 24), {}) &&
+            shootScene(*capture, QStringLiteral("calculator"),
+                       split("42 DEG DEC 1/x INV sin cos tan DRG log ln y^x not and or xor trunc base shl shr mod "
+                             "STO RCL SUM EXC"),
+                       {{QStringLiteral("display"), split("42 DEG DEC")}}) &&
+            shootScene(*capture, QStringLiteral("form"), form,
+                       {{QStringLiteral("status"), split("Ready Line 12, Column 4 Saved 3 minutes ago")},
+                        {QStringLiteral("button"), split("Apply")},
+                        {QStringLiteral("field"), split("7")}}) &&
+            shootScene(*capture, QStringLiteral("columns"), textLines(60, 6), {}) &&
+            shootScene(*capture, QStringLiteral("dark"), textLines(40, 10), {});
+        if (!shot)
+            std::fprintf(stderr, "bench_ocrbands: a screen could not be made (xterm and xcalc installed?)\n");
+    }
+    for (Picture& p : g_pictures) {
+        p.png = dir.filePath(QString::fromStdString(p.name).replace(u'/', u'-') + u".png");
+        p.image.save(p.png);
+    }
+    const QString keep = qEnvironmentVariable("QV_OCR_SCREENS_KEEP");
+    if (!keep.isEmpty())
+        for (const Picture& p : g_pictures)
+            QFile::copy(p.png, QDir(keep).filePath(QFileInfo(p.png).fileName()));
+
+    for (const Picture& p : g_pictures) {
+        const int iterations = p.image.height() > 200 ? 3 : 10;
+        benchmark::RegisterBenchmark(("bands/" + p.name).c_str(), benchOurs, &p, TFOcr().ThreadCount())
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+        benchmark::RegisterBenchmark(("one/" + p.name).c_str(), benchOurs, &p, 1)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+        benchmark::RegisterBenchmark(("cli/" + p.name).c_str(), benchCli, &p)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printTables();
+    return 0;
+}

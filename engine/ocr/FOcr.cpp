@@ -100,10 +100,6 @@ struct TFOcr::Api {
     void (*pageIteratorBegin)(void*) = nullptr;
     int (*pageIteratorBoundingBox)(const void*, int, int*, int*, int*, int*) = nullptr;
     int (*pageIteratorIsAtBeginningOf)(const void*, int) = nullptr;
-    // The engine's own worker threads (OpenMP), when it has them. Every reading thread asks for none: they
-    // wait for each other spinning, which on a busy machine (or beside the bands) makes a recognition many
-    // times slower, while the bands use the cores themselves.
-    void (*ompSetNumThreads)(int) = nullptr;
 
     // Takes a text the engine allocated.
     QString takeText(char* text) const
@@ -167,7 +163,16 @@ void TFOcr::loadLibrary()
         return;
     auto api = std::make_unique<Api>();
     QString error;
-    if (!api->library.load(m_libraryName, &error))
+    // The engine's own worker threads (OpenMP) wait for each other spinning, which on a busy machine, and
+    // beside the bands, makes a recognition many times slower; the bands use the cores instead. Their limit
+    // is read when the OpenMP runtime loads with the library, and only for this process.
+    const bool ompLimitSet = qEnvironmentVariableIsSet("OMP_THREAD_LIMIT");
+    if (!ompLimitSet)
+        qputenv("OMP_THREAD_LIMIT", "1");
+    const bool loaded = api->library.load(m_libraryName, &error);
+    if (!ompLimitSet)
+        qunsetenv("OMP_THREAD_LIMIT");
+    if (!loaded)
         throw EOcrError(error + u": " + m_libraryName);
     const auto bind = [&](auto& fn, const char* name) {
         if (!api->library.resolve(fn, name, &error))
@@ -192,8 +197,6 @@ void TFOcr::loadLibrary()
     bind(api->pageIteratorBegin, "TessPageIteratorBegin");
     bind(api->pageIteratorBoundingBox, "TessPageIteratorBoundingBox");
     bind(api->pageIteratorIsAtBeginningOf, "TessPageIteratorIsAtBeginningOf");
-    if (!api->library.resolve(api->ompSetNumThreads, "omp_set_num_threads"))
-        api->ompSetNumThreads = nullptr;
     m_api = std::move(api);
 }
 
@@ -378,8 +381,6 @@ QRect scaledBack(const QRect& box, int scale)
 TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
 {
     const Api& api = *m_api;
-    if (api.ompSetNumThreads)
-        api.ompSetNumThreads(1);
     api.setPageSegMode(engine, m_pageSegmentation == TOcrPageSegmentation::psSingleChar ? kPsmShortText
                                                                                         : kPsmAuto);
     api.setImage(engine, rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));

@@ -23,6 +23,7 @@
 #include "engine/screen/WindowUtils.h"
 #include "model/ExShortcuts.h"
 #include "model/MacroActions.h"
+#include "model/OcrLanguages.h"
 #include "model/Translate.h"
 #include "model/ui/ExHotkeyEdit.h"
 #include "model/ui/VarRichEdit.h"
@@ -38,6 +39,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStandardPaths>
+
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>

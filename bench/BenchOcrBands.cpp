@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThread>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -177,7 +178,7 @@ QString ours(const Picture& p, int threads, bool enlarge, TOcrPageSegmentation m
 void printTables()
 {
     std::printf("\nOCR time per call: ours banded on %d threads, ours in one pass, the tesseract command line\n",
-                TFOcr().ThreadCount());
+                QThread::idealThreadCount());
     std::printf("  %-22s %10s %10s %10s %9s\n", "picture", "bands ms", "one ms", "cli ms", "cli/bands");
     for (const Picture& p : g_pictures) {
         const double b = g_ms["bands/" + p.name], o = g_ms["one/" + p.name], c = g_ms["cli/" + p.name];
@@ -226,8 +227,8 @@ void printTables()
         const int beforeShort =
             wordsRight(p.expected, cliText(p.png, {QStringLiteral("--psm"), QStringLiteral("10"),
                                                    QStringLiteral("--dpi"), QStringLiteral("96")}));
-        const int afterDefault = wordsRight(p.expected, ours(p, TFOcr().ThreadCount(), true, psm));
-        const int afterShort = wordsRight(p.expected, ours(p, TFOcr().ThreadCount(), true, shortText));
+        const int afterDefault = wordsRight(p.expected, ours(p, 1, true, psm));
+        const int afterShort = wordsRight(p.expected, ours(p, 1, true, shortText));
         const int cli = wordsRight(p.expected, cliText(p.png, {}));
         std::printf("  %-22s %6lld %6d | %4d %6d | %4d %13d\n", p.name.c_str(), qlonglong(p.expected.size()),
                     beforeDefault, beforeShort, afterDefault, afterShort, cli);
@@ -284,7 +285,7 @@ int main(int argc, char** argv)
 
     for (const Picture& p : g_pictures) {
         const int iterations = p.image.height() > 200 ? 3 : 10;
-        benchmark::RegisterBenchmark(("bands/" + p.name).c_str(), benchOurs, &p, TFOcr().ThreadCount())
+        benchmark::RegisterBenchmark(("bands/" + p.name).c_str(), benchOurs, &p, QThread::idealThreadCount())
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
         benchmark::RegisterBenchmark(("one/" + p.name).c_str(), benchOurs, &p, 1)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);

@@ -22,6 +22,7 @@
 #include "platform/Platform.h"
 
 #include <QGuiApplication>
+#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -246,7 +247,7 @@ void benchTextLatency(benchmark::State& state, int threads)
         state.SetIterationTime(std::max(0.0, ms) / 1000.0);
     }
     player.SetPlaying(false);
-    OcrEngine().SetThreadCount(TFOcr().ThreadCount());
+    OcrEngine().SetThreadCount(QThread::idealThreadCount());
     if (latencies.empty())
         return;
     state.counters["median_ms"] = percentile(latencies, 0.5);
@@ -287,7 +288,7 @@ int main(int argc, char** argv)
     timed(benchmark::RegisterBenchmark("latency/screenchange/desktop", benchLatency, ak::WaitScreenChange, desktop));
     benchmark::RegisterBenchmark("latency/text/desktop/one-thread", benchTextLatency, 1)
         ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("latency/text/desktop/every-core", benchTextLatency, TFOcr().ThreadCount())
+    benchmark::RegisterBenchmark("latency/text/desktop/every-core", benchTextLatency, QThread::idealThreadCount())
         ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("look/screenchange/window", benchScreenChangeLook, window)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("look/screenchange/desktop", benchScreenChangeLook, desktop)->Unit(benchmark::kMicrosecond);

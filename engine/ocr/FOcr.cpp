@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -114,10 +113,7 @@ struct TFOcr::Api {
 
 EOcrError::EOcrError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
-TFOcr::TFOcr() : m_libraryName(QLatin1String(kDefaultLibraryName))
-{
-    SetThreadCount(QThread::idealThreadCount());
-}
+TFOcr::TFOcr() : m_libraryName(QLatin1String(kDefaultLibraryName)) {}
 
 TFOcr::~TFOcr()
 {
@@ -163,16 +159,7 @@ void TFOcr::loadLibrary()
         return;
     auto api = std::make_unique<Api>();
     QString error;
-    // The engine's own worker threads (OpenMP) wait for each other spinning, which on a busy machine, and
-    // beside the bands, makes a recognition many times slower; the bands use the cores instead. Their limit
-    // is read when the OpenMP runtime loads with the library, and only for this process.
-    const bool ompLimitSet = qEnvironmentVariableIsSet("OMP_THREAD_LIMIT");
-    if (!ompLimitSet)
-        qputenv("OMP_THREAD_LIMIT", "1");
-    const bool loaded = api->library.load(m_libraryName, &error);
-    if (!ompLimitSet)
-        qunsetenv("OMP_THREAD_LIMIT");
-    if (!loaded)
+    if (!api->library.load(m_libraryName, &error))
         throw EOcrError(error + u": " + m_libraryName);
     const auto bind = [&](auto& fn, const char* name) {
         if (!api->library.resolve(fn, name, &error))
@@ -197,6 +184,12 @@ void TFOcr::loadLibrary()
     bind(api->pageIteratorBegin, "TessPageIteratorBegin");
     bind(api->pageIteratorBoundingBox, "TessPageIteratorBoundingBox");
     bind(api->pageIteratorIsAtBeginningOf, "TessPageIteratorIsAtBeginningOf");
+    // The engine's own worker threads (OpenMP, when its build has them) wait for each other spinning, which
+    // on a busy machine, and beside the bands, makes a recognition many times slower; the bands use the
+    // cores instead. No active parallel level: every parallel part of the engine runs on its caller.
+    void (*setMaxActiveLevels)(int) = nullptr;
+    if (api->library.resolve(setMaxActiveLevels, "omp_set_max_active_levels") && setMaxActiveLevels)
+        setMaxActiveLevels(0);
     m_api = std::move(api);
 }
 

@@ -92,8 +92,8 @@ public:
     void SetLanguage(TOcrLanguage language) { m_language = language; }
     [[nodiscard]] TOcrPageSegmentation PageSegmentation() const { return m_pageSegmentation; }
     void SetPageSegmentation(TOcrPageSegmentation mode) { m_pageSegmentation = mode; }
-    /// How many threads a recognition of a large picture may use; 1 reads every picture in one pass. Starts
-    /// at the number of cores (at most kMaxOcrThreads).
+    /// How many threads a recognition of a large picture may use; 1 (the start) reads every picture in one
+    /// pass. At most kMaxOcrThreads.
     [[nodiscard]] int ThreadCount() const { return m_threadCount; }
     void SetThreadCount(int count);
     /// Whether a picture whose text is small is read enlarged (on at start).

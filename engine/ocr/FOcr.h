@@ -94,10 +94,8 @@ public:
     void SetPageSegmentation(TOcrPageSegmentation mode) { m_pageSegmentation = mode; }
     /// How many threads a recognition of a large picture may use; 1 (the start) reads every picture in one
     /// pass. At most kMaxOcrThreads.
-    [[nodiscard]] int ThreadCount() const { return m_threadCount; }
     void SetThreadCount(int count);
     /// Whether a picture whose text is small is read enlarged (on at start).
-    [[nodiscard]] bool EnlargeSmallText() const { return m_enlargeSmallText; }
     void SetEnlargeSmallText(bool on) { m_enlargeSmallText = on; }
 
     /// The picture to read; any format (it is converted to 24-bit colour). The results of an earlier

@@ -13,6 +13,9 @@ namespace qv {
 
 namespace {
 
+std::mutex g_timeoutsMutex;
+TAITimeouts g_timeouts; // guarded by g_timeoutsMutex
+
 /// Why a request that carries `secret` may not be sent as it stands; empty when it may.
 QString refusalFor(const AIHttpCall& call, const net::ProxyChoice& proxy)
 {
@@ -27,6 +30,23 @@ QString refusalFor(const AIHttpCall& call, const net::ProxyChoice& proxy)
 
 } // namespace
 
+TAITimeouts AITimeouts()
+{
+    const std::lock_guard lock(g_timeoutsMutex);
+    return g_timeouts;
+}
+
+void SetAITimeouts(const TAITimeouts& timeouts)
+{
+    const std::lock_guard lock(g_timeoutsMutex);
+    g_timeouts = timeouts;
+}
+
+int AIReadTimeout()
+{
+    return AITimeouts().ReadTimeout;
+}
+
 AIHttpClient::AIHttpClient(QByteArray userAgent) : m_userAgent(std::move(userAgent)) {}
 
 AIHttpClient::~AIHttpClient()
@@ -37,6 +57,7 @@ AIHttpClient::~AIHttpClient()
 net::HttpRequest AIHttpClient::prepare(const AIHttpCall& call, QString& refusal) const
 {
     const TInternetSettings settings = InternetSettings();
+    const TAITimeouts timeouts = AITimeouts();
     net::HttpRequest request;
     request.method = call.method;
     request.url = call.url;
@@ -48,9 +69,10 @@ net::HttpRequest AIHttpClient::prepare(const AIHttpCall& call, QString& refusal)
     request.contentType = call.contentType;
     request.parts = call.parts;
     request.onData = call.onData;
-    request.connectTimeoutMs = call.connectTimeoutMs.value_or(settings.ConnectTimeout);
-    request.readTimeoutMs = call.readTimeoutMs.value_or(settings.ReadTimeout);
+    request.connectTimeoutMs = qMax(0, call.connectTimeoutMs.value_or(timeouts.ConnectTimeout));
+    request.readTimeoutMs = qMax(0, call.readTimeoutMs.value_or(timeouts.ReadTimeout));
     request.proxy = call.proxy.value_or(ProxyForSettings(settings));
+    request.sameOriginRedirectsOnly = !call.secret.isEmpty();
     refusal = refusalFor(call, request.proxy);
     return request;
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The request helper of the AI engines: every request of an engine goes through its AIHttpClient, which adds
-// the common headers, takes the time-outs and the proxy of the process-wide internet settings at each call,
+// the common headers, takes the AI time-outs and the proxy of the process-wide internet settings at each call,
 // refuses to send a key in the clear and gives each request its own cancel token.
 //
 // Keys: a request names the secret it carries (`AIHttpCall::secret`). Such a request goes only over https, or
 // over plain http when the target and the proxy (if any) are on this machine; otherwise nothing is sent and
-// the result is Kind::Unsupported with a refusal text. Error texts of the result never contain the secret.
+// the result is Kind::Unsupported with a refusal text. It follows a redirect only to the same scheme, host and
+// port, so the key never reaches another address. Error texts of the result never contain the secret.
 //
 // Threads: Send() runs on the requesting thread (an engine's worker, or the main thread for a connection check)
 // and blocks until the answer is complete; SendAsync() starts from the main thread and answers there.
@@ -29,6 +30,19 @@ class QObject;
 
 namespace qv {
 
+/// The "AI" time-outs of the settings, in milliseconds: the limits of the AI engines' requests. Web extraction
+/// and the update check keep the limits of the internet settings.
+struct TAITimeouts {
+    int ConnectTimeout = 1000;
+    int ReadTimeout = 120000; ///< `AIReadTimeout`; the preferences show it in seconds
+    int WriteTimeout = 60000; ///< stored and kept; a request has no write limit of its own
+};
+/// The process-wide AI time-outs. Any thread; a change takes effect with the next request.
+[[nodiscard]] TAITimeouts AITimeouts();
+void SetAITimeouts(const TAITimeouts& timeouts);
+/// The AI services' read time-out.
+[[nodiscard]] int AIReadTimeout();
+
 /// One request of an engine.
 struct AIHttpCall {
     QByteArray method = QByteArrayLiteral("POST");
@@ -38,7 +52,7 @@ struct AIHttpCall {
     QByteArray contentType;       ///< of body; empty: none
     QList<net::HttpPart> parts;   ///< not empty: a multipart/form-data body instead of body
     QString secret;               ///< the key this request carries; empty: none
-    /// The engine's own limits and proxy in place of those of the internet settings; unset: the settings'.
+    /// The engine's own limits and proxy; unset: the AI time-outs and the internet settings' proxy.
     std::optional<int> connectTimeoutMs;
     std::optional<int> readTimeoutMs;
     std::optional<net::ProxyChoice> proxy;
@@ -56,8 +70,8 @@ public:
     AIHttpClient& operator=(const AIHttpClient&) = delete;
 
     /// Sends `call` with "Accept: application/json", "Accept-Charset: UTF-8" and the user agent, the connect
-    /// and read time-outs and the proxy of InternetSettings() as they are now (no proxy host: direct) unless
-    /// the call names its own.
+    /// and read time-outs of AITimeouts() and the proxy of InternetSettings() as they are now (switched off or
+    /// no host: direct) unless the call names its own.
     [[nodiscard]] net::HttpResult Send(const AIHttpCall& call);
     /// The same on the global thread pool (net::executeAsync); `done` runs on the main thread, and not at all
     /// when `context` is destroyed first. CancelRunning() and the client's destruction abort it; the client

@@ -15,7 +15,6 @@ namespace {
 
 const QString kProvider = QStringLiteral("Anthropic (Claude)");
 const QString kDefaultModel = QStringLiteral("claude-3-7-sonnet-20250219");
-constexpr int kReadTimeoutMs = 180000;
 /// The highest answer length asked for; also sent when the options name none (the service requires one).
 constexpr int kMaxTokens = 4096;
 
@@ -95,7 +94,7 @@ bool ParseAnthropicModels(const QByteArray& body, std::vector<TAnthropicModel>& 
     return true;
 }
 
-TAnthropicAIEngine::TAnthropicAIEngine() : TChatAIEngine(kReadTimeoutMs) {}
+TAnthropicAIEngine::TAnthropicAIEngine() = default;
 
 int TAnthropicAIEngine::APIKeyLength()
 {

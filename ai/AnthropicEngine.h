@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chat engine of Anthropic's Claude models: text, image analysis, translation and the provider's current
 // models, over the messages interface with the user's key ("x-api-key", never an Authorization header). The
-// base address is the Anthropic row of the address table; read time-out 180000 ms. The connection check takes
-// the user agent and proxy of the internet settings (ChatAIEngine.h).
+// base address is the Anthropic row of the address table; the AI time-outs of the settings. The connection
+// check takes the user agent and proxy of the internet settings (ChatAIEngine.h).
 //
 // Threads: as the frame. The model list is process-wide (AnthropicModels()), filled by the connection check,
 // guarded; readers take a copy.

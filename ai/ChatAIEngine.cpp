@@ -210,8 +210,8 @@ AIHttpCall TChatAIEngine::CallFor(const QByteArray& method, const QString& resou
     AIHttpCall call;
     call.method = method;
     call.url = AIHttpClient::Resolve(BaseURL(), resource);
-    call.connectTimeoutMs = kConnectTimeoutMs;
-    call.readTimeoutMs = ReadTimeoutMs();
+    if (const int own = ReadTimeoutMs(); own > 0)
+        call.readTimeoutMs = own;
     call.proxy = Proxy();
     call.userAgent = UserAgent();
     SetHeaders(call);

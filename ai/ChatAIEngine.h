@@ -113,7 +113,7 @@ public:
     [[nodiscard]] QString LastError() const;
     /// HTTP status of the last call; 0 without an answer.
     [[nodiscard]] int StatusCode() const;
-    /// The longest silence of an answer, in milliseconds.
+    /// The engine's own longest silence of an answer, in milliseconds; 0: the AI read time-out (AITimeouts()).
     [[nodiscard]] int ReadTimeoutMs() const { return m_readTimeoutMs.load(); }
     void SetReadTimeoutMs(int ms) { m_readTimeoutMs.store(ms); }
 
@@ -150,7 +150,8 @@ protected:
         OrderedJson body;  ///< the JSON object sent
     };
 
-    explicit TChatAIEngine(int readTimeoutMs);
+    /// `readTimeoutMs`: the engine's own read limit; 0 takes the AI read time-out of the settings.
+    explicit TChatAIEngine(int readTimeoutMs = 0);
 
     virtual TChatRequest TextRequest(const QString& prompt, const OptionList& options) = 0;
     virtual TChatRequest ImageRequest(const QString& prompt, const OptionList& options, const QString& img) = 0;
@@ -175,7 +176,8 @@ protected:
     /// host is empty); both stay for the later calls. Any thread.
     void ApplyInternetSettings();
 
-    /// A call of `method` to `resource` with the engine's headers, time-outs and proxy.
+    /// A call of `method` to `resource` with the engine's headers and proxy, the AI connect time-out and the
+    /// engine's read limit (the AI read time-out unless it has its own).
     [[nodiscard]] AIHttpCall CallFor(const QByteArray& method, const QString& resource);
     /// Sends through the engine's client; the status is kept as StatusCode().
     [[nodiscard]] net::HttpResult Send(const AIHttpCall& call);
@@ -183,9 +185,6 @@ protected:
     /// Keeps `text` as the last error, with the key masked.
     void SetLastError(const QString& text);
     void SetStatusCode(int code);
-
-    /// The connect time-out of every call, in milliseconds.
-    static constexpr int kConnectTimeoutMs = 5000;
 
 private:
     /// Steps 2 to 4 of the cycle for a built request.

@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 
@@ -22,7 +23,6 @@ namespace {
 
 const QString kProvider = QStringLiteral("Ollama");
 constexpr int kChoiceID = 1;
-constexpr int kProbeTimeoutMs = 5000;
 
 QByteArray nameBody(const QString& id)
 {
@@ -128,9 +128,7 @@ bool TOllamaAIEngine::IsNeededAppInstalled(int ALang, QString& InstURI, QString&
     // The wizard polls this on its task: a server that accepts and never answers must neither hold the poll for
     // the engine's hour-long read limit nor keep a closing wizard waiting, so the probe is the configuration's
     // own request (a cancel aborts it) with a short limit.
-    AIHttpCall probe = CallFor(QByteArrayLiteral("GET"), u"tags"_qs);
-    probe.readTimeoutMs = kProbeTimeoutMs;
-    return !m_configHttp.Send(probe).body.isEmpty();
+    return !m_configHttp.Send(probeCall()).body.isEmpty();
 }
 
 bool TOllamaAIEngine::IsConfigurable()
@@ -159,30 +157,39 @@ void TOllamaAIEngine::progress(int APos, int AMax, const QString& ATitle)
         (void)callback(APos, AMax, ATitle);
 }
 
-bool TOllamaAIEngine::IsCatalogueModel(const QString& Name)
-{
-    for (const TOllamaCatalogueRow& row : OllamaCatalogue()) {
-        const QString id = QString::fromUtf16(row.id);
-        if (id.contains(Name) || Name.contains(id))
-            return true;
-    }
-    return false;
-}
-
 QString TOllamaAIEngine::GetOptsUI(int ALang)
 {
+    const std::vector<TOllamaModel> installed = OllamaModels();
+    std::vector<bool> shown(installed.size(), false);
+    std::vector<std::pair<QString, QStringList>> page;
     QStringList names;
     QStringList states;
     int k = 0;
     for (const TOllamaCatalogueRow& row : OllamaCatalogue()) {
-        names << QString::fromUtf16(row.name);
-        states << u"%1=%2"_qs.arg(k++).arg(IsModelInstalled(QString::fromUtf16(row.id)) ? 1 : 0);
+        const QString name = QString::fromUtf16(row.name);
+        QStringList ids;
+        for (std::size_t i = 0; i < installed.size(); ++i)
+            if (IsInstalledAs(installed[i].ID, QString::fromUtf16(row.id))) {
+                ids << installed[i].ID;
+                shown[i] = true;
+            }
+        names << name;
+        states << u"%1=%2"_qs.arg(k++).arg(ids.isEmpty() ? 0 : 1);
+        if (!ids.isEmpty())
+            page.emplace_back(name, ids);
     }
-    for (const TOllamaModel& m : OllamaModels()) {
-        if (IsCatalogueModel(m.ID))
+    // A tagged model (llama3.1:8b, mistral-nemo:latest) gets a row of its own: the page shows every installed
+    // model, so that confirming it unchanged deletes nothing.
+    for (std::size_t i = 0; i < installed.size(); ++i) {
+        if (shown[i])
             continue;
-        names << m.Name;
+        names << installed[i].Name;
         states << u"%1=1"_qs.arg(k++);
+        page.emplace_back(installed[i].Name, QStringList{installed[i].ID});
+    }
+    {
+        const std::lock_guard lock(m_configMutex);
+        m_pageModels = std::move(page);
     }
     // The names come from the server: escaped, so that no name can end an attribute or add an element.
     return u"<xml>\r <title>%1</title>\r <mslist id=\"1\" bottomoffset=\"21\" states=\"%2\">%3</mslist>\r"
@@ -208,12 +215,27 @@ bool TOllamaAIEngine::SetOptsValues(const QString& Value)
     OptionList answer;
     answer.setDelimitedText(Value, u'|');
     const QString chosen = answer.StringValue(QString::number(kChoiceID), {});
+    const QStringList parts = chosen.isEmpty() ? QStringList() : chosen.split(u';');
     QStringList ids;
-    if (!chosen.isEmpty())
-        for (const QString& part : chosen.split(u';'))
-            ids << ModelIdFromName(part);
+    QSet<QString> checkedNames;
+    for (const QString& part : parts) {
+        ids << ModelIdFromName(part);
+        checkedNames.insert(AsciiLower(part));
+    }
     const std::lock_guard lock(m_configMutex);
     m_selectedModels = std::move(ids);
+    // A model shown in two rows (bakllava:latest under "LLaVA" and "BakLLaVA") stays while one is checked.
+    QSet<QString> shown;
+    QSet<QString> kept;
+    for (const auto& [name, shownIds] : m_pageModels) {
+        shown.unite(QSet<QString>(shownIds.begin(), shownIds.end()));
+        if (checkedNames.contains(AsciiLower(name)))
+            kept.unite(QSet<QString>(shownIds.begin(), shownIds.end()));
+    }
+    m_uncheckedModels.clear();
+    for (const TOllamaModel& m : OllamaModels())
+        if (shown.contains(m.ID) && !kept.contains(m.ID))
+            m_uncheckedModels << m.ID;
     return true;
 }
 
@@ -221,6 +243,12 @@ QStringList TOllamaAIEngine::SelectedModels() const
 {
     const std::lock_guard lock(m_configMutex);
     return m_selectedModels;
+}
+
+QStringList TOllamaAIEngine::UncheckedModels() const
+{
+    const std::lock_guard lock(m_configMutex);
+    return m_uncheckedModels;
 }
 
 bool TOllamaAIEngine::ConfigurePython()
@@ -232,10 +260,12 @@ bool TOllamaAIEngine::ConfigurePython()
         lang = m_progressLang;
     }
     const QStringList selected = SelectedModels();
-    // An empty choice removes every installed model before it is refused: the only way to remove them all.
+    const QStringList unchecked = UncheckedModels();
+    // Unchecking every row removes every installed model before the empty choice is refused: the only way to
+    // remove them all.
     const std::vector<TOllamaModel> installed = OllamaModels();
     for (int i = int(installed.size()) - 1; i >= 0; --i) {
-        if (selected.contains(installed[std::size_t(i)].ID))
+        if (!unchecked.contains(installed[std::size_t(i)].ID))
             continue;
         progress(0, 0, OllamaText(lang, 1));
         DeleteModel(i);

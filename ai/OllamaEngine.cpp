@@ -247,7 +247,9 @@ bool TOllamaAIEngine::Configure()
 
 bool TOllamaAIEngine::IsConfigured()
 {
-    (void)CheckConnection();
+    // Asking a silent server twice would only double the wait.
+    if (!CheckConnection() && !m_serverAnswered)
+        return false;
     return CheckConnection() && !OllamaModels().empty();
 }
 
@@ -329,9 +331,17 @@ QString TOllamaAIEngine::SupportedLanguageNames()
     return OllamaLanguageNames();
 }
 
+AIHttpCall TOllamaAIEngine::probeCall()
+{
+    AIHttpCall call = CallFor(QByteArrayLiteral("GET"), u"tags"_qs);
+    call.readTimeoutMs = kOllamaProbeTimeoutMs;
+    return call;
+}
+
 bool TOllamaAIEngine::ServerRunning()
 {
-    const net::HttpResult result = Send(CallFor(QByteArrayLiteral("GET"), u"tags"_qs));
+    const net::HttpResult result = Send(probeCall());
+    m_serverAnswered = result.answered();
     if (!result.answered())
         SetLastError(result.errorText);
     return !result.body.isEmpty();
@@ -353,7 +363,7 @@ bool TOllamaAIEngine::LoadModels(bool Force)
 {
     if (m_modelsLoaded && !Force)
         return true;
-    const net::HttpResult result = Send(CallFor(QByteArrayLiteral("GET"), u"tags"_qs));
+    const net::HttpResult result = Send(probeCall());
     bool loaded = false;
     if (!result.body.isEmpty())
         loaded = takeModels(result.body);
@@ -365,7 +375,7 @@ bool TOllamaAIEngine::LoadModels(bool Force)
 
 void TOllamaAIEngine::FillModelsAsync()
 {
-    Http().SendAsync(CallFor(QByteArrayLiteral("GET"), u"tags"_qs), m_context.get(),
+    Http().SendAsync(probeCall(), m_context.get(),
                      [this](const net::HttpResult& result) {
                          if (result.body.isEmpty())
                              return;
@@ -382,9 +392,14 @@ QString TOllamaAIEngine::DisplayName(const QString& ID)
 bool TOllamaAIEngine::IsModelInstalled(const QString& Name)
 {
     for (const TOllamaModel& m : OllamaModels())
-        if (m.ID == Name || m.ID.contains(Name + kLatest))
+        if (IsInstalledAs(m.ID, Name))
             return true;
     return false;
+}
+
+bool TOllamaAIEngine::IsInstalledAs(const QString& ID, const QString& Name)
+{
+    return ID == Name || ID.contains(Name + kLatest);
 }
 
 QString TOllamaAIEngine::TextModel(const QString& Model)

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chat engine of a local Ollama server: text, image analysis, translation and the list of the models
 // installed on the server. Plain HTTP to this machine (the Ollama row of the address table, below "/api"), no
-// proxy, no key, a read time-out of one hour for slow local models.
+// proxy, no key, the AI connect time-out and a read time-out of one hour for slow local models (the settings
+// offer no read time-out for a local engine). The availability checks (the model-list reads of ServerRunning,
+// LoadModels and FillModelsAsync, and with them CheckConnection and IsConfigured) wait kOllamaProbeTimeoutMs for
+// the answer, so a server that accepts and never answers holds no caller for long.
 //
 // The installed models are one process-wide list (OllamaModels()), rewritten by the model reads of the engine
 // (and the wizard's installs and removals) and read by the editors and the requests: it is guarded, readers
@@ -91,6 +94,9 @@ private:
 /// (the names before it stay).
 bool ParseOllamaTags(const QByteArray& body, QStringList& ids);
 
+/// The longest silence the availability checks of the local server wait for (milliseconds).
+inline constexpr int kOllamaProbeTimeoutMs = 5000;
+
 class TOllamaAIEngine final : public TChatAIEngine
 {
 public:
@@ -107,7 +113,8 @@ public:
     /// With the server answering, the installed models (read once); otherwise false with the list emptied.
     [[nodiscard]] bool CheckConnection() override;
     bool Configure() override;
-    /// Two connection checks; true when the second succeeds and a model is installed.
+    /// Two connection checks; true when the second succeeds and a model is installed. A server that did not
+    /// answer the first is not asked again.
     [[nodiscard]] bool IsConfigured() override;
     [[nodiscard]] QString EngineProviderHelpURL() override;
     [[nodiscard]] QString EngineProviderWebURL() override;
@@ -140,6 +147,8 @@ public:
     [[nodiscard]] QString DisplayName(const QString& ID);
     /// An installed id equals `Name` or contains `Name` followed by ":latest".
     [[nodiscard]] bool IsModelInstalled(const QString& Name);
+    /// The installed model `ID` counts as `Name`: it equals it or contains it followed by ":latest".
+    [[nodiscard]] static bool IsInstalledAs(const QString& ID, const QString& Name);
     /// The installed model a text request for `Model` takes.
     [[nodiscard]] QString TextModel(const QString& Model);
     /// The installed model an image request for `Model` takes.
@@ -154,22 +163,25 @@ public:
     /// Keeps the callback and its language for ConfigurePython(); an empty callback withdraws it. Main thread.
     bool SetProgressCallback(TExternalProgressCallback ACallback, int ALang) override;
     /// The check-list of the catalogue and the other installed models (names escaped for XML), the tip and the
-    /// link to the documentation.
+    /// link to the documentation. Every installed model is checked: in the catalogue row it counts as
+    /// (IsInstalledAs), else in a row of its own after the catalogue.
     [[nodiscard]] QString GetOptsUI(int ALang) override;
-    /// Takes the ids checked in the answer's list (id 1); true.
+    /// Takes the ids checked in the answer's list (id 1), and the installed models of the last page whose
+    /// rows are all unchecked; true.
     bool SetOptsValues(const QString& Value) override;
-    /// Deletes the installed models that are not chosen, then downloads the chosen ones that are missing; false
-    /// (text 8 as the last error) when nothing was chosen. Runs on the wizard's task.
+    /// Deletes the installed models the user unchecked on the page, then downloads the chosen ones that are
+    /// missing; false (text 8 as the last error) when nothing was chosen. A model the page did not show is
+    /// never deleted. Runs on the wizard's task.
     bool ConfigurePython() override;
     /// Asks the running configuration to stop and aborts its transfer at once. Any thread.
     bool CancelConfigurationTask() override;
 
     /// The chosen ids of the last answer, in list order.
     [[nodiscard]] QStringList SelectedModels() const;
+    /// The installed models the last answer unchecked, in installed order.
+    [[nodiscard]] QStringList UncheckedModels() const;
     /// The id of an installed model of that name, else of the catalogue row of that name, else `Name`.
     [[nodiscard]] QString ModelIdFromName(const QString& Name);
-    /// A catalogue id contains `Name` or `Name` contains a catalogue id.
-    [[nodiscard]] static bool IsCatalogueModel(const QString& Name);
     /// Downloads `ID`; it is appended to the installed models only when the transfer ended with a status below
     /// 400, no error line and no cancel.
     void Pull(const QString& ID);
@@ -190,6 +202,8 @@ protected:
     net::ProxyChoice Proxy() override;
 
 private:
+    /// The model-list read of the availability checks: GET "tags" with the short read limit.
+    [[nodiscard]] AIHttpCall probeCall();
     /// Replaces the list from a non-empty tags answer; false when an element could not be read (the ones
     /// before it stay).
     bool takeModels(const QByteArray& body);
@@ -198,11 +212,15 @@ private:
     void progress(int APos, int AMax, const QString& ATitle);
 
     std::atomic_bool m_modelsLoaded{false};
+    std::atomic_bool m_serverAnswered{false}; ///< the last ServerRunning() got an answer
     std::atomic_bool m_configCanceled{false};
     mutable std::mutex m_configMutex;
     TExternalProgressCallback m_progressCallback; // guarded by m_configMutex
     int m_progressLang = 0;                       // guarded by m_configMutex
     QStringList m_selectedModels;                 // guarded by m_configMutex
+    /// Every row of the last page that showed installed models: its name and the ids it showed.
+    std::vector<std::pair<QString, QStringList>> m_pageModels; // guarded by m_configMutex
+    QStringList m_uncheckedModels;                // guarded by m_configMutex
     QString m_progressTitle;                      // the configuration task's only
     // The configuration's own requests, so that a cancel aborts them and nothing else of the engine.
     AIHttpClient m_configHttp{QByteArrayLiteral("DrovaneAIClient")};

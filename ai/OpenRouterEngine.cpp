@@ -16,7 +16,6 @@ namespace {
 
 const QString kProvider = QStringLiteral("OpenRouter");
 const QString kDefaultModel = QStringLiteral("openai/gpt-5");
-constexpr int kReadTimeoutMs = 180000;
 constexpr int kMaxTokensCap = 8192;
 
 TGuardedList<TOpenRouterModel>& modelList()
@@ -115,7 +114,7 @@ bool ParseOpenRouterModels(const QByteArray& body, std::vector<TOpenRouterModel>
     return true;
 }
 
-TOpenRouterAIEngine::TOpenRouterAIEngine() : TChatAIEngine(kReadTimeoutMs), m_context(std::make_unique<QObject>())
+TOpenRouterAIEngine::TOpenRouterAIEngine() : m_context(std::make_unique<QObject>())
 {
 }
 

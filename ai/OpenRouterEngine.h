@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The chat engine of OpenRouter, which routes chat requests to many providers' models under one key: text,
 // image analysis, translation, the models with the settings each accepts, and the credit left on the key.
-// Bearer key; the OpenRouter row of the address table below "/api/v1"; read time-out 180000 ms. The connection
-// check takes the user agent and proxy of the internet settings (ChatAIEngine.h).
+// Bearer key; the OpenRouter row of the address table below "/api/v1"; the AI time-outs of the settings. The
+// connection check takes the user agent and proxy of the internet settings (ChatAIEngine.h).
 //
 // Threads: as the frame. The model list is process-wide (OpenRouterModels()), guarded; readers take a copy.
 // The asynchronous model read answers on the main thread and is dropped when the engine is gone first.

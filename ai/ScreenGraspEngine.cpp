@@ -20,8 +20,6 @@ namespace {
 
 const QString kProvider = QStringLiteral("ScreenGrasp");
 const QString kDefaultMechanism = QStringLiteral("screengrasp2");
-constexpr int kConnectTimeoutMs = 5000;
-constexpr int kReadTimeoutMs = 180000;
 constexpr int kPollIntervalMs = 500;
 constexpr int kPollLimitMinutes = 5;
 
@@ -91,7 +89,7 @@ QByteArray groundingBody(const QString& S, const QString& Params, const QString&
 
 } // namespace
 
-TScreenGraspAIEngine::TScreenGraspAIEngine() : m_readTimeoutMs(kReadTimeoutMs)
+TScreenGraspAIEngine::TScreenGraspAIEngine()
 {
     SetAPIKey({});
 }
@@ -186,8 +184,6 @@ AIHttpCall TScreenGraspAIEngine::callFor(const QByteArray& method, const QString
     call.url = AIHttpClient::Resolve(AIServiceAddressOf(kProvider).baseURL, resource);
     call.headers = {{QByteArrayLiteral("Authorization"), QByteArrayLiteral("Bearer ") + APIKey().toUtf8()}};
     call.secret = APIKey();
-    call.connectTimeoutMs = kConnectTimeoutMs;
-    call.readTimeoutMs = ReadTimeoutMs();
     call.proxy = net::ProxyChoice{}; // the service is always reached directly
     return call;
 }

@@ -4,9 +4,8 @@
 // user. The only engine with the screen-position interface.
 //
 // Every call goes through the engine's AIHttpClient (verified TLS; the key only over https or to this
-// machine) with a connect time-out of 5000 ms, a read time-out of 180000 ms and no proxy; the bearer key on
-// every call. Every failure returns false with its text in GetLastEngineError() (never the key); nothing
-// raises out of the engine.
+// machine) with the AI time-outs of the settings and no proxy; the bearer key on every call. Every failure
+// returns false with its text in GetLastEngineError() (never the key); nothing raises out of the engine.
 //
 // Threads: a grounding call runs on a worker under the engine's request lock (the callers' rule);
 // CancelExecTask() comes from the main thread and aborts it. The last error, status and credits are guarded.
@@ -81,8 +80,6 @@ public:
     [[nodiscard]] int StatusCode() const;
     /// The clock of the task polling (tests pass a virtual one; null: the system clock). Not owned.
     void SetClock(platform::IClock* clock);
-    [[nodiscard]] int ReadTimeoutMs() const { return m_readTimeoutMs.load(); }
-    void SetReadTimeoutMs(int ms) { m_readTimeoutMs.store(ms); }
 
 private:
     [[nodiscard]] AIHttpCall callFor(const QByteArray& method, const QString& resource) const;
@@ -94,7 +91,6 @@ private:
     bool taskPosition(const QString& S, QIODevice& AImage, QPoint& Pt, const QString& AMechanism);
 
     AIHttpClient m_http{QByteArrayLiteral("DrovaneAIClient")};
-    std::atomic<int> m_readTimeoutMs;
     std::atomic<int> m_credits{0};
     std::atomic<platform::IClock*> m_clock{nullptr};
     mutable std::mutex m_stateMutex;

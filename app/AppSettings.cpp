@@ -2,6 +2,7 @@
 #include "app/AppSettings.h"
 
 #include "ai/AIEngine.h"
+#include "ai/AIHttpClient.h"
 #include "ai/AIPresets.h"
 #include "app/SecretStore.h"
 #include "model/DialogService.h"
@@ -334,6 +335,9 @@ TAppSettings CurrentAppSettings(TDateTime now)
     s.ProxyAddr = net.Host;
     s.ProxyPort = net.Port;
     s.ProxyUser = net.User;
+    const TAITimeouts timeouts = AITimeouts();
+    s.ConnectTimeout = timeouts.ConnectTimeout;
+    s.WriteTimeout = timeouts.WriteTimeout;
     s.UseGreyScaleForClicks = DefUseGreyScaleForClicks;
     s.DefaultClickColorTolerance = DefClickColorTolerance;
     s.DefaultImgSearchAlgo = DefImgSearchAlgo;
@@ -531,10 +535,8 @@ void ApplyProcessWide(const TAppSettings& s)
     net.Port = s.ProxyPort;
     net.User = s.ProxyUser;
     net.Password = s.ProxyPassword;
-    net.ConnectTimeout = s.ConnectTimeout;
-    net.ReadTimeout = s.ReadTimeout;
-    net.WriteTimeout = s.WriteTimeout;
     SetInternetSettings(net);
+    SetAITimeouts({s.ConnectTimeout, s.ReadTimeout, s.WriteTimeout});
     DefUseGreyScaleForClicks = s.UseGreyScaleForClicks;
     DefClickColorTolerance = s.DefaultClickColorTolerance;
     DefImgSearchAlgo = std::uint8_t(s.DefaultImgSearchAlgo);
@@ -558,9 +560,10 @@ void CaptureProcessWide(TAppSettings& s)
     s.ProxyPort = net.Port;
     s.ProxyUser = net.User;
     s.ProxyPassword = net.Password;
-    s.ConnectTimeout = net.ConnectTimeout;
-    s.ReadTimeout = net.ReadTimeout;
-    s.WriteTimeout = net.WriteTimeout;
+    const TAITimeouts timeouts = AITimeouts();
+    s.ConnectTimeout = timeouts.ConnectTimeout;
+    s.ReadTimeout = timeouts.ReadTimeout;
+    s.WriteTimeout = timeouts.WriteTimeout;
     s.UseGreyScaleForClicks = DefUseGreyScaleForClicks;
     s.DefaultClickColorTolerance = DefClickColorTolerance;
     s.DefAITextEngine = DefAITextEngine();

@@ -162,8 +162,8 @@ struct TSettingKey {
 /// Every fixed key, in the order SaveSettings writes them (the per-engine API keys follow "AnswerInstruction").
 [[nodiscard]] const std::vector<TSettingKey>& SettingKeys();
 
-/// The defaults with the "current" values of the process-wide targets (proxy record, picture-search
-/// defaults) and the date-time defaults relative to now.
+/// The defaults with the "current" values of the process-wide targets (proxy record, AI connect and write
+/// time-outs, picture-search defaults) and the date-time defaults relative to now.
 [[nodiscard]] TAppSettings CurrentAppSettings(TDateTime now);
 
 /// Everything the loader needs from the world, passed in so that tests can fake it.
@@ -213,8 +213,9 @@ bool ApplyLanguageSetting(TTranslator& translator, int stored);
 /// The "Language" value to store: 0 when following the system, else the current language index + 1.
 [[nodiscard]] int LanguageSettingValue(const TTranslator& translator, bool followsSystem);
 
-/// Sets the process-wide targets from the settings: the internet record (proxy and the AI time-outs),
-/// picture-search defaults, AI texts, default engines, client id and every engine's API key.
+/// Sets the process-wide targets from the settings: the internet record's proxy (its time-outs stay those of
+/// web extraction and the update check), the AI time-outs, picture-search defaults, AI texts, default engines,
+/// client id and every engine's API key.
 void ApplyProcessWide(const TAppSettings& settings);
 /// Takes the process-wide values back into the settings before a save (the preferences may have changed them).
 void CaptureProcessWide(TAppSettings& settings);

@@ -52,6 +52,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScreen>
 #include <QSessionManager>
@@ -60,6 +61,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <array>
+#include <utility>
 
 namespace qv {
 
@@ -72,6 +76,12 @@ constexpr int kMinWidth = 180;
 constexpr int kMinHeight = 300;
 constexpr int kDelayMs = 500;
 constexpr int kTrayAnimationMs = 1000;
+
+/// The list columns whose widths the settings keep ("ColWidth2" to "ColWidth4").
+constexpr std::array<std::pair<int TAppSettings::*, int>, 3> kStoredColumns{
+    {{&TAppSettings::ColWidth2, ActionListController::ActCol},
+     {&TAppSettings::ColWidth3, ActionListController::ValCol},
+     {&TAppSettings::ColWidth4, ActionListController::LabelCol}}};
 
 } // namespace
 
@@ -593,15 +603,26 @@ void TqvMainFMX::LoadSettings()
     start.OpenOrPlayRequested = OpenRequested() || PlayRequested();
     const QString named = fCurrentFileName;
     fCurrentFileName.clear();
-    const QString startDocument = qv::LoadSettings(m_settings, SettingsContext(), start);
+    ActionListView& list = m_list->ListView();
+    for (const auto& [width, column] : kStoredColumns)
+        m_settings.*width = list.columnWidth(column);
+    TSettingsContext context = SettingsContext();
+    context.Modifiers = m_player->Input().CurrentModifierFlags();
+    const QString startDocument = qv::LoadSettings(m_settings, context, start);
     // A named file is dropped only when it is gone.
     if (!named.isEmpty() && startDocument.isEmpty())
         fStartFileProblem = QDir::toNativeSeparators(named) + QStringLiteral(": no such file");
+    fDefLang = ApplyLanguageSetting(Translator(), m_settings.Language);
     if (m_settings.Window.Bounds.isValid())
         setGeometry(m_settings.Window.Bounds);
     doMaximize = m_settings.Window.Maximized;
+    SetStayOnTop(m_settings.StayOnTop);
+    // A width from the file is outside input: a section never becomes narrower than the header allows.
+    for (const auto& [width, column] : kStoredColumns)
+        list.setColumnWidth(column, qMax(m_settings.*width, list.horizontalHeader()->minimumSectionSize()));
     updateOldVer = m_settings.oldVersion;
     ApplySettings();
+    m_document->SetSaveMousePath(m_settings.DefaultSaveMousePath);
     m_files->UpdateRecentFilesMenu();
     if (!startDocument.isEmpty()) {
         m_files->LoadFromFile(startDocument);
@@ -658,6 +679,10 @@ void TqvMainFMX::CaptureSettings()
     s.Stop = Hotkey(THotkeyKind::Stop);
     s.Window.Bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
     s.Window.Maximized = isMaximized();
+    s.StayOnTop = StayOnTop();
+    s.Language = LanguageSettingValue(Translator(), fDefLang);
+    for (const auto& [width, column] : kStoredColumns)
+        s.*width = m_list->ListView().columnWidth(column);
     s.LastDocument = m_files != nullptr && m_files->IsInExportPath() ? QString() : fCurrentFileName;
     s.oldVersion = updateOldVer;
     CaptureProcessWide(s);

@@ -168,10 +168,15 @@ public:
     bool DoNewFile() override;
     /// The permissions the program needs, asked for when missing; true when it may run.
     bool CheckPermissions();
+    /// Reads the settings file (holding Option and Control asks whether to reset it first) into the window,
+    /// the player, the recorder and the process-wide targets, then opens the start document.
     void LoadSettings();
     void SaveSettings();
     /// The settings into the player and the recorder (after loading them or after the preferences).
     void ApplySettings();
+    /// Whether the window stays on top of other windows (the pin button shows it; "StayOnTop").
+    [[nodiscard]] bool StayOnTop() const;
+    void SetStayOnTop(bool Value);
 
     // ==== Run state ====
 

@@ -364,11 +364,22 @@ void TqvMainFMX::FileTabBtnMouseDown()
 
 void TqvMainFMX::PinButtonClick()
 {
-    const bool onTop = m_pinButton->isChecked();
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+    SetStayOnTop(m_pinButton->isChecked());
+}
+
+bool TqvMainFMX::StayOnTop() const
+{
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TqvMainFMX::SetStayOnTop(bool Value)
+{
+    if (m_pinButton != nullptr)
+        m_pinButton->setChecked(Value);
+    if (StayOnTop() == Value)
         return;
     const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    setWindowFlag(Qt::WindowStaysOnTopHint, Value);
     if (wasVisible)
         show();
 }

@@ -390,7 +390,7 @@ void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
         return;
     }
     m_prefs->PrepareBubbleHelp(HelpIndex, TabIndex);
-    m_prefs->SetStayOnTop(windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    m_prefs->SetStayOnTop(StayOnTop());
     const auto secretsOf = [](const TAppSettings& s) { return std::pair{s.ProxyPassword, s.APIKeys}; };
     const auto secretsBefore = secretsOf(m_settings);
     bool accepted = false;

@@ -2,6 +2,7 @@
 #include "app/PrefsDlg.h"
 
 #include "ai/AIEngine.h"
+#include "ai/AIHttpClient.h"
 #include "ai/AIPresets.h"
 #include "ai/ScreenGraspEngine.h"
 #include "app/AppPaths.h"
@@ -763,7 +764,7 @@ void TPrefsDlg::LoadControls()
     ProxyPortEdit->setValue(net.Port);
     ProxyUserEdit->setText(net.User);
     ProxyPwdEdit->setText(net.Password);
-    TimeoutEdit->setValue(TimeoutSeconds(net.ReadTimeout));
+    TimeoutEdit->setValue(TimeoutSeconds(AIReadTimeout()));
 
     RefreshTextEngine();
     RefreshCUAEngine();
@@ -867,8 +868,10 @@ void TPrefsDlg::StoreControls()
     net.Port = ProxyPortEdit->value();
     net.User = ProxyUserEdit->text();
     net.Password = ProxyPwdEdit->text();
-    net.ReadTimeout = TimeoutEdit->value() * 1000;
     SetInternetSettings(net);
+    TAITimeouts timeouts = AITimeouts();
+    timeouts.ReadTimeout = TimeoutEdit->value() * 1000;
+    SetAITimeouts(timeouts);
 
     // The keys last, each set between the checks of its engine.
     if (const auto engine = EngineOf(TextEngine(DefAITextEngine())))

@@ -267,8 +267,7 @@ void TUpdateThread::run()
     bool downloaded = false;
     bool outdated = false;
     TUpdateReport state;
-    PrepareInternetSettings();
-    const TInternetSettings settings = InternetSettings();
+    const TInternetSettings settings = PrepareInternetSettings();
 
     QByteArray body;
     THTTPWrapper http;

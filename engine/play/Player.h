@@ -53,6 +53,8 @@ class INotifier;
 class TInputUtilities;
 class IScreenOverlays;
 struct PlayerNotifications;
+class TAIEngine;
+class AIEngineTask;
 
 /// Gives the actions of a document read from a file the row flags the action list would give them: a mouse
 /// move that continues the mouse move before it (neither relative, no group name, no label) is a hidden point
@@ -419,6 +421,15 @@ private:
     /// while processing messages; Stop cancels it (PlayerAI.cpp).
     struct AIRequestSpec;
     bool RunAIRequest(TMacroAction* Act, const AIRequestSpec& Spec);
+    /// Whether the engine of an AI action can run requests (`IsConfigured`), asked on a pool task in the same
+    /// way, so that a slow check never holds Stop. False after a Stop.
+    bool EngineConfigured(const std::shared_ptr<TAIEngine>& Engine);
+    /// `found` when its engine is configured; else null, and playback stops (PlayerAI.cpp).
+    template <class I>
+    std::shared_ptr<I> configuredEngine(std::shared_ptr<I> found, int kind);
+    /// Waits for the hand-back of `Task` in 10 ms steps while processing messages; a Stop cancels it and the
+    /// result is false.
+    bool WaitForAITask(AIEngineTask& Task);
 
     platform::PlatformServices& m_services;
     IPlaybackHost& m_host;

@@ -87,19 +87,21 @@ auto storePicture(const QString& variable)
     };
 }
 
-/// The engine the registry found for an AI action when it can run requests; otherwise playback stops, the
-/// set-up is offered and the result is null.
+} // namespace
+
+/// The engine the registry found for an AI action when it can run requests; otherwise playback stops and,
+/// unless the user stopped it during the check, the set-up is offered; the result is then null.
 template <class I>
-std::shared_ptr<I> configuredEngine(Player& player, std::shared_ptr<I> found, int kind)
+std::shared_ptr<I> Player::configuredEngine(std::shared_ptr<I> found, int kind)
 {
-    if (found != nullptr && EngineOf(found)->IsConfigured())
+    if (found != nullptr && EngineConfigured(EngineOf(found)))
         return found;
-    player.SetPlaying(false);
-    player.DoNeedAIConfig(kind);
+    if (!fPlaying)
+        return nullptr;
+    SetPlaying(false);
+    DoNeedAIConfig(kind);
     return nullptr;
 }
-
-} // namespace
 
 struct Player::AIRequestSpec {
     std::shared_ptr<TAIEngine> engine;
@@ -134,10 +136,19 @@ bool Player::RunAIRequest(TMacroAction* Act, const AIRequestSpec& Spec)
     };
     const auto task =
         AIEngineTask::Start(Spec.engine, Spec.call, m_aiHandBackContext.get(), std::move(handBack));
-    const auto handedBack = [&task](int64_t) { return task->Finished(); };
-    while (!task->Finished()) {
+    if (!WaitForAITask(*task))
+        return false;
+    if (!task->HandBackError().isEmpty())
+        LogMessage(QStringLiteral("AI answer of %1 not taken: %2").arg(provider, task->HandBackError()));
+    return Spec.delivered->has_value();
+}
+
+bool Player::WaitForAITask(AIEngineTask& Task)
+{
+    const auto handedBack = [&Task](int64_t) { return Task.Finished(); };
+    while (!Task.Finished()) {
         if (!fPlaying) {
-            task->Cancel();
+            Task.Cancel();
             return false;
         }
         if (fPaused) {
@@ -148,14 +159,22 @@ bool Player::RunAIRequest(TMacroAction* Act, const AIRequestSpec& Spec)
         }
         WaitWhilePlaying(std::numeric_limits<int64_t>::max(), kAIWaitStepMs, true, handedBack);
     }
-    if (!task->HandBackError().isEmpty())
-        LogMessage(QStringLiteral("AI answer of %1 not taken: %2").arg(provider, task->HandBackError()));
-    return Spec.delivered->has_value();
+    return true;
+}
+
+bool Player::EngineConfigured(const std::shared_ptr<TAIEngine>& Engine)
+{
+    // A local engine's check asks its server: on the pool, so the window answers and Stop acts meanwhile.
+    auto configured = std::make_shared<bool>(false);
+    const auto task = AIEngineTask::Start(
+        Engine, [Engine](AIAnswer&) { return Engine->IsConfigured(); }, m_aiHandBackContext.get(),
+        [configured](const AIAnswer& answer, bool cancelled) { *configured = answer.Ok && !cancelled; });
+    return WaitForAITask(*task) && *configured;
 }
 
 void Player::DoOpenAIText(TMacroAction* Act)
 {
-    const auto text = configuredEngine(*this, TextEngine(DefAITextEngine()), Act->ActionType());
+    const auto text = configuredEngine(TextEngine(DefAITextEngine()), Act->ActionType());
     if (!text)
         return;
     const AIRowProgress progress(Host(), Act->ActionType());
@@ -171,7 +190,7 @@ void Player::DoOpenAIText(TMacroAction* Act)
 
 void Player::DoOpenAIPic(TMacroAction* Act)
 {
-    const auto vision = configuredEngine(*this, VisionEngine(DefAITextEngine()), Act->ActionType());
+    const auto vision = configuredEngine(VisionEngine(DefAITextEngine()), Act->ActionType());
     if (!vision)
         return;
     const AIRowProgress progress(Host(), Act->ActionType());
@@ -214,7 +233,7 @@ void Player::DoOpenAIPic(TMacroAction* Act)
 
 void Player::DoOpenAIGenPic(TMacroAction* Act)
 {
-    const auto images = configuredEngine(*this, ImageEngine(QString()), Act->ActionType());
+    const auto images = configuredEngine(ImageEngine(QString()), Act->ActionType());
     if (!images)
         return;
     const AIRowProgress progress(Host(), Act->ActionType());
@@ -234,7 +253,7 @@ void Player::DoOpenAIGenPic(TMacroAction* Act)
 
 void Player::DoOpenAIEditPic(TMacroAction* Act)
 {
-    const auto images = configuredEngine(*this, ImageEngine(QString()), Act->ActionType());
+    const auto images = configuredEngine(ImageEngine(QString()), Act->ActionType());
     if (!images)
         return;
     const AIRowProgress progress(Host(), Act->ActionType());
@@ -256,7 +275,7 @@ void Player::DoOpenAIEditPic(TMacroAction* Act)
 TWaitCheckResult Player::DoAIFindPos(TMacroAction* Act, int& N, const TSearchPointResultProc& ResultCallback)
 {
     using R = TWaitCheckResult;
-    const auto cua = configuredEngine(*this, CUAEngine(DefAICUAEngine()), Act->ActionType());
+    const auto cua = configuredEngine(CUAEngine(DefAICUAEngine()), Act->ActionType());
     if (!cua)
         return R::wcrInternalError;
     const AIRowProgress progress(Host(), Act->ActionType());

@@ -164,8 +164,12 @@ void runRequest(const HttpRequest& request, Exchange& exchange)
 {
     QNetworkAccessManager manager;
     manager.setProxy(qtProxy(request.proxy));
-    manager.setRedirectPolicy(request.followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
-                                                      : QNetworkRequest::ManualRedirectPolicy);
+    if (!request.followRedirects)
+        manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    else if (request.sameOriginRedirectsOnly)
+        manager.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    else
+        manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 
     QNetworkRequest qtRequest(request.url);
     qtRequest.setMaximumRedirectsAllowed(kMaxRedirects);

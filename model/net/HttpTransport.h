@@ -73,6 +73,8 @@ struct HttpRequest {
     int readTimeoutMs = 0;        ///< longest silence once connected; 0: no limit
     ProxyChoice proxy;
     bool followRedirects = true;  ///< at most 10, never from https to http
+    /// With followRedirects: only to the same scheme, host and port (a request that carries a secret).
+    bool sameOriginRedirectsOnly = false;
     bool keepBody = true;         ///< false: the body is only handed to onData, HttpResult::body stays empty
 
     /// Once, when the final answer's status line and headers are in. Return false to abort.

@@ -86,22 +86,23 @@ void SetInternetSettings(const TInternetSettings& settings)
     g_settings = settings;
 }
 
-void PrepareInternetSettings(const QString& LibPath)
+TInternetSettings PrepareInternetSettings(const QString& LibPath)
 {
     Q_UNUSED(LibPath)
-    std::lock_guard lock(g_settingsMutex);
-    if (g_settings.Mode == TProxyMode::None) {
-        g_settings.Host.clear();
-        g_settings.User.clear();
-        g_settings.Password.clear();
-        g_settings.Port = 80;
+    TInternetSettings settings = InternetSettings();
+    if (settings.Mode == TProxyMode::None) {
+        settings.Host.clear();
+        settings.User.clear();
+        settings.Password.clear();
+        settings.Port = 80;
     }
+    return settings;
 }
 
 net::ProxyChoice ProxyForSettings(const TInternetSettings& settings)
 {
     net::ProxyChoice proxy;
-    if (settings.Host.isEmpty())
+    if (settings.Mode == TProxyMode::None || settings.Host.isEmpty())
         return proxy;
     proxy.host = settings.Host;
     proxy.port = quint16(qBound(1, settings.Port, 65535));
@@ -114,7 +115,7 @@ net::ProxyChoice ProxyForSettings(const TInternetSettings& settings)
 
 net::HttpRequest RequestForSettings(const QByteArray& method, const QUrl& url)
 {
-    const TInternetSettings settings = InternetSettings();
+    const TInternetSettings settings = PrepareInternetSettings();
     net::HttpRequest request;
     request.method = method;
     request.url = url;
@@ -136,9 +137,9 @@ void SetLastHttpError(const QString& message)
     t_lastError = message;
 }
 
-THTTPWrapper::THTTPWrapper(THTTPCallbackProc ACallback) : m_callback(std::move(ACallback))
+THTTPWrapper::THTTPWrapper(THTTPCallbackProc ACallback)
+    : m_settings(PrepareInternetSettings()), m_callback(std::move(ACallback))
 {
-    PrepareInternetSettings();
 }
 
 THTTPWrapper::~THTTPWrapper()
@@ -154,13 +155,13 @@ void THTTPWrapper::HTTPNoProxy()
 
 void THTTPWrapper::HTTPAdvancedAuthProxy()
 {
-    m_proxy = ProxyForSettings(InternetSettings());
+    m_proxy = ProxyForSettings(m_settings);
     m_proxy.mode = m_proxy.host.isEmpty() ? net::ProxyChoice::Mode::None : net::ProxyChoice::Mode::AnswerChallenge;
 }
 
 void THTTPWrapper::HTTPBasicAuthProxy()
 {
-    m_proxy = ProxyForSettings(InternetSettings());
+    m_proxy = ProxyForSettings(m_settings);
     m_proxy.mode = m_proxy.host.isEmpty() ? net::ProxyChoice::Mode::None : net::ProxyChoice::Mode::BasicUpFront;
 }
 
@@ -224,7 +225,7 @@ QString HttpGetText(const QString& URL, const net::CancelToken* cancel)
     buffer.open(QIODevice::ReadWrite);
     THTTPWrapper wrapper;
     wrapper.SetCancelToken(cancel);
-    wrapper.SetProxy(ProxyForSettings(InternetSettings()));
+    wrapper.SetProxy(ProxyForSettings(PrepareInternetSettings()));
     if (!wrapper.Get(URL, buffer))
         return {};
     return DecodeTextBytes(buffer.data());
@@ -233,7 +234,7 @@ QString HttpGetText(const QString& URL, const net::CancelToken* cancel)
 bool HttpPostText(const QString& URL, const QString& Body, const THTTPCallbackProc& Callback)
 {
     THTTPWrapper wrapper(Callback);
-    wrapper.SetProxy(ProxyForSettings(InternetSettings()));
+    wrapper.SetProxy(ProxyForSettings(PrepareInternetSettings()));
     return wrapper.Post(URL, Body);
 }
 

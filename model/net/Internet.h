@@ -30,9 +30,9 @@ struct TInternetSettings {
     QString User;             ///< proxy user name
     QString Password;         ///< proxy password (in memory in the clear; stored scrambled)
     TProxyMode Mode = TProxyMode::None;
+    /// Limits of web extraction, the update check and its download; the AI engines have limits of their own.
     int ConnectTimeout = 60000; ///< milliseconds; 0: no limit
     int ReadTimeout = 0;        ///< milliseconds of silence; 0: no limit
-    int WriteTimeout = 60000;   ///< milliseconds; the "AI" settings' write time-out, kept with the others
     QString UserAgent;          ///< sent when not empty; AI engines keep their own otherwise
 };
 
@@ -41,17 +41,18 @@ struct TInternetSettings {
 /// Replaces the process-wide settings. Any thread; takes effect with the next request.
 void SetInternetSettings(const TInternetSettings& settings);
 
-/// Normalises the stored settings by their mode: None clears host, user and password and sets port 80; the
-/// other modes keep them. LibPath (where TLS libraries are searched) has no meaning with Qt's TLS backend and
-/// is ignored. Call before creating HTTP clients.
-void PrepareInternetSettings(const QString& LibPath = {});
+/// The settings a new HTTP client takes: a copy of the process-wide ones normalised by their mode (None
+/// clears host, user and password and sets port 80; the other modes keep them). The process-wide record is
+/// left as it is, so the stored proxy entries stay for when the proxy is switched on again. LibPath (where
+/// TLS libraries are searched) has no meaning with Qt's TLS backend and is ignored. Any thread.
+[[nodiscard]] TInternetSettings PrepareInternetSettings(const QString& LibPath = {});
 
-/// The proxy a request takes under these settings: no host, no proxy; a host with both user and password,
-/// the credentials answer the proxy's challenge; a host otherwise, Basic credentials up front (none without
-/// both user and password).
+/// The proxy a request takes under these settings: mode None or no host, no proxy; a host with both user and
+/// password, the credentials answer the proxy's challenge; a host otherwise, Basic credentials up front (none
+/// without both user and password).
 [[nodiscard]] net::ProxyChoice ProxyForSettings(const TInternetSettings& settings);
 
-/// A request for url with the proxy, time-outs and user agent of the process-wide settings.
+/// A request for url with the proxy, time-outs and user agent of PrepareInternetSettings().
 [[nodiscard]] net::HttpRequest RequestForSettings(const QByteArray& method, const QUrl& url);
 
 /// The message of the last error caught by the helpers of this file on the calling thread; never cleared
@@ -68,8 +69,9 @@ class THTTPWrapper;
 /// Called on the thread that runs the request (and, for kHttpMsgDestroyed, the thread destroying it).
 using THTTPCallbackProc = std::function<void(THTTPWrapper& Sender, quint32 Msg, int Data)>;
 
-/// One HTTP client with a proxy choice and progress messages. Not shared between threads; a wrapper runs
-/// one request at a time. Redirects are followed.
+/// One HTTP client with a proxy choice and progress messages. It takes the settings of
+/// PrepareInternetSettings() when it is made. Not shared between threads; a wrapper runs one request at a
+/// time. Redirects are followed.
 class THTTPWrapper
 {
 public:
@@ -110,6 +112,7 @@ public:
 private:
     net::HttpResult send(net::HttpRequest request, QIODevice* sink);
 
+    TInternetSettings m_settings; ///< taken when the wrapper was made
     THTTPCallbackProc m_callback;
     net::ProxyChoice m_proxy;
     QByteArray m_response;

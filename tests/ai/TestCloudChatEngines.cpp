@@ -85,7 +85,11 @@ class TestCloudChatEngines : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { SetInternetSettings({}); }
+    void init()
+    {
+        SetInternetSettings({});
+        SetAITimeouts({});
+    }
     void anthropicBodies_data();
     void anthropicBodies();
     void anthropicModels();
@@ -430,8 +434,11 @@ void TestCloudChatEngines::hangingRequestEnds()
     Fixture f{Service(service)};
     QVERIFY(f.standIn->ok());
     f.standIn->server.route("POST", f.requestPath(), qv::test::AIStandIn::hanging());
-    if (!cancel)
-        f.engine->SetReadTimeoutMs(300);
+    if (!cancel) {
+        TAITimeouts quick; // the engine takes the AI read time-out of the settings
+        quick.ReadTimeout = 300;
+        SetAITimeouts(quick);
+    }
     auto call = std::async(std::launch::async, [&f] {
         QString out;
         return f.engine->GenerateText(u"Hi"_qs, {}, out);

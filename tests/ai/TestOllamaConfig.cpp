@@ -123,6 +123,8 @@ private slots:
     void configure_data();
     void configure();
     void refusedPullInstallsNothing();
+    void confirmingThePageDeletesOnlyWhatWasUnchecked_data();
+    void confirmingThePageDeletesOnlyWhatWasUnchecked();
     void emptyChoiceDeletesEverything();
     void failedDeleteKeepsTheModel();
     void cancelDuringSlowStream_data();
@@ -215,6 +217,10 @@ void TestOllamaConfig::optionPage_data()
     QTest::newRow("a name with markup characters")
         << QStringList{uR"(x<&\"y:1)"_qs} << QStringList{uR"(X<&"y 1)"_qs} << QStringList{u"31=1"_qs};
     QTest::newRow("nothing installed") << QStringList{} << QStringList{} << QStringList{};
+    // A catalogue id with another tag is no catalogue row: it gets a row of its own, checked.
+    QTest::newRow("tagged models")
+        << QStringList{u"llama3.1:8b"_qs, u"mistral-nemo:latest"_qs, u"llama3.2:latest"_qs}
+        << QStringList{u"Llama3.1 8b"_qs, u"Mistral-nemo latest"_qs} << QStringList{u"10=1"_qs, u"31=1"_qs, u"32=1"_qs};
 }
 
 void TestOllamaConfig::optionPage()
@@ -339,10 +345,49 @@ void TestOllamaConfig::refusedPullInstallsNothing()
     QVERIFY(!f.engine.GetLastEngineError().isEmpty());
 }
 
+void TestOllamaConfig::confirmingThePageDeletesOnlyWhatWasUnchecked_data()
+{
+    QTest::addColumn<QStringList>("unchecked"); // rows the user unticks
+    QTest::addColumn<QStringList>("deleted");
+    QTest::newRow("unchanged") << QStringList{} << QStringList{};
+    QTest::newRow("a tagged model unchecked") << QStringList{u"Mistral-nemo latest"_qs}
+                                              << QStringList{u"mistral-nemo:latest"_qs};
+    QTest::newRow("a catalogue row unchecked") << QStringList{u"Llama 3.2"_qs} << QStringList{u"llama3.2:latest"_qs};
+}
+
+void TestOllamaConfig::confirmingThePageDeletesOnlyWhatWasUnchecked()
+{
+    QFETCH(QStringList, unchecked);
+    QFETCH(QStringList, deleted);
+    const QStringList installed{u"llama3.1:8b"_qs, u"mistral-nemo:latest"_qs, u"llama3.2:latest"_qs};
+    Fixture f(installed);
+    QVERIFY(f.standIn.ok());
+    // The wizard's answer: the names of the rows that are still checked.
+    const Page page = readPage(f.engine.GetOptsUI(0));
+    QStringList checked;
+    for (const QString& pair : page.states.split(u';')) {
+        const QString name = page.items.at(pair.section(u'=', 0, 0).toInt());
+        if (pair.endsWith(u"=1"_qs) && !unchecked.contains(name))
+            checked << name;
+    }
+    QVERIFY(f.engine.SetOptsValues(u"1="_qs + checked.join(u';')));
+    QVERIFY(f.engine.ConfigurePython());
+    QList<QByteArray> bodies;
+    QStringList left = installed;
+    for (const QString& id : deleted) {
+        bodies << R"({"name":")" + id.toUtf8() + R"("})";
+        left.removeOne(id);
+    }
+    QCOMPARE(f.requests("DELETE"), bodies);
+    QCOMPARE(f.requests("POST").size(), 0); // what is installed is not downloaded again
+    QCOMPARE(f.ids(), left);
+}
+
 void TestOllamaConfig::emptyChoiceDeletesEverything()
 {
     Fixture f({u"llama3.2:latest"_qs, u"qwen3:8b"_qs});
     QVERIFY(f.standIn.ok());
+    (void)f.engine.GetOptsUI(0);
     QVERIFY(f.engine.SetOptsValues(u"2=1"_qs));
     QVERIFY(!f.engine.ConfigurePython());
     QCOMPARE(f.engine.GetLastEngineError(), OllamaText(0, 8));
@@ -358,6 +403,7 @@ void TestOllamaConfig::failedDeleteKeepsTheModel()
     Fixture f({u"llama3.2:latest"_qs, u"qwen3:8b"_qs});
     QVERIFY(f.standIn.ok());
     f.standIn.server.route("DELETE", "/api/delete", AIStandIn::json(500, R"({"error":"busy"})"));
+    (void)f.engine.GetOptsUI(0);
     QVERIFY(f.engine.SetOptsValues(u"1=Llama 3.2"_qs));
     QVERIFY(f.engine.ConfigurePython());
     QCOMPARE(f.requests("DELETE"), QList<QByteArray>{R"({"name":"qwen3:8b"})"});

@@ -51,7 +51,11 @@ class TestOpenAIClient : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { SetInternetSettings({}); }
+    void init()
+    {
+        SetInternetSettings({});
+        SetAITimeouts({});
+    }
     void requestsGoToTheirAddressWithTheirHeaders_data();
     void requestsGoToTheirAddressWithTheirHeaders();
     void readers_data();
@@ -275,9 +279,10 @@ void TestOpenAIClient::selfSignedServerNeverSeesTheKey()
 void TestOpenAIClient::keyIsNotSentInTheClearToAnotherHost()
 {
     const qv::test::ScopedAIServiceBase base(u"OpenAI"_qs, u"http://192.0.2.1"_qs);
+    TAITimeouts quick;
+    quick.ConnectTimeout = 200; // a connection attempt would fail differently, and late
+    SetAITimeouts(quick);
     TInternetSettings settings;
-    settings.ConnectTimeout = 200; // a connection attempt would fail differently, and late
-    SetInternetSettings(settings);
     TOpenAI client(kOpenAITestKey);
     const QString text = send(client, TOAIRequests::orChat);
     QCOMPARE(text, u"The API key is not sent over the unencrypted connection to 192.0.2.1; use an https address."_qs);

@@ -44,7 +44,11 @@ class TestOpenAIEngine : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { SetInternetSettings({}); }
+    void init()
+    {
+        SetInternetSettings({});
+        SetAITimeouts({});
+    }
     void answersGiveResultTextAndCode_data();
     void answersGiveResultTextAndCode();
     void requestBodies_data();
@@ -99,9 +103,9 @@ void TestOpenAIEngine::answersGiveResultTextAndCode()
         FakeHttpResponse hanging = OpenAIStandIn::json(200, "{}");
         hanging.hang = true;
         f.standIn.server.route("POST", "/v1/chat/completions", hanging);
-        TInternetSettings settings;
-        settings.ReadTimeout = 300;
-        SetInternetSettings(settings);
+        TAITimeouts quick;
+        quick.ReadTimeout = 300;
+        SetAITimeouts(quick);
     } else {
         f.standIn.server.route("POST", "/v1/chat/completions",
                                OpenAIStandIn::json(route.section(u' ', 0, 0).toInt(), route.section(u' ', 1).toUtf8()));

@@ -59,6 +59,7 @@ private slots:
     void init()
     {
         SetInternetSettings({});
+        SetAITimeouts({});
         SetAIClientID({});
     }
     void requestBodies_data();
@@ -156,7 +157,9 @@ void TestScreenGraspEngine::answers()
                                                                     u"http://127.0.0.1:%1"_qs.arg(qv::test::closedLoopbackPort()));
     } else if (route == u"timeout") {
         f.standIn.server.route("POST", "/api/getCoordinateFromDescription", ScreenGraspStandIn::hanging());
-        f.engine.SetReadTimeoutMs(300);
+        TAITimeouts quick; // the engine takes the AI read time-out of the settings
+        quick.ReadTimeout = 300;
+        SetAITimeouts(quick);
     } else {
         f.standIn.server.route("POST", "/api/getCoordinateFromDescription",
                                ScreenGraspStandIn::json(route.section(u' ', 0, 0).toInt(),

@@ -4,6 +4,7 @@
 // and answers questions through a scripted dialog service.
 #pragma once
 
+#include "ai/AIHttpClient.h"
 #include "app/AppSettings.h"
 #include "app/PrefsDlg.h"
 #include "model/net/Internet.h"

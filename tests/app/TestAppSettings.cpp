@@ -2,6 +2,7 @@
 // The settings file: defaults, a round trip of every key, window placement, the recent-files form, keys read
 // or written only, the legacy OpenAI key, the update nag, the reset question, a broken file and the secrets
 // (scrambled in the file, or moved into a store).
+#include "ai/AIHttpClient.h"
 #include "ai/AIPresets.h"
 #include "app/AppPaths.h"
 #include "app/AppSettings.h"
@@ -438,10 +439,15 @@ void TestAppSettings::processWideTargets()
     TAppSettings s = e.load();
     QCOMPARE(s.ProxyEnabled, 1); // kept in 8 bits
     ApplyProcessWide(s);
+    // The "AI" time-outs are the AI engines' own; web extraction and the update check keep theirs.
+    const TAITimeouts ai = AITimeouts();
+    QCOMPARE(ai.ReadTimeout, 4321);
+    QCOMPARE(ai.ConnectTimeout, 1234);
+    QCOMPARE(ai.WriteTimeout, 999);
+    QCOMPARE(AIReadTimeout(), 4321);
     const TInternetSettings net = InternetSettings();
-    QCOMPARE(net.ReadTimeout, 4321);
-    QCOMPARE(net.ConnectTimeout, 1234);
-    QCOMPARE(net.WriteTimeout, 999);
+    QCOMPARE(net.ConnectTimeout, 60000);
+    QCOMPARE(net.ReadTimeout, 0);
     QCOMPARE(net.Host, u"proxy.example"_qs);
     QCOMPARE(net.Password, u"pw"_qs);
     QCOMPARE(net.Mode, TProxyMode::Manual);
@@ -451,8 +457,10 @@ void TestAppSettings::processWideTargets()
     TAppSettings back = CurrentAppSettings(kNow);
     CaptureProcessWide(back);
     QCOMPARE(back.ReadTimeout, 4321);
+    QCOMPARE(back.ConnectTimeout, 1234);
     QCOMPARE(back.DefAICUAEngine, u"Grounder"_qs);
     SetInternetSettings(before);
+    SetAITimeouts({});
     SetDefAICUAEngine(QString());
     SetDefAITextEngine(QString());
     DefImgSearchAlgo = 1;

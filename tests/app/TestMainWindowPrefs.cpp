@@ -4,6 +4,7 @@
 // after the window applies its settings again; Cancel changes nothing.
 #include "MainWindowFixture.h"
 
+#include "ai/AIHttpClient.h"
 #include "app/MainWindowPrefs.h"
 #include "app/PrefsDlg.h"
 #include "app/SecretStore.h"
@@ -99,7 +100,7 @@ private slots:
         // The window applied its settings after OK: the values the dialog set where they live stay.
         QCOMPARE(int(InternetSettings().Mode), int(TProxyMode::Manual));
         QCOMPARE(InternetSettings().Host, u"proxy.example"_qs);
-        QCOMPARE(InternetSettings().ReadTimeout, 7000);
+        QCOMPARE(AIReadTimeout(), 7000);
         // And the file has them.
         QCOMPARE(f.stored(u"Hotkeys"_qs, u"RecordStartStop"_qs), int(kCtrlShiftF9));
         QCOMPARE(f.stored(u"Hotkeys"_qs, u"PlayPause"_qs), int(kCtrlShiftF10));

@@ -130,8 +130,10 @@ void setUnusualNet(int readTimeoutMs)
     net.Port = 3128;
     net.User = QStringLiteral("user");
     net.Password = QStringLiteral("secret");
-    net.ReadTimeout = readTimeoutMs;
     SetInternetSettings(net);
+    TAITimeouts timeouts = AITimeouts();
+    timeouts.ReadTimeout = readTimeoutMs;
+    SetAITimeouts(timeouts);
 }
 
 } // namespace
@@ -296,7 +298,7 @@ private slots:
         QCOMPARE(after.Port, net.Port);
         QCOMPARE(after.User, net.User);
         QCOMPARE(after.Password, net.Password);
-        QCOMPARE(after.ReadTimeout, 45000);
+        QCOMPARE(AIReadTimeout(), 45000);
     }
 
     /// The controls show the record and the process-wide values; OK writes the changes through the setters.
@@ -325,7 +327,8 @@ private slots:
                                               u"SetDoUpdates 1"_qs, u"PrefsStored"_qs}));
         QCOMPARE(int(InternetSettings().Mode), int(TProxyMode::Manual));
         QCOMPARE(InternetSettings().Port, 8080);
-        QCOMPARE(InternetSettings().ReadTimeout, 7000);
+        QCOMPARE(AIReadTimeout(), 7000);
+        QCOMPARE(InternetSettings().ReadTimeout, 0); // web extraction and the update check keep their own
     }
 
     /// The rules between the controls, as loaded and as changed.

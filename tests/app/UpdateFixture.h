@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the update tests: a ZIP writer that can also write what no honest tool writes (names that leave
-// the folder, links, device entries, sizes that lie), and a throwaway certificate authority made by the
-// openssl command whose server certificate for 127.0.0.1 the test's default TLS configuration trusts.
+// the folder, links, device entries, sizes that lie), and the throwaway certificate authority of
+// tests/support/TestAuthority.h.
 #pragma once
+
+#include "tests/support/TestAuthority.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -108,53 +110,6 @@ inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-struct TestAuthority {
-    QSslCertificate ca;
-    QSslCertificate server;
-    QSslKey serverKey;
-};
-
-/// A CA and a server certificate for 127.0.0.1 signed by it, made by the openssl command; none when that
-/// fails. The openssl command is a declared test dependency: callers fail, they do not skip.
-inline std::optional<TestAuthority> makeTestAuthority()
-{
-    QTemporaryDir dir;
-    auto run = [&](const QStringList& args) {
-        QProcess openssl;
-        openssl.setWorkingDirectory(dir.path());
-        openssl.start(u"openssl"_qs, args);
-        return openssl.waitForFinished(60000) && openssl.exitStatus() == QProcess::NormalExit && openssl.exitCode() == 0;
-    };
-    const QStringList ec = {u"-newkey"_qs, u"ec"_qs, u"-pkeyopt"_qs, u"ec_paramgen_curve:prime256v1"_qs, u"-nodes"_qs};
-    if (!dir.isValid() || !writeBytes(dir.filePath(u"ext.cnf"_qs), "subjectAltName=IP:127.0.0.1\n")
-        || !run(QStringList{u"req"_qs, u"-x509"_qs} + ec
-                + QStringList{u"-days"_qs, u"2"_qs, u"-subj"_qs, u"/CN=Quorvel test CA"_qs, u"-keyout"_qs, u"ca.key"_qs,
-                              u"-out"_qs, u"ca.pem"_qs, u"-addext"_qs, u"basicConstraints=critical,CA:TRUE"_qs,
-                              u"-addext"_qs, u"keyUsage=critical,keyCertSign"_qs})
-        || !run(QStringList{u"req"_qs} + ec
-                + QStringList{u"-subj"_qs, u"/CN=127.0.0.1"_qs, u"-keyout"_qs, u"srv.key"_qs, u"-out"_qs, u"srv.csr"_qs})
-        || !run({u"x509"_qs, u"-req"_qs, u"-in"_qs, u"srv.csr"_qs, u"-CA"_qs, u"ca.pem"_qs, u"-CAkey"_qs, u"ca.key"_qs,
-                 u"-CAcreateserial"_qs, u"-days"_qs, u"2"_qs, u"-extfile"_qs, u"ext.cnf"_qs, u"-out"_qs, u"srv.pem"_qs}))
-        return std::nullopt;
-    auto read = [&](const char* name) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    TestAuthority authority{QSslCertificate(read("ca.pem")), QSslCertificate(read("srv.pem")),
-                            QSslKey(read("srv.key"), QSsl::Ec)};
-    if (authority.ca.isNull() || authority.server.isNull() || authority.serverKey.isNull())
-        return std::nullopt;
-    return authority;
-}
-
-/// Makes `ca` trusted by every TLS connection of this process that starts from the default configuration.
-inline void trustAuthority(const QSslCertificate& ca)
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.addCaCertificate(ca);
-    QSslConfiguration::setDefaultConfiguration(configuration);
 }
 
 } // namespace qv::test

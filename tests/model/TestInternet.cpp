@@ -14,6 +14,7 @@ using qv::test::FakeHttpResponse;
 using qv::test::FakeHttpServer;
 
 Q_DECLARE_METATYPE(net::ProxyChoice::Mode)
+Q_DECLARE_METATYPE(qv::TProxyMode)
 
 class TestInternet : public QObject
 {
@@ -27,7 +28,7 @@ private slots:
     void failuresGiveEmptyTextAndAMessage_data();
     void failuresGiveEmptyTextAndAMessage();
     void lastErrorBelongsToItsThread();
-    void modeNoneClearsTheStoredProxy();
+    void modeNoneGoesDirectAndKeepsTheStoredProxy();
     void proxyChoice_data();
     void proxyChoice();
     void postResult_data();
@@ -117,7 +118,7 @@ void TestInternet::lastErrorBelongsToItsThread()
     QCOMPARE(LastHttpError(), u"main"_qs);
 }
 
-void TestInternet::modeNoneClearsTheStoredProxy()
+void TestInternet::modeNoneGoesDirectAndKeepsTheStoredProxy()
 {
     TInternetSettings stored;
     stored.Host = u"proxy.example"_qs;
@@ -126,36 +127,63 @@ void TestInternet::modeNoneClearsTheStoredProxy()
     stored.Password = u"p"_qs;
     stored.Mode = TProxyMode::None;
     SetInternetSettings(stored);
-    PrepareInternetSettings();
-    const TInternetSettings now = InternetSettings();
-    QVERIFY(now.Host.isEmpty() && now.User.isEmpty() && now.Password.isEmpty());
-    QCOMPARE(now.Port, 80);
+    const TInternetSettings prepared = PrepareInternetSettings();
+    QVERIFY(prepared.Host.isEmpty() && prepared.User.isEmpty() && prepared.Password.isEmpty());
+    QCOMPARE(prepared.Port, 80);
+    // The request's copy is normalised; the stored entries stay for when the proxy is switched on again.
+    const TInternetSettings after = InternetSettings();
+    QCOMPARE(after.Host, u"proxy.example"_qs);
+    QCOMPARE(after.Port, 3128);
+    QCOMPARE(after.User, u"u"_qs);
+    QCOMPARE(after.Password, u"p"_qs);
+
+    // A request made now goes direct although a host is stored.
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.route("GET", "/page", FakeHttpResponse::text(200, "direct"));
+    FakeHttpServer proxy;
+    QVERIFY(proxy.listen());
+    proxy.route("GET", "/page", FakeHttpResponse::text(200, "proxied"));
+    stored.Host = u"127.0.0.1"_qs;
+    stored.Port = proxy.port();
+    SetInternetSettings(stored);
+    QCOMPARE(HttpGetText(server.url(u"/page"_qs).toString()), u"direct"_qs);
+    QVERIFY(proxy.requests().isEmpty());
+    QCOMPARE(RequestForSettings("GET", server.url(u"/page"_qs)).proxy.mode, net::ProxyChoice::Mode::None);
 
     stored.Mode = TProxyMode::System; // kept as stored, like a manual proxy
     SetInternetSettings(stored);
-    PrepareInternetSettings();
-    QCOMPARE(InternetSettings().Host, u"proxy.example"_qs);
+    QCOMPARE(PrepareInternetSettings().Host, u"127.0.0.1"_qs);
+    QCOMPARE(HttpGetText(server.url(u"/page"_qs).toString()), u"proxied"_qs);
 }
 
 void TestInternet::proxyChoice_data()
 {
+    QTest::addColumn<TProxyMode>("proxyMode");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<net::ProxyChoice::Mode>("mode");
-    QTest::newRow("no host") << QString() << u"u"_qs << u"p"_qs << net::ProxyChoice::Mode::None;
-    QTest::newRow("user and password") << u"h"_qs << u"u"_qs << u"p"_qs << net::ProxyChoice::Mode::AnswerChallenge;
-    QTest::newRow("user only") << u"h"_qs << u"u"_qs << QString() << net::ProxyChoice::Mode::BasicUpFront;
-    QTest::newRow("neither") << u"h"_qs << QString() << QString() << net::ProxyChoice::Mode::BasicUpFront;
+    QTest::newRow("no host") << TProxyMode::Manual << QString() << u"u"_qs << u"p"_qs << net::ProxyChoice::Mode::None;
+    QTest::newRow("user and password")
+        << TProxyMode::Manual << u"h"_qs << u"u"_qs << u"p"_qs << net::ProxyChoice::Mode::AnswerChallenge;
+    QTest::newRow("user only") << TProxyMode::Manual << u"h"_qs << u"u"_qs << QString()
+                               << net::ProxyChoice::Mode::BasicUpFront;
+    QTest::newRow("neither") << TProxyMode::System << u"h"_qs << QString() << QString()
+                             << net::ProxyChoice::Mode::BasicUpFront;
+    QTest::newRow("switched off, host stored")
+        << TProxyMode::None << u"h"_qs << u"u"_qs << u"p"_qs << net::ProxyChoice::Mode::None;
 }
 
 void TestInternet::proxyChoice()
 {
+    QFETCH(TProxyMode, proxyMode);
     QFETCH(QString, host);
     QFETCH(QString, user);
     QFETCH(QString, password);
     QFETCH(net::ProxyChoice::Mode, mode);
     TInternetSettings settings;
+    settings.Mode = proxyMode;
     settings.Host = host;
     settings.Port = 8080;
     settings.User = user;

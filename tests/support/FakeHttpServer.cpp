@@ -41,6 +41,7 @@ struct FakeHttpServer::Shared {
     int connections = 0;
     QSslCertificate certificate;
     QSslKey key;
+    int handshakeDelayMs = 0;
 };
 
 namespace {
@@ -139,12 +140,17 @@ protected:
                 delete ssl;
                 return;
             }
+            int delayMs = 0;
             {
                 std::lock_guard lock(m_shared->mutex);
                 ssl->setLocalCertificate(m_shared->certificate);
                 ssl->setPrivateKey(m_shared->key);
+                delayMs = m_shared->handshakeDelayMs;
             }
-            ssl->startServerEncryption();
+            if (delayMs > 0)
+                QTimer::singleShot(delayMs, ssl, [ssl] { ssl->startServerEncryption(); });
+            else
+                ssl->startServerEncryption();
             socket = ssl;
         } else {
             socket = new QTcpSocket(this);
@@ -208,6 +214,8 @@ private:
                 handler = m_shared->routes.value(request.method + ' ' + request.path);
                 if (!handler)
                     handler = m_shared->routes.value("* " + request.path);
+                if (!handler)
+                    handler = m_shared->routes.value("* *");
             }
             const FakeHttpResponse response =
                 handler ? handler(request) : FakeHttpResponse::text(404, "no route");
@@ -329,6 +337,12 @@ bool FakeHttpServer::listenTls(const QSslCertificate& certificate, const QSslKey
     }
     m_tls = true;
     return listen();
+}
+
+void FakeHttpServer::setHandshakeDelayMs(int ms)
+{
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->handshakeDelayMs = ms;
 }
 
 quint16 FakeHttpServer::port() const

@@ -79,13 +79,16 @@ public:
     [[nodiscard]] bool listen();
     /// The same with TLS, presenting certificate and key.
     [[nodiscard]] bool listenTls(const QSslCertificate& certificate, const QSslKey& key);
+    /// A TLS server answers each new connection's handshake only `ms` after accepting it, so a client's
+    /// connection phase lasts that long.
+    void setHandshakeDelayMs(int ms);
     [[nodiscard]] quint16 port() const;
     /// "http://127.0.0.1:<port>" (or https) followed by pathAndQuery.
     [[nodiscard]] QUrl url(const QString& pathAndQuery) const;
 
     /// Answers method (or "*") and path with response, or with what handler returns (called on the
-    /// server's thread). A later route for the same method and path replaces the earlier one. Unrouted
-    /// requests get 404.
+    /// server's thread). A later route for the same method and path replaces the earlier one. The route
+    /// "*" "*" answers what no other route takes; unrouted requests get 404.
     void route(const QByteArray& method, const QByteArray& path, const FakeHttpResponse& response);
     void route(const QByteArray& method, const QByteArray& path, FakeHttpHandler handler);
 

@@ -12,11 +12,14 @@
 #include "model/net/Internet.h"
 #include "tests/app/SettingsFixture.h"
 #include "tests/support/FakeDialogService.h"
+#include "tests/support/FakeHttpServer.h"
+#include "tests/support/TestAuthority.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSslSocket>
 #include <QTest>
 
 using namespace qv;
@@ -77,6 +80,7 @@ private slots:
     void updateNag();
     void legacyOpenAIKeyMigrates();
     void processWideTargets();
+    void eachRecordKeepsItsTimeOuts();
     void resetQuestion_data();
     void resetQuestion();
     void brokenFileIsKept();
@@ -464,6 +468,35 @@ void TestAppSettings::processWideTargets()
     SetDefAICUAEngine(QString());
     SetDefAITextEngine(QString());
     DefImgSearchAlgo = 1;
+}
+
+void TestAppSettings::eachRecordKeepsItsTimeOuts()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS backend");
+    const std::optional<test::TestAuthority> authority = test::makeTestAuthority();
+    QVERIFY2(authority.has_value(), "the openssl command (a test dependency) could not make a test CA");
+    test::trustAuthority(authority->ca);
+    // A server whose connection takes 2 s to set up (a slow link or proxy).
+    test::FakeHttpServer slow;
+    QVERIFY(slow.listenTls(authority->server, authority->serverKey));
+    slow.setHandshakeDelayMs(2000);
+    slow.route("GET", "/page", test::FakeHttpResponse::text(200, "page"));
+    const TInternetSettings before = InternetSettings();
+    ApplyProcessWide(CurrentAppSettings(kNow)); // the defaults of a missing settings file
+
+    // Web extraction (and the update check, whose test has a row of its own) waits for it.
+    QCOMPARE(HttpGetText(slow.url(u"/page"_qs).toString()), u"page"_qs);
+    // An AI request keeps the AI connect limit of 1 s.
+    AIHttpClient client("Quorvel-Test");
+    AIHttpCall call;
+    call.method = "GET";
+    call.url = slow.url(u"/page"_qs);
+    const net::HttpResult result = client.Send(call);
+    QCOMPARE(result.kind, net::HttpResult::Kind::Timeout);
+    QCOMPARE(result.errorText, u"Connection timed out"_qs);
+    SetInternetSettings(before);
+    SetAITimeouts({});
 }
 
 void TestAppSettings::resetQuestion_data()

@@ -2,6 +2,8 @@
 // The update check against a local TLS server (answers, question, download and its refusals) and the checks
 // and unpacking of update archives, hostile ones included.
 #include "UpdateFixture.h"
+#include "ai/AIHttpClient.h"
+#include "app/AppSettings.h"
 #include "app/UpdateCheck.h"
 #include "app/UpdateStaging.h"
 #include "model/net/Internet.h"
@@ -149,6 +151,29 @@ private slots:
                                             << false << false << false << QList<int>{9} << 0 << QString() << QString();
         QTest::newRow("declined") << newer << false << false << false << false << false << QList<int>{2} << 1 << url
                                   << QString();
+    }
+
+    /// With the settings of a missing file the check and its download wait for a connection that takes 2 s to
+    /// set up (a slow link or proxy): the AI engines' short connect limit is not theirs.
+    void slowConnectionWithTheDefaultSettings()
+    {
+        ApplyProcessWide(CurrentAppSettings(0));
+        FakeHttpServer slow;
+        QVERIFY(slow.listenTls(m_authority->server, m_authority->serverKey));
+        slow.setHandshakeDelayMs(2000);
+        const QString url = slow.url(u"/Quorvel-2.1.5.zip"_qs).toString();
+        slow.route("GET", "/Quorvel-2.1.5.zip", FakeHttpResponse::text(200, m_zip, "application/zip"));
+        slow.route("GET", "/check",
+                   FakeHttpResponse::text(200,
+                                          answerXml("<minorupdate>2.1.5</minorupdate>",
+                                                    "<minorupdate>" + url.toUtf8() + "</minorupdate>"),
+                                          "text/xml"));
+        QDir(tempPath()).removeRecursively();
+        const CheckRun run = runCheck(slow.url(u"/check"_qs).toString(), false, false, true);
+        QCOMPARE(run.codes, (QList<int>{8, 3}));
+        QCOMPARE(QFileInfo(run.reports.last().InstallFilePath).fileName(), u"QuorvelSetup.zip"_qs);
+        SetInternetSettings({});
+        SetAITimeouts({});
     }
 
     void answers()

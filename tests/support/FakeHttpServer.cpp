@@ -133,6 +133,21 @@ public:
 protected:
     void incomingConnection(qintptr descriptor) override
     {
+        int delayMs = 0;
+        {
+            std::lock_guard lock(m_shared->mutex);
+            delayMs = m_tls ? m_shared->handshakeDelayMs : 0;
+        }
+        // The connection waits in the kernel meanwhile, its first bytes unread.
+        if (delayMs > 0)
+            QTimer::singleShot(delayMs, this, [this, descriptor] { takeConnection(descriptor); });
+        else
+            takeConnection(descriptor);
+    }
+
+private:
+    void takeConnection(qintptr descriptor)
+    {
         QTcpSocket* socket = nullptr;
         if (m_tls) {
             auto* ssl = new QSslSocket(this);
@@ -140,17 +155,12 @@ protected:
                 delete ssl;
                 return;
             }
-            int delayMs = 0;
             {
                 std::lock_guard lock(m_shared->mutex);
                 ssl->setLocalCertificate(m_shared->certificate);
                 ssl->setPrivateKey(m_shared->key);
-                delayMs = m_shared->handshakeDelayMs;
             }
-            if (delayMs > 0)
-                QTimer::singleShot(delayMs, ssl, [ssl] { ssl->startServerEncryption(); });
-            else
-                ssl->startServerEncryption();
+            ssl->startServerEncryption();
             socket = ssl;
         } else {
             socket = new QTcpSocket(this);
@@ -170,7 +180,6 @@ protected:
         });
     }
 
-private:
     void readFrom(QTcpSocket* socket)
     {
         QByteArray& buffer = m_buffers[socket];

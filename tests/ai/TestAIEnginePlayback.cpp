@@ -11,6 +11,7 @@
 #include "tests/support/AIStandIns.h"
 #include "tests/support/LogCapture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonArray>
@@ -178,6 +179,7 @@ private slots:
     void textActionReachesTheChosenService();
     void openRouterImageAnalysisSendsADataUrl();
     void standingInstructionMakesAnAnthropicConversation();
+    void stopDuringTheCheckOfASilentServer();
 };
 
 void TestAIEnginePlayback::objectSearchClicksTheFoundPoint()
@@ -364,6 +366,36 @@ void TestAIEnginePlayback::standingInstructionMakesAnAnthropicConversation()
     for (const QJsonValue& m : QJsonDocument::fromJson(posts.first().body).object().value(u"messages"_qs).toArray())
         contents << m.toObject().value(u"role"_qs).toString() + u':' + m.toObject().value(u"content"_qs).toString();
     QCOMPARE(contents, QStringList({u"user:I write for children."_qs, u"user:Say hello"_qs}));
+}
+
+void TestAIEnginePlayback::stopDuringTheCheckOfASilentServer()
+{
+    Playback p;
+    QVERIFY(p.ready());
+    // The local server accepts and never answers: the check before the AI action waits for it.
+    p.ollama.server.route("GET", "/api/tags", qv::test::AIStandIn::hanging());
+    p.f.add(ak::AIText, [](TMacroAction& a) {
+        a.SetText(u"Say hello|D|Be brief|10|80|70||0"_qs);
+        a.SetTargetLabel(u"text"_qs);
+    });
+    p.f.add(ak::Beep);
+    QElapsedTimer sinceStop;
+    p.f.fake->fakeRunLoop().setOnTurn([&] {
+        if (!sinceStop.isValid() && !Playback::to(p.ollama, "/api/tags").isEmpty()) {
+            sinceStop.start();
+            p.f.player.SetPlaying(false);
+        }
+    });
+    p.f.play();
+    const qint64 stopTook = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+    p.f.fake->fakeRunLoop().setOnTurn({});
+    p.ollama.server.releaseHanging();
+
+    QVERIFY(stopTook >= 0); // the window went on with its messages while the check ran
+    QVERIFY2(stopTook < kOllamaProbeTimeoutMs, qPrintable(QString::number(stopTook))); // it did not wait for it
+    QCOMPARE(p.f.linesStarting(u"dialog"_qs), QStringList()); // the user stopped: no set-up offered
+    QCOMPARE(p.f.linesStarting(u"select"_qs), QStringList{u"select 0"_qs});
+    QVERIFY(Playback::to(p.ollama, "/api/generate").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestAIEnginePlayback)

@@ -78,6 +78,8 @@ private slots:
     void errors_data();
     void errors();
     void noServerEmptiesTheList();
+    void silentServerChecksEndSoon_data();
+    void silentServerChecksEndSoon();
     void connectionCheckReadsTheModels();
     void fillModelsAsyncFillsOnTheMainThread();
     void hangingGenerateEnds_data();
@@ -347,6 +349,33 @@ void TestOllamaEngine::noServerEmptiesTheList()
     QString out;
     QVERIFY(!engine.GenerateText(u"Hi"_qs, {}, out));
     QVERIFY(!engine.GetLastEngineError().isEmpty());
+}
+
+void TestOllamaEngine::silentServerChecksEndSoon_data()
+{
+    QTest::addColumn<bool>("configured"); // IsConfigured, else CheckConnection
+    QTest::newRow("IsConfigured") << true;
+    QTest::newRow("CheckConnection") << false;
+}
+
+void TestOllamaEngine::silentServerChecksEndSoon()
+{
+    QFETCH(bool, configured);
+    // A server that accepts and never answers (a hung Ollama, another program on its port).
+    OllamaStandIn standIn;
+    QVERIFY(standIn.ok());
+    standIn.server.route("GET", "/api/tags", OllamaStandIn::hanging());
+    TOllamaAIEngine engine;
+    auto check = std::async(std::launch::async, [&engine, configured] {
+        return configured ? engine.IsConfigured() : engine.CheckConnection();
+    });
+    // One probe's limit and some slack, far below the hour a generate request may take.
+    const bool ended = check.wait_for(std::chrono::milliseconds(kOllamaProbeTimeoutMs + 3000)) == std::future_status::ready;
+    standIn.server.releaseHanging();
+    QVERIFY(ended);
+    QVERIFY(!check.get());
+    QCOMPARE(engine.GetLastEngineError(), u"Read timed out"_qs);
+    QVERIFY(OllamaModels().empty());
 }
 
 void TestOllamaEngine::connectionCheckReadsTheModels()

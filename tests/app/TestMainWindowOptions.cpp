@@ -3,6 +3,7 @@
 // ones mark it modified), the relative-move flag, merging recorded paths, the language switch and the
 // translation of the insert captions and key names.
 #include "MainWindowFixture.h"
+#include "SettingsFixture.h"
 
 #include "app/ActionListView.h"
 #include "app/BuildInfo.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTextStream>
 
 using namespace qv;
@@ -238,6 +240,95 @@ private slots:
             }
             Translator().SetCurLanguageID(9);
             w.TranslateUI(false);
+        }
+        Translator() = saved;
+    }
+
+    /// The settings the window applies at start, from a written config.xml.
+    void settingsAtStart_data()
+    {
+        QTest::addColumn<bool>("written");    // a settings file with the values below exists
+        QTest::addColumn<bool>("resetHeld");  // Ctrl+Alt held at start
+        QTest::addColumn<int>("resetAnswer"); // the answer to the reset question
+        QTest::addColumn<bool>("stored");     // the window shows the written values, else the defaults
+        QTest::newRow("no file: defaults") << false << false << int(mrNone) << false;
+        QTest::newRow("written values") << true << false << int(mrNone) << true;
+        QTest::newRow("Ctrl+Alt held, Yes: reset") << true << true << int(mrYes) << false;
+        QTest::newRow("Ctrl+Alt held, No: kept") << true << true << int(mrNo) << true;
+    }
+    void settingsAtStart()
+    {
+        QFETCH(bool, written);
+        QFETCH(bool, resetHeld);
+        QFETCH(int, resetAnswer);
+        QFETCH(bool, stored);
+        const TTranslator saved = Translator();
+        Translator() = threeLanguages();
+        {
+            WindowFixture f;
+            if (written)
+                f.settings([](TAppSettings& s) {
+                    s.Language = 2; // the translator's second language
+                    s.StayOnTop = true;
+                    s.ColWidth2 = 150;
+                    s.ColWidth3 = 250;
+                    s.ColWidth4 = 90;
+                    s.DefaultSaveMousePath = false;
+                });
+            if (resetHeld)
+                f.fake->fakeSynth().setUserModifierFlags(platform::ModifierFlag::Control | platform::ModifierFlag::Option);
+            f.dialogs.answerButtons({TModalResult(resetAnswer)});
+            const QString question = UiText(129); // in English, the language at start
+            f.make();
+            f.fake->fakeSynth().setUserModifierFlags(0);
+            TqvMainFMX& w = *f.window;
+            QStringList asked;
+            for (const ButtonsDlgRequest& request : f.dialogs.buttonsDialogs())
+                asked << request.Text;
+            QCOMPARE(asked, resetHeld ? QStringList{question} : QStringList{});
+            QCOMPARE(Translator().CurrentLanguage(), stored ? 1 : 0);
+            QCOMPARE(w.StayOnTop(), stored);
+            const ActionListView& list = w.actionList().ListView();
+            const QList<int> widths{list.columnWidth(ActionListController::ActCol),
+                                    list.columnWidth(ActionListController::ValCol),
+                                    list.columnWidth(ActionListController::LabelCol)};
+            const QList<int> storedWidths{150, 250, 90};
+            const QList<int> defaultWidths{160, 220, 120};
+            QCOMPARE(widths, stored ? storedWidths : defaultWidths);
+            QCOMPARE(f.doc().SaveMousePath(), !stored);
+            // Nothing was changed, so the preferences' OK asks nothing about the recorded paths.
+            f.dialogs.answerButtons({mrYes});
+            w.DoShowPrefs(-1, -1);
+            QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(resetHeld ? 1 : 0));
+            QCOMPARE(f.doc().SaveMousePath(), !stored);
+            // And the values go back as they came.
+            f.window.reset();
+            QCOMPARE(readSetting(f.settingsFile(), u"UI"_s, u"Language"_s), stored ? u"2"_s : u"0"_s);
+            QCOMPARE(readSetting(f.settingsFile(), u"UI"_s, u"StayOnTop"_s), stored ? u"1"_s : u"0"_s);
+            QCOMPARE(readSetting(f.settingsFile(), u"Main Window"_s, u"ColWidth3"_s), stored ? u"250"_s : u"220"_s);
+        }
+        Translator() = saved;
+    }
+
+    /// What the user changes in the window is written when it closes.
+    void windowChangesAreWritten()
+    {
+        const TTranslator saved = Translator();
+        Translator() = threeLanguages();
+        {
+            WindowFixture f(QStringList{u"-hidden"_s});
+            TqvMainFMX& w = *f.window;
+            auto* pin = w.findChild<QToolButton*>(u"PinButton"_s);
+            QVERIFY(pin != nullptr);
+            pin->click();
+            QVERIFY(w.StayOnTop());
+            w.actionList().ListView().setColumnWidth(ActionListController::ValCol, 333);
+            Translator().SetCurrentLanguage(2);
+            w.TranslateUI(false);
+            f.window.reset();
+            QCOMPARE(readSetting(f.settingsFile(), u"UI"_s, u"StayOnTop"_s), u"1"_s);
+            QCOMPARE(readSetting(f.settingsFile(), u"Main Window"_s, u"ColWidth3"_s), u"333"_s);
+            QCOMPARE(readSetting(f.settingsFile(), u"UI"_s, u"Language"_s), u"3"_s);
         }
         Translator() = saved;
     }

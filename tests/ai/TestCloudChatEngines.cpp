@@ -406,11 +406,20 @@ void TestCloudChatEngines::proxyFollowsTheSettings()
     QCOMPARE(proxy.requests().last().target,
              f.standIn->server.url(QString::fromLatin1(f.requestPath())).toString().toLatin1()); // absolute form
 
-    // The user turns the proxy off: the next check takes that too, and requests go direct again.
+    // The user unticks the proxy (its host stays stored): the next check takes that, requests go direct.
+    settings.Mode = TProxyMode::None;
+    SetInternetSettings(settings);
+    QVERIFY(f.engine->CheckConnection());
+    int direct = f.standIn->server.requests().size();
+    QVERIFY(f.engine->GenerateText(u"Hi"_qs, {}, out));
+    QCOMPARE(f.standIn->server.requests().size(), direct + 1);
+    QCOMPARE(proxy.requests().size(), 2);
+    // Likewise when the host is cleared.
+    settings.Mode = TProxyMode::Manual;
     settings.Host.clear();
     SetInternetSettings(settings);
     QVERIFY(f.engine->CheckConnection());
-    const int direct = f.standIn->server.requests().size();
+    direct = f.standIn->server.requests().size();
     QVERIFY(f.engine->GenerateText(u"Hi"_qs, {}, out));
     QCOMPARE(f.standIn->server.requests().size(), direct + 1);
     QCOMPARE(proxy.requests().size(), 2);

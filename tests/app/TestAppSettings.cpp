@@ -81,6 +81,7 @@ private slots:
     void legacyOpenAIKeyMigrates();
     void processWideTargets();
     void eachRecordKeepsItsTimeOuts();
+    void switchedOffProxyKeepsItsEntries();
     void resetQuestion_data();
     void resetQuestion();
     void brokenFileIsKept();
@@ -497,6 +498,30 @@ void TestAppSettings::eachRecordKeepsItsTimeOuts()
     QCOMPARE(result.errorText, u"Connection timed out"_qs);
     SetInternetSettings(before);
     SetAITimeouts({});
+}
+
+void TestAppSettings::switchedOffProxyKeepsItsEntries()
+{
+    Env e;
+    writeSettingsFile(e.ctx.FileName, {{u"Proxy"_qs, u"Enabled"_qs, u"0"_qs},
+                                       {u"Proxy"_qs, u"Addr"_qs, u"127.0.0.1"_qs},
+                                       {u"Proxy"_qs, u"User"_qs, u"me"_qs},
+                                       {u"Proxy"_qs, u"Password"_qs, EncodeSecretSetting(u"pw"_qs, kKey)}});
+    const TInternetSettings before = InternetSettings();
+    TAppSettings s = e.load();
+    ApplyProcessWide(s);
+    // A request in between (web extraction, the update check) goes direct and takes nothing away.
+    test::FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.route("GET", "/page", test::FakeHttpResponse::text(200, "page"));
+    QCOMPARE(HttpGetText(server.url(u"/page"_qs).toString()), u"page"_qs);
+    CaptureProcessWide(s);
+    QVERIFY(SaveSettings(s, e.ctx));
+    QCOMPARE(e.value(u"Proxy"_qs, u"Enabled"_qs), u"0"_qs);
+    QCOMPARE(e.value(u"Proxy"_qs, u"Addr"_qs), u"127.0.0.1"_qs);
+    QCOMPARE(e.value(u"Proxy"_qs, u"User"_qs), u"me"_qs);
+    QCOMPARE(DecodeSecretSetting(e.value(u"Proxy"_qs, u"Password"_qs), kKey), u"pw"_qs);
+    SetInternetSettings(before);
 }
 
 void TestAppSettings::resetQuestion_data()

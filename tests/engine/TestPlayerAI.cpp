@@ -177,6 +177,7 @@ void TestPlayerAI::missingOrUnconfiguredEngineAsksForSetup()
         void ShowSettingsDialog(int tab, int bubble) override { lines << u"settings %1 %2"_qs.arg(tab).arg(bubble); }
     } host;
     PlayerFixture f;
+    f.fake->fakeRunLoop().setProcessQtEvents(true); // the engine's check answers through the message loop
     Player player(*f.fake, host);
     auto engine = std::make_shared<AllEngine>(QStringLiteral("OpenAI")); // no key
     qv::test::ScopedAIEngines registry(registered ? std::vector<std::shared_ptr<RecordingAIEngine>>{engine}

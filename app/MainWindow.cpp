@@ -42,6 +42,7 @@
 #include "model/StartupEvents.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
+#include "model/i18n/ui/FormTranslator.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -76,6 +77,8 @@ constexpr int kMinWidth = 180;
 constexpr int kMinHeight = 300;
 constexpr int kDelayMs = 500;
 constexpr int kTrayAnimationMs = 1000;
+/// The hint panel's create link.
+constexpr int kTextCreateLink = 2110;
 
 /// The list columns whose widths the settings keep ("ColWidth2" to "ColWidth4").
 constexpr std::array<std::pair<int TAppSettings::*, int>, 3> kStoredColumns{
@@ -260,7 +263,7 @@ void TqvMainFMX::FormCreate()
         TrayIcon->SetPopup(m_trayPopup);
         UpdateTrayDefaultItem();
     }
-    HintPanel->HideHintPanel();
+    HideHintPanel();
     UpdateUI();
     LogStartupMessage(QStringLiteral("UI prepared"));
 
@@ -275,6 +278,8 @@ void TqvMainFMX::FormCreate()
     // Started minimized by the sibling: the window stays hidden until the open-window command.
 
     isInitializing = false;
+    // The resize that showing sent came while initialising: the status bar's fit is made here.
+    FormResize();
     UpdateUI();
     LogStartupMessage(QStringLiteral("initialisation finished"));
     DelayTimer = new QTimer(this);
@@ -341,10 +346,16 @@ void TqvMainFMX::CreateControls()
     };
     m_list->ListView().SetOverlayHook([this](TMacroAction*) { PreviewSelectedAction(); });
     connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
-        if (Command(TCommand::PlaySel)->isEnabled())
-            PlaySelActExecute();
+        if (!Command(TCommand::PlaySel)->isEnabled())
+            return;
+        // Alt is still held from the click: the player neither releases it nor counts it.
+        m_recorder->IgnoreState = ssAlt;
+        PlaySelActExecute();
     });
     HintPanel = new THintPanel(central);
+    SetTag(HintPanel->CreateLbl, kTextCreateLink);
+    connect(HintPanel, &THintPanel::createClicked, this, [this](int) { CreateLblClick(); });
+    connect(HintPanel, &THintPanel::closeClicked, this, [this](int tag) { HintCloseBtnClick(tag); });
     layout->addWidget(HintPanel);
     setCentralWidget(central);
 
@@ -708,6 +719,9 @@ int TqvMainFMX::LanguageId() const
 
 void TqvMainFMX::ClearDocument()
 {
+    // A hint about the old document goes with it (and would keep the new one's hints from showing).
+    HideHintPanel();
+    m_files->RelativeOffset = QPoint();
     m_list->ClearRows();
     m_document->Clear();
     m_document->SetSaveMousePath(m_settings.DefaultSaveMousePath);
@@ -795,6 +809,8 @@ void TqvMainFMX::ShowHintPanel(const QString& text, const QString& linkText, int
 void TqvMainFMX::HideHintPanel()
 {
     HintPanel->HideHintPanel();
+    if (m_player != nullptr)
+        m_player->BubbleType = TBubbleType::btNone;
 }
 
 int TqvMainFMX::HintTag()

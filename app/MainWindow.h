@@ -336,7 +336,9 @@ public:
     void InsertAction(int Kind);
     /// InsertAction with the new action's values preset (the hint panel's link, the typed letters).
     void InsertPresetAction(int Kind, const TNewActionPreset& Preset);
-    /// The hint panel's create link: a repeat action jumping to "$START".
+    /// The hint panel's create link, by the hint's tag: behind the last row a repeat of the whole macro (the
+    /// data-list hint), at the start a window action (the window-focus hint, only with rows); then the panel
+    /// hides.
     void CreateLblClick();
     void DelActExecute();
     void EditDlgActExecute();
@@ -439,6 +441,9 @@ public:
     void ShowHelpTopic(QObject* Sender, const QString& Anchor);
     /// The hint panel's link, by the hint's tag.
     void MoreInfoLblClick(int tag);
+    /// The hint panel's close button: the tag's own step (the interrupted-playback hint is not shown again in
+    /// this run), then the panel hides.
+    void HintCloseBtnClick(int tag);
     void ActivateOwnProcess() override;
     [[nodiscard]] bool HideInTray() const;
 
@@ -583,8 +588,8 @@ public:
     /// Starts the staged updater; empty: detached, without a shell.
     std::function<bool(const TUpdaterLaunch& Launch)> OnStartUpdater;
     [[nodiscard]] bool UpdateCheckRunning() const;
-    /// The update hints' links: 3 switches checks on, 10 installs (or opens the page when no file waits),
-    /// 12 opens the change log, 13 installs again.
+    /// The update hints' links: 3 switches checks on, shows the update settings and checks now, 10 installs
+    /// (or opens the page when no file waits), 12 opens the change log, 13 installs again.
     void UpdateHintLinkClick(int Tag);
     /// Makes the update commands the window's (SetUpdateCommands); at creation.
     void InitUpdateCommands();
@@ -855,8 +860,9 @@ protected:
     virtual bool SaveActExecute();
     /// The export of the document to the sibling. True when it was handed over.
     virtual bool ExportLxbActExecute();
-    /// Points the user at the export button.
-    virtual void ShowExportHint() {}
+    /// Points the user at the export button of the tab that shows (the record tab when neither shows one)
+    /// with a hint bubble, when the button lies within the window's width.
+    virtual void ShowExportHint();
 
 private:
     // ---- The Variable Explorer ----
@@ -984,6 +990,8 @@ private:
     QMenu* WndColorItem = nullptr;
 
     void CreateLayout();
+    /// The export buttons showing Export, each behind a separator at the end of the record and edit tabs.
+    void CreateExportButtons(QAction* Export);
     /// A press on the status bar (its event filter); never consumes the event.
     bool StatusBarEvent(QEvent* event);
     /// The layout's own texts again (after a language change).
@@ -998,6 +1006,8 @@ private:
     std::array<QToolButton*, 4> m_tabButtons{};
     std::array<QWidget*, 4> m_tabPanels{};
     QToolButton* m_pinButton = nullptr;
+    QToolButton* m_exportLxbBtn = nullptr;  ///< on the record tab
+    QToolButton* m_exportLxbBtn2 = nullptr; ///< on the edit tab
     QLabel* m_feedbackLbl = nullptr;
     PlaybackPanel* m_playbackPanel = nullptr;
     std::unique_ptr<TRecStatusForm> m_smartStatus;

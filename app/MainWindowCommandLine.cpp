@@ -266,6 +266,7 @@ void TqvMainFMX::CreateExportCommand()
     addAction(action);
     if (QMenu* menu = m_files->FilePopup())
         menu->insertAction(m_files->ExportCSVAct(), action);
+    CreateExportButtons(action);
 }
 
 bool TqvMainFMX::IsLxbRunning()

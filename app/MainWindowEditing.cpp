@@ -111,6 +111,14 @@ namespace {
 constexpr int kLexiburstPhrase = 36;
 constexpr int kWindowChange = 8;
 constexpr int kRepeat = 12;
+/// The hints whose create link inserts an action: a data list without a loop, a missing window action.
+constexpr int kHintTagMissingLoop = 8;
+constexpr int kHintTagWindowFocus = 9;
+/// High half of a repeat action's delay word: after the repetitions, on to the macro's end.
+constexpr std::uint16_t kAfterRepeatsToEnd = 3;
+/// The hint after an action was disabled by a double-click on its icon.
+constexpr int kHintTagDisabled = 11;
+constexpr int kTextDisabledHint = 2046;
 /// Question answers of the path confirmation.
 constexpr TModalResult kYes = mrYes;
 
@@ -331,8 +339,14 @@ void TqvMainFMX::CreateEditCommands()
     });
     connect(&view, &ActionListView::ActionDoubleClicked, this, [this](int column, int) {
         const char* name = column == 0 ? "ToggleBreakpointAct" : column == 1 ? "EnDisAct" : "EditDlgAct";
-        if (QAction* action = EditCommand(QLatin1String(name)); action != nullptr && action->isEnabled())
-            action->trigger();
+        QAction* action = EditCommand(QLatin1String(name));
+        if (action == nullptr || !action->isEnabled())
+            return;
+        action->trigger();
+        // How to undo it, when the double-click on the icon left the action disabled.
+        if (const TMacroAction* current = m_list->Controller().CurrentAction();
+            column == 1 && current != nullptr && !current->Enabled())
+            ShowHintPanel(UiText(kTextDisabledHint), QString(), kHintTagDisabled);
     });
     connect(&view, &ActionListView::LetterTyped, this, [this](const QString& text) {
         RunCommand([this, text] {
@@ -426,14 +440,28 @@ void TqvMainFMX::InsertPresetAction(int Kind, const TNewActionPreset& Preset)
 
 void TqvMainFMX::CreateLblClick()
 {
-    RunCommand([this] {
-        // A repeat of the whole macro: twice, then on with the next action.
-        TNewActionPreset preset;
-        preset.Text = QStringLiteral("$START");
-        preset.Param1 = 1;
-        preset.Delay = MakeLong(2, 1);
-        InsertPresetAction(kRepeat, preset);
+    const int tag = HintTag();
+    RunCommand([this, tag] {
+        ActionListController& list = m_list->Controller();
+        if (tag == kHintTagMissingLoop) {
+            // A repeat of the whole macro behind the last action: once more for every line of the data list
+            // played last (twice when none was read), then on to the end.
+            const int lines = m_player->LastTotalLinesCount;
+            TNewActionPreset preset;
+            preset.Text = QStringLiteral("$START");
+            preset.Param1 = 1;
+            preset.Delay = MakeLong(lines > 0 ? lines - 1 : 2, kAfterRepeatsToEnd);
+            list.SelectRow(list.RowCount() - 1, true);
+            InsertPresetAction(kRepeat, preset);
+        } else if (tag == kHintTagWindowFocus && list.RowCount() > 0) {
+            // A window action at the very start, so the macro sets its window before anything else.
+            list.SelectRow(-1, false);
+            m_editor->InsertFirst = true;
+            InsertAction(kWindowChange);
+            m_editor->InsertFirst = false;
+        }
     });
+    HideHintPanel();
 }
 
 void TqvMainFMX::DelActExecute()
@@ -694,9 +722,10 @@ void TqvMainFMX::HideEditHints()
 {
     if (HintPanel == nullptr)
         return;
+    // The panel alone: the update notification posted beside these hints still answers a click by its kind.
     const int tag = HintPanel->HintTag();
     if (tag >= 10 && tag <= 13)
-        HideHintPanel();
+        HintPanel->HideHintPanel();
 }
 
 } // namespace qv

@@ -17,6 +17,7 @@
 #include "app/WebLinks.h"
 #include "engine/record/Recorder.h"
 #include "engine/ui/RecStatusForm.h"
+#include "model/DialogService.h"
 #include "model/Log.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
@@ -24,6 +25,7 @@
 #include "platform/Platform.h"
 
 #include <QAction>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,6 +53,9 @@ constexpr const char16_t* kTabTexts[4] = {u"Record", u"Edit", u"View", u"Help"};
 constexpr const char* kTabButtonNames[4] = {"RecTabBtn", "EditTabBtn", "ViewTabBtn", "HelpTabBtn"};
 constexpr const char* kTabPanelNames[4] = {"RecPanel", "EditPanel", "ViewPanel", "HelpPanel"};
 constexpr int kEditText = 401;
+/// The ribbon's export buttons and the bubble that points at one.
+constexpr int kExportButtonWidth = 120;
+constexpr int kTextExportHint = 1081;
 
 /// A ribbon button showing the command (text under the icon).
 QToolButton* ribbonButton(QWidget* parent, const char* name, QAction* action)
@@ -274,6 +279,39 @@ void TqvMainFMX::CreateLayout()
     // The status label takes what is left (FormResize); it never holds the window wide.
     m_status[std::size_t(StatusLabel::State)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     RetranslateLayout();
+}
+
+void TqvMainFMX::CreateExportButtons(QAction* Export)
+{
+    const auto add = [Export](QWidget* panel, const char* separatorName, const char* name) {
+        auto* layout = qobject_cast<QHBoxLayout*>(panel->layout());
+        auto* line = new QFrame(panel);
+        line->setObjectName(QLatin1String(separatorName));
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        QToolButton* button = ribbonButton(panel, name, Export);
+        button->setFixedWidth(kExportButtonWidth);
+        // In front of the stretch that ends the panel.
+        const int end = layout->count() - 1;
+        layout->insertWidget(end, line);
+        layout->insertWidget(end + 1, button);
+        return button;
+    };
+    m_exportLxbBtn = add(m_tabPanels[0], "SepLine3", "ExportLxbBtn");
+    m_exportLxbBtn2 = add(m_tabPanels[1], "SepLine2", "ExportLxbBtn2");
+}
+
+void TqvMainFMX::ShowExportHint()
+{
+    // The button of the tab that shows; from any other tab the record tab comes to the front first.
+    QToolButton* target = m_tabPanels[1]->isVisibleTo(this) ? m_exportLxbBtn2 : m_exportLxbBtn;
+    if (target == m_exportLxbBtn && !m_tabPanels[0]->isVisibleTo(this))
+        EditTabBtnMouseDown(m_tabButtons[0]);
+    if (target == nullptr)
+        return;
+    const int centre = target->mapTo(this, target->rect().center()).x();
+    if (centre >= 0 && centre < width())
+        dialogs().ShowBubbleHint(UiText(kTextExportHint), target, TPlacement::BottomCenter);
 }
 
 void TqvMainFMX::RetranslateLayout()

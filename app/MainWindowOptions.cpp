@@ -20,6 +20,7 @@
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
 #include "model/i18n/ui/FormTranslator.h"
+#include "model/ui/CheckBoxDlg.h"
 #include "model/ui/ExHotkeyEdit.h"
 #include "platform/Platform.h"
 
@@ -58,6 +59,10 @@ constexpr std::array<TKeyNameText, 25> kKeyNameTexts = {{
 }};
 constexpr int kNumEnterEntry = 108;
 constexpr int kEnterText = 652;
+/// The message box's menu: "Copy", "Save to file" and the save panel's filter.
+constexpr int kTextCopy = 426;
+constexpr int kTextSaveToFile = 1905;
+constexpr int kTextTextFilesFilter = 1111;
 static_assert(KeyNameTable[0].keyCode == 51 && KeyNameTable[17].keyCode == 117 && KeyNameTable[18].keyCode == 55);
 static_assert(KeyNameTable[19].keyCode == 55 && KeyNameTable[39].keyCode == 56 && KeyNameTable[44].keyCode == 58);
 static_assert(KeyNameTable[kNumEnterEntry].keyCode == 76);
@@ -298,7 +303,10 @@ void TqvMainFMX::TranslateUI(bool DefLang)
 {
     fDefLang = DefLang;
     const TTranslator& translator = Translator();
-    // Message boxes take their titles (20 to 23) and buttons (12 to 15) from the table at each question.
+    // Message boxes take their titles (20 to 23) and buttons (12 to 15) from the table at each question;
+    // their message offers Copy and Save to file.
+    SetCheckBoxDlgMenu(true, translator.CleanText(kTextCopy), translator.CleanText(kTextSaveToFile),
+                       FileFilterFromText(UiText(kTextTextFilesFilter)));
     Translate(translator, this);
     for (QAction* action : findChildren<QAction*>())
         if (Tag(action) > 0)

@@ -9,6 +9,7 @@
 #include "app/HintPanel.h"
 #include "app/MainActionList.h"
 #include "app/SecretStore.h"
+#include "app/PlaybackPanel.h"
 #include "app/TrayIcon.h"
 #include "app/VarsViewDlg.h"
 #include "app/WebLinks.h"
@@ -24,6 +25,7 @@
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
+#include "model/ui/ExHotkeyEdit.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -40,6 +42,8 @@ namespace {
 constexpr int kMove = 0;
 constexpr int kWaitForHotkey = 14;
 constexpr int kWaitForText = 15;
+/// The hint that a playback was aborted by user input.
+constexpr int kHintTagInterrupted = 5;
 
 /// One row per hot-key property: registered with the system or only watched, and the command whose hint
 /// shows it.
@@ -147,10 +151,7 @@ void TqvMainFMX::SetPlaying(bool playing)
     Player& p = *m_player;
     if (playing) {
         // The player took the pointer and forgot held input already; the origin of relative moves is ours.
-        p.LastRelativePos = QPoint();
-        if (p.RelativeMoveOn())
-            for (const auto& display : m_services.Platform->displays->displays())
-                p.LastRelativePos = display.boundsPt.topLeft();
+        p.LastRelativePos = RelativeOrigin(p.RelativeMoveOn(), *m_services.Platform->displays);
     }
     m_recorder->MouseMovesBeforePause = 0;
     UpdatePlayButton();
@@ -166,9 +167,11 @@ void TqvMainFMX::SetPlaying(bool playing)
         p.CancelNotification(TBubbleType::btAll, kPlayerNotificationId);
         p.HideHintOnPlay();
         if (p.RelativeMoveOn()) {
-            if (p.LastRelativePos.isNull())
-                p.LastRelativePos = QPoint(1, 1);
-            p.MoveMouse(p.LastRelativePos.x(), p.LastRelativePos.y(), false, false);
+            // The desktop's corner, shifted by how far the loaded file's desktop lay from today's.
+            QPoint start = p.LastRelativePos + m_files->RelativeOffset;
+            if (start.isNull())
+                start = QPoint(1, 1);
+            p.MoveMouse(start.x(), start.y(), false, false);
         }
         p.Input().SimulateModifiersUp();
         if (Hotkey(THotkeyKind::Stop) != 0 || p.fBlockInput || p.fPauseOnMouse || p.fPauseOnKeys
@@ -244,6 +247,11 @@ void TqvMainFMX::SetHotkey(THotkeyKind kind, TExShortcut value)
         action->setToolTip(value != 0 ? ShortcutToText(value) : QString());
     switch (kind) {
     case THotkeyKind::Play: UpdatePlayButton(); break;
+    case THotkeyKind::PlaySel:
+        // A shortcut of the window only: it plays the selection while the window has the keyboard.
+        if (QAction* action = Command(row.command))
+            action->setShortcut(TExHotkeyEditFMX::KeySequenceOfMenuShortCut(ShortcutToMenuShortCut(value)));
+        break;
     case THotkeyKind::Stop:
         m_player->fStopHotkey = value;
         m_recorder->fStopHotkey = value;
@@ -482,24 +490,38 @@ void TqvMainFMX::MoreInfoLblClick(int tag)
                                                                             : QString());
         break;
     }
-    case Player::kDisplayHintTag: {
-        // The details of the display difference the hint announced.
-        ButtonsDlgRequest info;
-        info.Caption = UiText(23);
-        info.Text = m_player->MonitorCompareText;
-        info.ButtonNames = {UiText(14)};
-        info.ButtonValues = {mrOk};
-        info.DefaultResult = mrOk;
-        dialogs().ShowButtonsDlg(info);
-        break;
-    }
-    case 5: DoShowPrefs(2, 1); break;
+    case kHintTagInterrupted: DoShowPrefs(2, 1); break;
+    case 8: ShowHelpTopic(nullptr, QStringLiteral("datalist")); break;
+    case 9: ShowHelpTopic(nullptr, QStringLiteral("window")); break;
     case 3:
     case 10:
     case 12:
-    case 13: UpdateHintLinkClick(tag); break;
-    default: break;
+    case 13:
+        HideHintPanel();
+        UpdateHintLinkClick(tag);
+        break;
+    case 4:
+        // The login items have no settings page here.
+        break;
+    default: {
+        // The display hint: how the displays of the recording and today's differ.
+        ButtonsDlgRequest warning;
+        warning.Caption = UiText(20);
+        warning.Text = FormatUiText(UiText(91), {m_player->MonitorCompareText});
+        warning.ButtonNames = {UiText(14)};
+        warning.ButtonValues = {mrOk};
+        warning.DefaultResult = mrOk;
+        dialogs().ShowButtonsDlg(warning);
+        break;
     }
+    }
+}
+
+void TqvMainFMX::HintCloseBtnClick(int tag)
+{
+    if (tag == kHintTagInterrupted)
+        fShowInterruptedHint = false;
+    HideHintPanel();
 }
 
 } // namespace qv

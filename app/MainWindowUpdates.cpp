@@ -305,7 +305,10 @@ void TqvMainFMX::UpdateHintLinkClick(int Tag)
 {
     switch (Tag) {
     case 3:
+        // Checks on, the update settings shown, and the check that was missed runs now.
         SetDoUpdates(true);
+        DoShowPrefs(4, 4);
+        m_settings.NextUpdate = toDateTimeNumber(m_services.Platform->clock->now());
         RunUpdateSchedule();
         break;
     case 10:

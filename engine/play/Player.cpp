@@ -152,12 +152,15 @@ void Player::SetPaused(bool Value)
     m_estimateDoc = nullptr;
     if (Value) {
         Input().ReleaseHeldInput();
+        WndBeforePause = FrontAppWindowInfo(*m_services.windows);
         const int row = m_host.SelectedRow();
         if (row >= 0)
             PausedOnAct = m_host.ActionOfRow(row);
         PauseEndAct = nullptr;
     } else {
         Input().RestoreHeldInput();
+        if (WndBeforePause.PID > 0)
+            RaiseWindowByScript(*m_services.windows, WndBeforePause);
     }
     m_host.SetPaused(Value);
     UpdateStatus(PausedRepeatCount);

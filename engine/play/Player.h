@@ -353,6 +353,9 @@ public:
     int PausedRepeatCount = 0;
     TMacroAction* PausedOnAct = nullptr; // not owned; cleared when the action is freed
     TMacroAction* PauseEndAct = nullptr; // not owned; cleared when the action is freed
+    /// The front program's window when the playback paused; resuming raises it again, so the rest of the
+    /// macro goes where the first part went even when the user worked in another window meanwhile.
+    TOSXWindowInfo WndBeforePause;
     TMacroAction* BubbleAction = nullptr; // not owned; cleared when the action is freed
     bool DontFailFirstWndCheck = false;
     bool SelectNextAfterPlay = false;

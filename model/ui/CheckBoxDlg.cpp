@@ -28,7 +28,7 @@ constexpr int kMessageTop = 16;
 
 struct MenuTexts {
     bool enabled = false;
-    QString copy, save;
+    QString copy, save, filter;
 };
 
 MenuTexts& menuTexts()
@@ -44,9 +44,9 @@ QString countdownCaption(int seconds, const QString& caption)
 
 } // namespace
 
-void SetCheckBoxDlgMenu(bool Enabled, const QString& CopyText, const QString& SaveText)
+void SetCheckBoxDlgMenu(bool Enabled, const QString& CopyText, const QString& SaveText, const QString& SaveFilter)
 {
-    menuTexts() = {Enabled, CopyText, SaveText};
+    menuTexts() = {Enabled, CopyText, SaveText, SaveFilter};
 }
 
 TCheckBoxDlg::TCheckBoxDlg(QWidget* parent) : QDialog(parent)
@@ -253,7 +253,8 @@ void TCheckBoxDlg::SaveMessage()
     QFileDialog dialog(this);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilter(QStringLiteral("Text Files (*.txt)"));
+    const QString& filter = menuTexts().filter;
+    dialog.setNameFilter(filter.isEmpty() ? QStringLiteral("Text Files (*.txt)") : filter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QSaveFile file(dialog.selectedFiles().first());

@@ -32,8 +32,10 @@ struct CheckBoxDlgMetrics {
 };
 
 /// The copy-and-save menu of the message (a right-click on the dialog). Off until the main window's
-/// translation switches it on and gives the item texts.
-void SetCheckBoxDlgMenu(bool Enabled, const QString& CopyText = {}, const QString& SaveText = {});
+/// translation switches it on and gives the item texts and the save panel's filter (in QFileDialog's form;
+/// empty: text files).
+void SetCheckBoxDlgMenu(bool Enabled, const QString& CopyText = {}, const QString& SaveText = {},
+                        const QString& SaveFilter = {});
 
 class TCheckBoxDlg : public QDialog
 {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/ui/ExHotkeyEdit.h"
 
+#include "model/IOConsts.h"
+
 #include <QKeyEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -31,6 +33,7 @@ struct QtKeyEntry {
 };
 
 constexpr uint8_t kBackspaceVk = 8;
+constexpr int kFirstFunctionVk = 112; // F1; F2 to F24 follow
 constexpr uint8_t kDeleteVk = 46;
 
 constexpr QtKeyEntry kQtKeyTable[] = {
@@ -80,11 +83,55 @@ int TExHotkeyEditFMX::VirtualKeyOfQtKey(int QtKey, bool Keypad)
     if (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z)
         return QtKey; // the virtual keys of letters are their upper-case codes
     if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F24)
-        return 112 + (QtKey - Qt::Key_F1);
+        return kFirstFunctionVk + (QtKey - Qt::Key_F1);
     for (const QtKeyEntry& e : kQtKeyTable)
         if (e.qtKey == QtKey)
             return Keypad && e.keypadVk != 0 ? e.keypadVk : e.vk;
     return 0;
+}
+
+QKeySequence TExHotkeyEditFMX::KeySequenceOfMenuShortCut(uint16_t MenuShortCut)
+{
+    const int keyCode = MenuShortCut & 0xFF;
+    if (MenuShortCut == 0)
+        return {};
+    // The first virtual key of the key code, then the Qt key of that virtual key.
+    int vk = 0;
+    for (const VirtualKeyPair& pair : VirtualKeyTable)
+        if (pair.keyCode == keyCode) {
+            vk = pair.virtualKey;
+            break;
+        }
+    int qtKey = 0;
+    Qt::KeyboardModifiers modifiers;
+    if (vk >= 'A' && vk <= 'Z') {
+        qtKey = Qt::Key_A + (vk - 'A');
+    } else if (vk >= kFirstFunctionVk && vk < kFirstFunctionVk + 24) {
+        qtKey = Qt::Key_F1 + (vk - kFirstFunctionVk);
+    } else if (vk != 0) {
+        for (const QtKeyEntry& e : kQtKeyTable) {
+            if (e.vk == vk) {
+                qtKey = e.qtKey;
+                break;
+            }
+            if (e.keypadVk == vk) {
+                qtKey = e.qtKey;
+                modifiers |= Qt::KeypadModifier;
+                break;
+            }
+        }
+    }
+    if (qtKey == 0)
+        return {};
+    if (MenuShortCut & 0x2000)
+        modifiers |= Qt::ShiftModifier;
+    if (MenuShortCut & 0x4000)
+        modifiers |= Qt::ControlModifier;
+    if (MenuShortCut & 0x8000)
+        modifiers |= Qt::AltModifier;
+    if (MenuShortCut & 0x1000)
+        modifiers |= Qt::MetaModifier;
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(qtKey)));
 }
 
 TExHotkeyEditFMX::TExHotkeyEditFMX(QWidget* parent)

@@ -12,6 +12,7 @@
 #include "model/ExShortcuts.h"
 
 #include <QColor>
+#include <QKeySequence>
 #include <QLineEdit>
 
 #include <functional>
@@ -62,6 +63,10 @@ public:
     [[nodiscard]] static int VirtualKeyOfEvent(const QKeyEvent& e);
     /// The shortcut word of a key event, its modifiers included; 0 for a key without a key code.
     [[nodiscard]] static TExShortcut ShortcutOfEvent(const QKeyEvent& e);
+    /// The window shortcut of a menu shortcut word (ShortcutToMenuShortCut): the Qt key that VirtualKeyOfQtKey
+    /// maps to the word's key code (keypad keys with the keypad modifier) with Shift, Ctrl, Alt and Meta for
+    /// 0x2000, 0x4000, 0x8000 and 0x1000. An empty sequence for 0 and for a key no Qt key stands for.
+    [[nodiscard]] static QKeySequence KeySequenceOfMenuShortCut(uint16_t MenuShortCut);
 
 signals:
     /// After every display refresh.

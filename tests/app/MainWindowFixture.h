@@ -40,7 +40,12 @@ public:
         ++exports;
         return realExport ? TqvMainFMX::ExportLxbActExecute() : exportResult;
     }
-    void ShowExportHint() override { ++exportHints; }
+    void ShowExportHint() override
+    {
+        ++exportHints;
+        if (realExportHint)
+            TqvMainFMX::ShowExportHint();
+    }
     void InstallStagedUpdate() override
     {
         ++installs;
@@ -55,6 +60,8 @@ public:
     /// The window's own export runs (and its result counts) instead of exportResult.
     bool realExport = false;
     int exportHints = 0;
+    /// The window's own export hint shows too.
+    bool realExportHint = false;
     int installs = 0;
     /// The window's own installation runs too.
     bool realInstall = false;

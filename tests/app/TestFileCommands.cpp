@@ -6,6 +6,7 @@
 
 #include "app/ActionListController.h"
 #include "app/FileCommands.h"
+#include "app/HintPanel.h"
 #include "app/PlaybackPanel.h"
 #include "app/WebLinks.h"
 #include "model/MacroFileFormat.h"
@@ -13,7 +14,9 @@
 #include "tests/support/FileSizeLimit.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSpinBox>
 
 using namespace qv;
@@ -399,6 +402,30 @@ private slots:
         QCOMPARE(panel.SpeedSelEdit->value(), f.doc().Speed());
         QCOMPARE(panel.CountSelEdit->value(), f.doc().DocRepeatCount());
         QVERIFY(panel.ShowMouseMovesCheck->isChecked());
+    }
+
+    void aNewDocumentTakesTheOldOnesHintAway()
+    {
+        WindowFixture f({u"-hidden"_qs});
+        f.window->ShowHintPanel(UiText(90), UiText(198), 0);
+        // Opening a file with a missing embedded macro: its own hint shows instead of the old one.
+        const QString path = f.home.filePath(u"embeds.qvf"_qs);
+        // Saved on these displays, so the display hint does not come.
+        SetSysInfoDisplays(f.fake->displays.get());
+        const auto reset = qScopeGuard([] { SetSysInfoDisplays(nullptr); });
+        writeFile(path, macroBytes(0, [&f](TMacroFile& doc) {
+                      auto act = std::make_unique<TMacroAction>(&doc);
+                      act->SetActionType(TActionType(ak::EmbedMacro));
+                      act->SetText(f.home.filePath(u"gone.qvf"_qs));
+                      doc.ActionList().Add(std::move(act));
+                  }));
+        f.window->files().LoadFromFile(path);
+        QCOMPARE(f.doc().ActionList().Count(), 1);
+        QCOMPARE(f.window->HintTag(), 1);
+        QCOMPARE(f.window->hintPanel().HintLbl->text(), UiText(697));
+        // New takes it away as well.
+        f.window->ClearDocument();
+        QCOMPARE(f.window->HintTag(), -1);
     }
 
     void damagedFileStaysUnnamed()

@@ -3,9 +3,12 @@
 // the play and record commands, the preferences and help entries.
 #include "MainWindowFixture.h"
 
+#include "app/FileCommands.h"
 #include "app/WebLinks.h"
 #include "engine/input/HookClient.h"
 #include "engine/record/Recorder.h"
+#include "engine/screen/WindowUtils.h"
+#include "model/MacroFileFormat.h"
 #include "tests/support/LogCapture.h"
 
 #include <QAction>
@@ -596,6 +599,106 @@ private slots:
         f.window->PlayActExecute();
         QCOMPARE(f.pressedKeys(), QList<int>({2, 3}));
         QCOMPARE(f.window->PlayBtn()->text(), UiText(444));
+    }
+
+    void relativePlaybackStartsAtTheDesktopCorner_data()
+    {
+        QTest::addColumn<QList<QRect>>("recorded"); // the displays the file was saved with; empty: no file
+        QTest::addColumn<QList<QRect>>("displays");
+        QTest::addColumn<QPoint>("first");
+        const QRect primary(0, 0, 1280, 1024);
+        QTest::newRow("one display") << QList<QRect>{} << QList<QRect>{primary} << QPoint(1, 1);
+        QTest::newRow("a second display to the right")
+            << QList<QRect>{} << QList<QRect>{primary, QRect(1280, 0, 1920, 1080)} << QPoint(1, 1);
+        QTest::newRow("one to the left and above")
+            << QList<QRect>{} << QList<QRect>{primary, QRect(-1280, -200, 1280, 1024)} << QPoint(-1280, -200);
+        // Saved with a display left of and above the primary one, played on the primary alone: the offset
+        // between the two desktops moves the start.
+        QTest::newRow("a file with a stored offset")
+            << QList<QRect>{primary, QRect(-640, -100, 640, 480)} << QList<QRect>{primary} << QPoint(640, 100);
+    }
+    void relativePlaybackStartsAtTheDesktopCorner()
+    {
+        QFETCH(QList<QRect>, recorded);
+        QFETCH(QList<QRect>, displays);
+        QFETCH(QPoint, first);
+        const auto setDisplays = [](WindowFixture& f, const QList<QRect>& rects) {
+            std::vector<platform::DisplayInfo> list;
+            for (const QRect& r : rects)
+                list.push_back(platform::FakeDisplays::makeDisplay(r));
+            f.fake->fakeDisplays().setDisplays(std::move(list));
+        };
+        WindowFixture f;
+        f.settings([](TAppSettings& s) { s.RelativeMouseMove = true; });
+        f.make();
+        SetSysInfoDisplays(f.fake->displays.get());
+        f.addKeyPress(0);
+        if (!recorded.isEmpty()) {
+            setDisplays(f, recorded);
+            const QString file = f.home.filePath(QStringLiteral("relative.qvf"));
+            QVERIFY(f.doc().SaveToFile(file));
+            setDisplays(f, displays);
+            f.window->SetModified(false);
+            f.window->files().LoadFromFile(file);
+            QCOMPARE(f.doc().ActionList().Count(), 1);
+        } else {
+            setDisplays(f, displays);
+        }
+        f.fake->fakeSynth().clearLog();
+        f.window->PlayActExecute();
+        SetSysInfoDisplays(nullptr);
+        QVERIFY(!f.window->Playing());
+        std::optional<QPointF> start;
+        for (const platform::SynthEvent& e : f.fake->fakeSynth().log())
+            if (e.kind == platform::SynthEvent::MouseMove && !start)
+                start = e.pos;
+        QVERIFY(start.has_value());
+        QCOMPARE(start->toPoint(), first);
+    }
+
+    void resumeRaisesTheWindowThatWasInFront()
+    {
+        WindowFixture f({QStringLiteral("-hidden")});
+        for (int code = 0; code < 4; ++code)
+            f.addKeyPress(code);
+        platform::FakeWindow editor;
+        editor.entry.pid = 77;
+        editor.entry.owner = QStringLiteral("Editor");
+        editor.entry.title = QStringLiteral("Notes");
+        editor.entry.bounds = QRect(100, 100, 400, 300);
+        const int64_t editorWid = f.fake->desktop.addWindow(editor);
+        f.window->actionList().SetSelection({2}, 2);
+        f.window->SetPlayingState(true);
+        f.window->PauseActExecute();
+        // The user clicks into our window while paused and presses Resume there.
+        platform::FakeWindow own;
+        own.entry.pid = f.fake->fakeWindows().currentPid();
+        own.entry.owner = QStringLiteral("Quorvel");
+        own.entry.title = QStringLiteral("Quorvel");
+        own.entry.bounds = QRect(0, 0, 600, 400);
+        f.fake->desktop.addWindow(own);
+        QCOMPARE(FrontAppWindowInfo(*f.fake->windows).PID, own.entry.pid);
+        f.pressedKeys();
+        f.window->ResumeActExecute();
+        QCOMPARE(f.pressedKeys(), QList<int>({2, 3}));
+        QVERIFY(f.fake->fakeWindows().calls().contains(QStringLiteral("raise 77 Editor Notes")));
+        QCOMPARE(FrontAppWindowInfo(*f.fake->windows).WID, editorWid);
+    }
+
+    void stoppingAPausedPlaybackRaisesNothing()
+    {
+        WindowFixture f({QStringLiteral("-hidden")});
+        f.addKeyPress(0);
+        platform::FakeWindow editor;
+        editor.entry.pid = 77;
+        editor.entry.owner = QStringLiteral("Editor");
+        editor.entry.title = QStringLiteral("Notes");
+        f.fake->desktop.addWindow(editor);
+        f.window->SetPlayingState(true);
+        f.window->PauseActExecute();
+        f.window->StopActExecute();
+        QVERIFY(!f.window->Playing());
+        QVERIFY(f.fake->fakeWindows().calls().isEmpty());
     }
 
     void playButton_data()

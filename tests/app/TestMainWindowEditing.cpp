@@ -9,13 +9,16 @@
 #include "app/ActionListEditor.h"
 #include "app/ActionListView.h"
 #include "app/CommandStates.h"
+#include "app/HintPanel.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/MacroDlg.h"
+#include "engine/record/Recorder.h"
 #include "model/UndoEngine.h"
 #include "tests/support/EditorHarness.h"
 #include "tests/support/ScopedAIEngines.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -125,8 +128,10 @@ private slots:
             activeWhileOpen = EditorContext().NewActionPreset.Active;
             EditorHarness::click(editor, u"OKBtn"_s);
         });
-        if (letter.isEmpty())
+        if (letter.isEmpty()) {
+            f.window->ShowHintPanel(UiText(2032), UiText(198), 8);
             f.window->CreateLblClick();
+        }
         else
             emit f.window->actionList().ListView().LetterTyped(letter);
         QCOMPARE(editors.runs(), 1);
@@ -140,6 +145,46 @@ private slots:
             QCOMPARE(a->Count(), count);
         else
             QCOMPARE(a->Text(), u"$START"_s);
+    }
+
+    void aDoubleClickThatDisablesSaysHowToUndoIt()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        f.add(ak::Wait);
+        f.add(ak::Wait);
+        controller(f).SelectRow(1, true);
+        f.window->UpdateUI();
+        ActionListView& view = f.window->actionList().ListView();
+        emit view.ActionDoubleClicked(1, 1);
+        QVERIFY(!f.doc().ActionList()[1]->Enabled());
+        QCOMPARE(f.window->HintTag(), 11);
+        QCOMPARE(f.window->hintPanel().HintLbl->text(), UiText(2046));
+        f.window->HideHintPanel();
+        // Enabling it again by the same double-click says nothing.
+        emit view.ActionDoubleClicked(1, 1);
+        QVERIFY(f.doc().ActionList()[1]->Enabled());
+        QCOMPARE(f.window->HintTag(), -1);
+        f.window->SetModified(false);
+    }
+
+    void altReleasePlaysTheSelectionWithAltIgnored()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        for (int code = 0; code < 3; ++code)
+            f.addKeyPress(code);
+        controller(f).SelectRow(1, true);
+        f.window->UpdateUI();
+        f.pressedKeys();
+        int seenIgnoreState = -1;
+        f.fake->fakeRunLoop().setOnTurn([&] {
+            if (f.window->Playing())
+                seenIgnoreState = f.window->recorder().IgnoreState;
+        });
+        emit f.window->actionList().ListView().PlaySelectionRequested();
+        f.fake->fakeRunLoop().setOnTurn({});
+        QCOMPARE(f.pressedKeys(), QList<int>{1});
+        QCOMPARE(seenIgnoreState, int(ssAlt));
+        QCOMPARE(int(f.window->recorder().IgnoreState), 0);
     }
 
     void aiKindsWithoutConfiguredEngineOpenNoEditor_data()

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QSignalSpy>
 
 using namespace qv;
@@ -179,6 +180,57 @@ private slots:
         const TqvMainFMX::TStatusLayout fit = TqvMainFMX::StatusBarLayout(width, 100, 60, 50);
         QCOMPARE(fit.TimeVisible, time);
         QCOMPARE(fit.PlayTimeVisible, playTime);
+    }
+
+    void theStatusBarFitsFromTheStart()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        // No resize came after the start-up, yet the status label already has its share of the bar.
+        QVERIFY(f.window->statusLabel(StatusLabel::State)->maximumWidth() < QWIDGETSIZE_MAX);
+    }
+
+    void exportHintPointsAtTheShowingTabsButton_data()
+    {
+        QTest::addColumn<int>("tab"); // 0 record, 1 edit, 2 view
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("target"); // empty: no bubble
+        QTest::addColumn<int>("tabAfter");
+        QTest::newRow("record tab") << 0 << 1200 << u"ExportLxbBtn"_s << 0;
+        QTest::newRow("edit tab") << 1 << 1200 << u"ExportLxbBtn2"_s << 1;
+        QTest::newRow("view tab: the record tab comes first") << 2 << 1200 << u"ExportLxbBtn"_s << 0;
+        QTest::newRow("button beyond the window's width") << 0 << 200 << QString() << 0;
+    }
+    void exportHintPointsAtTheShowingTabsButton()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, width);
+        QFETCH(QString, target);
+        QFETCH(int, tabAfter);
+        WindowFixture f(QStringList{u"-hidden"_s});
+        TqvMainFMX& w = *f.window;
+        for (const QString& name : {u"ExportLxbBtn"_s, u"ExportLxbBtn2"_s}) {
+            const auto* button = w.findChild<QToolButton*>(name);
+            QVERIFY2(button != nullptr, qPrintable(name));
+            QCOMPARE(button->defaultAction(), w.findChild<QAction*>(u"ExportLxbAct"_s));
+            QCOMPARE(button->width(), 120);
+        }
+        w.setMinimumSize(0, 0);
+        w.resize(width, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.EditTabBtnMouseDown(w.TabButtons()[std::size_t(tab)]);
+        f.window->realExportHint = true;
+        f.window->ShowExportHint();
+        QVERIFY(w.TabPanels()[std::size_t(tabAfter)]->isVisible());
+        if (target.isEmpty()) {
+            QVERIFY(!f.dialogs.bubble().has_value());
+        } else {
+            QVERIFY(f.dialogs.bubble().has_value());
+            QCOMPARE(f.dialogs.bubble()->text, UiText(1081));
+            QCOMPARE(f.dialogs.bubble()->target->objectName(), target);
+            QCOMPARE(f.dialogs.bubble()->placement, TPlacement::BottomCenter);
+        }
+        w.hide();
     }
 
     void narrowingHidesThePlayTimeFirst()

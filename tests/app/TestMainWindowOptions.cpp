@@ -12,6 +12,11 @@
 #include "model/ExShortcuts.h"
 #include "model/UndoEngine.h"
 #include "model/i18n/Translator.h"
+#include "model/ui/CheckBoxDlg.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 
 #include <QAction>
 #include <QFile>
@@ -362,6 +367,26 @@ private slots:
         const int before = f.doc().ActionList().Count();
         w.KeyActionList(u"b"_s); // beep: inserted without an editor
         QCOMPARE(f.doc().ActionList().Count(), before + 1);
+    }
+
+    void messageBoxesOfferCopyAndSave()
+    {
+        WindowFixture f({u"-hidden"_s});
+        // The window's translation switched the menu on; a right click on a message box opens it.
+        TCheckBoxDlg dialog;
+        dialog.SetMessage(u"The file \"a.qvf\" could not be read.\n\nPermission denied"_s);
+        dialog.SetButtons({UiText(14)}, {mrOk}, mrOk, mrNone, mrNone);
+        dialog.UpdateUI();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(&dialog, Qt::RightButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(dialog.MsgPopup->isVisible());
+        QCOMPARE(dialog.CopyItem->text(), UiText(426));
+        QCOMPARE(dialog.SaveItem->text(), UiText(1905));
+        dialog.MsgPopup->close();
+        QGuiApplication::clipboard()->clear();
+        dialog.CopyItem->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"The file \"a.qvf\" could not be read.\n\nPermission denied"_s);
     }
 };
 

@@ -135,6 +135,23 @@ private slots:
         QCOMPARE(w.settings().NextUpdate, nextUpdate < 0 ? now() + 0.5 : now() + nextUpdate);
     }
 
+    void installNotificationStillAnswersAfterItsHintWent()
+    {
+        WindowFixture f;
+        makeWindow(f);
+        TqvMainFMX& w = *f.window;
+        stageWaiting(f);
+        w.updateOldVer = 0;
+        w.DoUpdateResult(3, 4, true, true, false);
+        QCOMPARE(w.HintTag(), 10);
+        QCOMPARE(postedBodies(f), QStringList{UiText(136)});
+        // Any refresh of the commands takes the hint away; the notification beside it stays.
+        w.UpdateUI();
+        QCOMPARE(w.HintTag(), -1);
+        f.fake->fakeNotifier().respond(QString(kPlayerNotificationId), false);
+        QTRY_COMPARE(f.window->installs, 1);
+    }
+
     void schedule_data()
     {
         QTest::addColumn<double>("next"); // days from now

@@ -29,6 +29,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -310,6 +311,36 @@ private slots:
         QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F9"_qs}));
         QTRY_VERIFY_WITH_TIMEOUT(app.named(u"clicked"_qs).size() == 1 && typed(app) == u"a"_qs, 20000);
         QTRY_VERIFY(!window.Playing());
+        window.SetModified(false);
+    }
+
+    void playSelectionKeyPlaysTheSelection()
+    {
+        TqvMainFMX window(windowServices());
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        // Shift+Ctrl+F8 (F8 is key code 100) as the play-selection key, as the preferences set it.
+        window.SetHotkey(TqvMainFMX::THotkeyKind::PlaySel, TExShortcut(0x0400 | 0x0200 | 100));
+
+        TestApp app(targetArgs());
+        const QRect button = widgetRect(app, u"go"_qs);
+        QVERIFY(!button.isEmpty());
+        append(window, ak::KeyPress, 11, 0, 0, 0); // the key "b"
+        append(window, ak::MouseClick, 0, 0, button.center().x(), button.center().y());
+        append(window, ak::KeyPress, 11, 0, 0, 0);
+        window.actionList().SetSelection({1}, 1);
+        window.UpdateUI();
+        // The key acts while our window has the keyboard.
+        QVERIFY(xdotool({u"windowfocus"_qs, u"--sync"_qs, QString::number(window.winId())}));
+        QTRY_VERIFY(window.isActiveWindow());
+        QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F8"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(app.named(u"clicked"_qs).size() == 1, 20000);
+        QTRY_VERIFY(!window.Playing());
+        QTest::qWait(300);
+        QCOMPARE(app.named(u"clicked"_qs).size(), qsizetype(1));
+        QCOMPARE(typed(app), QString());
+        QCOMPARE(window.RowCount(), 3);
         window.SetModified(false);
     }
 
@@ -752,6 +783,68 @@ private slots:
         QVERIFY2(QRect(220, 110, 64, 64).contains(at), qPrintable(u"%1,%2"_qs.arg(at.x()).arg(at.y())));
         screenshot(u"smart-4-played"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 10000);
+        window.SetModified(false);
+    }
+
+    /// The hint panel with each of its links, the ribbon's export buttons with the bubble at one, and a
+    /// message box's menu, light and dark, for the developer to look at.
+    void hintsExportButtonAndMessageMenuLightAndDark()
+    {
+        if (qEnvironmentVariable("QV_SCREENSHOT_DIR").isEmpty())
+            QSKIP("QV_SCREENSHOT_DIR is not set");
+        struct Window : TqvMainFMX {
+            using TqvMainFMX::TqvMainFMX;
+            using TqvMainFMX::ShowExportHint;
+        } window(windowServices());
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        append(window, ak::Wait, 500, 500, 0, 0);
+        struct Hint {
+            int tag;
+            int text;
+            int link;
+        };
+        const Hint hints[] = {{0, 90, 198}, {2, 115, 197}, {3, 118, 119}, {5, 195, 196}, {8, 2032, 198},
+                              {9, 2034, 198}, {10, 134, 135}, {12, 137, 198}, {13, 138, 139}};
+        for (const bool light : {true, false}) {
+            m_theme.SetAppsLight(light);
+            QTRY_COMPARE(DarkMode(), !light);
+            const QString look = light ? u"light"_qs : u"dark"_qs;
+            for (const Hint& h : hints) {
+                window.ShowHintPanel(UiText(h.text), UiText(h.link), h.tag);
+                screenshot(u"hint-%1-%2"_qs.arg(h.tag).arg(look));
+            }
+            window.HideHintPanel();
+            for (int tab : {0, 1}) {
+                window.EditTabBtnMouseDown(window.TabButtons()[std::size_t(tab)]);
+                window.ShowExportHint();
+                screenshot(u"export-%1-%2"_qs.arg(tab == 0 ? u"record"_qs : u"edit"_qs, look));
+                m_dialogs.HideBubbleHint();
+            }
+            window.EditTabBtnMouseDown(window.TabButtons()[0]);
+            // A message box, right-clicked: Copy and Save to file.
+            bool menuShown = false;
+            QTimer::singleShot(300, this, [&] {
+                auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(box != nullptr);
+                QVERIFY(clickAt(box->mapToGlobal(QPoint(40, 20)), 3));
+                QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 5000);
+                menuShown = true;
+                screenshot(u"message-menu-%1"_qs.arg(look));
+                QApplication::activePopupWidget()->close();
+                box->reject();
+            });
+            ButtonsDlgRequest request;
+            request.Caption = UiText(22);
+            request.Text = u"The file \"/home/user/Macros/report.qvf\" could not be read.\n\nPermission denied"_qs;
+            request.ButtonNames = {UiText(14)};
+            request.ButtonValues = {mrOk};
+            request.DefaultResult = mrOk;
+            m_dialogs.ShowButtonsDlg(request);
+            QVERIFY(menuShown);
+        }
+        m_theme.SetAppsLight(true);
         window.SetModified(false);
     }
 

@@ -112,6 +112,28 @@ private slots:
             QCOMPARE(asked.last(), hotkey); // after the modifiers' own presses, when they count
     }
 
+    void windowShortcutOfAWord_data()
+    {
+        QTest::addColumn<int>("word");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::newRow("none") << 0 << QKeySequence();
+        QTest::newRow("Ctrl-A") << 0x0400 << QKeySequence(Qt::CTRL | Qt::Key_A);
+        QTest::newRow("Shift-Ctrl-F8") << (0x0600 | 100) << QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_F8);
+        QTest::newRow("Alt-B") << (0x0800 | 11) << QKeySequence(Qt::ALT | Qt::Key_B);
+        QTest::newRow("Win-B is Meta") << (0x1000 | 11) << QKeySequence(Qt::META | Qt::Key_B);
+        QTest::newRow("Ctrl-5 of the main row") << (0x0400 | 23) << QKeySequence(Qt::CTRL | Qt::Key_5);
+        QTest::newRow("Ctrl-Num5") << (0x0400 | 87) << QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_5));
+        QTest::newRow("Ctrl-;") << (0x0400 | 41) << QKeySequence(Qt::CTRL | Qt::Key_Semicolon);
+        QTest::newRow("Shift-Esc") << (0x0200 | 53) << QKeySequence(Qt::SHIFT | Qt::Key_Escape);
+        QTest::newRow("a key code without a key") << (0x0400 | 127) << QKeySequence();
+    }
+    void windowShortcutOfAWord()
+    {
+        QFETCH(int, word);
+        QFETCH(QKeySequence, shortcut);
+        QCOMPARE(TExHotkeyEditFMX::KeySequenceOfMenuShortCut(ShortcutToMenuShortCut(TExShortcut(word))), shortcut);
+    }
+
     void focusAndClearButton()
     {
         const QColor prompt = HotkeyEditPromptColor();

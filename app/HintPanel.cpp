@@ -14,6 +14,10 @@ namespace {
 constexpr int kPanelHeight = 24;
 constexpr int kImageSize = 16;
 
+/// Link colours on a light and on a dark fill.
+constexpr QRgb kLinkOnLight = 0xFF1A5FB4;
+constexpr QRgb kLinkOnDark = 0xFF4EA1F3;
+
 QLabel* makeLink(QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -22,10 +26,16 @@ QLabel* makeLink(QWidget* parent)
     QFont font = label->font();
     font.setUnderline(true);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x1a, 0x5f, 0xb4));
-    label->setPalette(palette);
     return label;
+}
+
+/// The label's text colour, set on the label itself: the application's dark palette would win over the
+/// panel's.
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
 }
 
 bool shownWithoutHelpTips(int tag)
@@ -50,6 +60,7 @@ THintPanel::THintPanel(QWidget* parent) : QFrame(parent)
     HintCloseBtn->setAutoRaise(true);
     HintCloseBtn->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     HintCloseBtn->setFixedSize(kPanelHeight - 4, kPanelHeight - 4);
+    applyColors();
     connect(HintCloseBtn, &QToolButton::clicked, this, [this] {
         const int tag = m_hintTag;
         emit closeClicked(tag);
@@ -63,11 +74,8 @@ bool THintPanel::ShowHintPanel(const QString& Text, const QString& LinkText, int
 {
     if (!m_showHelpTipps && !shownWithoutHelpTips(HintTag))
         return false;
-    QPalette palette = this->palette();
-    const QColor fill = QColor::fromRgba(Color != 0 ? Color : (m_dark ? DarkHintColor : LightHintColor));
-    palette.setColor(QPalette::Window, fill);
-    palette.setColor(QPalette::WindowText, fill.lightness() < 128 ? Qt::white : Qt::black);
-    setPalette(palette);
+    m_color = Color;
+    applyColors();
 
     static constexpr QStyle::StandardPixmap kImages[] = {
         QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion,
@@ -84,6 +92,25 @@ bool THintPanel::ShowHintPanel(const QString& Text, const QString& LinkText, int
     show();
     arrange();
     return true;
+}
+
+void THintPanel::SetDarkTheme(bool dark)
+{
+    m_dark = dark;
+    applyColors();
+}
+
+void THintPanel::applyColors()
+{
+    const QColor fill = QColor::fromRgba(m_color != 0 ? m_color : (m_dark ? DarkHintColor : LightHintColor));
+    const bool darkFill = fill.lightness() < 128;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, fill);
+    palette.setColor(QPalette::WindowText, darkFill ? Qt::white : Qt::black);
+    setPalette(palette);
+    setTextColor(HintLbl, darkFill ? Qt::white : Qt::black);
+    for (QLabel* link : {MoreInfoLbl, CreateLbl})
+        setTextColor(link, QColor::fromRgba(darkFill ? kLinkOnDark : kLinkOnLight));
 }
 
 void THintPanel::HideHintPanel()

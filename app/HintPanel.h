@@ -31,7 +31,8 @@ public:
     [[nodiscard]] int HintTag() const { return m_hintTag; }
     /// The help-tips setting ("ShowWaitTipps").
     void SetShowHelpTipps(bool on) { m_showHelpTipps = on; }
-    void SetDarkTheme(bool dark) { m_dark = dark; }
+    /// The theme's look: the default fill of the hints and, on a dark fill, light text and links.
+    void SetDarkTheme(bool dark);
     /// The theme's hint colours.
     static constexpr QRgb LightHintColor = 0xFFFFFFDC;
     static constexpr QRgb DarkHintColor = 0xFF323232;
@@ -54,7 +55,9 @@ protected:
 
 private:
     void arrange();
+    void applyColors();
     std::function<void()> m_onLink;
+    QRgb m_color = 0; ///< the hint's own fill; 0: the theme's
     int m_hintTag = -1;
     bool m_showHelpTipps = true;
     bool m_dark = false;

@@ -343,6 +343,8 @@ void TqvMainFMX::CreateControls()
     m_theme->OnResourcesLoaded = [this] {
         m_list->ListView().Delegate()->SetImages(m_theme->ListImages);
         m_list->ListView().viewport()->update();
+        if (HintPanel != nullptr)
+            HintPanel->SetDarkTheme(DarkMode());
     };
     m_list->ListView().SetOverlayHook([this](TMacroAction*) { PreviewSelectedAction(); });
     connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
@@ -353,6 +355,7 @@ void TqvMainFMX::CreateControls()
         PlaySelActExecute();
     });
     HintPanel = new THintPanel(central);
+    HintPanel->SetDarkTheme(DarkMode());
     SetTag(HintPanel->CreateLbl, kTextCreateLink);
     connect(HintPanel, &THintPanel::createClicked, this, [this](int) { CreateLblClick(); });
     connect(HintPanel, &THintPanel::closeClicked, this, [this](int tag) { HintCloseBtnClick(tag); });

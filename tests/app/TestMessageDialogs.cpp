@@ -342,6 +342,11 @@ private slots:
         QVERIFY(!panel.MoreInfoLbl->isVisibleTo(&panel));
         QVERIFY(!panel.CreateLbl->isVisibleTo(&panel));
         QCOMPARE(panel.palette().color(QPalette::Window).rgba(), THintPanel::DarkHintColor);
+        QCOMPARE(panel.HintLbl->palette().color(QPalette::WindowText), QColor(Qt::white));
+        // Back to the light look while it shows: dark text on the pale fill again.
+        panel.SetDarkTheme(false);
+        QCOMPARE(panel.palette().color(QPalette::Window).rgba(), THintPanel::LightHintColor);
+        QCOMPARE(panel.HintLbl->palette().color(QPalette::WindowText), QColor(Qt::black));
         panel.HintCloseBtn->click();
         QCOMPARE(closes, 5);
         QVERIFY(panel.isHidden());

@@ -348,11 +348,13 @@ void TqvMainFMX::CreateControls()
     };
     m_list->ListView().SetOverlayHook([this](TMacroAction*) { PreviewSelectedAction(); });
     connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
-        if (!Command(TCommand::PlaySel)->isEnabled())
-            return;
-        // Alt is still held from the click: the player neither releases it nor counts it.
-        m_recorder->IgnoreState = ssAlt;
-        PlaySelActExecute();
+        RunCommand([this] {
+            if (!Command(TCommand::PlaySel)->isEnabled())
+                return;
+            // Alt is still held from the click: the player neither releases it nor counts it.
+            m_recorder->IgnoreState = ssAlt;
+            PlaySelActExecute();
+        });
     });
     HintPanel = new THintPanel(central);
     HintPanel->SetDarkTheme(DarkMode());

@@ -439,7 +439,7 @@ public:
     /// settings file (no keyring, or the keyring refused them); nothing while none is set.
     void TellSecretsInSettingsFile();
     void ShowHelpTopic(QObject* Sender, const QString& Anchor);
-    /// The hint panel's link, by the hint's tag.
+    /// The hint panel's link, by the hint's tag (a command: nothing while the window is busy).
     void MoreInfoLblClick(int tag);
     /// The hint panel's close button: the tag's own step (the interrupted-playback hint is not shown again in
     /// this run), then the panel hides.
@@ -902,6 +902,8 @@ private:
     void CreateEditCommands();
     /// The busy state changed: the list takes input and the commands' states follow it.
     void BusyChanged();
+    /// MoreInfoLblClick's work.
+    void moreInfo(int tag);
     /// What a click on a notification of `kind` offers, after the stop.
     void NotificationCommand(TBubbleType kind);
     /// Edit and Edit-selection: a working copy of the action, a recorded path shown as one move.

@@ -481,6 +481,11 @@ void TqvMainFMX::ShowHelpTopic(QObject* Sender, const QString& Anchor)
 
 void TqvMainFMX::MoreInfoLblClick(int tag)
 {
+    RunCommand([this, tag] { moreInfo(tag); });
+}
+
+void TqvMainFMX::moreInfo(int tag)
+{
     switch (tag) {
     case 2: {
         // The documentation page of the waiting action's kind.

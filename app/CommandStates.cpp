@@ -61,7 +61,6 @@ const std::vector<TTargetNotBuilt>& TargetsNotBuilt()
         {"RecBtn2", "the ribbon has one record button (RecBtn)"},
         {"PlayPopupBtn2", "one drop-down button beside the play button (PlayPopupBtn1)"},
         {"ExportAct", "no export submenu: the File menu holds ExportLxbAct and ExportCSVAct themselves"},
-        {"ExportLxbBtn", "no ribbon button sends to Lexiburst: ExportLxbAct sits in the File menu"},
         {"FindPicMenuItem1", "the insert menus hold InsertFindPicAct itself, which is always shown"},
         {"FindPicMenuItem2", "the insert menus hold InsertFindPicAct itself, which is always shown"},
         {"ParamSepItem2", "the deprecated insert commands have one submenu, behind ParamSepItem"},

@@ -55,7 +55,6 @@ const std::vector<TInsertCommand>& InsertCommands()
 const std::vector<TTargetNotBuilt>& TargetsNotBuilt()
 {
     static const std::vector<TTargetNotBuilt> table = {
-        {"RecSmartInsertItem", "the list's menu gets its smart-recording item with the smart recorder"},
         {"RecPopupItem", "the record menu holds the record commands themselves; RecBtn runs its command directly"},
         {"RecPopupBtn2", "one drop-down button beside the record button (RecPopupBtn1)"},
         {"RecBtn2", "the ribbon has one record button (RecBtn)"},

@@ -302,6 +302,7 @@ void TqvMainFMX::CreateEditCommands()
     insertItem->setObjectName(QStringLiteral("InsertActItem"));
     insertItem->setText(QStringLiteral("Insert"));
     ListPopupItem("RecInsertItem", Command(TCommand::RecInsert));
+    ListPopupItem("RecSmartInsertItem", Command(TCommand::RecSmartInsert));
     // The paste item follows here once the clipboard commands exist (CreateClipboard).
     ListPopup->addSeparator()->setObjectName(QStringLiteral("PasteSepItem"));
     ListPopup->addAction(EditCommand(QStringLiteral("SelectAllAct")));

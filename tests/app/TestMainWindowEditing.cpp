@@ -459,15 +459,15 @@ private slots:
         QTest::addColumn<bool>("copied");
         QTest::addColumn<QString>("items");
         QTest::newRow("no row") << QList<int>{} << false
-                                << "-EditItem -DelAct InsertActItem RecInsertItem -EditPasteItem -ToggleBreakpointAct "
+                                << "-EditItem -DelAct InsertActItem RecInsertItem RecSmartInsertItem -EditPasteItem -ToggleBreakpointAct "
                                    "SelectAllAct GoToLineAct -PlayPosItem -PlaySelAct -PlayToPosItem OptimizeAct";
         QTest::newRow("one row") << QList<int>{1} << false
-                                 << "EditItem DelAct InsertActItem RecInsertItem -EditPasteItem EnDisAct "
+                                 << "EditItem DelAct InsertActItem RecInsertItem RecSmartInsertItem -EditPasteItem EnDisAct "
                                     "ToggleBreakpointAct SelectAllAct GoToLineAct PlayPosItem PlaySelAct PlayToPosItem "
                                     "OptimizeAct";
         QTest::newRow("one row, actions copied")
             << QList<int>{1} << true
-            << "EditItem DelAct InsertActItem RecInsertItem EditPasteItem EnDisAct ToggleBreakpointAct SelectAllAct "
+            << "EditItem DelAct InsertActItem RecInsertItem RecSmartInsertItem EditPasteItem EnDisAct ToggleBreakpointAct SelectAllAct "
                "GoToLineAct PlayPosItem PlaySelAct PlayToPosItem OptimizeAct";
         // Several rows: no Edit, insert, paste or play-from/to items, and Edit all selected instead.
         QTest::newRow("several rows") << QList<int>{1, 2} << true
@@ -475,7 +475,7 @@ private slots:
                                          "OptimizeAct";
         // A collapsed leader: the group's enabling, ungrouping and colour instead of the action's enabling.
         QTest::newRow("collapsed leader") << QList<int>{0} << false
-                                          << "EditItem DelAct InsertActItem RecInsertItem -EditPasteItem EnDisGroupAct "
+                                          << "EditItem DelAct InsertActItem RecInsertItem RecSmartInsertItem -EditPasteItem EnDisGroupAct "
                                              "ToggleBreakpointAct UngroupAct GroupColorItem SelectAllAct GoToLineAct "
                                              "PlayPosItem PlaySelAct PlayToPosItem OptimizeAct";
     }

@@ -7,12 +7,10 @@
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QToolTip>
 
 #include <algorithm>
@@ -199,8 +197,7 @@ void ActionListView::mousePressEvent(QMouseEvent* event)
     const QModelIndex index = indexAt(pos);
     const int row = index.isValid() ? index.row() : -1;
     if (event->button() == Qt::LeftButton) {
-        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-        if (LastMouseTime.elapsed() < interval && row == LastClickRow)
+        if (LastMouseTime.elapsed() < m_doubleClickTime && row == LastClickRow)
             ++MouseClicks;
         else
             MouseClicks = 1;

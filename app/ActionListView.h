@@ -48,6 +48,9 @@ public:
     /// playing).
     void SetOverlayHook(std::function<void(TMacroAction*)> hook) { m_overlayHook = std::move(hook); }
     [[nodiscard]] QTimer& SelectionTimer() noexcept { return m_selectionTimer; }
+    /// The interval in ms within which a second left press on the same row is a double-click (the input
+    /// utilities' interval read at start-up; 500 until set).
+    void SetDoubleClickTime(int ms) noexcept { m_doubleClickTime = ms; }
     /// Fits the comment column: the view's width minus every other visible column, at least 100 scaled.
     void ActListResize();
     /// The rows between the top and the bottom of the viewport (at least 1).
@@ -108,6 +111,7 @@ private:
     QPoint DragStartPos;
     int LastClickRow = -1;
     int MouseClicks = 0;
+    int m_doubleClickTime = 500;
     QElapsedTimer LastMouseTime;
     int LastHintRow = -1;
 };

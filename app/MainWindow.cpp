@@ -32,6 +32,7 @@
 #include "engine/input/IO.h"
 #include "engine/play/Player.h"
 #include "engine/record/Recorder.h"
+#include "engine/ui/FormHelpers.h"
 #include "engine/ui/RecStatusForm.h"
 #include "engine/ui/ScreenOverlays.h"
 #include "model/DesktopUtils.h"
@@ -209,7 +210,7 @@ void TqvMainFMX::FormCreate()
     };
     TEditorContext& editors = EditorContext();
     editors.OnSetTempRecording = [this](bool value) { SetTempRecording(value); };
-    editors.BringMainWindowToFront = [this] { ActivateOwnProcess(); };
+    editors.BringMainWindowToFront = [this] { BringFormToFront(*m_services.Platform->windows, this); };
     editors.ActivateHelp = [this](const QString& keyword) { ShowHelpTopic(nullptr, keyword); };
     editors.OnShowActionOverlay = [this](const TMacroAction& action) { ShowActionOverlay(&action); };
 
@@ -346,6 +347,7 @@ void TqvMainFMX::CreateControls()
         if (HintPanel != nullptr)
             HintPanel->SetDarkTheme(DarkMode());
     };
+    m_list->ListView().SetDoubleClickTime(m_player->Input().DoubleClickTime());
     m_list->ListView().SetOverlayHook([this](TMacroAction*) { PreviewSelectedAction(); });
     connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
         RunCommand([this] {
@@ -732,10 +734,15 @@ void TqvMainFMX::ClearDocument()
     m_document->SetSaveMousePath(m_settings.DefaultSaveMousePath);
     // Option word of a new document: countdown before the after-playback action, no such action, not
     // started minimized.
-    std::uint16_t word = m_document->CmdExtraData();
-    word |= std::uint16_t(1u << 9);
-    word &= std::uint16_t(~((1u << 1) | (1u << 2) | (0x1Fu << 10) | (1u << 7)));
-    m_document->SetCmdExtraData(word);
+    SetMacroOpenFlag(false);
+    SetMacroPlayFlag(false);
+    SetAfterPlayCountdown(true);
+    SetAfterPlayShutdown(false);
+    SetAfterPlayRestart(false);
+    SetAfterPlayLock(false);
+    SetAfterPlayLogOut(false);
+    SetAfterPlaySleep(false);
+    SetStartMinimized(false);
     fCurrentFileName.clear();
     ClearVariables();
     if (m_undoEngine != nullptr)

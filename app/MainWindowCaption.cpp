@@ -107,20 +107,21 @@ void TqvMainFMX::UpdatePopupSeparators(QMenu* Menu)
 {
     if (Menu == nullptr)
         return;
-    QAction* last = nullptr;
+    QAction* lastShown = nullptr;
     int count = 0;
     for (QAction* item : Menu->actions()) {
         if (item->isSeparator()) {
             item->setVisible(count > 0);
-            last = item;
+            if (count > 0)
+                lastShown = item;
             count = 0;
         } else if (item->isVisible()) {
             ++count;
         }
     }
-    // The last one also needs a visible item after it; one that leads the menu stays hidden.
-    if (last != nullptr && last->isVisible())
-        last->setVisible(count > 0);
+    // A separator shown needs a visible item after it too; one that leads the menu stays hidden.
+    if (lastShown != nullptr && count == 0)
+        lastShown->setVisible(false);
 }
 
 } // namespace qv

@@ -176,29 +176,6 @@ bool aiEngineConfigured(int kind)
     return engine != nullptr && engine->IsConfigured();
 }
 
-/// Hides separators that have no visible item before them, or nothing visible after them, or follow another.
-void tidySeparators(QMenu* menu)
-{
-    if (menu == nullptr)
-        return;
-    QAction* pending = nullptr;
-    bool seenItem = false;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator()) {
-            a->setVisible(false);
-            if (seenItem && pending == nullptr)
-                pending = a;
-            continue;
-        }
-        if (!a->isVisible())
-            continue;
-        if (pending != nullptr)
-            pending->setVisible(true);
-        pending = nullptr;
-        seenItem = true;
-    }
-}
-
 } // namespace
 
 QAction* TqvMainFMX::EditCommand(const QString& name) const
@@ -713,9 +690,9 @@ void TqvMainFMX::UpdateCommandStates()
         }
     }
     for (QMenu* menu : {ListPopup, InsertPopup})
-        tidySeparators(menu);
+        UpdatePopupSeparators(menu);
     for (QMenu* menu : m_insertMenus)
-        tidySeparators(menu);
+        UpdatePopupSeparators(menu);
     HideEditHints();
 }
 

@@ -321,6 +321,13 @@ void TqvMainFMX::TranslateUI(bool DefLang)
             SetKeyNameText(k.Entry, name);
     if (const QString enter = translator.CleanText(kEnterText); !enter.isEmpty())
         SetKeyNameText(kNumEnterEntry, QStringLiteral("Num ") + enter);
+    // The modifier names and the text of no shortcut; a number the table lacks keeps the English name.
+    const auto named = [&translator](int id, const char* english) {
+        const QString text = translator.CleanText(id);
+        return text.isEmpty() ? QString::fromLatin1(english) : text;
+    };
+    SetShortcutModifierTexts(named(665, "Shift"), named(666, "Ctrl"), named(667, "Alt"), named(668, "Win"),
+                             named(671, "None"));
 
     UpdateMenuCaptions(true);
     if (m_files != nullptr)

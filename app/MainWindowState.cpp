@@ -487,14 +487,11 @@ void TqvMainFMX::MoreInfoLblClick(int tag)
 void TqvMainFMX::moreInfo(int tag)
 {
     switch (tag) {
-    case 2: {
-        // The documentation page of the waiting action's kind.
-        const TMacroAction* action = m_player->BubbleAction;
-        const EditorRow* row = action != nullptr ? FindEditorRow(action->ActionType(), action) : nullptr;
-        ShowHelpTopic(nullptr, row != nullptr && row->helpKeyword != nullptr ? QString::fromLatin1(row->helpKeyword)
-                                                                            : QString());
+    case 2:
+        // The troubleshooting page of the waiting action's kind; nothing without a waiting action.
+        if (const TMacroAction* action = m_player->BubbleAction)
+            ShowHelpTopic(nullptr, TMacroAction::GetHelpTopicForKind(action->ActionType()));
         break;
-    }
     case kHintTagInterrupted: DoShowPrefs(2, 1); break;
     case 8: ShowHelpTopic(nullptr, QStringLiteral("datalist")); break;
     case 9: ShowHelpTopic(nullptr, QStringLiteral("window")); break;

@@ -13,6 +13,7 @@
 #include "app/UpdateStaging.h"
 #include "app/WebLinks.h"
 #include "engine/play/Player.h"
+#include "engine/screen/WindowUtils.h"
 #include "model/DesktopUtils.h"
 #include "model/EncDec.h"
 #include "model/Log.h"
@@ -135,7 +136,7 @@ void TqvMainFMX::InstallStagedUpdate()
         UpdaterProgram.isEmpty() ? programFolder + u'/' + kUpdaterProgramName : UpdaterProgram;
     TUpdaterLaunch launch;
     QString why;
-    if (!StageUpdate(s.InstallFilePath, UpdateFolder(), updater, installFolder, QCoreApplication::applicationPid(),
+    if (!StageUpdate(s.InstallFilePath, UpdateFolder(), updater, installFolder, GetPid(),
                      launch, &why)) {
         LogMessage(u"Update not installed: "_qs + why);
         offerAgain();

@@ -3,6 +3,7 @@
 // the paused state that allows edits, and the store's clearing.
 #include "app/MainWindow.h"
 
+#include "app/ActionListController.h"
 #include "app/AppSettings.h"
 #include "app/MainActionList.h"
 #include "app/PlaybackPanel.h"
@@ -11,6 +12,22 @@
 #include "platform/Platform.h"
 
 namespace qv {
+
+namespace {
+
+TVarsViewOptions explorerOptions(const TVarsViewDlg& Explorer)
+{
+    return {Explorer.PreviewLast(), Explorer.PreviewWordWrap(), Explorer.AlwaysOnTop()};
+}
+
+void keepOptions(TAppSettings& Settings, const TVarsViewOptions& Kept)
+{
+    Settings.VarPreviewLast = Kept.fVarPreviewLast;
+    Settings.VarPreviewWrap = Kept.fVarPreviewWordWrap;
+    Settings.VarsOnTop = Kept.fVarsOnTop;
+}
+
+} // namespace
 
 void TqvMainFMX::ClearVariables()
 {
@@ -27,13 +44,9 @@ void TqvMainFMX::KeepVarsViewOptions()
 {
     if (m_varsView == nullptr)
         return;
-    const TVarsViewOptions explorer{m_varsView->PreviewLast(), m_varsView->PreviewWordWrap(),
-                                    m_varsView->AlwaysOnTop()};
     TVarsViewOptions kept;
-    DoVarsNeedSaveSettings(explorer, kept);
-    m_settings.VarPreviewLast = kept.fVarPreviewLast;
-    m_settings.VarPreviewWrap = kept.fVarPreviewWordWrap;
-    m_settings.VarsOnTop = kept.fVarsOnTop;
+    DoVarsNeedSaveSettings(explorerOptions(*m_varsView), kept);
+    keepOptions(m_settings, kept);
 }
 
 void TqvMainFMX::ShowVarsView(bool Value)
@@ -46,14 +59,14 @@ void TqvMainFMX::ShowVarsView(bool Value)
         m_varsView = std::make_unique<TVarsViewDlg>(
             VariableStore(), TVarsViewServices{platform.clipboard.get(), platform.displays.get(), &dialogs()}, this);
         m_varsView->SetCanEditVars(Paused());
-        m_varsView->fOnJumpToAction = [this](TMacroAction* Action) {
-            // An action hidden by the filter or inside a collapsed group has no row: nothing is selected.
-            if (const int row = RowOfAction(Action); row >= 0)
-                SelectAndShowRow(row);
-        };
+        // An action hidden by the filter or inside a collapsed group has no row: nothing is selected.
+        m_varsView->fOnJumpToAction = [this](TMacroAction* Action) { m_list->Controller().DoJumpToAction(Action); };
         m_varsView->fOnNeedSaveSettings = [this](TVarsViewDlg*) { KeepVarsViewOptions(); };
-        // Hiding keeps the options (below).
-        m_varsView->OnClose = [this](TVarsViewDlg*) { SetShowVariables(false); };
+        m_varsView->OnClose = [this](TVarsViewDlg* Explorer) {
+            TVarsViewOptions kept;
+            DoVarsViewClose(explorerOptions(*Explorer), kept, [this](bool Show) { SetShowVariables(Show); });
+            keepOptions(m_settings, kept);
+        };
     }
     TVarsViewDlg& view = *m_varsView;
     if (!Value) {

@@ -5,6 +5,7 @@
 #include "dialogs/FormBuilder.h"
 #include "dialogs/MouseCapture.h"
 #include "dialogs/SearchFrame.h"
+#include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/ui/FormTranslator.h"
@@ -30,7 +31,7 @@ constexpr int kTextDescription = 805;
 
 QString colorText(std::uint32_t color)
 {
-    return QStringLiteral("%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1").arg(StripAlpha(color), 6, 16, QLatin1Char('0')).toUpper();
 }
 } // namespace
 
@@ -99,7 +100,7 @@ void TPixelDlg::ColorEditChange()
         return;
     fCurColor = color;
     QPalette palette = m_colorBtn->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgb(color & 0xFFFFFFu));
+    palette.setColor(QPalette::Window, QColor::fromRgb(StripAlpha(color)));
     m_colorBtn->setPalette(palette);
 }
 

@@ -100,6 +100,8 @@ bool DisableLaunchAtLogin();
 /// The colour (0xAARRGGBB) of the screen pixel under the global point; 0 when it lies off screen or the
 /// capture fails.
 [[nodiscard]] quint32 ScreenPixelColor(platform::IScreenCapture& Capture, int X, int Y);
+/// The colour (0xAARRGGBB) without its alpha byte.
+[[nodiscard]] constexpr quint32 StripAlpha(quint32 Color) noexcept { return Color & 0xFFFFFFu; }
 
 // ---- Packing ----
 

@@ -8,7 +8,6 @@
 #include "model/DesktopUtils.h"
 #include "model/Translate.h"
 
-#include <QBuffer>
 
 #include <algorithm>
 
@@ -18,16 +17,8 @@ namespace {
 
 constexpr int kAnalysisFallbackSide = 2048;
 constexpr int kEditLargestSide = 1024;
-
-QString jpegBase64(const QImage& picture)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!SaveBitmapToStream(picture, buffer, QStringLiteral(".jpg"), 100))
-        return {};
-    return BytesToBase64(bytes);
-}
+/// Pictures for analysis go as JPEG at the best quality.
+const QString kJpeg = QStringLiteral(".jpg");
 
 /// PNG with an alpha channel: image-edit services take transparent pictures only.
 QString pngBase64WithAlpha(const QImage& picture)
@@ -46,9 +37,9 @@ QString AnalysisImageBase64(const QImage& picture, int maxSide, qsizetype limit)
 {
     if (picture.isNull())
         return {};
-    QString text = jpegBase64(maxSide >= 1 ? ScaleBitmapToMax(picture, maxSide) : picture);
+    QString text = BitmapToBase64(maxSide >= 1 ? ScaleBitmapToMax(picture, maxSide) : picture, kJpeg);
     if (text.size() > limit)
-        text = jpegBase64(ScaleBitmapToMax(picture, kAnalysisFallbackSide));
+        text = BitmapToBase64(ScaleBitmapToMax(picture, kAnalysisFallbackSide), kJpeg);
     return text;
 }
 

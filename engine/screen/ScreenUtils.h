@@ -36,9 +36,8 @@ namespace qv {
 [[nodiscard]] QImage CaptureScreenRect(platform::IScreenCapture& capture, platform::IDisplays& displays,
                                        const QRect& rect);
 
-// ---- Colour words 0xAARRGGBB ----
+// ---- Colour words 0xAARRGGBB (StripAlpha is in model/DesktopUtils.h) ----
 
-[[nodiscard]] constexpr uint32_t StripAlpha(uint32_t color) noexcept { return color & 0xFFFFFFu; }
 /// (77 R + 151 G + 28 B) >> 8.
 [[nodiscard]] constexpr int Luminance(uint32_t color) noexcept
 {

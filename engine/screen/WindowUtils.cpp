@@ -77,7 +77,7 @@ TOSXWindowInfo FindWindowByName(platform::IWindows& windows, const QString& AppP
 
 TOSXWindowInfo FrontAppWindowInfo(platform::IWindows& windows)
 {
-    const int64_t pid = windows.frontmostAppPid();
+    const int64_t pid = FrontmostAppPid(windows);
     for (const WindowEntry& e : windows.windowsFrontToBack()) {
         if (e.pid == pid && normalOrDockFinder(e))
             return infoOf(e);
@@ -112,7 +112,7 @@ int64_t FrontmostAppPid(platform::IWindows& windows)
 
 bool IsOwnAppFrontmost(platform::IWindows& windows)
 {
-    return windows.currentPid() == windows.frontmostAppPid();
+    return windows.currentPid() == FrontmostAppPid(windows);
 }
 
 bool IsOwnProcess(platform::IWindows& windows, int64_t PID)

@@ -100,8 +100,9 @@ private slots:
         const QString differs = FormatUiText(UiText(91), {u"Recorded monitors: one"_s});
         QTest::newRow("0 link: the display difference") << 0 << u"link"_s << 0 << 0
                                                         << QStringList{u"message "_s + UiText(20) + u'|' + differs};
-        QTest::newRow("2 link: the waiting action's page") << 2 << u"link"_s << 1 << 0
-                                                           << QStringList{u"open "_s + docs + u"wait"_s};
+        QTest::newRow("2 link: the waiting action's troubleshooting page")
+            << 2 << u"link"_s << 1 << 0 << QStringList{u"open "_s + docs + u"ts_window"_s};
+        QTest::newRow("2 link, no waiting action") << 2 << u"link"_s << 0 << 0 << QStringList{};
         QTest::newRow("3 link: update checks on") << 3 << u"link"_s << 0 << 0
                                                   << QStringList{u"hidden"_s, u"prefs 4,4"_s, u"updates on"_s,
                                                                  u"check started"_s};
@@ -144,8 +145,9 @@ private slots:
         f.window->UpdateEndpointOverride = u"https://127.0.0.1:1/check"_s;
         f.window->settings().NextUpdate = toDateTimeNumber(f.fake->clock->now()) + 30;
         f.window->UpdateWebPage = u"https://www.quorvel.app/update"_s;
+        // The long-wait hint is about a window wait.
         for (int i = 0; i < rows; ++i)
-            f.add(kWait);
+            f.add(tag == 2 ? 8 : kWait);
         if (rows > 0) {
             f.window->actionList().Controller().SelectRow(0, true);
             f.window->player().BubbleAction = f.doc().ActionList()[0];

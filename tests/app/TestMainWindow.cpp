@@ -779,6 +779,18 @@ private slots:
         QCOMPARE(f.window->player().ForceRepeatCount, 0);
     }
 
+    void aClearedDocumentsOptionWord()
+    {
+        WindowFixture f({QStringLiteral("-hidden")});
+        // Only the countdown before the after-playback action: no request, no after-playback action, not
+        // started minimized.
+        for (const std::uint16_t word : {std::uint16_t(0), std::uint16_t(0xFFFF)}) {
+            f.doc().SetCmdExtraData(word);
+            f.window->ClearDocument();
+            QCOMPARE(f.doc().CmdExtraData(), std::uint16_t(1u << 9));
+        }
+    }
+
     void recordInsert_data()
     {
         QTest::addColumn<bool>("smart");

@@ -263,6 +263,8 @@ private slots:
         QFETCH(bool, pageOpened);
         WindowFixture f;
         f.make();
+        // The playback waits for a window.
+        f.window->player().BubbleAction = f.add(8);
         f.dialogs.answerCheckBox({CheckBoxDlgAnswer{TModalResult(answer), ticked}});
         f.window->player().ShowNotification(u"Waiting long"_qs, TBubbleType::btWaitLong, {});
         f.fake->fakeNotifier().respond(QString(kPlayerNotificationId), false);
@@ -277,7 +279,10 @@ private slots:
         QCOMPARE(f.window->player().fShowHelpTipps, tipsAfter);
         QCOMPARE(f.window->settings().ShowWaitTipps, tipsAfter);
         QCOMPARE(f.fake->fakeWorkspace().openedUrls.size(), qsizetype(pageOpened ? 1 : 0));
+        if (pageOpened) // the troubleshooting page of window waits
+            QVERIFY(f.fake->fakeWorkspace().openedUrls.front().path().endsWith(u"ts_window"_qs));
         QCOMPARE(f.window->player().BubbleType, TBubbleType::btNone);
+        f.window->SetModified(false);
     }
 
     void clickedNotificationOnTheSessionBus()

@@ -7,6 +7,7 @@
 #include "ai/AIEngine.h"
 #include "app/ActionListController.h"
 #include "app/ActionListEditor.h"
+#include "app/ActionListModel.h"
 #include "app/ActionListView.h"
 #include "app/CommandStates.h"
 #include "app/HintPanel.h"
@@ -93,6 +94,16 @@ private slots:
         QCOMPARE(f.window->Command(TCommand::Undo)->text(), u"Undo \"Create action\""_s);
     }
 
+    void anInsertedActionBringsTheWindowToFront()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        EditorHarness editors;
+        command(f, "InsertSoundAct")->trigger();
+        QCOMPARE(f.doc().ActionList().Count(), 1);
+        // Through the platform, by the window's native id (the editors leave it behind other programs).
+        QCOMPARE(f.fake->fakeWindows().calls(), QStringList{u"front %1"_s.arg(f.window->winId())});
+    }
+
     void aCancelledEditorInsertsNothing()
     {
         WindowFixture f(QStringList{u"-hidden"_s});
@@ -145,6 +156,35 @@ private slots:
             QCOMPARE(a->Count(), count);
         else
             QCOMPARE(a->Text(), u"$START"_s);
+    }
+
+    void theListCountsDoubleClicksWithTheSystemsInterval_data()
+    {
+        QTest::addColumn<int>("systemMs");
+        QTest::addColumn<bool>("doubleClick");
+        // The second click comes 700 ms after the first, longer than the toolkit's own 400 ms.
+        QTest::newRow("within a long interval") << 1500 << true;
+        QTest::newRow("after a short one") << 300 << false;
+    }
+    void theListCountsDoubleClicksWithTheSystemsInterval()
+    {
+        QFETCH(int, systemMs);
+        QFETCH(bool, doubleClick);
+        WindowFixture f;
+        f.fake->fakeSynth().setDoubleClickIntervalMs(systemMs);
+        f.make();
+        f.add(ak::Wait);
+        f.window->resize(700, 500);
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        ActionListView& view = f.window->actionList().ListView();
+        const QPoint icon = view.visualRect(view.Model()->index(0, ActionListController::IconCol)).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, icon);
+        QTest::qWait(700);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, icon);
+        // A double-click on the icon disables the action.
+        QCOMPARE(f.doc().ActionList()[0]->Enabled(), !doubleClick);
+        f.window->SetModified(false);
     }
 
     void aDoubleClickThatDisablesSaysHowToUndoIt()

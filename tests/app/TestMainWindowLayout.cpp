@@ -138,6 +138,8 @@ private slots:
         QTest::newRow("only hidden between") << u"x-h-x"_s << u"x1h0x"_s;
         QTest::newRow("hidden after the last") << u"x-h"_s << u"x0h"_s;
         QTest::newRow("kept") << u"x-x"_s << u"x1x"_s;
+        QTest::newRow("two at the end") << u"x--"_s << u"x00"_s;
+        QTest::newRow("only hidden after two") << u"x-h-h"_s << u"x0h0h"_s;
     }
     void separators()
     {

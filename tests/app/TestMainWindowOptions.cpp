@@ -235,9 +235,9 @@ private slots:
             w.StatusBarMouseDown(Qt::LeftButton, Qt::KeyboardModifiers(modifiers), x);
             QCOMPARE(Translator().CurLanguageID(), to);
             if (to == 7 && from != 7) {
-                // The window was translated: the German key names show in the shortcut texts.
+                // The window was translated: the German key and modifier names show in the shortcut texts.
                 QCOMPARE(ShortcutToText(TExShortcut(ExShortcut::Shift | ExShortcut::Control | 51)),
-                         u"Shift-Ctrl-Rücktaste"_s);
+                         u"Umschalt-Strg-Rücktaste"_s);
                 // The find command and its dialog follow too.
                 QCOMPARE(w.Command(TCommand::Find)->text(), UiText(467));
                 QVERIFY(UiText(467).contains(u"ersetzen"_s));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/screen/ScreenUtils.h"
+#include "model/DesktopUtils.h"
 #include "platform/fake/FakePlatform.h"
 
 #include <QBuffer>

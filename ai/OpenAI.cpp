@@ -4,12 +4,7 @@
 #include "ai/AIJson.h"
 #include "ai/AIServiceAddresses.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QMetaObject>
-#include <QThreadPool>
 
 #include <exception>
 
@@ -119,20 +114,14 @@ void TOpenAI::run(const AIHttpCall& call)
     FStatusCode = result.answered() ? result.status : 0;
     if (!result.answered() || result.status >= 500) {
         FErrorMessage = MaskSecret(result.errorText, FAPIKey);
-        if (FOnError)
-            FOnError();
         throw EOpenAIError(FErrorMessage.toStdString());
     }
     if (succeeded(result.status)) {
         FErrorMessage.clear();
         FBodyContent = result.body;
-        if (FOnResponse)
-            FOnResponse();
         return;
     }
     FErrorMessage = MaskSecret(OpenAIErrorText(result.body), FAPIKey);
-    if (FOnError)
-        FOnError();
 }
 
 void TOpenAI::Execute()
@@ -215,42 +204,6 @@ QString TOpenAI::GetEditImageChoicesResult() const
     return succeeded(FStatusCode) ? ReadEditImageChoicesText(FBodyContent) : QString();
 }
 
-QString TOpenAI::GetPersonChoicesResult() const
-{
-    // The lines of the first speaker's turn: from the first line with ":" to the line before the next one,
-    // without the speaker's name and its ":".
-    const QString all = GetChoicesResult();
-    QStringList turn;
-    bool inTurn = false;
-    for (QString line : all.split(u'\n')) {
-        line.remove(u'\r');
-        if (line.contains(u':')) {
-            if (inTurn)
-                break;
-            inTurn = true;
-        }
-        if (inTurn)
-            turn << line;
-    }
-    QString text = turn.join(u'\n');
-    text = text.mid(text.indexOf(u':') + 1).trimmed();
-    return text.isEmpty() ? all : text;
-}
-
-void TOpenAI::GetNewModelsResult(QStringList& ModelsAr) const
-{
-    if (!succeeded(FStatusCode))
-        return;
-    try {
-        for (const QJsonValue& model : JsonArrayAt(rootOf(FBodyContent), u"data"_qs)) {
-            const QString id = JsonStringAt(model, u"id"_qs);
-            if (!IsKnownModel(id))
-                ModelsAr << id;
-        }
-    } catch (const std::exception&) {
-    }
-}
-
 bool TOpenAI::IsKnownModel(const QString& AModel)
 {
     return OpenAIModelIDs().contains(AModel);
@@ -259,36 +212,6 @@ bool TOpenAI::IsKnownModel(const QString& AModel)
 bool TOpenAI::IsError() const
 {
     return !FErrorMessage.isEmpty() || !succeeded(FStatusCode);
-}
-
-void TOpenAI::ExecuteAsync(std::function<void()> pProcEndExec, std::function<void(const QString&)> pProcError)
-{
-    QThreadPool::globalInstance()->start([this, pProcEndExec = std::move(pProcEndExec),
-                                          pProcError = std::move(pProcError)] {
-        std::function<void()> report;
-        try {
-            Execute();
-            report = pProcEndExec;
-        } catch (const std::exception& e) {
-            report = [pProcError, text = QString::fromUtf8(e.what())] {
-                if (pProcError)
-                    pProcError(text);
-            };
-        }
-        if (report && QCoreApplication::instance())
-            QMetaObject::invokeMethod(QCoreApplication::instance(), report, Qt::QueuedConnection);
-    });
-}
-
-void TOpenAI::Upload()
-{
-    static const char* const kPurposes[] = {"edit", "search", "classification", "finetune"};
-    FUploadParts.clear();
-    QFile file(FFileDescription.Filename);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    FUploadParts.append({QByteArrayLiteral("file"), QFileInfo(FFileDescription.Filename).fileName(), {}, bytes});
-    FUploadParts.append({QByteArrayLiteral("purpose"), {}, {},
-                         QByteArray(kPurposes[std::size_t(FFileDescription.Purpose)])});
 }
 
 void TOpenAI::SetFailure(const QString& text, int status)

@@ -75,8 +75,6 @@ public:
 
     [[nodiscard]] QString APIKey() const { return FAPIKey; }
     void SetAPIKey(const QString& v) { FAPIKey = v; }
-    [[nodiscard]] QString Organization() const { return FOrganization; }
-    void SetOrganization(const QString& v) { FOrganization = v; }
     [[nodiscard]] QString ClientName() const { return FClientName; }
     void SetClientName(const QString& v) { FClientName = v; }
     [[nodiscard]] TOAIEngine Engine() const { return FEngine; }
@@ -84,21 +82,9 @@ public:
     /// The base address of the current request type: the service's address (the OpenAI row of the address
     /// table) followed by "/v1/images" for image requests, "/v1/chat" for chat and "/v1" otherwise.
     [[nodiscard]] QString Endpoint() const;
-    [[nodiscard]] TOAIRequests RequestType() const { return FRequestType; }
     void SetRequestType(TOAIRequests v) { FRequestType = v; }
     [[nodiscard]] int StatusCode() const { return FStatusCode; }
     [[nodiscard]] QString ErrorMessage() const { return FErrorMessage; }
-    [[nodiscard]] QByteArray BodyContent() const { return FBodyContent; }
-    /// Available engines; nothing fills it.
-    [[nodiscard]] const std::map<QString, QString>& AvailableEngines() const { return FEnginesList; }
-    [[nodiscard]] TFileDescription FileDescription() const { return FFileDescription; }
-    void SetFileDescription(const TFileDescription& v) { FFileDescription = v; }
-    [[nodiscard]] TFilePurpose FilePurpose() const { return FFilePurpose; }
-    void SetFilePurpose(TFilePurpose v) { FFilePurpose = v; }
-    /// Called after a successful answer, on the requesting thread.
-    void SetOnResponse(std::function<void()> v) { FOnResponse = std::move(v); }
-    /// Called after a failed answer or a request without one, on the requesting thread.
-    void SetOnError(std::function<void()> v) { FOnError = std::move(v); }
 
     TCompletions& Completions() { return FCompletions; }
     TChatCompletions& Chat() { return FChat; }
@@ -118,25 +104,14 @@ public:
     [[nodiscard]] QString GetChatChoicesResult() const;
     [[nodiscard]] QString GetImageChoicesResult() const;
     [[nodiscard]] QString GetEditImageChoicesResult() const;
-    /// The completion text cut to its first speaker turn (see the source); the whole text when that is empty.
-    [[nodiscard]] QString GetPersonChoicesResult() const;
-    /// Appends every model id of a models answer that is not a known model.
-    void GetNewModelsResult(QStringList& ModelsAr) const;
     /// Whether `AModel` is one of the eight model ids (exact).
     [[nodiscard]] static bool IsKnownModel(const QString& AModel);
     /// True when ErrorMessage() is set or the status is neither 200 nor 201.
     [[nodiscard]] bool IsError() const;
-    /// Runs Execute() on a thread of the global pool; `pProcEndExec` or `pProcError` (with the failure's
-    /// text) is called on the main thread afterwards. The client must outlive the request.
-    void ExecuteAsync(std::function<void()> pProcEndExec, std::function<void(const QString&)> pProcError);
     /// Forgets the current request type; the request in flight goes on (CancelRunning() aborts it).
     void Stop() { FRequestType = TOAIRequests::orNone; }
     /// Aborts the request in flight, if any (any thread).
     void CancelRunning() { FHttp.CancelRunning(); }
-    /// Prepares the upload of FileDescription() as a multipart form with its "purpose"; nothing is sent.
-    void Upload();
-    /// The form Upload() prepared.
-    [[nodiscard]] const QList<net::HttpPart>& UploadParts() const { return FUploadParts; }
 
     /// Records a failure the caller met outside an answer (a raised error, a fetch that failed): the text
     /// (with the key masked) and the status, 0 without an answer.
@@ -153,21 +128,14 @@ private:
     QByteArray FBodyContent;
     TOAIEngine FEngine = 0;
     TOAIRequests FRequestType = TOAIRequests::orNone;
-    std::map<QString, QString> FEnginesList;
-    std::function<void()> FOnResponse;
-    std::function<void()> FOnError;
     QString FAPIKey;
-    QString FOrganization;
-    TFileDescription FFileDescription;
     TCompletions FCompletions;
     TChatCompletions FChat;
     TImageGenerator FImgGen;
     TEdits FEdits;
     int FStatusCode = 0;
-    TFilePurpose FFilePurpose = TFilePurpose::fpEdit;
     QString FClientName;
     AIHttpClient FHttp{QByteArrayLiteral("DrovaneOpenAIClient")};
-    QList<net::HttpPart> FUploadParts;
 };
 
 } // namespace qv

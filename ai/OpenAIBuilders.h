@@ -76,29 +76,21 @@ public:
     [[nodiscard]] QString ImageData() const;
     /// Appends a user picture message (Base64 text of a JPEG file); the list is not emptied.
     void SetImageData(const QString& v);
-    [[nodiscard]] bool ImageDetailHigh() const { return fImageDetailHigh; }
     void SetImageDetailHigh(bool v) { fImageDetailHigh = v; }
     [[nodiscard]] std::int32_t MaxTokens() const { return FMaxTokens; }
     void SetMaxTokens(std::int32_t v) { FMaxTokens = v; }
     /// Stored only: no chat body carries it.
-    [[nodiscard]] float SamplingTemperature() const { return FSamplingTemperature; }
     void SetSamplingTemperature(float v) { FSamplingTemperature = v; }
-    [[nodiscard]] float TopP() const { return FTopP; }
     void SetTopP(float v) { FTopP = v; }
-    [[nodiscard]] std::int32_t NumberOfCompletions() const { return FNumberOfCompletions; }
     void SetNumberOfCompletions(std::int32_t v) { FNumberOfCompletions = v; }
-    [[nodiscard]] std::int32_t LogProbabilities() const { return FLogProbabilities; }
     void SetLogProbabilities(std::int32_t v) { FLogProbabilities = v; }
     [[nodiscard]] QStringList Stop() const { return FStop; }
     void SetStop(const QStringList& v) { FStop = v; }
-    [[nodiscard]] float FrequencyPenalty() const { return FFrequencyPenalty; }
     void SetFrequencyPenalty(float v) { FFrequencyPenalty = v; }
     /// Stored only: no chat body carries it.
-    [[nodiscard]] float PresencePenalty() const { return FPresencePenalty; }
     void SetPresencePenalty(float v) { FPresencePenalty = v; }
     [[nodiscard]] QString User() const { return FUser; }
     void SetUser(const QString& v) { FUser = v; }
-    [[nodiscard]] const std::vector<TChatMessage>& Messages() const { return FMessages; }
 
     void ResetMessages() { FMessages.clear(); }
     void AddStringParameter(const QString& name, const QString& value) { FUserParameters.Add(name, value); }
@@ -132,26 +124,14 @@ public:
     void SetPrompt(const QString& v) { FPrompt = v; }
     [[nodiscard]] std::int32_t MaxTokens() const { return FMaxTokens; }
     void SetMaxTokens(std::int32_t v) { FMaxTokens = v; }
-    [[nodiscard]] float SamplingTemperature() const { return FSamplingTemperature; }
     void SetSamplingTemperature(float v) { FSamplingTemperature = v; }
-    [[nodiscard]] float TopP() const { return FTopP; }
     void SetTopP(float v) { FTopP = v; }
-    [[nodiscard]] std::int32_t NumberOfCompletions() const { return FNumberOfCompletions; }
     void SetNumberOfCompletions(std::int32_t v) { FNumberOfCompletions = v; }
-    [[nodiscard]] std::int32_t LogProbabilities() const { return FLogProbabilities; }
     void SetLogProbabilities(std::int32_t v) { FLogProbabilities = v; }
-    /// Stored only.
-    [[nodiscard]] bool Echo() const { return FEcho; }
-    void SetEcho(bool v) { FEcho = v; }
     [[nodiscard]] QStringList Stop() const { return FStop; }
     void SetStop(const QStringList& v) { FStop = v; }
-    [[nodiscard]] float FrequencyPenalty() const { return FFrequencyPenalty; }
     void SetFrequencyPenalty(float v) { FFrequencyPenalty = v; }
-    [[nodiscard]] float PresencePenalty() const { return FPresencePenalty; }
     void SetPresencePenalty(float v) { FPresencePenalty = v; }
-    /// Stored only.
-    [[nodiscard]] std::int32_t BestOf() const { return FBestOf; }
-    void SetBestOf(std::int32_t v) { FBestOf = v; }
     [[nodiscard]] QString User() const { return FUser; }
     void SetUser(const QString& v) { FUser = v; }
 
@@ -166,11 +146,9 @@ private:
     float FTopP = 1.0f;
     std::int32_t FNumberOfCompletions = 1;
     std::int32_t FLogProbabilities = -1;
-    bool FEcho = false;
     QStringList FStop;
     float FFrequencyPenalty = 0;
     float FPresencePenalty = 0;
-    std::int32_t FBestOf = 1;
     QString FUser;
     TUserParameters FUserParameters;
 };
@@ -185,11 +163,8 @@ public:
     void SetInput(const QString& v) { FInput = v; }
     [[nodiscard]] QString Instruction() const { return FInstruction; }
     void SetInstruction(const QString& v) { FInstruction = v; }
-    [[nodiscard]] float SamplingTemperature() const { return FSamplingTemperature; }
     void SetSamplingTemperature(float v) { FSamplingTemperature = v; }
-    [[nodiscard]] float TopP() const { return FTopP; }
     void SetTopP(float v) { FTopP = v; }
-    [[nodiscard]] std::int32_t NumberOfCompletions() const { return FNumberOfCompletions; }
     void SetNumberOfCompletions(std::int32_t v) { FNumberOfCompletions = v; }
 
     void AddStringParameter(const QString& name, const QString& value) { FUserParameters.Add(name, value); }
@@ -225,9 +200,7 @@ public:
     /// Base64 text of the mask's PNG file; empty: none.
     [[nodiscard]] QString Mask() const { return fMask; }
     void SetMask(const QString& v) { fMask = v; }
-    [[nodiscard]] bool ImageDetailHigh() const { return FImageDetailHigh; }
     void SetImageDetailHigh(bool v) { FImageDetailHigh = v; }
-    [[nodiscard]] std::int32_t NumberOfImages() const { return FNumberOfImages; }
     void SetNumberOfImages(std::int32_t v) { FNumberOfImages = v; }
     [[nodiscard]] QString User() const { return FUser; }
     void SetUser(const QString& v) { FUser = v; }
@@ -248,35 +221,5 @@ private:
     QString fMask;
 };
 
-enum class TFilePurpose : std::uint8_t { fpEdit, fpSearch, fpClassification, fpFineTune };
-
-struct TFileDescription {
-    std::int32_t Id = 0;
-    QString Filename;
-    TFilePurpose Purpose = TFilePurpose::fpEdit;
-};
-
-/// File handling of the service; it sends no requests.
-class TFiles
-{
-public:
-    [[nodiscard]] QString FileId() const { return FFileId; }
-    [[nodiscard]] QString FileName() const { return FFileName; }
-    void SetFileName(const QString& v) { FFileName = v; }
-    [[nodiscard]] TFilePurpose Purpose() const { return FPurpose; }
-    void SetPurpose(TFilePurpose v) { FPurpose = v; }
-
-    /// Empties the file id.
-    void UploadFile() { FFileId.clear(); }
-    void DeleteFile() {}
-    [[nodiscard]] QStringList ListFiles() const { return {}; }
-    [[nodiscard]] QStringList RetrieveInformation() const { return {}; }
-    [[nodiscard]] QStringList RetrieveFileContent() const { return {}; }
-
-private:
-    QString FFileName;
-    TFilePurpose FPurpose = TFilePurpose::fpEdit;
-    QString FFileId;
-};
 
 } // namespace qv

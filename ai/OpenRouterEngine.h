@@ -73,8 +73,6 @@ public:
 
     /// GET "credits"; true when the key has bought credits (total not 0).
     bool GetCredits();
-    [[nodiscard]] double TotalCredits() const { return m_totalCredits.load(); }
-    [[nodiscard]] double UsedCredits() const { return m_usedCredits.load(); }
     [[nodiscard]] double CreditsBalance() const { return m_totalCredits.load() - m_usedCredits.load(); }
     /// GET "models" unless they were read and `Force` is false; true when an answer came.
     bool LoadModels(bool Force);

@@ -69,7 +69,6 @@ public:
 
     // ---- state, for the editors and tests ----
     [[nodiscard]] const QStringList& ModelIds() const { return MODEL_IDS; }
-    [[nodiscard]] const QStringList& ModelNames() const { return MODEL_NAMES; }
     [[nodiscard]] const QStringList& SupportedOptions() const { return SupOpts; }
     [[nodiscard]] const QString& Filter() const { return ModelFilter; }
     [[nodiscard]] QLabel* ModelLbl() const { return m_modelLbl; }

@@ -424,11 +424,6 @@ void TFindPicDlg::BlockMouseKeys(bool Value)
         block(Value);
 }
 
-void TFindPicDlg::PictureDragEnded(const QRect& Sel, const QPoint& End)
-{
-    m_cut->DragEnded(Sel, End);
-}
-
 void TFindPicDlg::RestoreWindows()
 {
     TEditorContext& context = EditorContext();

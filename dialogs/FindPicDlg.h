@@ -63,9 +63,6 @@ public:
     void HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
                           intptr_t Param4, bool Injected) override;
 
-    /// The drag of a picture capture ended with the rectangle SelRect (global points) at EndPt: the picture
-    /// is cut ScreenshotDelayMs later.
-    void PictureDragEnded(const QRect& SelRect, const QPoint& EndPt);
     /// Capture button, a click on the box, "Capture image", the capture hot key: a region capture that cuts
     /// the picture.
     void CaptureActExecute();
@@ -78,7 +75,6 @@ public:
     [[nodiscard]] TSearchTestRunner& Runner() const { return *m_runner; }
     [[nodiscard]] TSearchAlgo Method() const;
     [[nodiscard]] bool AutoFinding() const { return m_autoFinding; }
-    [[nodiscard]] bool TestAutoFind() const { return fTestAutoFind; }
     [[nodiscard]] bool TestCanceled() const { return m_testCanceled; }
     [[nodiscard]] bool SelCapture() const { return m_selCapture; }
     [[nodiscard]] QTimer& ScreenshotTimer() { return m_cut->ScreenshotTimer(); }

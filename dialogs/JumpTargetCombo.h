@@ -30,7 +30,6 @@ public:
     /// Whether the target is a label that the macro does not hold (yet): neither a special target ("$START",
     /// "$END", "$NEXT", ...) nor one of the listed labels.
     [[nodiscard]] bool NamesUnknownLabel() const;
-    [[nodiscard]] const QString& EmptyDefault() const { return m_emptyDefault; }
 
 private:
     QString m_emptyDefault;

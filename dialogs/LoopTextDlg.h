@@ -57,7 +57,6 @@ public:
 
     /// The open panel; on OK its file is chosen and File ticked.
     void BrowseBtnClick();
-    [[nodiscard]] const QString& SelectedFile() const { return fSelectedFile; }
 
 protected:
     TLoopTextBaseDlg(int captionId, int explanationId, QWidget* parent);

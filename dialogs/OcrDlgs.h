@@ -40,8 +40,6 @@ public:
     void HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
                           intptr_t Param4, bool Injected) override;
 
-    [[nodiscard]] OcrLanguageBinding& Languages() const { return *m_languages; }
-    [[nodiscard]] TSearchTestRunner& TestRunner() const { return *m_test; }
     [[nodiscard]] TRegionSelector& Region() const { return *m_region; }
 
 private:
@@ -71,8 +69,6 @@ public:
     void HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
                           intptr_t Param4, bool Injected) override;
 
-    [[nodiscard]] OcrLanguageBinding& Languages() const { return *m_languages; }
-    [[nodiscard]] TSearchTestRunner& TestRunner() const { return *m_test; }
     [[nodiscard]] TRegionSelector& Region() const { return *m_region; }
 
 private:

@@ -51,7 +51,6 @@ public:
 
     /// Whether the editor follows the pointer (until the capture hot key froze a pixel).
     [[nodiscard]] bool RecordPosition() const { return m_recordPosition; }
-    [[nodiscard]] std::uint32_t CurColor() const { return fCurColor; }
     [[nodiscard]] QTimer& RecTimer() { return m_recTimer; }
     [[nodiscard]] QFrame* ColorBtn() const { return m_colorBtn; }
 

@@ -176,11 +176,6 @@ void SetZXingLibraryName(const QString& name)
     binding().name = name;
 }
 
-QString ZXingLibraryName()
-{
-    return binding().name;
-}
-
 void LoadZXingLibrary()
 {
     ZXingBinding& b = binding();

@@ -95,7 +95,6 @@ using TDecodeResults = QList<TDecodeResult>;
 /// The file name the binding loads. Empty means "libzxingcpp.so"; a bare name is looked for beside the
 /// executable. Takes effect at the next load (see UnloadZXingLibrary).
 void SetZXingLibraryName(const QString& name);
-[[nodiscard]] QString ZXingLibraryName();
 /// Loads and binds the library once per process; does nothing when it is loaded. Throws EBarcodeError:
 /// "<loader's message>: <library name>" when it cannot be loaded, "<loader's message>: <function>" when a
 /// function is missing, "Incorrect version of <library name> library" when its version answer differs (the

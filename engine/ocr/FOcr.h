@@ -76,7 +76,6 @@ public:
     void SetDataPath(const QString& path);
     /// The engine library; "libtesseract.so.5" unless set. Takes effect at the next activation of an object
     /// that has not loaded it yet.
-    [[nodiscard]] QString LibraryName() const { return m_libraryName; }
     void SetLibraryName(const QString& name) { m_libraryName = name; }
     /// The folder whose language data is used: DataPath or the system's; empty when none is found.
     [[nodiscard]] QString EffectiveDataPath() const;

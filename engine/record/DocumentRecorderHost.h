@@ -31,7 +31,6 @@ public:
     bool Paused() override { return m_paused; }
     void StopPlaying() override { m_playing = false; }
 
-    void SetCharsAsText(bool on) { m_charsAsText = on; }
     void SetCountSameActions(bool on) { m_countSameActions = on; }
     void SetMainWindowVisible(bool on) { m_mainWindowVisible = on; }
     void SetPlaying(bool playing, bool paused = false)

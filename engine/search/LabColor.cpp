@@ -31,11 +31,6 @@ float labF(float t) noexcept
 
 } // namespace
 
-float labLinearChannel(std::uint8_t c) noexcept
-{
-    return linearTable()[c];
-}
-
 void RGBToLab(std::uint8_t r, std::uint8_t g, std::uint8_t b, float& L, float& A, float& B) noexcept
 {
     const auto& lin = linearTable();

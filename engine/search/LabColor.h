@@ -28,10 +28,6 @@ void ColorToLab(std::uint32_t color, float& L, float& A, float& B) noexcept;
 /// colours that differ only in alpha are 0 apart as well.
 [[nodiscard]] float ColorDistanceLab(std::uint32_t color1, std::uint32_t color2) noexcept;
 
-/// The linear-light value (0..100) of one sRGB byte, the first step of the Lab conversion. Taken from a table
-/// of the 256 values that the conversion itself uses.
-[[nodiscard]] float labLinearChannel(std::uint8_t c) noexcept;
-
 /// The relative luminance Y (0..100) of a colour word, computed exactly as the Lab conversion computes it.
 [[nodiscard]] float labLuminanceY(std::uint32_t color) noexcept;
 

@@ -62,14 +62,6 @@ ActionListController::~ActionListController()
         OnLabelChanged = nullptr;
 }
 
-void ActionListController::SetDocument(TMacroFile* document)
-{
-    ClearRows();
-    m_doc = document;
-    m_docIndex.clear();
-    LastAction = nullptr;
-}
-
 // ---- Observer reports ----
 
 bool ActionListController::reportSingly()

@@ -89,7 +89,7 @@ public:
     static constexpr int kColumnCount = 7;
     static constexpr int kHeaderTextBase = 389;
 
-    /// `document` (not owned) must outlive the controller or be replaced with SetDocument first.
+    /// `document` (not owned) must outlive the controller.
     explicit ActionListController(TMacroFile* document, TUndoEngine* undo = nullptr, QObject* parent = nullptr);
     ~ActionListController() override;
 
@@ -99,8 +99,6 @@ public:
     /// Not owned; null detaches. The observer must outlive the controller or detach first.
     void SetRowObserver(IActionRowObserver* observer) noexcept { m_observer = observer; }
     [[nodiscard]] TMacroFile* Document() const noexcept { return m_doc; }
-    /// Drops every row and the selection and takes the new document (no rows until LoadRows).
-    void SetDocument(TMacroFile* document);
 
     // ---- Row binding ----
 
@@ -154,8 +152,6 @@ public:
     int InsertActionRow(TMacroAction* action, int AfterIndex);
     /// The row of the nearest listed action before `index`; -1 when there is none.
     [[nodiscard]] int RowBeforeIndex(int index) const;
-    /// Alias VisibleRowBefore.
-    [[nodiscard]] int VisibleRowBefore(int index) const { return RowBeforeIndex(index); }
 
     /// Brackets a rebuild of rows: the current row is remembered and cleared, the observer sees one reset;
     /// the outermost end restores the current row (clamped to the rows) and scrolls to it.

@@ -43,7 +43,6 @@ public:
     void Retranslate();
     /// A column's header text is left empty while a search box lies over it (false restores it).
     void SetHeaderTextHidden(int section, bool hidden);
-    [[nodiscard]] bool HeaderTextHidden(int section) const { return m_blankHeaders.contains(section); }
 
     // IActionRowObserver
     void RowsAboutToBeInserted(int first, int last) override;

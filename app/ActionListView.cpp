@@ -302,7 +302,6 @@ void ActionListView::mouseReleaseEvent(QMouseEvent* event)
             m_list.ApplyGroupExpansion(a, true);
             if (m_list.Hooks().SetModified)
                 m_list.Hooks().SetModified(true);
-            emit GroupToggled(a);
         }
     }
     if (index.isValid()) {

@@ -42,7 +42,6 @@ public:
     [[nodiscard]] bool ShowLineNumbers() const noexcept { return m_showLineNumbers; }
     /// The list takes mouse and keys only while neither playing nor recording (the window's UpdateUI).
     void SetAcceptsInput(bool accepts) noexcept { m_acceptsInput = accepts; }
-    [[nodiscard]] bool AcceptsInput() const noexcept { return m_acceptsInput; }
     /// Called when the selection timer fires (200 ms after a release over a row or a navigation key), with
     /// the current row's action; the overlay decides itself whether to show (not while editing, recording or
     /// playing).
@@ -79,8 +78,6 @@ signals:
     void DragStartRequested(const QPoint& pressPos);
     /// The dragged selection was released over a row that is not selected.
     void RowsDropped(int row);
-    /// The document was changed by the list itself (a group toggled on the icon column).
-    void GroupToggled(TMacroAction* leader);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -42,7 +42,6 @@ public:
     bool CharsAsText() const override { return m_charsAsText; }
     bool CountSameActions() const override { return m_countSameActions; }
 
-    void SetCharsAsText(bool on) { m_charsAsText = on; }
     void SetCountSameActions(bool on) { m_countSameActions = on; }
 
 private:

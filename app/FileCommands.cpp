@@ -386,11 +386,6 @@ bool TFileCommands::CheckCompatibility(const QString& FileName, std::int32_t Ver
 
 // ==== Commands ==========================================================================================
 
-void TFileCommands::NewFileActExecute()
-{
-    DoNewFile();
-}
-
 void TFileCommands::OpenFileActExecute()
 {
     if (m_window.IsLoading)

@@ -97,7 +97,6 @@ public:
 
     // ---- Commands (each true when a file was written or opened) ----
 
-    void NewFileActExecute();
     void OpenFileActExecute();
     bool SaveActExecute();
     bool SaveAsActExecute();

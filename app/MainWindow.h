@@ -210,7 +210,6 @@ public:
     void ClearIgnoreState();
     [[nodiscard]] bool HasWaitForInputActions() const;
     void SetLastWndColorInd(int Value);
-    [[nodiscard]] int LastWndColorInd() const { return fLastWndColorInd; }
     /// After the action of `Row` was deleted: the selection and the current row follow (SelectionAfterDelete).
     void UpdateSelectionAfterDelete(int Row);
     /// Joins every recorded mouse path into its move (the document no longer keeps paths).
@@ -310,7 +309,6 @@ public:
 
     /// The history of the list's edits; its change event is DoUndoChange.
     [[nodiscard]] TUndoEngine& UndoEngine() { return *m_undoEngine; }
-    [[nodiscard]] ActionListEditor& listEditor() { return *m_editor; }
     /// Inserts the action (and with Multi the editor's further results) at the current position; see
     /// ActionListEditor::InsertActionEx. Returns the last action added, null when none.
     TMacroAction* InsertActionEx(std::unique_ptr<TMacroAction> Action, bool Multi, bool AddUndo, bool ShowInList);
@@ -352,7 +350,6 @@ public:
     void HideEditHints();
     /// The list's context menu and the insert menu.
     [[nodiscard]] QMenu* listPopup() const { return ListPopup; }
-    [[nodiscard]] QMenu* insertPopup() const { return InsertPopup; }
     /// The snapshot UpdateCommandStates computes from.
     [[nodiscard]] TCommandStateInput CommandStateInput() const;
     /// Whether the clipboard holds copied actions; empty: the system clipboard carries the format "QVXCLBFMT".

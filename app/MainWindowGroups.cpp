@@ -47,7 +47,6 @@ public:
         m_swatch = pixmap;
         update();
     }
-    [[nodiscard]] const QPixmap& Swatch() const { return m_swatch; }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -86,7 +86,6 @@ public:
     void RemoveRow(int Row);
     /// Whether the value cells accept edits (the grid's editing option).
     void SetEditing(bool Value) { m_editing = Value; }
-    [[nodiscard]] bool Editing() const { return m_editing; }
     void SetHeaderTexts(const QString& Name, const QString& Value);
     /// The row whose cells give their text as hint; -1: none.
     void SetHintRow(int Row) { m_hintRow = Row; }

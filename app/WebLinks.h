@@ -45,7 +45,6 @@ public:
     /// Calls the handler when one is set and the sender is a control; nothing otherwise.
     void ActivateHelp(QObject* sender) const;
     void SetOnHelp(THelpEvent handler) { fOnHelp = std::move(handler); }
-    [[nodiscard]] bool HasHandler() const { return bool(fOnHelp); }
 
 private:
     THelpEvent fOnHelp;

@@ -481,7 +481,7 @@ public:
     bool SaveToFile(const QString& AFileName, bool InternalSave = false, QString* error = nullptr);
     /// Writes the whole file image to `device`; false when the device did not take every byte.
     bool SaveToDevice(QIODevice& device) const;
-    /// Appends the display header and records of SysInfoDisplays().
+    /// Appends the display header and records of the displays given to SetSysInfoDisplays.
     static void SaveSysInfo(LeWriter& out);
     /// Reads a macro file of any format version, appending its actions (callers clear the document first)
     /// and firing the loader events. Loaded() becomes true only when every announced action was read.

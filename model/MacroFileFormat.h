@@ -183,6 +183,5 @@ extern TLegacyAISettingsConverter ConvertLegacyAISettings;
 
 /// The displays SaveSysInfo describes. Not owned; null (the default) writes no display.
 void SetSysInfoDisplays(platform::IDisplays* displays) noexcept;
-[[nodiscard]] platform::IDisplays* SysInfoDisplays() noexcept;
 
 } // namespace qv

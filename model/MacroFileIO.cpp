@@ -85,7 +85,6 @@ std::uint16_t uint16At(const QByteArray& b, int offset)
 } // namespace
 
 void SetSysInfoDisplays(platform::IDisplays* displays) noexcept { g_sysInfoDisplays = displays; }
-platform::IDisplays* SysInfoDisplays() noexcept { return g_sysInfoDisplays; }
 
 int fileHeaderSize(std::int32_t formatVersion) noexcept
 {

@@ -40,7 +40,6 @@ inline constexpr TVariableSource vsDateTime = 4;
 inline constexpr TVariableSource vsLastLinesCount = 5;
 inline constexpr TVariableSource vsLastFoundX = 6;
 inline constexpr TVariableSource vsLastFoundY = 7;
-[[nodiscard]] constexpr bool isValidVariableSource(int s) noexcept { return s >= vsManualInput && s <= vsLastFoundY; }
 /// Number of the UI text that names a source: "Manual input" is 1391, source n ≥ 0 is 1345 + n.
 [[nodiscard]] constexpr int variableSourceTextId(TVariableSource s) noexcept { return s < 0 ? 1391 : 1345 + s; }
 

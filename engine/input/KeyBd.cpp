@@ -46,11 +46,6 @@ TEventPoster::TEventPoster(platform::IInputSynth& synth, platform::IClock& clock
 {
 }
 
-bool TEventPoster::ButtonPressed(int Button) const
-{
-    return Button >= 0 && Button < 3 && m_pressed[static_cast<size_t>(Button)];
-}
-
 void TEventPoster::SendKey(uint16_t KeyCode, bool Down, uint64_t Flags)
 {
     const uint64_t flag = modifierFlagOfKey(KeyCode);

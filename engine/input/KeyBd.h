@@ -60,9 +60,6 @@ public:
     /// SendUnicodeChar for every UTF-16 unit, in order.
     void SendUnicodeText(const QString& Text);
 
-    [[nodiscard]] uint64_t CurrentFlags() const { return m_flags; }
-    [[nodiscard]] QPointF TargetPos() const { return m_target; }
-    [[nodiscard]] bool ButtonPressed(int Button) const;
 
 private:
     int64_t nextEventNumber();

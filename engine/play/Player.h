@@ -199,7 +199,6 @@ public:
     void UpdateStatus(int Repeats);
     /// Estimated play time of From..To of Doc in milliseconds, rounded up to whole seconds.
     [[nodiscard]] int64_t EstimatePlayTime(int From, int To, TMacroFile* Doc);
-    [[nodiscard]] int64_t EstimateRepeatTime(TMacroAction* Act, int Index);
     void UpdateEmbedProgress(TMacroFile* Doc);
     void RestoreLoopDescriptions();
     void ShowMissingLoopHint();

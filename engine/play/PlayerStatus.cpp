@@ -220,15 +220,6 @@ int64_t Player::EstimatePlayTime(int From, int To, TMacroFile* Doc)
     return roundUpToSecond(estimate.range(From, To));
 }
 
-int64_t Player::EstimateRepeatTime(TMacroAction* Act, int Index)
-{
-    TMacroFile* doc = DocOf(Act);
-    if (doc == nullptr)
-        return 0;
-    PlayTimeEstimate estimate(*this, doc);
-    return estimate.repeat(Act, Index);
-}
-
 void Player::UpdateEmbedProgress(TMacroFile* Doc)
 {
     const int row = m_host.SelectedRow();

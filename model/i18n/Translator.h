@@ -83,7 +83,6 @@ public:
     // ---- Form translation support ----
     /// The tag value that marks a component as not translated; 0 after creation.
     [[nodiscard]] int NoTransTag() const { return fNoTransTag; }
-    void SetNoTransTag(int tag) { fNoTransTag = tag; }
     /// Components that form translation leaves alone. Held weakly: a destroyed component drops out.
     void AddExclusion(QObject* Value);
     [[nodiscard]] bool IsExcluded(const QObject* component) const;

@@ -52,8 +52,6 @@ public:
     /// The clear button (20 x 20, 1 point inside the right edge, shown only with a shortcut). Owned by the field.
     [[nodiscard]] QToolButton* ClearBtn() const { return m_clearBtn; }
 
-    /// Whether the prompt shows (in the prompt colour) rather than a shortcut text.
-    [[nodiscard]] bool ShowsPrompt() const { return m_showsPrompt; }
 
     /// The framework's virtual key of a Qt key (letters, digits, F-keys, arrows, editing keys, keypad when
     /// `Keypad`, punctuation of the US layout and its shifted symbols); 0 when the table has none.

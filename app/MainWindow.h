@@ -17,10 +17,10 @@
 #include "engine/ui/OverlayTimer.h"
 #include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
-#include "app/AppSettings.h"
-#include "app/CommandLine.h"
-#include "app/CommandStates.h"
-#include "app/ModalScope.h"
+#include "app/settings/AppSettings.h"
+#include "app/document/CommandLine.h"
+#include "app/shell/CommandStates.h"
+#include "app/shell/ModalScope.h"
 #include "dialogs/EditorContext.h"
 
 #include <QHash>

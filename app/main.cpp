@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/AIRegistrations.h"
-#include "app/CommandLine.h"
+#include "app/document/CommandLine.h"
 #include "app/MainWindow.h"
-#include "app/MainWindowPrefs.h"
-#include "app/ProcessHooks.h"
-#include "app/QtDialogService.h"
-#include "app/SecretStore.h"
-#include "app/Theme.h"
+#include "app/settings/MainWindowPrefs.h"
+#include "app/shell/ProcessHooks.h"
+#include "app/shell/QtDialogService.h"
+#include "app/settings/SecretStore.h"
+#include "app/settings/Theme.h"
 #include "platform/Platform.h"
 
 #include <QApplication>

@@ -6,9 +6,9 @@
 // going to the last line, the row of the last action, and one row inserted and removed at the top.
 // Aims: first paint and paging within 2x the plain view, the worst frame under 16 ms, the toggle within 2x the
 // proxy's.
-#include "app/ActionListController.h"
-#include "app/ActionListModel.h"
-#include "app/ActionListView.h"
+#include "app/list/ActionListController.h"
+#include "app/list/ActionListModel.h"
+#include "app/list/ActionListView.h"
 #include "engine/play/ActionKindIds.h"
 #include "model/MacroActions.h"
 

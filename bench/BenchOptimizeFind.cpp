@@ -4,10 +4,10 @@
 // Find pass without a match over 100,000 actions beside a bare loop that matches the same field texts.
 // Aims: the 100,000-action optimisation within 2.5 times the 50,000-action one (row removal and look-ups
 // stay linear); the Find pass within 2 times the bare loop.
-#include "app/ActionListController.h"
-#include "app/ActionListModel.h"
-#include "app/ActionOptimizer.h"
-#include "app/FindReplace.h"
+#include "app/list/ActionListController.h"
+#include "app/list/ActionListModel.h"
+#include "app/list/ActionOptimizer.h"
+#include "app/list/FindReplace.h"
 #include "engine/record/CombineActions.h"
 #include "model/ActionFields.h"
 #include "model/MacroActions.h"

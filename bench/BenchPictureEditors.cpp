@@ -12,7 +12,7 @@
 //   its time alike, so both take the picture after the same pause.
 //
 // The screen is a rendered window picture with a noise icon near its bottom-right corner.
-#include "app/ProcessHooks.h"
+#include "app/shell/ProcessHooks.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/FindPicDlg.h"

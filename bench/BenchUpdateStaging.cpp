@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Staging a downloaded update of 100 MB in 2,000 files (its SHA-256 digest, the archive checks, the unpacking)
 // beside the command-line peers that do the same work: sha256sum plus unzip -q, in the same run.
-#include "app/UpdateStaging.h"
-#include "app/AppPaths.h"
+#include "app/update/UpdateStaging.h"
+#include "app/settings/AppPaths.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -3,7 +3,7 @@
 // sorted by value with the Explorer shown, beside the same among 50 rows in the same run. Every change is
 // a set of a new random value (so the row moves) followed by one turn of the event loop, which paints.
 // Counter "us_per_change" per size; aim: the 5,000-row time per change within 3x the 50-row one.
-#include "app/VarsViewDlg.h"
+#include "app/variables/VarsViewDlg.h"
 #include "model/VariableStore.h"
 
 #include <QApplication>

@@ -4,13 +4,13 @@
 // editor's own parts (the clipboard tests' fixture) over the same file, in the same run. The macro is a
 // 41-row block with a label and a repeat, copied again and again as a user pastes it. Aim: each window step
 // within 3 times the editor's. Every timed step starts from a freshly loaded list (set up untimed).
-#include "app/ActionListController.h"
-#include "app/ActionListEditor.h"
-#include "app/AppPaths.h"
-#include "app/FileCommands.h"
-#include "app/MainActionList.h"
+#include "app/list/ActionListController.h"
+#include "app/list/ActionListEditor.h"
+#include "app/settings/AppPaths.h"
+#include "app/document/FileCommands.h"
+#include "app/list/MainActionList.h"
 #include "app/MainWindow.h"
-#include "app/Theme.h"
+#include "app/settings/Theme.h"
 #include "engine/play/ActionKindIds.h"
 #include "model/MacroActions.h"
 #include "platform/fake/FakePlatform.h"

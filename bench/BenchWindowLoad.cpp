@@ -2,10 +2,10 @@
 // Opening a 100,000-action macro file into the main window (loader events, rows, loading panel; offscreen,
 // fake platform) beside the model's own load of the same file into a bare document, in the same run.
 // Aim: the window's open within 5 times the model's load.
-#include "app/AppPaths.h"
-#include "app/FileCommands.h"
+#include "app/settings/AppPaths.h"
+#include "app/document/FileCommands.h"
 #include "app/MainWindow.h"
-#include "app/Theme.h"
+#include "app/settings/Theme.h"
 #include "engine/play/ActionKindIds.h"
 #include "model/MacroActions.h"
 #include "platform/fake/FakePlatform.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The values and hooks every action editor shares, in one process-wide record. The editors do not link the
 // engine or the main window: whatever they need of them arrives here as a function, bound at start-up
-// (app/ProcessHooks.cpp for the platform and engine routines, the main window for its own routines) and by
+// (app/shell/ProcessHooks.cpp for the platform and engine routines, the main window for its own routines) and by
 // fakes in tests. An unbound hook is empty; an editor that finds a hook empty does without it.
 //
 // Main thread only.

@@ -2,7 +2,7 @@
 // The program's modal questions and hints, behind one interface that links no widgets: the message box with
 // free buttons, an optional check box and an optional count-down button; the hint bubble pointing at a
 // control; and the after-playback countdown. The engine and the editors ask through IDialogService; the
-// program passes its Qt implementation (app/QtDialogService.h), tests a scripted fake
+// program passes its Qt implementation (app/shell/QtDialogService.h), tests a scripted fake
 // (tests/support/FakeDialogService.h).
 //
 // Main thread only. Every Show...Dlg call is modal: it returns when the user answered.

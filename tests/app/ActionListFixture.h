@@ -8,7 +8,7 @@
 // $ closes the group; r relative (mouse moves), l a label "L<index>", d disabled, B breakpoint.
 #pragma once
 
-#include "app/ActionListController.h"
+#include "app/list/ActionListController.h"
 #include "model/MacroActions.h"
 
 #include <QStringList>

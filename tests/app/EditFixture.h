@@ -5,11 +5,11 @@
 
 #include "ActionListFixture.h"
 
-#include "app/ActionClipboard.h"
-#include "app/ActionListController.h"
-#include "app/ActionListEditor.h"
-#include "app/ActionMoves.h"
-#include "app/UndoReplay.h"
+#include "app/list/ActionClipboard.h"
+#include "app/list/ActionListController.h"
+#include "app/list/ActionListEditor.h"
+#include "app/list/ActionMoves.h"
+#include "app/list/UndoReplay.h"
 #include "model/LeStream.h"
 #include "model/MacroActions.h"
 #include "model/UndoEngine.h"

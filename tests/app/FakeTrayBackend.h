@@ -2,7 +2,7 @@
 // A tray backend that records what the tray entry shows; clicks are played with click().
 #pragma once
 
-#include "app/TrayIcon.h"
+#include "app/shell/TrayIcon.h"
 
 #include <QMenu>
 

@@ -11,11 +11,11 @@
 #pragma once
 
 #include "FakeTrayBackend.h"
-#include "app/AppPaths.h"
-#include "app/AppSettings.h"
-#include "app/MainActionList.h"
+#include "app/settings/AppPaths.h"
+#include "app/settings/AppSettings.h"
+#include "app/list/MainActionList.h"
 #include "app/MainWindow.h"
-#include "app/Theme.h"
+#include "app/settings/Theme.h"
 #include "engine/OverlayHooks.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/Player.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "ai/AIHttpClient.h"
-#include "app/AppSettings.h"
-#include "app/PrefsDlg.h"
+#include "app/settings/AppSettings.h"
+#include "app/settings/PrefsDlg.h"
 #include "model/net/Internet.h"
 #include "tests/support/FakeDialogService.h"
 

@@ -2,7 +2,7 @@
 // Helpers of the settings tests: a scripted secret store, a file writer and xmllint's verdict.
 #pragma once
 
-#include "app/SecretStore.h"
+#include "app/settings/SecretStore.h"
 #include "model/settings/XMLConfigFile.h"
 
 #include <QMap>

@@ -3,8 +3,8 @@
 // the play and record commands, the preferences and help entries.
 #include "MainWindowFixture.h"
 
-#include "app/FileCommands.h"
-#include "app/WebLinks.h"
+#include "app/document/FileCommands.h"
+#include "app/settings/WebLinks.h"
 #include "engine/input/HookClient.h"
 #include "engine/record/Recorder.h"
 #include "engine/screen/WindowUtils.h"

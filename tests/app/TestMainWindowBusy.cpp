@@ -5,9 +5,9 @@
 // as it is and starts no playback or recording; OK in the editor then writes into the action it edits.
 #include "MainWindowFixture.h"
 
-#include "app/ActionListController.h"
-#include "app/ActionListView.h"
-#include "app/FileCommands.h"
+#include "app/list/ActionListController.h"
+#include "app/list/ActionListView.h"
+#include "app/document/FileCommands.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/MacroDlg.h"
 #include "platform/fake/FakeDesktopServices.h"

@@ -4,7 +4,7 @@
 // through a Player on this platform, bound to the executor hooks as the main window binds them, with the
 // real Tesseract. With QV_SHOT_DIR set, the screen is saved there once the SmartClick case's window has moved
 // (smartclick-moved.png), and in the dark-look case after the reduction and after the test.
-#include "app/Theme.h"
+#include "app/settings/Theme.h"
 #include "dialogs/AIDlgs.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"

@@ -6,7 +6,7 @@
 // busy machine.
 #pragma once
 
-#include "app/ProcessHooks.h"
+#include "app/shell/ProcessHooks.h"
 #include "dialogs/MacroDlg.h"
 #include "engine/screen/WindowUtils.h"
 #include "platform/Platform.h"

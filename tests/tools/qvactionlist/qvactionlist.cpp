@@ -5,11 +5,11 @@
 //
 //   qvactionlist OUTDIR   saves OUTDIR/actionlist-light.png and OUTDIR/actionlist-dark.png and quits
 //   qvactionlist          stays open (light theme) until closed
-#include "app/ActionListController.h"
-#include "app/ActionListDelegate.h"
-#include "app/ActionListView.h"
-#include "app/PlaybackPanel.h"
-#include "app/Theme.h"
+#include "app/list/ActionListController.h"
+#include "app/list/ActionListDelegate.h"
+#include "app/list/ActionListView.h"
+#include "app/list/PlaybackPanel.h"
+#include "app/settings/Theme.h"
 #include "engine/play/ActionKindIds.h"
 #include "model/MacroActions.h"
 

@@ -18,7 +18,7 @@
 // given) for the AI editors; --panel-shot FILE.png saves a picture of an AI editor's settings panel shown
 // beside it. Prints the resulting action as JSON, or "cancelled". Exit status 0, or
 // 1 for a wrong command line or an unreadable file (with a message on stderr).
-#include "app/ProcessHooks.h"
+#include "app/shell/ProcessHooks.h"
 #include "ai/AIPresets.h"
 #include "dialogs/AISettingsWnd.h"
 #include "dialogs/EditorContext.h"

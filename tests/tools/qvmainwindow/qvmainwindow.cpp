@@ -9,12 +9,12 @@
 //                         (screenshots between the steps of an outside user such as xdotool), and the
 //                         whole screen as "screen-" and that name
 #include "ai/AIRegistrations.h"
-#include "app/ActionListController.h"
-#include "app/MainActionList.h"
+#include "app/list/ActionListController.h"
+#include "app/list/MainActionList.h"
 #include "app/MainWindow.h"
-#include "app/ProcessHooks.h"
-#include "app/QtDialogService.h"
-#include "app/Theme.h"
+#include "app/shell/ProcessHooks.h"
+#include "app/shell/QtDialogService.h"
+#include "app/settings/Theme.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/record/Recorder.h"
 #include "engine/ui/RecStatusForm.h"

@@ -1,0 +1,738 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/document/FileCommands.h"
+
+#include "app/list/ActionListController.h"
+#include "app/list/ActionListView.h"
+#include "app/settings/AppPaths.h"
+#include "app/list/MainActionList.h"
+#include "app/MainWindow.h"
+#include "app/settings/Theme.h"
+#include "app/document/TipPanel.h"
+#include "app/settings/WebLinks.h"
+#include "dialogs/EditorContext.h"
+#include "engine/play/ActionKindIds.h"
+#include "engine/play/Player.h"
+#include "model/ActionListTexts.h"
+#include "model/DesktopUtils.h"
+#include "model/DialogService.h"
+#include "model/Log.h"
+#include "model/MacroActions.h"
+#include "model/StrParse.h"
+#include "model/Translate.h"
+#include "model/i18n/Translator.h"
+#include "model/settings/AtomicSave.h"
+#include "platform/Platform.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+/// The file extension of macro files, compared exactly.
+const QString kMacroSuffix = QStringLiteral(".qvf");
+constexpr int kRecentMenuChars = 60;
+constexpr int kLoadingPanelHeight = 60;
+constexpr int kLoadErrorNotifyMs = 3000;
+
+/// "%s" in a UI text replaced by the arguments in order.
+QString formatS(QString text, const QStringList& args)
+{
+    for (const QString& arg : args) {
+        const qsizetype at = text.indexOf(u"%s");
+        if (at < 0)
+            break;
+        text.replace(at, 2, arg);
+    }
+    return text;
+}
+
+QString folderOf(const QString& file)
+{
+    return QFileInfo(file).absolutePath() + u'/';
+}
+
+} // namespace
+
+QString FileFilterFromText(const QString& text)
+{
+    const QStringList parts = text.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            if (p == u"*.*")
+                p = QStringLiteral("*");
+        filters.append(parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString DefaultMacroFileName(const QDateTime& now, const QLocale& locale)
+{
+    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + u' '
+                          + locale.toString(now.time(), QLocale::LongFormat);
+    return SanitizeFileName(formatS(UiText(1104), {stamp}));
+}
+
+QString CSVLine(const QString& description, const QString& value)
+{
+    const auto quoted = [](QString s) -> QString { return u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    return quoted(description) + u';' + quoted(value) + u';' + u'\r';
+}
+
+// ==== Creation ==========================================================================================
+
+TFileCommands::TFileCommands(TqvMainFMX& window) : m_window(window)
+{
+    createMenus();
+    m_tip = new TTipPanel(&m_window.actionList().ListView());
+    m_tip->hide();
+    connect(m_tip, &TTipPanel::recordClicked, this, [this] { m_window.RunCommand([this] { m_window.RecActExecute(); }); });
+    connect(m_tip, &TTipPanel::loadClicked, this, [this] { m_window.RunCommand([this] { OpenFileActExecute(); }); });
+    connect(m_tip, &TTipPanel::recentClicked, this,
+            [this](int index) { m_window.RunCommand([this, index] { RecentItemClick(index); }); });
+    connect(m_tip, &TTipPanel::hotkeyTipClicked, this, &TFileCommands::TipLbl2Click);
+    connect(m_tip, &TTipPanel::linkActivated, this,
+            [this](const QString& url) { m_window.platformServices().workspace->openUrl(QUrl(url)); });
+}
+
+TFileCommands::~TFileCommands()
+{
+    UnbindLoaderEvents();
+}
+
+void TFileCommands::createMenus()
+{
+    m_recentMenu = new QMenu(&m_window);
+    m_recentMenu->setObjectName(QStringLiteral("RecentItem"));
+    m_recentMenu->setTitle(UiText(715).remove(u':'));
+    m_exportCsv = new QAction(UiText(477), &m_window);
+    m_exportCsv->setObjectName(QStringLiteral("ExportCSVAct"));
+    connect(m_exportCsv, &QAction::triggered, this, [this] { m_window.RunCommand([this] { ExportCSVActExecute(); }); });
+    m_filePopup = new QMenu(&m_window);
+    m_filePopup->setObjectName(QStringLiteral("FilePopup"));
+}
+
+QToolButton* TFileCommands::CreateFileTabButton(QWidget* parent)
+{
+    m_filePopup->clear();
+    m_filePopup->addAction(m_window.Command(TCommand::New));
+    m_filePopup->addAction(m_window.Command(TCommand::Open));
+    m_filePopup->addMenu(m_recentMenu);
+    m_filePopup->addSeparator();
+    m_filePopup->addAction(m_window.Command(TCommand::Save));
+    m_filePopup->addAction(m_window.Command(TCommand::SaveAs));
+    m_filePopup->addAction(m_exportCsv);
+    m_filePopup->addSeparator();
+    m_filePopup->addAction(m_window.Command(TCommand::Exit));
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("FileTabBtn"));
+    button->setText(UiText(1289));
+    button->setMenu(m_filePopup);
+    button->setPopupMode(QToolButton::InstantPopup);
+    UpdateRecentFilesMenu();
+    return button;
+}
+
+void TFileCommands::BindLoaderEvents()
+{
+    m_bound = true;
+    OnLoadVersion = [this](TMacroFile* sender, const TVersionHeader& header, bool& canLoad) {
+        DoLoadVersion(sender, header, canLoad);
+    };
+    OnLoadHeader = [this](TMacroFile* sender, const TFileHeader& header) { DoLoadHeader(sender, header); };
+    OnLoadProgress = [this](TMacroFile* sender, int index, int count) { DoLoadProgress(sender, index, count); };
+    OnLoadError = [this](TMacroFile* sender, int, const QString& message) { DoLoadError(sender, message); };
+    OnLoadEnd = [this](TMacroFile* sender, const TSysInfoHeader& sysInfo, const std::vector<TQVXMonitorInfo>& m) {
+        DoLoadEnd(sender, sysInfo, m);
+    };
+    OnActionLoaded = [this](TMacroAction* action) { DoActionLoaded(action); };
+    EditorContext().OnCustomizeCaptureHotkey = [this] { TipLbl2Click(); };
+}
+
+void TFileCommands::UnbindLoaderEvents()
+{
+    if (!m_bound)
+        return;
+    m_bound = false;
+    OnLoadVersion = nullptr;
+    OnLoadHeader = nullptr;
+    OnLoadProgress = nullptr;
+    OnLoadError = nullptr;
+    OnLoadEnd = nullptr;
+    OnActionLoaded = nullptr;
+    EditorContext().OnCustomizeCaptureHotkey = nullptr;
+}
+
+bool TFileCommands::IsLoading() const
+{
+    return m_window.IsLoading;
+}
+
+bool TFileCommands::Busy() const
+{
+    return m_window.Playing() || m_window.Recording() || m_window.Busy();
+}
+
+// ==== Documents =========================================================================================
+
+bool TFileCommands::AskSaveChanges(bool withCancel, bool reopening)
+{
+    if (m_window.IsEmpty() || !m_window.Modified())
+        return true;
+    ButtonsDlgRequest question;
+    question.Caption = UiText(21);
+    question.Text = UiText(45);
+    question.ButtonNames = {UiText(12), UiText(13)};
+    question.ButtonValues = {mrYes, mrNo};
+    if (withCancel) {
+        question.ButtonNames.append(UiText(15));
+        question.ButtonValues.append(mrCancel);
+    }
+    question.DefaultResult = mrYes;
+    // The dialog service marks the window busy (`DialogShowing`) while it asks.
+    const TModalResult answer = m_window.dialogs().ShowButtonsDlg(question);
+    switch (answer) {
+    case mrYes: return reopening ? SaveAsActExecute() : SaveActExecute();
+    case mrNo: return true;
+    default: return false; // Cancel, or the question closed
+    }
+}
+
+bool TFileCommands::DoNewFile()
+{
+    if (m_window.IsLoading)
+        return false;
+    m_window.StopActExecute();
+    if (!AskSaveChanges(true))
+        return false;
+    const QString old = m_window.CurrentFileName();
+    m_window.ClearDocument();
+    UpdateRecentFiles(old, QString());
+    m_window.SetCurrentFileName(QString());
+    return true;
+}
+
+QString TFileCommands::ProbeProblem(const QString& FileName, TVersionHeader& Version) const
+{
+    using R = TMacroFileProbe::Result;
+    const TMacroFileProbe probe = ProbeMacroFile(FileName);
+    Version = probe.Version;
+    switch (probe.result) {
+    case R::Readable: return {};
+    case R::CannotOpen: return probe.SystemReason;
+    case R::Empty: return UiText(kEmptyFileText);
+    case R::TooShort: return UiText(kShortFileText);
+    case R::NotAMacroFile: return UiText(kNotAMacroText);
+    case R::CutInHeaders: return UiText(kCutInHeadersText);
+    }
+    return {};
+}
+
+void TFileCommands::LoadFromFile(const QString& FileName)
+{
+    if (FileName.isEmpty() || !FileName.endsWith(kMacroSuffix, Qt::CaseSensitive) || m_window.IsLoading)
+        return;
+    if (m_window.Playing() || m_window.Recording())
+        m_window.StopActExecute();
+    const QString shownName = QDir::toNativeSeparators(FileName);
+    m_lastLoadProblem.clear();
+    // A file that cannot be read as a macro file, or whose version is refused, is turned down before anything
+    // changes: the open document, its name and the recent list stay, and the message names the file and what
+    // is wrong with it.
+    if (QFileInfo::exists(FileName)) {
+        TVersionHeader version;
+        if (const QString problem = ProbeProblem(FileName, version); !problem.isEmpty()) {
+            m_lastLoadProblem = shownName + QStringLiteral(": ") + problem;
+            showLoadError(FileName, formatS(UiText(kReadFailedText), {shownName, problem}));
+            return;
+        }
+        if (!CheckCompatibility(FileName, version.Version, version.MinVersion)) {
+            m_lastLoadProblem = shownName + QStringLiteral(": version %1 cannot be read here")
+                                                .arg(NumberToVersion(version.MinVersion));
+            return;
+        }
+    }
+    // The file about to be read is never overwritten by the save: the same file is saved under a new name.
+    if (!AskSaveChanges(false, FileName == m_window.CurrentFileName()))
+        return;
+    if (!QFileInfo::exists(FileName)) {
+        m_lastLoadProblem = shownName + QStringLiteral(": no such file");
+        return;
+    }
+    UpdateRecentFiles(m_window.CurrentFileName(), FileName);
+    m_window.ClearDocument();
+    TMacroFile& doc = m_window.Document();
+    m_loadFailed = false;
+    m_loadEnded = false;
+    m_announced = 0;
+    m_window.BeginLoadLabels();
+    {
+        // The window takes no command from before the header is read until the last action or the error: the
+        // loader lets events run while rows already show, and links group members to leaders it holds.
+        const TBusyScope loading = m_window.LoadingScope();
+        doc.LoadFromFile(FileName);
+    }
+    // Also after a load that ended early: the label drop-down and its editing handler again.
+    m_window.FillLabelDropDown();
+    if (m_window.HintTag() < 0 && doc.HasBadFiles())
+        m_window.ShowHintPanel(UiText(697), QString(), 1);
+    // A damaged file keeps what was read, but not the file's name: a later Save must not replace the
+    // original with the shorter document.
+    const bool whole = !m_loadFailed && m_loadEnded;
+    if (!whole && m_lastLoadProblem.isEmpty())
+        m_lastLoadProblem = shownName + QStringLiteral(": cut short, %1 of %2 actions read")
+                                            .arg(doc.ActionList().Count())
+                                            .arg(m_announced);
+    m_window.SetCurrentFileName(whole ? FileName : QString());
+    m_window.SetModified(false);
+    m_window.fShouldExport = false;
+    m_window.UpdatePlaybackControls();
+    m_window.UpdateUI();
+    if (m_closeAfterLoad) {
+        m_closeAfterLoad = false;
+        QTimer::singleShot(0, &m_window, [this] { m_window.close(); });
+    }
+}
+
+bool TFileCommands::SaveMacroFile(const QString& FileName, bool InternalSave)
+{
+    TMacroFile& doc = m_window.Document();
+    if (doc.ActionList().Count() == 0)
+        return false;
+    QString reason;
+    if (!doc.SaveToFile(FileName, InternalSave, &reason)) {
+        LogMessage(QStringLiteral("Macro file %1 not saved: %2").arg(FileName, reason));
+        showWriteError(FileName, reason);
+        return false;
+    }
+    if (!InternalSave) {
+        UpdateRecentFiles(m_window.CurrentFileName(), FileName);
+        m_window.SetCurrentFileName(FileName);
+    }
+    m_window.SetModified(false);
+    return true;
+}
+
+bool TFileCommands::Unattended() const
+{
+    // A silent run that quits afterwards has nobody to close a message box: it would wait for ever.
+    constexpr std::uint16_t unattended = CmdBit::SilentStart | CmdBit::QuitAfterRun;
+    return (m_window.CmdExtraData & unattended) == unattended;
+}
+
+void TFileCommands::showLoadError(const QString& fileName, const QString& text)
+{
+    if (Unattended())
+        LogMessage(QStringLiteral("Macro file %1 not loaded: %2").arg(fileName, text));
+    else
+        m_window.ShowErrorMessage(text);
+}
+
+void TFileCommands::showWriteError(const QString& fileName, const QString& reason)
+{
+    m_window.ShowErrorMessage(formatS(UiText(kWriteFailedText), {QDir::toNativeSeparators(fileName), reason}));
+}
+
+QString TFileCommands::GetDefaultMacroFolder() const
+{
+    const QString& current = m_window.CurrentFileName();
+    if (!current.isEmpty())
+        return folderOf(current);
+    const QStringList& recent = m_window.settings().RecentFiles;
+    if (recent.isEmpty())
+        return DocumentsPath();
+    return folderOf(recent.constFirst());
+}
+
+bool TFileCommands::CheckCompatibility(const QString& FileName, std::int32_t Version, std::int32_t MinVersion)
+{
+    TVersionHeader header{Version, MinVersion};
+    switch (CheckFormatVersion(header)) {
+    case TFormatCheck::Readable: return true;
+    case TFormatCheck::Invalid: showLoadError(FileName, UiText(47)); return false;
+    case TFormatCheck::TooOld: showLoadError(FileName, UiText(32)); return false;
+    case TFormatCheck::TooNew: break;
+    }
+    const QString text = formatS(UiText(31), {NumberToVersion(MinVersion), FileName, m_window.VersionStr});
+    if (Unattended()) {
+        LogMessage(QStringLiteral("Macro file %1 not loaded: %2").arg(FileName, text));
+        return false;
+    }
+    ButtonsDlgRequest question;
+    question.Caption = UiText(22);
+    question.Text = text;
+    question.ButtonNames = {UiText(12), UiText(13)};
+    question.ButtonValues = {mrYes, mrNo};
+    question.DefaultResult = mrYes;
+    if (m_window.dialogs().ShowButtonsDlg(question) == mrYes)
+        m_window.platformServices().workspace->openUrl(QUrl(DownloadPageURL(Translator().CurLanguageID())));
+    return false;
+}
+
+// ==== Commands ==========================================================================================
+
+void TFileCommands::OpenFileActExecute()
+{
+    if (m_window.IsLoading)
+        return;
+    m_window.StopActExecute();
+    FileDlgRequest panel;
+    panel.Title = UiText(1102);
+    panel.Filter = FileFilterFromText(UiText(1103));
+    panel.StartFolder = GetDefaultMacroFolder();
+    const std::optional<QString> chosen = m_window.dialogs().ShowOpenDlg(panel);
+    if (!chosen || chosen->isEmpty())
+        return;
+    LoadFromFile(*chosen);
+    if ((m_window.CmdExtraData & CmdBit::ExportAndQuit) != 0)
+        m_window.fShouldExport = true;
+}
+
+bool TFileCommands::showSavePanel(int titleId, QString& name)
+{
+    FileDlgRequest panel;
+    panel.Title = UiText(titleId);
+    panel.Filter = FileFilterFromText(UiText(1103));
+    panel.StartFolder = GetDefaultMacroFolder();
+    panel.DefaultSuffix = QStringLiteral("qvf");
+    const QString& current = m_window.CurrentFileName();
+    panel.FileName = !current.isEmpty()
+                         ? QFileInfo(current).fileName()
+                         : DefaultMacroFileName(m_window.platformServices().clock->now(), QLocale::system());
+    const std::optional<QString> chosen = m_window.dialogs().ShowSaveDlg(panel);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    name = *chosen;
+    return true;
+}
+
+bool TFileCommands::SaveActExecute()
+{
+    if (m_window.IsLoading)
+        return false;
+    m_window.StopActExecute();
+    QString name = m_window.CurrentFileName();
+    if (name.isEmpty() && !showSavePanel(1100, name))
+        return false;
+    return SaveMacroFile(name, false);
+}
+
+bool TFileCommands::SaveAsActExecute()
+{
+    if (m_window.IsLoading)
+        return false;
+    m_window.StopActExecute();
+    QString name;
+    if (!showSavePanel(1101, name))
+        return false;
+    return SaveMacroFile(name, false);
+}
+
+QString TFileCommands::ActionToCSVLine(const TMacroAction* Action) const
+{
+    if (Action == nullptr)
+        return {};
+    return CSVLine(ActionDescription(*Action), m_window.actionList().Controller().ActionValueText(Action));
+}
+
+QByteArray TFileCommands::CSVBytes() const
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    const IMainActionList& list = m_window.actionList();
+    for (int row = 0; row < list.RowCount(); ++row)
+        bytes += ActionToCSVLine(list.ActionOfRow(row)).toUtf8();
+    return bytes;
+}
+
+bool TFileCommands::ExportCSVActExecute()
+{
+    if (m_window.IsLoading)
+        return false;
+    FileDlgRequest panel;
+    panel.Title = UiText(1107);
+    panel.Filter = FileFilterFromText(UiText(1106));
+    panel.DefaultSuffix = QStringLiteral("csv");
+    const std::optional<QString> chosen = m_window.dialogs().ShowSaveDlg(panel);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    QString reason;
+    constexpr QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!SaveBytesAtomically(CSVBytes(), *chosen, mode, &reason)) {
+        LogMessage(QStringLiteral("CSV file %1 not written: %2").arg(*chosen, reason));
+        showWriteError(*chosen, reason);
+        return false;
+    }
+    return true;
+}
+
+// ==== Recent files ======================================================================================
+
+QStringList& TFileCommands::RecentFiles()
+{
+    return m_window.settings().RecentFiles;
+}
+
+bool TFileCommands::IsInExportPath() const
+{
+    const QString& current = m_window.CurrentFileName();
+    if (current.isEmpty() || ExportPath.isEmpty())
+        return false;
+    return folderOf(current) == ExportPath;
+}
+
+void TFileCommands::UpdateRecentFiles(const QString& OldFile, const QString& NewFile)
+{
+    if (OldFile == NewFile)
+        return;
+    QStringList& recent = RecentFiles();
+    if (!OldFile.isEmpty() && !IsInExportPath()) {
+        for (qsizetype i = recent.size() - 1; i >= 0; --i)
+            if (recent[i].compare(OldFile, Qt::CaseInsensitive) == 0)
+                recent.removeAt(i);
+        recent.prepend(OldFile);
+    }
+    if (!NewFile.isEmpty())
+        for (qsizetype i = recent.size() - 1; i >= 0; --i)
+            if (recent[i].compare(NewFile, Qt::CaseInsensitive) == 0)
+                recent.removeAt(i);
+    UpdateRecentFilesMenu();
+}
+
+void TFileCommands::UpdateRecentFilesMenu()
+{
+    m_recentMenu->clear();
+    QStringList& recent = RecentFiles();
+    while (recent.size() > kMaxRecentFiles)
+        recent.removeLast();
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        QAction* item = m_recentMenu->addAction(ShortenKeepEnd(recent[i], kRecentMenuChars));
+        item->setData(int(i));
+        connect(item, &QAction::triggered, this,
+                [this, i] { m_window.RunCommand([this, i] { RecentItemClick(int(i)); }); });
+    }
+    m_recentMenu->setEnabled(!recent.isEmpty());
+    UpdateTipPanel();
+}
+
+void TFileCommands::RecentItemClick(int index)
+{
+    const QStringList& recent = RecentFiles();
+    if (index < 0 || index >= recent.size() || m_window.IsLoading)
+        return;
+    // The file opens after the click was handled (the menu or label is gone by then).
+    QTimer::singleShot(0, this, [this, file = recent[index]] { LoadFromFile(file); });
+}
+
+// ==== Loader events =====================================================================================
+
+void TFileCommands::DoLoadVersion(TMacroFile* Sender, const TVersionHeader& Header, bool& CanLoad)
+{
+    CanLoad = CheckCompatibility(Sender != nullptr ? Sender->FileName() : QString(), Header.Version,
+                                 Header.MinVersion);
+}
+
+void TFileCommands::DoLoadHeader(TMacroFile* Sender, const TFileHeader& Header)
+{
+    // Embedded files load while a macro plays: they neither touch the list nor the user's defaults.
+    if (Sender != &m_window.Document())
+        return;
+    m_window.settings().DefaultSaveMousePath = Header.SaveMousePath;
+    m_announced = Header.Count;
+    if (Header.Count > kLoadingPanelFrom) {
+        m_tip->hide();
+        if (m_loadingPanel == nullptr) {
+            m_loadingPanel = new QFrame(&m_window);
+            m_loadingPanel->setObjectName(QStringLiteral("LoadingPanel"));
+            m_loadingPanel->setFrameShape(QFrame::StyledPanel);
+            m_loadingPanel->setAutoFillBackground(true);
+            auto* layout = new QHBoxLayout(m_loadingPanel);
+            auto* busy = new QProgressBar(m_loadingPanel);
+            busy->setObjectName(QStringLiteral("LoadingIndicator"));
+            busy->setRange(0, 0);
+            busy->setTextVisible(false);
+            m_loadingLabel = new QLabel(m_loadingPanel);
+            m_loadingLabel->setObjectName(QStringLiteral("LoadingLbl"));
+            layout->addWidget(busy, 1);
+            layout->addWidget(m_loadingLabel);
+        }
+        const int width = std::min(m_window.width() - 40, 320);
+        m_loadingPanel->setGeometry((m_window.width() - width) / 2, (m_window.height() - kLoadingPanelHeight) / 2,
+                                    width, kLoadingPanelHeight);
+        m_loadingLabel->setText(QStringLiteral("0%"));
+        emit loadingTextChanged(m_loadingLabel->text());
+        m_loadingPanel->show();
+        m_loadingPanel->raise();
+        QCoreApplication::processEvents();
+    }
+    m_listUpdating = true;
+    m_window.actionList().Controller().BeginListUpdate();
+}
+
+void TFileCommands::DoLoadProgress(TMacroFile* Sender, int Index, int Count)
+{
+    if (Sender != &m_window.Document() || Index % 100 != 0 || Count <= 0)
+        return;
+    if (m_loadingPanel != nullptr && m_loadingPanel->isVisible()) {
+        const QString text = QStringLiteral("%1%").arg(std::lround(double(Index) * 100.0 / Count));
+        if (text != m_loadingLabel->text()) {
+            m_loadingLabel->setText(text);
+            emit loadingTextChanged(text);
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+void TFileCommands::DoLoadError(TMacroFile* Sender, const QString& Message)
+{
+    const QString text = Message.isEmpty() ? UiText(47) : Message;
+    if (Sender == &m_window.Document()) {
+        m_loadFailed = true;
+        if (!Message.isEmpty())
+            m_lastLoadProblem = QDir::toNativeSeparators(Sender->FileName()) + QStringLiteral(": ") + Message;
+        // A non-empty message is the system's reason the file could not be opened or read: it says which.
+        showLoadError(Sender->FileName(),
+                      Message.isEmpty() ? text
+                                        : formatS(UiText(kReadFailedText),
+                                                  {QDir::toNativeSeparators(Sender->FileName()), Message}));
+    } else {
+        // An embedded file that cannot be read is skipped by the player: the user hears of it.
+        const QString name = Sender != nullptr ? QFileInfo(Sender->FileName()).fileName() : QString();
+        m_window.ShowNotification(name.isEmpty() ? text : name + QStringLiteral(": ") + text, int(TBubbleType::btActError),
+                                  kLoadErrorNotifyMs);
+    }
+}
+
+void TFileCommands::hideLoadingPanel()
+{
+    if (m_loadingPanel != nullptr)
+        m_loadingPanel->hide();
+}
+
+void TFileCommands::DoLoadEnd(TMacroFile* Sender, const TSysInfoHeader& SysInfo,
+                              const std::vector<TQVXMonitorInfo>& Monitors)
+{
+    if (Sender != &m_window.Document())
+        return;
+    m_loadEnded = true;
+    QRect desktop;
+    for (const platform::DisplayInfo& display : m_window.platformServices().displays->displays())
+        desktop = desktop.united(display.boundsPt);
+    RelativeOffset = QPoint(desktop.left() - SysInfo.DesktopRectLeft, desktop.top() - SysInfo.DesktopRectTop);
+    if (m_listUpdating) {
+        m_listUpdating = false;
+        m_window.actionList().Controller().EndListUpdate();
+    }
+    hideLoadingPanel();
+    m_window.FillLabelDropDown();
+    m_window.player().CheckDisplayConfig(SysInfo, Monitors);
+}
+
+void TFileCommands::DoActionLoaded(TMacroAction* Action)
+{
+    m_window.actionList().Controller().DoActionLoaded(Action);
+}
+
+// ==== Dropped files =====================================================================================
+
+void TFileCommands::SetDropRow(int Row)
+{
+    if (Row == m_dropRow)
+        return;
+    m_dropRow = Row;
+    m_window.actionList().ListView().viewport()->update();
+}
+
+bool TFileCommands::DragOver(const QStringList& Files, int Row)
+{
+    const bool accept = std::any_of(Files.begin(), Files.end(), [](const QString& file) {
+        return file.endsWith(u".qvf", Qt::CaseInsensitive) || file.endsWith(u".lxbdb", Qt::CaseInsensitive);
+    });
+    SetDropRow(accept ? Row : -1);
+    return accept;
+}
+
+void TFileCommands::DragDrop(const QStringList& Files)
+{
+    const int row = m_dropRow;
+    SetDropRow(-1);
+    if (Busy() || Files.isEmpty())
+        return;
+    if (Files.size() == 1 && m_window.IsEmpty()) {
+        LoadFromFile(Files.constFirst());
+        return;
+    }
+    if (!InsertAction)
+        return;
+    ActionListController& list = m_window.actionList().Controller();
+    if (row >= 0 && row < list.RowCount())
+        list.SelectRow(row, true);
+    for (const QString& file : Files) {
+        auto action = std::make_unique<TMacroAction>(&m_window.Document());
+        action->SetActionType(TActionType(ak::EmbedMacro));
+        action->SetText(file);
+        InsertAction(std::move(action));
+    }
+}
+
+// ==== Start tip panel ===================================================================================
+
+void TFileCommands::UpdateTipPanel()
+{
+    if (m_window.isInitializing || m_tip == nullptr)
+        return;
+    m_tipVisible = m_window.IsEmpty() && m_window.CurrentFileName().isEmpty() && !m_window.Recording();
+    if (m_tipVisible) {
+        using K = TqvMainFMX::THotkeyKind;
+        const auto set = [this](K kind) { return m_window.Hotkey(kind) != 0; };
+        const TExShortcut stop = m_window.Hotkey(K::Stop);
+        TTipContent content;
+        content.RecentFiles = RecentFiles();
+        content.ShowHotkeyTip = !set(K::Rec) && !set(K::NewRec) && !set(K::Play) && !set(K::PlayPos)
+                                && (stop == 0 || stop == 53);
+        content.WhatsNewHtml = formatS(UiText(716), {WhatsNewURL(Translator().CurLanguageID()).toHtmlEscaped()});
+        content.LinkColor = QColor::fromRgba(ThemePalette(ThemeLinkColor));
+        m_tip->Layout(content);
+        m_tip->raise();
+    }
+    FormResize();
+}
+
+void TFileCommands::FormResize()
+{
+    if (m_window.isInitializing || m_tip == nullptr)
+        return;
+    QWidget* list = m_window.actionList().ListView().viewport();
+    const std::optional<double> scale = TipPanelScale(m_window.width(), list->height(), m_tip->DesignSize());
+    if (!scale || !m_tipVisible || m_window.IsLoading) {
+        m_tip->hide();
+        return;
+    }
+    m_tip->SetScale(*scale);
+    QWidget* host = m_tip->parentWidget();
+    m_tip->move(std::max(0, (host->width() - m_tip->width()) / 2), std::max(0, (host->height() - m_tip->height()) / 2));
+    m_tip->show();
+    m_tip->raise();
+}
+
+void TFileCommands::TipLbl2Click()
+{
+    m_window.DoShowPrefs(0, 2);
+}
+
+} // namespace qv

@@ -1,0 +1,1237 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/list/ActionListController.h"
+
+#include "engine/play/ActionKindIds.h"
+#include "engine/play/Player.h"
+#include "model/ActionKinds.h"
+#include "model/ActionListTexts.h"
+#include "model/MacroActions.h"
+#include "model/UndoEngine.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <utility>
+
+namespace qv {
+
+namespace {
+
+/// Empties a set in time proportional to what it holds: clear() walks every bucket, and a set that once
+/// held a large selection keeps them.
+void emptySet(std::unordered_set<int>& set)
+{
+    if (set.bucket_count() > 64 && set.bucket_count() > 4 * set.size())
+        std::unordered_set<int>().swap(set);
+    else
+        set.clear();
+}
+
+} // namespace
+
+namespace {
+/// How far from its remembered place an action's document index is searched before the map is rebuilt
+/// (single inserts and removals move the actions behind them by one).
+constexpr int kNearSearch = 16;
+/// Row changes of one list update that reach the observer one by one.
+constexpr int kSingleChanges = 8;
+
+/// Key codes of the modifier keys, in the order their key-down actions are typed.
+struct ModifierOrder {
+    TExShortcut bit;
+    int keyCode;
+};
+constexpr ModifierOrder kModifierOrder[] = {
+    {ExShortcut::Command, 55},
+    {ExShortcut::Control, 59},
+    {ExShortcut::Option, 58},
+    {ExShortcut::Shift, 56},
+};
+} // namespace
+
+ActionListController::ActionListController(TMacroFile* document, TUndoEngine* undo, QObject* parent)
+    : QObject(parent), m_doc(document), m_undo(undo)
+{
+    m_destroyedHandler = AddActionDestroyedHandler([this](const TMacroAction* a) { actionDestroyed(a); });
+}
+
+ActionListController::~ActionListController()
+{
+    RemoveActionDestroyedHandler(m_destroyedHandler);
+    if (m_labelHandler)
+        OnLabelChanged = nullptr;
+}
+
+// ---- Observer reports ----
+
+bool ActionListController::reportSingly()
+{
+    invalidateLines();
+    if (m_updateDepth == 0)
+        return m_observer != nullptr;
+    if (m_resetOpen)
+        return false;
+    if (++m_updateChanges <= kSingleChanges)
+        return m_observer != nullptr;
+    m_resetOpen = true;
+    if (m_observer)
+        m_observer->RowsAboutToBeReset();
+    return false;
+}
+
+void ActionListController::beginInsert(int first, int count)
+{
+    m_lastReportSingly = reportSingly();
+    if (m_lastReportSingly)
+        m_observer->RowsAboutToBeInserted(first, first + count - 1);
+}
+
+void ActionListController::endInsert()
+{
+    invalidateLines();
+    if (m_lastReportSingly)
+        m_observer->RowsInserted();
+}
+
+void ActionListController::beginRemove(int first, int count)
+{
+    m_lastReportSingly = reportSingly();
+    if (m_lastReportSingly)
+        m_observer->RowsAboutToBeRemoved(first, first + count - 1);
+}
+
+void ActionListController::endRemove()
+{
+    invalidateLines();
+    if (m_lastReportSingly)
+        m_observer->RowsRemoved();
+}
+
+void ActionListController::notifyChanged(int first, int last)
+{
+    if (m_observer && !m_resetOpen)
+        m_observer->RowsChanged(first, last);
+}
+
+// ---- Row binding ----
+
+int ActionListController::RowOfAction(const TMacroAction* action) const
+{
+    return action ? m_rows.rowOf(action) : -1;
+}
+
+TMacroAction* ActionListController::ActionOfRow(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+}
+
+void ActionListController::rebuildDocIndex() const
+{
+    m_docIndex.clear();
+    if (!m_doc)
+        return;
+    const MacroActionList& list = m_doc->ActionList();
+    m_docIndex.reserve(std::size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        m_docIndex.set(list[i], i);
+}
+
+int ActionListController::IndexOfAction(const TMacroAction* action) const
+{
+    if (!action || !m_doc || action->ParentFile() != m_doc)
+        return -1;
+    const MacroActionList& list = m_doc->ActionList();
+    const int n = list.Count();
+    // A listed action: the index from the row pass, while it is valid. After a change the remembered index
+    // is tried first, so that a run of insertions does not pass over the whole list for each one.
+    const int row = m_rows.rowOf(action);
+    if (row >= 0 && linesValid()) {
+        const int index = m_rowIndexes[std::size_t(row)];
+        if (index >= 0 && index < n && list[index] == action)
+            return index;
+    }
+    if (int* remembered = m_docIndex.find(action)) {
+        const int guess = *remembered;
+        for (int d = 0; d <= kNearSearch; ++d) {
+            if (guess + d < n && guess + d >= 0 && list[guess + d] == action)
+                return *remembered = guess + d;
+            if (d > 0 && guess - d >= 0 && guess - d < n && list[guess - d] == action)
+                return *remembered = guess - d;
+        }
+    }
+    if (row >= 0 && !linesValid()) {
+        rebuildLines();
+        const int index = m_rowIndexes[std::size_t(row)];
+        if (index >= 0 && index < n && list[index] == action)
+            return index;
+    }
+    rebuildDocIndex();
+    const int* found = m_docIndex.find(action);
+    return found ? *found : -1;
+}
+
+void ActionListController::rebuildLines() const
+{
+    buildLineTables(m_rows.toVector());
+}
+
+void ActionListController::buildLineTables(const std::vector<TMacroAction*>& rows) const
+{
+    m_lines.assign(rows.size(), 0);
+    m_rowWindows.assign(rows.size(), nullptr);
+    m_rowIndexes.assign(rows.size(), -1);
+    const TMacroAction* window = nullptr;
+    int line = 1;
+    std::size_t k = 0;
+    if (m_doc) {
+        const MacroActionList& list = m_doc->ActionList();
+        for (int i = 0; i < list.Count(); ++i) {
+            const TMacroAction* act = list[i];
+            if (k < rows.size() && act == rows[k]) {
+                m_rowWindows[k] = act->ActionType() == ak::WindowChange ? act : window;
+                m_rowIndexes[k] = i;
+                m_lines[k++] = line;
+            }
+            if (act->Visible())
+                ++line;
+            if (act->ActionType() == ak::WindowChange && act->Enabled())
+                window = act;
+        }
+    }
+    m_lineCount = line - 1;
+    m_linesValid = true;
+}
+
+int ActionListController::LineNumberOfRow(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return -1;
+    if (!linesValid())
+        rebuildLines();
+    return m_lines[std::size_t(row)];
+}
+
+const TMacroAction* ActionListController::WindowForRow(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return nullptr;
+    if (!linesValid())
+        rebuildLines();
+    return m_rowWindows[std::size_t(row)];
+}
+
+QString ActionListController::RowValueText(int row) const
+{
+    const TMacroAction* a = ActionOfRow(row);
+    if (!a)
+        return {};
+    auto it = m_valueTexts.find(a);
+    if (it == m_valueTexts.end())
+        it = m_valueTexts.emplace(a, ActionValueText(a)).first;
+    return it->second;
+}
+
+QString ActionListController::RowDescription(int row) const
+{
+    const TMacroAction* a = ActionOfRow(row);
+    if (!a)
+        return {};
+    const auto it = m_descriptionTexts.find(a);
+    return it != m_descriptionTexts.end() ? it->second : ActionDescription(*a);
+}
+
+void ActionListController::SetRowDescription(int row, const QString& Text)
+{
+    const TMacroAction* a = ActionOfRow(row);
+    if (!a)
+        return;
+    if (Text == ActionDescription(*a))
+        m_descriptionTexts.erase(a);
+    else
+        m_descriptionTexts[a] = Text;
+    notifyChanged(row, row);
+}
+
+bool ActionListController::GroupHasMembers(const TMacroAction* leader) const
+{
+    if (!leader || !leader->GetIsGroupAction(false))
+        return false;
+    if (!leader->Expanded())
+        return true;
+    const int row = RowOfAction(leader);
+    if (row < 0)
+        return leader->IsGroupActionWithChildren();
+    const TMacroAction* next = ActionOfRow(row + 1);
+    return next && next->GroupAction() == leader->GroupAction();
+}
+
+bool ActionListController::IsKindShown(const TMacroAction* action)
+{
+    if (!action)
+        return false;
+    const int kind = action->ActionType();
+    return Player::IsKindShown(action->ParentFile(), kind);
+}
+
+// ---- Row maintenance ----
+
+std::vector<TMacroAction*> ActionListController::shownActions() const
+{
+    std::vector<TMacroAction*> shown;
+    if (!m_doc)
+        return shown;
+    shown.reserve(std::size_t(m_doc->ActionList().Count()));
+    for (const auto& act : m_doc->ActionList())
+        if (act->ShowInList())
+            shown.push_back(act.get());
+    return shown;
+}
+
+void ActionListController::syncRows(std::vector<TMacroAction*> rows)
+{
+    invalidateLines();
+    const std::vector<TMacroAction*> old = m_rows.toVector();
+    if (old == rows)
+        return;
+    // The selection stays on its actions.
+    std::vector<TMacroAction*> selected;
+    selected.reserve(m_selected.size());
+    for (int r : m_selected)
+        selected.push_back(old[std::size_t(r)]);
+    TMacroAction* current = m_gridRow >= 0 && m_gridRow < int(old.size()) ? old[std::size_t(m_gridRow)] : nullptr;
+
+    // Only the window between the common head and the common tail changes.
+    const std::size_t common = std::min(old.size(), rows.size());
+    std::size_t head = 0;
+    while (head < common && old[head] == rows[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < common - head && old[old.size() - 1 - tail] == rows[rows.size() - 1 - tail])
+        ++tail;
+    const int removed = int(old.size() - head - tail);
+    const int inserted = int(rows.size() - head - tail);
+    if (removed > 0) {
+        beginRemove(int(head), removed);
+        m_rows.erase(int(head), removed);
+        endRemove();
+    }
+    if (inserted > 0) {
+        beginInsert(int(head), inserted);
+        m_rows.insert(int(head), rows.data() + head, inserted);
+        endInsert();
+    }
+
+    m_selected.clear();
+    emptySet(m_selectedSet);
+    for (TMacroAction* a : selected) {
+        const int r = m_rows.rowOf(a);
+        if (r >= 0 && m_selectedSet.insert(r).second)
+            m_selected.push_back(r);
+    }
+    if (m_gridRow >= 0) {
+        const int r = m_rows.rowOf(current);
+        m_gridRow = r >= 0 ? r : std::min(m_gridRow, m_rows.size() - 1);
+    }
+    UpdateSelectionRange();
+    selectionChanged(false);
+}
+
+void ActionListController::beginReset()
+{
+    invalidateLines();
+    if (m_resetOpen)
+        return;
+    if (m_updateDepth > 0)
+        m_resetOpen = true; // the outermost EndListUpdate ends it
+    if (m_observer)
+        m_observer->RowsAboutToBeReset();
+}
+
+void ActionListController::endReset()
+{
+    if (m_updateDepth == 0 && m_observer)
+        m_observer->RowsReset();
+}
+
+void ActionListController::LoadRows()
+{
+    beginReset();
+    m_selected.clear();
+    emptySet(m_selectedSet);
+    m_gridRow = -1;
+    UpdateTmpSel = -1;
+    m_valueTexts.clear();
+    m_descriptionTexts.clear();
+    std::vector<TMacroAction*> rows;
+    m_lines.clear();
+    m_rowWindows.clear();
+    m_rowIndexes.clear();
+    int line = 1;
+    if (m_doc) {
+        // One walk: the path rule the player's MarkPathPoints applies, the kind filter, the rows and their
+        // line, window and index tables.
+        const MacroActionList& list = m_doc->ActionList();
+        const std::uint64_t shown = m_doc->ActiveActions();
+        const int n = list.Count();
+        rows.reserve(std::size_t(n));
+        const TMacroAction* prev = nullptr;
+        const TMacroAction* window = nullptr;
+        for (int i = 0; i < n; ++i) {
+            // The walk is bound by memory: ask for the members it reads a few actions ahead.
+            if (i + 8 < n) {
+                const char* ahead = reinterpret_cast<const char*>(list[i + 8]);
+                for (std::size_t offset = 0; offset < sizeof(TMacroAction); offset += 64)
+                    __builtin_prefetch(ahead + offset);
+            }
+            TMacroAction* act = list[i];
+            const int kind = act->ActionType();
+            const bool kindShown = kind == -1 || (shown & kindBit(kind)) != 0;
+            act->SetVisible(kindShown && !ContinuesMousePath(prev, act));
+            if (act->ShowInList()) {
+                rows.push_back(act);
+                m_lines.push_back(line);
+                m_rowWindows.push_back(kind == ak::WindowChange ? act : window);
+                m_rowIndexes.push_back(i);
+            }
+            if (act->Visible())
+                ++line;
+            if (kind == ak::WindowChange && act->Enabled())
+                window = act;
+            prev = act;
+        }
+        LastAction = list.isEmpty() ? nullptr : list[n - 1];
+    }
+    m_rows.assign(rows);
+    m_lineCount = line - 1;
+    m_linesValid = true;
+    endReset();
+    UpdateSelectionRange();
+    selectionChanged(false);
+}
+
+void ActionListController::ClearRows()
+{
+    if (m_rows.empty() && m_selected.empty() && m_gridRow < 0)
+        return;
+    beginReset();
+    m_rows.clear();
+    m_valueTexts.clear();
+    m_descriptionTexts.clear();
+    m_selected.clear();
+    emptySet(m_selectedSet);
+    m_gridRow = -1;
+    endReset();
+    UpdateSelectionRange();
+    selectionChanged(false);
+}
+
+void ActionListController::DoActionLoaded(TMacroAction* action)
+{
+    if (!action)
+        return;
+    if (action->ParentFile() != m_doc) {
+        action->SetVisible(IsKindShown(action));
+        return;
+    }
+    if (IsKindShown(action)) {
+        // The loader appends: the action is the document's last, its predecessor the one before.
+        const MacroActionList& list = m_doc->ActionList();
+        const int n = list.Count();
+        const int index = n > 0 && list[n - 1] == action ? n - 1 : IndexOfAction(action);
+        TMacroAction* prev = index > 0 ? list[index - 1] : nullptr;
+        if (!ContinuesMousePath(prev, action)) {
+            action->SetVisible(true);
+            if (action->ShowInList())
+                appendRow(action);
+        } else {
+            RefreshLastRow();
+        }
+    }
+    LastAction = action;
+}
+
+void ActionListController::appendRow(TMacroAction* action)
+{
+    const int row = m_rows.size();
+    beginInsert(row, 1);
+    m_rows.insert(row, action);
+    endInsert();
+    m_valueTexts.erase(action);
+    m_descriptionTexts.erase(action);
+}
+
+void ActionListController::WriteRowCells(TMacroAction* action, int row)
+{
+    if (!action)
+        action = ActionOfRow(row);
+    else if (row < 0)
+        row = RowOfAction(action);
+    if (!action || row < 0 || row >= m_rows.size())
+        return;
+    m_valueTexts.erase(action);
+    m_descriptionTexts.erase(action);
+    invalidateLines();
+    notifyChanged(row, row);
+}
+
+void ActionListController::RefreshRow(TMacroAction* action, int row)
+{
+    if (row < 0) {
+        row = RowOfAction(action);
+        if (row < 0)
+            return;
+    }
+    if (!action)
+        action = ActionOfRow(row);
+    if (!action)
+        return;
+    const bool kindShown = IsKindShown(action);
+    if (action->ShowInList() && kindShown)
+        WriteRowCells(action, row);
+    else
+        RemoveActionRow(action, row, !kindShown);
+}
+
+void ActionListController::RefreshLastRow()
+{
+    const int row = m_rows.size() - 1;
+    if (row >= 0)
+        RefreshRow(ActionOfRow(row), row);
+}
+
+void ActionListController::RemoveActionRow(TMacroAction* action, int row, bool ClearVisible)
+{
+    if (row < 0)
+        row = RowOfAction(action);
+    if (row < 0 || row >= m_rows.size())
+        return;
+    if (!action)
+        action = ActionOfRow(row);
+    UpdateSelectionAfterDelete(row);
+    // A current row behind the removed one stays on its action; the removed current row keeps its number.
+    if (m_gridRow > row)
+        --m_gridRow;
+    if (UpdateTmpSel > row)
+        --UpdateTmpSel;
+    BeginListUpdate();
+    beginRemove(row, 1);
+    m_rows.erase(row);
+    endRemove();
+    m_valueTexts.erase(action);
+    EndListUpdate();
+    if (ClearVisible && action)
+        action->SetVisible(false);
+    invalidateLines();
+}
+
+int ActionListController::RowBeforeIndex(int index) const
+{
+    // Rows are in document order: the last row whose action stands before the index.
+    int lo = 0;
+    int hi = m_rows.size();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (IndexOfAction(m_rows.at(mid)) < index)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo - 1;
+}
+
+int ActionListController::InsertActionRow(TMacroAction* action, int AfterIndex)
+{
+    if (!action)
+        return -1;
+    const int existing = RowOfAction(action);
+    if (existing >= 0)
+        return existing;
+    const int row = AfterIndex < 0 ? 0 : RowBeforeIndex(AfterIndex + 1) + 1;
+    beginInsert(row, 1);
+    m_rows.insert(row, action);
+    endInsert();
+    action->SetVisible(true);
+    invalidateLines();
+    m_valueTexts.erase(action);
+    ShiftSelectionForInsert(row);
+    return row;
+}
+
+void ActionListController::BeginListUpdate()
+{
+    if (UpdateTmpSel < 0)
+        UpdateTmpSel = m_gridRow;
+    m_gridRow = -1;
+    ++m_updateDepth;
+}
+
+void ActionListController::EndListUpdate()
+{
+    if (m_updateDepth <= 0)
+        return;
+    if (--m_updateDepth > 0)
+        return;
+    if (m_resetOpen && m_observer)
+        m_observer->RowsReset();
+    m_resetOpen = false;
+    m_updateChanges = 0;
+    m_gridRow = std::min(UpdateTmpSel, m_rows.size() - 1);
+    UpdateTmpSel = -1;
+    if (m_gridRow >= 0)
+        emit ScrollToRow(m_gridRow);
+    emit SelectionChanged();
+    // The window's refresh covers the command states.
+    const bool modified = std::exchange(m_pendingModified, false);
+    const bool states = std::exchange(m_pendingStates, false);
+    if (modified)
+        afterChange(true);
+    else if (states)
+        CommandStatesChanged();
+}
+
+void ActionListController::CommandStatesChanged()
+{
+    if (m_updateDepth > 0)
+        m_pendingStates = true;
+    else if (m_hooks.UpdateActions)
+        m_hooks.UpdateActions();
+}
+
+void ActionListController::notifySelection()
+{
+    if (m_updateDepth == 0)
+        emit SelectionChanged();
+}
+
+void ActionListController::scrollToRow(int row)
+{
+    if (m_updateDepth == 0)
+        emit ScrollToRow(row);
+}
+
+// ---- Paths ----
+
+TMacroAction* ActionListController::PathEndAction(TMacroAction* action) const
+{
+    const int index = IndexOfAction(action);
+    if (index < 0)
+        return nullptr;
+    const MacroActionList& list = m_doc->ActionList();
+    TMacroAction* end = action;
+    for (int i = index + 1; i < list.Count(); ++i) {
+        TMacroAction* next = list[i];
+        if (next->ActionType() != ak::MouseMove || next->Visible())
+            break;
+        end = next;
+    }
+    return end;
+}
+
+TMacroAction* ActionListController::PathStartAction(TMacroAction* action) const
+{
+    if (!action || action->ActionType() != ak::MouseMove || action->Visible())
+        return action;
+    const int index = IndexOfAction(action);
+    const MacroActionList& list = m_doc->ActionList();
+    for (int i = index - 1; i >= 0; --i) {
+        TMacroAction* prev = list[i];
+        if (prev->ActionType() != ak::MouseMove)
+            break;
+        if (prev->Visible())
+            return prev;
+    }
+    return action;
+}
+
+int ActionListController::MousePathEndIndex(const TMacroAction* action) const
+{
+    return IndexOfAction(PathEndAction(const_cast<TMacroAction*>(action)));
+}
+
+// ---- Actions ----
+
+TMacroAction* ActionListController::GroupLeaderBefore(const TMacroAction* action, bool Inclusive) const
+{
+    int index = IndexOfAction(action);
+    if (index < 0)
+        return nullptr;
+    if (!Inclusive)
+        --index;
+    const MacroActionList& list = m_doc->ActionList();
+    TMacroAction* leader = nullptr;
+    for (int i = index; i >= 0; --i) {
+        TMacroAction* a = list[i];
+        if (m_groupWalk.on && a == m_groupWalk.from) {
+            leader = m_groupWalk.leader;
+            break;
+        }
+        if (a->EndOfGroup())
+            break;
+        if (a->ChildOfGroup()) {
+            leader = a->ChildOfGroup();
+            break;
+        }
+        if (a->GetIsGroupAction(false)) {
+            leader = a;
+            break;
+        }
+    }
+    if (m_groupWalk.on && index >= 0)
+        m_groupWalk = {true, list[index], leader};
+    return leader;
+}
+
+TMacroAction* ActionListController::GroupLastMember(TMacroAction* action) const
+{
+    if (!action || action->ChildOfGroup() || !action->GetIsGroupAction(true) || action->Expanded())
+        return action;
+    const int index = IndexOfAction(action);
+    if (index < 0)
+        return action;
+    const MacroActionList& list = m_doc->ActionList();
+    TMacroAction* last = action;
+    for (int i = index + 1; i < list.Count(); ++i) {
+        TMacroAction* next = list[i];
+        if (next->ChildOfGroup() != action)
+            break;
+        last = next;
+        if (next->EndOfGroup())
+            break;
+    }
+    return last;
+}
+
+void ActionListController::ApplyGroupExpansion(TMacroAction* Leader, bool AddUndo)
+{
+    if (!Leader)
+        return;
+    if (AddUndo && m_undo) {
+        const int index = IndexOfAction(Leader);
+        m_undo->AddUserAction(Leader->Expanded() ? UserAction::Expanded : UserAction::Collapsed, index, index,
+                              Leader, nullptr);
+    }
+    BeginListUpdate();
+    syncRows(shownActions());
+    EndListUpdate();
+}
+
+void ActionListController::joinGroupBefore(TMacroAction* action, TMacroAction* leader, bool ExpandGroup)
+{
+    if (action->GetIsGroupAction(false))
+        return;
+    if (leader && !leader->Expanded() && ExpandGroup) {
+        leader->SetExpanded(true);
+        ApplyGroupExpansion(leader, true);
+    }
+    action->SetGroupAction(leader);
+}
+
+void ActionListController::noteLastAction(TMacroAction* action)
+{
+    LastAction = action;
+    if (action->ActionType() != ak::Wait)
+        LastTime = m_hooks.Now ? m_hooks.Now() : QDateTime::currentMSecsSinceEpoch();
+    if (action->ActionType() != ak::MouseMove && m_hooks.ClearMovesOnly)
+        m_hooks.ClearMovesOnly();
+}
+
+void ActionListController::afterChange(bool setModified)
+{
+    if (!setModified)
+        return;
+    if (m_updateDepth > 0) {
+        m_pendingModified = true;
+        return;
+    }
+    if (m_hooks.SetModified)
+        m_hooks.SetModified(true);
+    if (m_hooks.UpdateUI)
+        m_hooks.UpdateUI();
+}
+
+TMacroAction* ActionListController::AppendAction(std::unique_ptr<TMacroAction> action, bool SetModified,
+                                                 bool ShowInList, bool ExpandGroup)
+{
+    if (!action || !m_doc)
+        return nullptr;
+    MacroActionList& list = m_doc->ActionList();
+    TMacroAction* prev = list.isEmpty() ? nullptr : list[list.Count() - 1];
+    TMacroAction* act = action.get();
+    joinGroupBefore(act, prev ? GroupLeaderBefore(prev, true) : nullptr, ExpandGroup);
+    list.Add(std::move(action));
+    m_docIndex.set(act, list.Count() - 1);
+    invalidateLines();
+
+    if (ShowInList && IsKindShown(act)) {
+        if (ContinuesMousePath(prev, act)) {
+            // A further point of the path the last row shows.
+            RefreshLastRow();
+        } else {
+            act->SetVisible(true);
+            const TMacroAction* leader = act->ChildOfGroup();
+            if (!leader || leader->Expanded()) {
+                appendRow(act);
+                const int row = m_rows.size() - 1;
+                if (hook(m_hooks.Recording)) {
+                    if (hook(m_hooks.RecorderAppending))
+                        AddRowToSelection(row);
+                    else
+                        SelectAndShowRow(row);
+                }
+            }
+        }
+    }
+    noteLastAction(act);
+    afterChange(SetModified);
+    return act;
+}
+
+TMacroAction* ActionListController::InsertAnchor(TMacroAction* after) const
+{
+    TMacroAction* anchor = after;
+    if (anchor && anchor->ActionType() == ak::MouseMove)
+        anchor = PathEndAction(anchor);
+    if (anchor) {
+        TMacroAction* leader = anchor->GroupAction();
+        if (leader && !leader->Expanded())
+            anchor = GroupLastMember(leader);
+    }
+    return anchor;
+}
+
+TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action,
+                                                      bool ShowInList, bool ExpandGroup)
+{
+    if (!action || !m_doc)
+        return nullptr;
+    MacroActionList& list = m_doc->ActionList();
+    TMacroAction* anchor = InsertAnchor(after);
+    const int anchorIndex = anchor ? IndexOfAction(anchor) : -1;
+    // The last action, an empty document, or an anchor that is not in the document: append.
+    if (list.isEmpty() || (anchor && (anchorIndex < 0 || anchorIndex == list.Count() - 1)))
+        return AppendAction(std::move(action), true, ShowInList, ExpandGroup);
+
+    TMacroAction* act = action.get();
+    joinGroupBefore(act, anchor ? GroupLeaderBefore(anchor, true) : nullptr, ExpandGroup);
+    if (act->ActionType() == ak::SetVariable && m_hooks.ExecuteSetVariable)
+        m_hooks.ExecuteSetVariable(act);
+    list.Insert(anchorIndex + 1, std::move(action));
+    m_docIndex.set(act, anchorIndex + 1);
+    invalidateLines();
+    if (ExpandGroup && act->GetIsGroupAction(false)) {
+        if (m_hooks.AdoptFollowingMembers)
+            m_hooks.AdoptFollowingMembers(act);
+        else
+            AttachGroupFollowers(act);
+    }
+
+    if (ShowInList && IsKindShown(act)) {
+        if (anchor && m_doc->SaveMousePath() && ContinuesMousePath(anchor, act)) {
+            // The move becomes the last point of the anchor's path.
+            WriteRowCells(PathStartAction(anchor), -1);
+        } else {
+            act->SetVisible(true);
+            const TMacroAction* leader = act->ChildOfGroup();
+            if (!leader || leader->Expanded()) {
+                const int row = InsertActionRow(act, anchorIndex);
+                if (hook(m_hooks.Recording)) {
+                    if (hook(m_hooks.RecorderAppending))
+                        AddRowToSelection(row);
+                    else
+                        SelectAndShowRow(row);
+                }
+            }
+        }
+    }
+    noteLastAction(act);
+    afterChange(true);
+    return act;
+}
+
+std::vector<std::unique_ptr<TMacroAction>> ActionListController::HotKeyActions(TMacroFile* owner,
+                                                                               TExShortcut Shortcut)
+{
+    std::vector<std::unique_ptr<TMacroAction>> actions;
+    auto add = [&](int kind, int keyCode, int down) {
+        auto a = std::make_unique<TMacroAction>(owner);
+        a->SetActionType(TActionType(kind));
+        a->SetParam1(keyCode);
+        if (kind == ak::Key)
+            a->SetParam3(down);
+        a->SetCount(1);
+        actions.push_back(std::move(a));
+    };
+    for (const ModifierOrder& m : kModifierOrder)
+        if (Shortcut & m.bit)
+            add(ak::Key, m.keyCode, 1);
+    const int keyCode = Shortcut & ExShortcut::KeyMask;
+    if (keyCode <= 254)
+        add(ak::KeyPress, keyCode, 0);
+    for (auto it = std::rbegin(kModifierOrder); it != std::rend(kModifierOrder); ++it)
+        if (Shortcut & it->bit)
+            add(ak::Key, it->keyCode, 0);
+    return actions;
+}
+
+TMacroAction* ActionListController::AppendKeyPress(TExShortcut Shortcut, bool ShowInList)
+{
+    TMacroAction* last = nullptr;
+    for (auto& a : HotKeyActions(m_doc, Shortcut))
+        last = AppendAction(std::move(a), true, ShowInList, true);
+    return last;
+}
+
+QString ActionListController::ActionValueText(const TMacroAction* action) const
+{
+    if (!action)
+        return {};
+    const QString p1 = Param1String(*action);
+    if (action->ActionType() != ak::MouseMove)
+        return p1;
+    const QString arrow = QStringLiteral(" \u00BB ");
+    const TMacroFile* doc = action->ParentFile();
+    if (doc && doc->SaveMousePath()) {
+        TMacroAction* end = PathEndAction(const_cast<TMacroAction*>(action));
+        if (end && end != action)
+            return p1 + arrow + Param1String(*end);
+        if (action->Param5() != 1) {
+            const QString p2 = Param2String(*action);
+            if (p2 != p1)
+                return p1 + arrow + p2;
+        }
+        return p1;
+    }
+    const QString p2 = Param2String(*action);
+    return p2 != p1 ? p1 + arrow + p2 : p1;
+}
+
+QString ActionListController::UniqueLabelName(const QString& Text, const TMacroAction* except) const
+{
+    const QString name = Text.trimmed();
+    if (name.isEmpty())
+        return name;
+    auto used = [&](const QString& candidate) {
+        if (m_hooks.LabelInUse)
+            return m_hooks.LabelInUse(candidate, except);
+        if (!m_doc)
+            return false;
+        const MacroActionList& list = m_doc->ActionList();
+        return std::any_of(list.begin(), list.end(), [&](const auto& a) {
+            return a.get() != except && a->LabelName() == candidate;
+        });
+    };
+    if (!used(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = name + QLatin1Char('_') + QString::number(n);
+        if (!used(candidate))
+            return candidate;
+    }
+}
+
+void ActionListController::ActListEditingDone(int Col, int Row, const QString& Text)
+{
+    TMacroAction* a = ActionOfRow(Row);
+    if (!a)
+        return;
+    if (Col == LabelCol && Text != a->LabelName()) {
+        const QString name = UniqueLabelName(Text, a);
+        if (m_hooks.SetActionLabel)
+            m_hooks.SetActionLabel(a, name);
+        else
+            a->SetLabelName(name);
+        WriteRowCells(a, Row);
+        if (m_hooks.SetModified)
+            m_hooks.SetModified(true);
+    } else if (Col == ComCol && Text != a->Comment()) {
+        a->SetComment(Text);
+        WriteRowCells(a, Row);
+        if (m_hooks.SetModified)
+            m_hooks.SetModified(true);
+    }
+    if (m_hooks.UpdateUI)
+        m_hooks.UpdateUI();
+}
+
+// ---- View filter and navigation ----
+
+void ActionListController::ApplyViewFilter()
+{
+    if (!m_doc)
+        return;
+    BeginListUpdate();
+    const TMacroAction* prev = nullptr;
+    for (const auto& act : m_doc->ActionList()) {
+        const bool shown = IsKindShown(act.get());
+        const bool followsMove =
+            act->ActionType() == ak::MouseMove && prev && prev->ActionType() == ak::MouseMove;
+        if (shown != act->Visible() && !followsMove)
+            act->SetVisible(shown);
+        prev = act.get();
+    }
+    // Members of collapsed groups stay without rows whatever their kind.
+    syncRows(shownActions());
+    EndListUpdate();
+}
+
+void ActionListController::DoViewFilterChanged()
+{
+    if (hook(m_hooks.CanRecord) && m_hooks.MarkModifiedDirect)
+        m_hooks.MarkModifiedDirect();
+    emit PlaybackControlsChanged();
+    ApplyViewFilter();
+    if (m_hooks.UpdateUI)
+        m_hooks.UpdateUI();
+}
+
+int ActionListController::FindActionAtLineNumber(int line) const
+{
+    if (!m_doc || line < 1)
+        return -1;
+    if (!linesValid())
+        rebuildLines();
+    if (line > m_lineCount)
+        return -1;
+    // The last row at or before the line; an unlisted line lies in the collapsed group behind it.
+    const auto it = std::upper_bound(m_lines.begin(), m_lines.end(), line);
+    const int row = int(it - m_lines.begin()) - 1;
+    int index = -1;
+    int at = 0;
+    if (row >= 0) {
+        index = IndexOfAction(m_rows.at(row));
+        at = m_lines[std::size_t(row)];
+        if (at == line)
+            return index;
+    }
+    const MacroActionList& list = m_doc->ActionList();
+    for (int i = index + 1; i < list.Count(); ++i)
+        if (list[i]->Visible() && ++at == line)
+            return i;
+    return -1;
+}
+
+bool ActionListController::GoToLine(int Line)
+{
+    if (Line < 0)
+        return false;
+    const int index = FindActionAtLineNumber(Line);
+    if (index < 0)
+        return false;
+    TMacroAction* action = m_doc->ActionList()[index];
+    TMacroAction* leader = action->GroupAction();
+    // The undo step only for a group that really opens.
+    if (leader && !leader->Expanded()) {
+        leader->SetExpanded(true);
+        ApplyGroupExpansion(leader, true);
+    }
+    const int row = RowOfAction(action);
+    if (row < 0)
+        return false;
+    SelectRow(row, true);
+    return true;
+}
+
+void ActionListController::DoJumpToAction(TMacroAction* action)
+{
+    const int row = RowOfAction(action);
+    if (row >= 0)
+        SelectAndShowRow(row);
+}
+
+// ---- Selection ----
+
+void ActionListController::selectionChanged(bool updateActions)
+{
+    notifySelection();
+    if (updateActions)
+        CommandStatesChanged();
+}
+
+void ActionListController::SetGridRow(int row)
+{
+    row = row >= 0 && row < m_rows.size() ? row : -1;
+    // The grid takes a current row only among the selected ones.
+    if (row >= 0 && !IsRowSelected(row))
+        return;
+    if (row == m_gridRow)
+        return;
+    m_gridRow = row;
+    notifySelection();
+}
+
+void ActionListController::UpdateSelectionRange()
+{
+    m_selFirst = m_selected.empty() ? -1 : m_selected.front();
+    m_selLast = m_selected.empty() ? -1 : m_selected.back();
+}
+
+void ActionListController::SetSelFirstLast(int first, int last)
+{
+    m_selFirst = first;
+    m_selLast = last;
+    notifySelection();
+}
+
+void ActionListController::SelectRow(int Row, bool Select)
+{
+    if (IsSelectionLocked())
+        return;
+    m_selected.clear();
+    emptySet(m_selectedSet);
+    if (Select) {
+        if (Row < 0 || Row >= m_rows.size())
+            Row = m_gridRow >= 0 ? m_gridRow : m_rows.size() - 1;
+        if (Row >= 0) {
+            m_selected.push_back(Row);
+            m_selectedSet.insert(Row);
+            m_gridRow = Row;
+            scrollToRow(Row);
+        }
+    } else {
+        m_gridRow = -1;
+    }
+    UpdateSelectionRange();
+    selectionChanged(true);
+}
+
+void ActionListController::AddRowToSelection(int Row)
+{
+    if (IsSelectionLocked() || Row < 0 || Row >= m_rows.size())
+        return;
+    if (m_selectedSet.insert(Row).second)
+        m_selected.push_back(Row);
+    m_gridRow = Row;
+    scrollToRow(Row);
+    UpdateSelectionRange();
+    notifySelection();
+}
+
+void ActionListController::SelectRange(int First, int Last)
+{
+    if (IsSelectionLocked())
+        return;
+    m_selected.clear();
+    emptySet(m_selectedSet);
+    First = std::max(First, 0);
+    Last = std::min(Last, m_rows.size() - 1);
+    for (int r = First; r <= Last; ++r) {
+        m_selected.push_back(r);
+        m_selectedSet.insert(r);
+    }
+    if (Last >= First) {
+        m_gridRow = Last;
+        scrollToRow(Last);
+    }
+    UpdateSelectionRange();
+    notifySelection();
+}
+
+void ActionListController::ToggleRowSelection(int Row)
+{
+    if (IsSelectionLocked() || Row < 0 || Row >= m_rows.size())
+        return;
+    if (m_selectedSet.erase(Row)) {
+        m_selected.erase(std::find(m_selected.begin(), m_selected.end(), Row));
+        m_gridRow = m_selected.empty() ? -1 : m_selected.back();
+    } else {
+        m_selected.push_back(Row);
+        m_selectedSet.insert(Row);
+        m_gridRow = Row;
+        scrollToRow(Row);
+    }
+    UpdateSelectionRange();
+    notifySelection();
+}
+
+void ActionListController::SelectAndShowRow(int Row)
+{
+    SelectRow(Row, true);
+    if (m_gridRow >= 0)
+        scrollToRow(m_gridRow);
+}
+
+void ActionListController::UpdateSelectionAfterDelete(int Row)
+{
+    if (std::none_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; }))
+        return;
+    std::vector<int> kept;
+    kept.reserve(m_selected.size());
+    emptySet(m_selectedSet);
+    for (int r : m_selected) {
+        if (r == Row)
+            continue;
+        const int moved = r > Row ? r - 1 : r;
+        kept.push_back(moved);
+        m_selectedSet.insert(moved);
+    }
+    m_selected = std::move(kept);
+    UpdateSelectionRange();
+}
+
+void ActionListController::ShiftSelectionForInsert(int Row)
+{
+    // A paste selects every row it inserts, each behind the ones before: the set is rebuilt only when a
+    // selected row moves, so that inserting N rows does not cost N times the selection.
+    bool moved = std::any_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; });
+    if (moved) {
+        emptySet(m_selectedSet);
+        for (int& r : m_selected) {
+            if (r >= Row)
+                ++r;
+            m_selectedSet.insert(r);
+        }
+    }
+    if (m_gridRow >= Row) {
+        ++m_gridRow;
+        moved = true;
+        if (m_gridRow < m_rows.size())
+            scrollToRow(m_gridRow);
+    }
+    UpdateSelectionRange();
+    if (moved)
+        notifySelection();
+}
+
+int ActionListController::FirstSelectedRow() const
+{
+    return m_selected.empty() ? 2147483647 : *std::min_element(m_selected.begin(), m_selected.end());
+}
+
+int ActionListController::LastSelectedRow() const
+{
+    return m_selected.empty() ? -1 : *std::max_element(m_selected.begin(), m_selected.end());
+}
+
+// ---- Freed actions ----
+
+void ActionListController::actionDestroyed(const TMacroAction* action)
+{
+    if (m_groupWalk.from == action)
+        m_groupWalk.from = nullptr;
+    if (action == LastAction)
+        LastAction = nullptr;
+    m_valueTexts.erase(action);
+    if (!m_rows.contains(action)) {
+        m_docIndex.erase(action);
+        return;
+    }
+    // A document being cleared empties its list before it frees the actions: all rows go at once.
+    if (m_doc && m_doc->ActionList().isEmpty()) {
+        ClearRows();
+        return;
+    }
+    const int row = m_rows.rowOf(action);
+    UpdateSelectionAfterDelete(row);
+    if (m_gridRow > row)
+        --m_gridRow;
+    if (UpdateTmpSel > row)
+        --UpdateTmpSel;
+    beginRemove(row, 1);
+    m_rows.erase(row);
+    endRemove();
+    m_gridRow = std::min(m_gridRow, m_rows.size() - 1);
+    m_docIndex.erase(action);
+    notifySelection();
+}
+
+} // namespace qv

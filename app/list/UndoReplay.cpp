@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/list/UndoReplay.h"
+
+#include "app/list/ActionListController.h"
+#include "app/list/ActionListEditor.h"
+#include "app/list/ActionMoves.h"
+#include "engine/play/ActionKindIds.h"
+#include "model/MacroActions.h"
+#include "model/UndoEngine.h"
+
+namespace qv {
+
+namespace {
+
+/// The action standing at a position can be the one a step recorded there: a step matches by position and
+/// kind, so the edits made in place (values, label and comment cells, find and replace), which record no
+/// steps, leave the history usable.
+bool sameAction(const TMacroAction* at, const TMacroAction* recorded)
+{
+    return at && recorded && at->ActionType() == recorded->ActionType();
+}
+
+} // namespace
+
+UndoReplay::UndoReplay(ActionListController& list, ActionListEditor& editor, ActionMover& mover,
+                       TUndoEngine& undo)
+    : m_list(list), m_editor(editor), m_mover(mover), m_undo(undo)
+{
+}
+
+UndoReplay::~UndoReplay() = default;
+
+UndoReplay::Bracket UndoReplay::take(bool undo)
+{
+    Bracket steps;
+    steps.stride = undo ? -1 : 1;
+    const auto canTake = [&] { return undo ? m_undo.CanUndo() : m_undo.CanRedo(); };
+    // The index of the step Undo() / Redo() passes over; the copy they return is not needed.
+    const auto takeOne = [&] {
+        if (undo) {
+            m_undo.Undo();
+            return m_undo.Position();
+        }
+        const int at = m_undo.Position();
+        m_undo.Redo();
+        return at;
+    };
+    if (!canTake())
+        return steps;
+    int at = takeOne();
+    const TUserActionType opens = undo ? UserAction::BracketEnd : UserAction::BracketStart;
+    const TUserActionType closes = undo ? UserAction::BracketStart : UserAction::BracketEnd;
+    if (m_undo.Step(at).UserActionType != opens)
+        return {at, 1, steps.stride};
+    steps.first = at + steps.stride;
+    while (canTake()) {
+        at = takeOne();
+        if (m_undo.Step(at).UserActionType == closes)
+            break;
+        ++steps.count;
+    }
+    return steps;
+}
+
+const TUndoAction& UndoReplay::step(const Bracket& steps, int k) const
+{
+    return m_undo.Step(steps.first + k * steps.stride);
+}
+
+bool UndoReplay::fits(const Bracket& steps, bool undo) const
+{
+    const TMacroFile* doc = m_list.Document();
+    if (!doc)
+        return false;
+    // The document's order, with the copies that earlier steps of the bracket insert standing in for the
+    // actions they will become.
+    std::vector<const TMacroAction*> shadow;
+    // The group name each place will have when the step is applied (group steps change it on the way).
+    std::vector<QString> groups;
+    shadow.reserve(std::size_t(doc->ActionList().Count()) + std::size_t(steps.count));
+    groups.reserve(shadow.capacity());
+    for (const auto& a : doc->ActionList()) {
+        shadow.push_back(a.get());
+        groups.push_back(a->Group());
+    }
+    const auto inRange = [&](int i) { return i >= 0 && i < int(shadow.size()); };
+    for (int k = 0; k < steps.count; ++k) {
+        const TUndoAction& s = step(steps, k);
+        const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
+        switch (s.UserActionType) {
+        case UserAction::Inserted:
+        case UserAction::Deleted: {
+            const int at = s.UserActionType == UserAction::Inserted ? s.NewPosition : s.OldPosition;
+            if (!s.Data)
+                return false;
+            if (inserts) {
+                if (at < 0 || at > int(shadow.size()))
+                    return false;
+                shadow.insert(shadow.begin() + at, s.Data);
+                groups.insert(groups.begin() + at, s.Data->Group());
+            } else {
+                if (!inRange(at) || !sameAction(shadow[std::size_t(at)], s.Data)
+                    || groups[std::size_t(at)] != s.Data->Group())
+                    return false;
+                shadow.erase(shadow.begin() + at);
+                groups.erase(groups.begin() + at);
+            }
+            break;
+        }
+        case UserAction::GroupChanged:
+        case UserAction::LeaderLost:
+            if (!inRange(s.OldPosition) || !(undo ? s.Data : s.Data2))
+                return false;
+            groups[std::size_t(s.OldPosition)] = (undo ? s.Data : s.Data2)->Group();
+            break;
+        case UserAction::Collapsed:
+        case UserAction::Expanded:
+        case UserAction::FoldedMove:
+            if (!inRange(s.OldPosition))
+                return false;
+            break;
+        case UserAction::EnabledChanged:
+            if (!inRange(s.OldPosition) || !(undo ? s.Data : s.Data2))
+                return false;
+            break;
+        case UserAction::Moved: {
+            const int from = undo ? s.NewPosition : s.OldPosition;
+            const int to = undo ? s.OldPosition : s.NewPosition;
+            // A move step keeps the action's group data only.
+            if (!inRange(from) || !inRange(to) || !s.Data || groups[std::size_t(from)] != s.Data->Group())
+                return false;
+            const TMacroAction* a = shadow[std::size_t(from)];
+            QString g = std::move(groups[std::size_t(from)]);
+            shadow.erase(shadow.begin() + from);
+            groups.erase(groups.begin() + from);
+            shadow.insert(shadow.begin() + to, a);
+            groups.insert(groups.begin() + to, std::move(g));
+            break;
+        }
+        case UserAction::BracketStart:
+        case UserAction::BracketEnd:
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+void UndoReplay::apply(int index, bool undo)
+{
+    const TUndoAction& s = m_undo.Step(index);
+    MacroActionList& list = m_list.Document()->ActionList();
+    const auto touch = [&](int at) { m_touched.push_back(list[at]); };
+    switch (s.UserActionType) {
+    case UserAction::Inserted:
+    case UserAction::Deleted: {
+        const int at = s.UserActionType == UserAction::Inserted ? s.NewPosition : s.OldPosition;
+        const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
+        if (!inserts) {
+            // The copy takes the action as it leaves, so the opposite command brings back its later edits.
+            m_undo.TakeCurrentValues(index, *list[at]);
+            TMacroAction* gone = list[at];
+            std::erase(m_touched, gone);
+            m_removed.push_back(m_editor.RemoveActionOnly(at));
+            m_removedAt = at;
+            break;
+        }
+        auto copy = std::make_unique<TMacroAction>(m_list.Document());
+        copy->Assign(s.Data);
+        copy->SetVisible(s.Data->Visible());
+        // The links are brought in line only after the bracket.
+        list.Insert(at, std::move(copy));
+        touch(at);
+        break;
+    }
+    case UserAction::EnabledChanged:
+        list[s.OldPosition]->SetEnabled((undo ? s.Data : s.Data2)->Enabled());
+        touch(s.OldPosition);
+        break;
+    case UserAction::GroupChanged:
+    case UserAction::LeaderLost:
+        list[s.OldPosition]->AssignGroupData(*(undo ? s.Data : s.Data2));
+        touch(s.OldPosition);
+        break;
+    case UserAction::Collapsed:
+        list[s.OldPosition]->SetExpanded(undo);
+        touch(s.OldPosition);
+        break;
+    case UserAction::Expanded:
+        list[s.OldPosition]->SetExpanded(!undo);
+        touch(s.OldPosition);
+        break;
+    case UserAction::Moved:
+        if (undo)
+            m_mover.MoveActionTo(s.NewPosition, s.OldPosition);
+        else
+            m_mover.MoveActionTo(s.OldPosition, s.NewPosition);
+        touch(undo ? s.OldPosition : s.NewPosition);
+        break;
+    case UserAction::FoldedMove:
+        list[s.OldPosition]->SetVisible(undo);
+        break;
+    default:
+        break;
+    }
+}
+
+void UndoReplay::selectTouched()
+{
+    const MacroActionList& list = m_list.Document()->ActionList();
+    std::vector<int> rows;
+    // An action without a row of its own (a member of a collapsed group, a point of a path) shows through
+    // the nearest row before it.
+    for (const TMacroAction* a : m_touched) {
+        int row = m_list.RowOfAction(a);
+        for (int i = row < 0 ? m_list.IndexOfAction(a) - 1 : -1; i >= 0 && row < 0; --i)
+            row = m_list.RowOfAction(list[i]);
+        if (row >= 0)
+            rows.push_back(row);
+    }
+    if (rows.empty() && m_removedAt >= 0 && m_list.RowCount() > 0) {
+        // Only removals: the row now standing where the last one was, as after the Delete command.
+        int row = -1;
+        for (int i = m_removedAt; i < list.Count() && row < 0; ++i)
+            row = m_list.RowOfAction(list[i]);
+        rows.push_back(row >= 0 ? row : m_list.RowCount() - 1);
+    }
+    // A bracket that changed nothing keeps the selection the replay started with.
+    if (rows.empty())
+        return;
+    m_list.SelectRow(-1, false);
+    // The last one added is the current row.
+    for (int row : rows)
+        m_list.AddRowToSelection(row);
+}
+
+bool UndoReplay::run(bool undo)
+{
+    TMacroFile* doc = m_list.Document();
+    if (!doc || (undo ? !m_undo.CanUndo() : !m_undo.CanRedo()))
+        return false;
+    m_list.SelectRow(m_list.GridRow(), true);
+    const Bracket steps = take(undo);
+    // The steps stay valid until the history changes: check and apply before clearing anything.
+    if (!fits(steps, undo)) {
+        m_undo.Clear();
+        return false;
+    }
+    m_list.BeginListUpdate();
+    m_touched.clear();
+    m_removedAt = -1;
+    // Undo takes the steps newest first, Redo oldest first: either way the order taken is the order applied.
+    for (int k = 0; k < steps.count; ++k)
+        apply(steps.first + k * steps.stride, undo);
+    RelinkGroupsFromPositions(*doc);
+    // No action links to a removed one any more.
+    m_removed.clear();
+    m_list.ApplyViewFilter();
+    // Path rows show their last point: every row's texts are written again.
+    for (int r = 0; r < m_list.RowCount(); ++r)
+        m_list.WriteRowCells(nullptr, r);
+    m_list.EndListUpdate();
+    selectTouched();
+    m_touched.clear();
+    if (m_list.Hooks().SetModified)
+        m_list.Hooks().SetModified(true);
+    if (m_list.Hooks().UpdateUI)
+        m_list.Hooks().UpdateUI();
+    return true;
+}
+
+bool UndoReplay::UndoActExecute() { return run(true); }
+bool UndoReplay::RedoActExecute() { return run(false); }
+
+} // namespace qv

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/shell/ModalScope.h"
+
+namespace qv {
+
+TBusyScope::TBusyScope(bool& Flag, const std::function<void()>& Changed)
+    : m_flag(Flag), m_was(Flag), m_changed(Changed)
+{
+    m_flag = true;
+    if (!m_was && m_changed)
+        m_changed();
+}
+
+TBusyScope::~TBusyScope()
+{
+    m_flag = m_was;
+    if (!m_was && m_changed)
+        m_changed();
+}
+
+TModalResult TBusyDialogService::ShowButtonsDlg(const ButtonsDlgRequest& Request)
+{
+    const TBusyScope busy(m_flag, m_changed);
+    return m_inner.ShowButtonsDlg(Request);
+}
+
+CheckBoxDlgAnswer TBusyDialogService::ShowCheckBoxDlg(const CheckBoxDlgRequest& Request)
+{
+    const TBusyScope busy(m_flag, m_changed);
+    return m_inner.ShowCheckBoxDlg(Request);
+}
+
+TModalResult TBusyDialogService::ShowCountdownDlg(const CountdownRequest& Request)
+{
+    const TBusyScope busy(m_flag, m_changed);
+    return m_inner.ShowCountdownDlg(Request);
+}
+
+std::optional<QString> TBusyDialogService::ShowInputBox(const InputBoxRequest& Request)
+{
+    const TBusyScope busy(m_flag, m_changed);
+    return m_inner.ShowInputBox(Request);
+}
+
+std::optional<QString> TBusyDialogService::ShowOpenDlg(const FileDlgRequest& Request)
+{
+    const TBusyScope busy(m_flag, m_changed);
+    return m_inner.ShowOpenDlg(Request);
+}
+
+std::optional<QString> TBusyDialogService::ShowSaveDlg(const FileDlgRequest& Request)
+{
+    const TBusyScope busy(m_flag, m_changed);
+    return m_inner.ShowSaveDlg(Request);
+}
+
+} // namespace qv

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The block-cut row sequence against a plain vector: the same inserts and removals, anywhere and in runs
+// long enough to split and empty blocks, give the same rows and the same row of every action.
+#include "app/list/ActionRows.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <vector>
+
+using namespace qv;
+
+class TestActionRows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followsAPlainVector_data();
+    void followsAPlainVector();
+};
+
+void TestActionRows::followsAPlainVector_data()
+{
+    QTest::addColumn<int>("initial");
+    QTest::addColumn<int>("maxRun");
+    QTest::newRow("empty, single rows") << 0 << 1;
+    QTest::newRow("a few blocks, short runs") << 1500 << 8;
+    QTest::newRow("runs longer than a block") << 3000 << 1500;
+}
+
+void TestActionRows::followsAPlainVector()
+{
+    QFETCH(int, initial);
+    QFETCH(int, maxRun);
+    // Distinct fake addresses; the sequence never dereferences them.
+    std::vector<char> storage(100000);
+    auto action = [&](int i) { return reinterpret_cast<TMacroAction*>(storage.data() + i); };
+    int next = 0;
+    std::vector<TMacroAction*> reference;
+    for (; next < initial; ++next)
+        reference.push_back(action(next));
+    ActionRows rows;
+    rows.assign(reference);
+    QRandomGenerator random(42);
+    for (int step = 0; step < 300; ++step) {
+        const int size = int(reference.size());
+        if (random.bounded(2) == 0 || size == 0) {
+            const int run = 1 + int(random.bounded(maxRun));
+            const int at = int(random.bounded(size + 1));
+            std::vector<TMacroAction*> added;
+            for (int i = 0; i < run && next < int(storage.size()); ++i)
+                added.push_back(action(next++));
+            reference.insert(reference.begin() + at, added.begin(), added.end());
+            rows.insert(at, added.data(), int(added.size()));
+        } else {
+            const int at = int(random.bounded(size));
+            const int run = std::min(1 + int(random.bounded(maxRun)), size - at);
+            reference.erase(reference.begin() + at, reference.begin() + at + run);
+            rows.erase(at, run);
+        }
+        QCOMPARE(rows.size(), int(reference.size()));
+        // Spot checks every step, a full comparison now and then.
+        for (int probe = 0; probe < 5 && !reference.empty(); ++probe) {
+            const int r = int(random.bounded(int(reference.size())));
+            QCOMPARE(rows.at(r), reference[std::size_t(r)]);
+            QCOMPARE(rows.rowOf(reference[std::size_t(r)]), r);
+        }
+        if (step % 50 == 0)
+            QCOMPARE(rows.toVector(), reference);
+    }
+    QCOMPARE(rows.toVector(), reference);
+    for (int r = 0; r < int(reference.size()); ++r)
+        QCOMPARE(rows.rowOf(reference[std::size_t(r)]), r);
+    QCOMPARE(rows.rowOf(action(int(storage.size()) - 1)), -1);
+}
+
+QTEST_APPLESS_MAIN(TestActionRows)
+#include "TestActionRows.moc"

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Commands over many rows through the main window (offscreen, fake platform): the window's refresh (caption,
+// status bar with the play-time estimate, command states) runs once per command, not once per row, and a long
+// paste paints its progress in the status bar while it runs.
+#include "tests/app/MainWindowFixture.h"
+
+#include "app/list/ActionClipboard.h"
+#include "app/list/ActionListController.h"
+#include "app/document/FileCommands.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace qv;
+using namespace qv::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+/// Loads `count` actions into the window: blocks of a labelled wait, clicks and key presses closed by a
+/// repeat back to the label (copies share the label's name, as pasted copies do).
+void loadActions(WindowFixture& f, int count)
+{
+    const QString path = AppDataPath() + u"bulk.qvf"_s;
+    TMacroFile file;
+    for (int i = 0; i < count; ++i) {
+        auto a = std::make_unique<TMacroAction>(&file);
+        const int slot = i % 20;
+        a->SetActionType(TActionType(slot == 0 ? ak::Wait : slot == 19 ? ak::RepeatFromLabel
+                                                       : slot % 2 ? ak::MouseClick : ak::KeyPress));
+        if (slot == 0)
+            a->SetLabelName(u"Start"_s);
+        if (slot == 19) {
+            a->SetParam1(1);
+            a->SetDelay(MakeLong(2, 1));
+            a->SetText(u"Start"_s);
+        }
+        file.ActionList().Add(std::move(a));
+    }
+    QVERIFY(file.SaveToFile(path, true));
+    f.window->files().LoadFromFile(path);
+    QCOMPARE(f.window->RowCount(), count);
+}
+
+/// Triggers a command once the window enabled it (the states follow a selection change on the next turn).
+void trigger(WindowFixture& f, const char* name)
+{
+    QAction* a = f.window->EditCommand(QLatin1String(name));
+    QVERIFY2(a != nullptr, name);
+    QTRY_VERIFY2(a->isEnabled(), name);
+    a->trigger();
+}
+
+/// Every row copied, the last one current.
+void copyAll(WindowFixture& f)
+{
+    trigger(f, "SelectAllAct");
+    trigger(f, "EditCopyAct");
+    ActionListController& list = f.window->actionList().Controller();
+    list.SelectRow(list.RowCount() - 1, true);
+}
+
+/// Records the texts a label shows whenever it is painted.
+class PaintedTexts : public QObject
+{
+public:
+    explicit PaintedTexts(QLabel* label) : m_label(label) { label->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_label && event->type() == QEvent::Paint)
+            texts << m_label->text();
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+};
+
+} // namespace
+
+class TestMainWindowBulkEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandsRefreshTheWindowOncePerCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("paste") << u"paste"_s << 1200;
+        QTest::newRow("delete the pasted rows") << u"delete"_s << 600;
+        QTest::newRow("undo the paste") << u"undo"_s << 600;
+        QTest::newRow("redo the paste") << u"redo"_s << 1200;
+        QTest::newRow("paste after cut") << u"cut paste"_s << 600;
+    }
+
+    void commandsRefreshTheWindowOncePerCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, rowsAfter);
+        WindowFixture f(QStringList{u"-hidden"_s});
+        loadActions(f, 600);
+        copyAll(f);
+        if (command == u"cut paste")
+            trigger(f, "EditCutAct");
+        if (command != u"paste" && command != u"cut paste")
+            trigger(f, "EditPasteAct");
+        if (command == u"redo")
+            f.window->Command(TCommand::Undo)->trigger();
+
+        QSignalSpy refreshes(f.window.get(), &TqvMainFMX::uiUpdated);
+        if (command == u"paste" || command == u"cut paste")
+            trigger(f, "EditPasteAct");
+        else if (command == u"delete")
+            trigger(f, "DelAct");
+        else if (command == u"undo")
+            f.window->Command(TCommand::Undo)->trigger();
+        else
+            f.window->Command(TCommand::Redo)->trigger();
+        QCOMPARE(f.window->RowCount(), rowsAfter);
+        // A handful for the command (its own refresh, the modified flag, the end of the list update), none per row.
+        QVERIFY2(refreshes.count() <= 4, qPrintable(QString::number(refreshes.count())));
+        // The status bar tells the final state.
+        QCOMPARE(f.window->statusLabel(StatusLabel::Count)->text().section(u' ', 0, 0), QString::number(rowsAfter));
+    }
+
+    void longPastePaintsItsProgress()
+    {
+        WindowFixture f(QStringList{});
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        const int count = kPasteProgressFrom + 2 * kPasteProgressStep;
+        loadActions(f, count);
+        copyAll(f);
+        QLabel* state = f.window->statusLabel(StatusLabel::State);
+        QLabel* rows = f.window->statusLabel(StatusLabel::Count);
+        PaintedTexts stateTexts(state);
+        PaintedTexts rowTexts(rows);
+        trigger(f, "EditPasteAct");
+        QCOMPARE(f.window->RowCount(), 2 * count);
+        // Painted while the paste ran, every kPasteProgressStep actions: the share done and the rows so far.
+        const QStringList shares = stateTexts.texts.filter(u"%"_s);
+        QCOMPARE(shares.size(), count / kPasteProgressStep);
+        QCOMPARE(shares.constFirst(), QString::number(std::lround(kPasteProgressStep * 100.0 / count)) + u'%');
+        QCOMPARE(shares.constLast(), u"100%"_s);
+        QVERIFY(rowTexts.texts.size() >= shares.size());
+        // Afterwards the window's own texts: idle, and the new count.
+        QTRY_COMPARE(state->text(), QString());
+        QCOMPARE(rows->text().section(u' ', 0, 0), QString::number(2 * count));
+    }
+};
+
+QTEST_MAIN(TestMainWindowBulkEdit)
+#include "TestMainWindowBulkEdit.moc"

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <thread>
@@ -31,12 +32,12 @@ constexpr int kRilSymbol = 4;
 // Captures carry no resolution; tell the engine a screen's, which also keeps it from warning on stderr.
 constexpr int kScreenPpi = 96;
 
-// Bands: a picture is banded when it is at least kMinBandedHeight high; each band's own part is at least
-// kMinBandPart high, and a band reaches kBandOverlap beyond its part on both sides, so a line up to
-// 2 * kBandOverlap high lies whole inside the band that owns its middle.
+// Bands: a picture at least kMinBandedHeight high is cut into up to one band per thread, each at least
+// kMinBandPart high. A cut lies in a gap: the middle of a run of at least kMinGapRows equal rows within
+// half a band of where an even cut would be (a picture without such a run there gets no cut there).
 constexpr int kMinBandedHeight = 360;
-constexpr int kMinBandPart = 90;
-constexpr int kBandOverlap = 40;
+constexpr int kMinBandPart = 60;
+constexpr int kMinGapRows = 2;
 // A picture at most this high holds a few lines of text at most: it is read at kSmallTextScale times its
 // size, as the engine reads text best at about 20 pixels of x-height and screens show text of 5 to 8 (a
 // calculator's display, a caption). Larger pictures are read as they are, which keeps a screen's time.
@@ -99,6 +100,7 @@ struct TFOcr::Api {
     void (*pageIteratorBegin)(void*) = nullptr;
     int (*pageIteratorBoundingBox)(const void*, int, int*, int*, int*, int*) = nullptr;
     int (*pageIteratorIsAtBeginningOf)(const void*, int) = nullptr;
+    void (*setMaxActiveLevels)(int) = nullptr; ///< the engine's OpenMP runtime, when its build has one
 
     // Takes a text the engine allocated.
     QString takeText(char* text) const
@@ -184,12 +186,7 @@ void TFOcr::loadLibrary()
     bind(api->pageIteratorBegin, "TessPageIteratorBegin");
     bind(api->pageIteratorBoundingBox, "TessPageIteratorBoundingBox");
     bind(api->pageIteratorIsAtBeginningOf, "TessPageIteratorIsAtBeginningOf");
-    // The engine's own worker threads (OpenMP, when its build has them) wait for each other spinning, which
-    // on a busy machine, and beside the bands, makes a recognition many times slower; the bands use the
-    // cores instead. No active parallel level: every parallel part of the engine runs on its caller.
-    void (*setMaxActiveLevels)(int) = nullptr;
-    if (api->library.resolve(setMaxActiveLevels, "omp_set_max_active_levels") && setMaxActiveLevels)
-        setMaxActiveLevels(0);
+    api->library.resolve(api->setMaxActiveLevels, "omp_set_max_active_levels");
     m_api = std::move(api);
 }
 
@@ -236,6 +233,7 @@ void TFOcr::SetActive(bool active)
 
 void TFOcr::clearResults()
 {
+    m_bandCount = 0;
     m_text.clear();
     m_regions.clear();
     m_symbols.clear();
@@ -282,10 +280,9 @@ int overlap(int a0, int a1, int b0, int b1)
     return std::max(0, std::min(a1, b1) - std::max(a0, b0));
 }
 
-/// The passes of the bands (cut[k] to cut[k + 1] is band k's own part) as one page. A line belongs to the
-/// band that owns its middle; a line that a neighbour's owned line covers (the same line read twice at a
-/// cut) is dropped. A block that reaches a cut and a block of the next band that starts there over the same
-/// columns are one block, so a column cut by the bands reads on as one region, in the order of one pass.
+/// The passes of the bands (band k reads rows cut[k] to cut[k + 1]) as one page. A block that reaches a cut
+/// and a block of the next band that starts there over the same columns are one block, so a column cut by
+/// the bands reads on as one region, in the order of one pass.
 Page mergeBands(const std::vector<Page>& pages, const std::vector<int>& cut)
 {
     struct Block {
@@ -295,23 +292,10 @@ Page mergeBands(const std::vector<Page>& pages, const std::vector<int>& cut)
         int chain = -1;
     };
     std::vector<Block> blocks;
-    std::vector<std::map<int, size_t>> blockOf(pages.size());
     for (size_t k = 0; k < pages.size(); ++k) {
-        const bool last = k + 1 == pages.size();
+        std::map<int, size_t> blockOf; // the band's block index -> blocks
         for (const Page::Line& line : pages[k].lines) {
-            const int middle = line.box.top() + line.box.height() / 2;
-            if (middle < cut[k] || (!last && middle >= cut[k + 1]))
-                continue;
-            const bool twice = k > 0 && std::any_of(blocks.begin(), blocks.end(), [&](const Block& b) {
-                return b.band == int(k) - 1 && std::any_of(b.lines.begin(), b.lines.end(), [&](const Page::Line& o) {
-                    const int v = overlap(o.box.top(), o.box.bottom() + 1, line.box.top(), line.box.bottom() + 1);
-                    const int h = overlap(o.box.left(), o.box.right() + 1, line.box.left(), line.box.right() + 1);
-                    return h > 0 && 2 * v >= std::min(o.box.height(), line.box.height());
-                });
-            });
-            if (twice)
-                continue;
-            auto [it, added] = blockOf[k].try_emplace(line.block, blocks.size());
+            auto [it, added] = blockOf.try_emplace(line.block, blocks.size());
             if (added)
                 blocks.push_back({int(k), {}, {}, -1});
             Block& block = blocks[it->second];
@@ -351,12 +335,56 @@ Page mergeBands(const std::vector<Page>& pages, const std::vector<int>& cut)
             lines += blocks[i].lines;
             region.Location |= blocks[i].box;
         }
-        region.Text = linesText(lines);
+        // As the engine writes them: an empty line after every block but the last.
+        region.Text = linesText(lines) + (&chain == &chains.back() ? u"" : u"\n");
         page.text += region.Text;
         page.regions.append(region);
         page.lines += lines;
     }
     return page;
+}
+
+/// Whether row y of the picture equals row y - 1.
+bool sameAsRowAbove(const QImage& rgb, int y)
+{
+    return std::memcmp(rgb.constScanLine(y), rgb.constScanLine(y - 1), size_t(rgb.width()) * 3) == 0;
+}
+
+/// The rows where bands begin: 0, then a cut in a gap near each even cut, then the picture's height.
+std::vector<int> bandCuts(const QImage& rgb, int bands)
+{
+    const int height = rgb.height();
+    std::vector<int> cut{0};
+    for (int k = 1; k < bands; ++k) {
+        const int even = int(int64_t(height) * k / bands);
+        const int reach = height / bands / 2;
+        int best = -1;
+        for (int y = std::max(1, even - reach); y < std::min(height, even + reach);) {
+            if (!sameAsRowAbove(rgb, y)) {
+                ++y;
+                continue;
+            }
+            const int first = y - 1; // the run's first row
+            while (y < height && sameAsRowAbove(rgb, y))
+                ++y;
+            const int middle = (first + y) / 2;
+            if (y - first >= kMinGapRows && (best < 0 || std::abs(middle - even) < std::abs(best - even)))
+                best = middle;
+        }
+        if (best - cut.back() >= kMinBandPart && height - best >= kMinBandPart)
+            cut.push_back(best);
+    }
+    cut.push_back(height);
+    return cut;
+}
+
+/// Whether a line of text reaches the cut between two bands' passes: the cut then went through text.
+bool textAtCut(const Page& above, const Page& below, int cut)
+{
+    return std::any_of(above.lines.begin(), above.lines.end(),
+                       [&](const Page::Line& line) { return line.box.bottom() >= cut - 1; }) ||
+           std::any_of(below.lines.begin(), below.lines.end(),
+                       [&](const Page::Line& line) { return line.box.top() <= cut; });
 }
 
 QRect scaledBack(const QRect& box, int scale)
@@ -374,6 +402,13 @@ QRect scaledBack(const QRect& box, int scale)
 TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
 {
     const Api& api = *m_api;
+    // The engine's own worker threads (OpenMP, when its build has them) meet at a barrier after every step
+    // of a text line and wait for each other spinning: beside the bands, or on a busy machine, that makes a
+    // recognition many times slower, and the bands use the cores instead. No active parallel level, so every
+    // parallel part of the engine runs on its caller. The setting is the calling thread's own (a thread
+    // started later has the runtime's default), so every thread that reads sets it.
+    if (api.setMaxActiveLevels)
+        api.setMaxActiveLevels(0);
     api.setPageSegMode(engine, m_pageSegmentation == TOcrPageSegmentation::psSingleChar ? kPsmShortText
                                                                                         : kPsmAuto);
     api.setImage(engine, rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
@@ -399,39 +434,42 @@ TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
             if (!boxAt(kRilBlock, &box))
                 continue;
             if (char* text = api.resultIteratorGetUtf8Text(results, kRilBlock))
-                result.regions.append({box, api.takeText(text)});
+                if (QString blockText = api.takeText(text); !blockText.trimmed().isEmpty())
+                    result.regions.append({box, blockText});
         } while (api.resultIteratorNext(results, kRilBlock));
 
-        // Symbols with the word, line and block each begins.
+        // Symbols with the word, line and block each begins. Symbols without text (the engine reports rules
+        // and pictures so) are left out, with the words and lines they alone make up.
         api.pageIteratorBegin(page);
         int block = -1;
+        bool lineBegins = true, wordBegins = true;
         do {
             if (api.pageIteratorIsAtBeginningOf(page, kRilBlock))
                 ++block;
-            const bool newLine = api.pageIteratorIsAtBeginningOf(page, kRilTextLine) || result.lines.isEmpty();
-            const bool newWord = api.pageIteratorIsAtBeginningOf(page, kRilWord) || newLine;
+            lineBegins = lineBegins || api.pageIteratorIsAtBeginningOf(page, kRilTextLine);
+            wordBegins = wordBegins || lineBegins || api.pageIteratorIsAtBeginningOf(page, kRilWord);
             QRect box;
             if (!boxAt(kRilSymbol, &box))
                 continue;
-            char* text = api.resultIteratorGetUtf8Text(results, kRilSymbol);
-            if (!text)
+            const QString text = api.takeText(api.resultIteratorGetUtf8Text(results, kRilSymbol));
+            if (text.trimmed().isEmpty())
                 continue;
-            if (newLine) {
+            if (lineBegins) {
                 Page::Line line;
-                boxAt(kRilTextLine, &line.box);
                 line.block = block;
                 result.lines.append(line);
             }
             Page::Line& line = result.lines.back();
-            if (newWord) {
+            if (wordBegins) {
                 TOcrWord word;
                 boxAt(kRilWord, &word.Location);
-                if (char* wordText = api.resultIteratorGetUtf8Text(results, kRilWord))
-                    word.Text = api.takeText(wordText);
+                word.Text = api.takeText(api.resultIteratorGetUtf8Text(results, kRilWord));
                 line.words.append(word);
                 line.letters.append(QList<TOcrSymbol>());
+                line.box |= word.Location;
             }
-            line.letters.back().append({box, api.takeText(text)});
+            line.letters.back().append({box, text});
+            lineBegins = wordBegins = false;
         } while (api.resultIteratorNext(results, kRilSymbol));
         api.resultIteratorDelete(results);
     }
@@ -439,38 +477,63 @@ TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
     return result;
 }
 
-TFOcr::Page TFOcr::readBands(const QString& code, const QImage& rgb, int bands)
+TFOcr::Page TFOcr::readBands(const QString& code, const QImage& rgb, std::vector<int> cut)
 {
     std::vector<void*>& engines = m_engines[code];
-    if (engines.size() < size_t(bands))
-        engines.resize(size_t(bands), nullptr); // no growth while the threads hold their slots
-    std::vector<int> cut(static_cast<size_t>(bands) + 1);
-    for (int k = 0; k <= bands; ++k)
-        cut[size_t(k)] = int(int64_t(rgb.height()) * k / bands);
-    std::vector<Page> pages(static_cast<size_t>(bands));
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(bands));
-    const auto read = [&](int k) {
-        try {
-            void*& engine = engines[size_t(k)];
-            if (!engine)
-                engine = createEngine(code);
-            const int top = std::max(0, cut[size_t(k)] - kBandOverlap);
-            const int bottom = std::min(rgb.height(), cut[size_t(k) + 1] + kBandOverlap);
-            pages[size_t(k)] = readPass(engine, rgb.copy(0, top, rgb.width(), bottom - top), top);
-        } catch (...) {
-            errors[size_t(k)] = std::current_exception();
+    if (engines.size() < cut.size() - 1)
+        engines.resize(cut.size() - 1, nullptr); // no growth while the threads hold their slots
+    // Each band is read on its own; a cut that text reaches is dropped and the two bands beside it are read
+    // again as one, until every cut lies clear of text.
+    std::vector<Page> pages(cut.size() - 1);
+    std::vector<bool> toRead(pages.size(), true);
+    for (;;) {
+        std::vector<std::exception_ptr> errors(pages.size());
+        const auto read = [&](size_t k) {
+            try {
+                void*& engine = engines[k];
+                if (!engine)
+                    engine = createEngine(code);
+                pages[k] = readPass(engine, rgb.copy(0, cut[k], rgb.width(), cut[k + 1] - cut[k]), cut[k]);
+            } catch (...) {
+                errors[k] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t k = 1; k < pages.size(); ++k)
+            if (toRead[k])
+                threads.emplace_back(read, k);
+        if (toRead[0])
+            read(0);
+        for (std::thread& t : threads)
+            t.join();
+        for (const std::exception_ptr& error : errors)
+            if (error)
+                std::rethrow_exception(error);
+
+        std::vector<bool> atText(pages.size(), false);
+        for (size_t k = 1; k < pages.size(); ++k)
+            atText[k] = textAtCut(pages[k - 1], pages[k], cut[k]);
+        if (std::none_of(atText.begin(), atText.end(), [](bool b) { return b; })) {
+            m_bandCount = int(pages.size());
+            return mergeBands(pages, cut);
         }
-    };
-    std::vector<std::thread> threads;
-    for (int k = 1; k < bands; ++k)
-        threads.emplace_back(read, k);
-    read(0);
-    for (std::thread& t : threads)
-        t.join();
-    for (const std::exception_ptr& error : errors)
-        if (error)
-            std::rethrow_exception(error);
-    return mergeBands(pages, cut);
+        std::vector<int> joinedCut{0};
+        std::vector<Page> joinedPages;
+        std::vector<bool> joinedToRead;
+        for (size_t k = 0; k < pages.size(); ++k) {
+            if (atText[k]) {
+                joinedToRead.back() = true;
+                joinedCut.back() = cut[k + 1];
+                continue;
+            }
+            joinedPages.push_back(std::move(pages[k]));
+            joinedToRead.push_back(false);
+            joinedCut.push_back(cut[k + 1]);
+        }
+        cut = std::move(joinedCut);
+        pages = std::move(joinedPages);
+        toRead = std::move(joinedToRead);
+    }
 }
 
 void TFOcr::Recognize()
@@ -490,10 +553,11 @@ void TFOcr::Recognize()
         scale = kSmallTextScale;
         rgb = rgb.scaled(rgb.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    const int bands = std::min(m_threadCount, rgb.height() / kMinBandPart);
-    const bool banded = m_pageSegmentation == TOcrPageSegmentation::psAuto && bands >= 2 &&
-                        rgb.height() >= kMinBandedHeight;
-    const Page page = banded ? readBands(code, rgb, bands) : readPass(engine, rgb, 0);
+    std::vector<int> cut{0, rgb.height()};
+    if (m_pageSegmentation == TOcrPageSegmentation::psAuto && rgb.height() >= kMinBandedHeight)
+        cut = bandCuts(rgb, std::min(m_threadCount, rgb.height() / kMinBandPart));
+    m_bandCount = 1;
+    const Page page = cut.size() > 2 ? readBands(code, rgb, std::move(cut)) : readPass(engine, rgb, 0);
 
     m_text = page.text;
     for (const TOcrRegion& region : page.regions)

@@ -6,14 +6,16 @@
 // language, one for each thread a recognition uses), so switching languages costs an initialisation only the
 // first time.
 //
-// A large picture is read on several threads at once: it is cut into horizontal bands that overlap by more
-// than the tallest text line a band is meant to hold, each band is read by its own engine, and the words are
-// merged by position (the doubles of the overlaps dropped, blocks continued across the cuts joined), so the
-// results have the form of one pass over the whole picture. A picture whose text is small (an area a few
-// lines high) is read enlarged; every place is reported in the pixels of the picture that was set.
+// A large picture is read on several threads at once: it is cut into horizontal bands at gaps between its
+// lines of text (rows that repeat the row above), each band is read by its own engine, a cut that text
+// turns out to reach is dropped (its two bands read again as one), and the words are merged by position
+// (blocks continued across the cuts joined), so the results have the form of one pass over the whole
+// picture. A picture whose text is small (an area a few lines high) is read enlarged; every place is
+// reported in the pixels of the picture that was set.
 //
-// The object is used from one thread at a time (the main thread); its worker threads end inside Recognize. Errors (library not loadable, missing language data, a failed
-// recognition) are thrown as EOcrError; callers catch them before they reach the event loop.
+// The object is used from one thread at a time (the main thread); its worker threads end inside Recognize.
+// Errors (library not loadable, missing language data, a failed recognition) are thrown as EOcrError;
+// callers catch them before they reach the event loop.
 #pragma once
 
 #include "model/OcrLanguages.h"
@@ -92,7 +94,9 @@ public:
     [[nodiscard]] TOcrPageSegmentation PageSegmentation() const { return m_pageSegmentation; }
     void SetPageSegmentation(TOcrPageSegmentation mode) { m_pageSegmentation = mode; }
     /// How many threads a recognition of a large picture may use; 1 (the start) reads every picture in one
-    /// pass. At most kMaxOcrThreads.
+    /// pass. At most kMaxOcrThreads. The bands' words are not always those of one pass: the engine lays out
+    /// each band on its own (its columns, blocks and thresholds), so on a real screen a band may read a
+    /// word more or less, or put blocks in another order.
     void SetThreadCount(int count);
     /// Whether a picture whose text is small is read enlarged (on at start).
     void SetEnlargeSmallText(bool on) { m_enlargeSmallText = on; }
@@ -111,6 +115,8 @@ public:
     [[nodiscard]] TOcrSymbol GetSymbols(int i) const { return m_symbols.value(i); }
     /// The words in reading order; their letters are the symbols, in the same order.
     [[nodiscard]] const QList<TOcrWord>& Words() const { return m_words; }
+    /// How many bands the last recognition read in the end (1: one pass).
+    [[nodiscard]] int BandCount() const { return m_bandCount; }
 
     static constexpr int kMaxOcrThreads = 16;
 
@@ -123,7 +129,7 @@ private:
     void* engineFor(const QString& code);
     void clearResults();
     Page readPass(void* engine, const QImage& rgb, int top) const;
-    Page readBands(const QString& code, const QImage& rgb, int bands);
+    Page readBands(const QString& code, const QImage& rgb, std::vector<int> cut);
 
     QString m_dataPath;
     QString m_libraryName;
@@ -134,6 +140,7 @@ private:
     TOcrPageSegmentation m_pageSegmentation = TOcrPageSegmentation::psAuto;
     int m_threadCount = 1;
     bool m_enlargeSmallText = true;
+    int m_bandCount = 0;
     QImage m_picture;
     QString m_text;
     QList<TOcrRegion> m_regions;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,7 @@ private slots:
     void recognisesSaveAs();
     void singleCharacterMode();
     void emptyAndTinyPictures();
+    void bandsReadAsOnePass_data();
     void bandsReadAsOnePass();
     void smallTextEnlarged_data();
     void smallTextEnlarged();
@@ -108,15 +110,19 @@ void TestOcr::emptyAndTinyPictures()
     }
 }
 
-// Lines of words over the whole height: the threads' bands cut through the text, yet words, boxes, order,
-// text and regions are those of one pass.
-void TestOcr::bandsReadAsOnePass()
+// Pages read in bands give the words, boxes, order, text and regions of one pass: lines of words with gaps
+// between them (the cuts lie in the gaps), and capitals whose only repeating rows lie inside the letters
+// (between the bars of F, E, H and L; the rows between the lines alternate), where a cut through the text
+// is found and dropped. A rule drawn across the page gives no word.
+void TestOcr::bandsReadAsOnePass_data()
 {
-    QImage page(760, 600, QImage::Format_ARGB32);
-    page.fill(Qt::white);
+    QTest::addColumn<QImage>("page");
+    QTest::addColumn<int>("words");
+    QFont font(QStringLiteral("DejaVu Sans"));
     {
+        QImage page(760, 600, QImage::Format_ARGB32);
+        page.fill(Qt::white);
         QPainter painter(&page);
-        QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(18);
         painter.setFont(font);
         painter.setPen(Qt::black);
@@ -127,7 +133,31 @@ void TestOcr::bandsReadAsOnePass()
                 text += u' ' + words[(line * 5 + w) % words.size()];
             painter.drawText(QPoint(20, 28 + line * 29), text);
         }
+        painter.drawLine(20, 305, 700, 305);
+        QTest::newRow("gaps between the lines") << page << 20 * 6;
     }
+    {
+        QImage page(700, 600, QImage::Format_ARGB32);
+        QPainter painter(&page);
+        for (int y = 0; y < page.height(); ++y)
+            painter.fillRect(0, y, page.width(), 1, y % 2 ? QColor(248, 248, 248) : QColor(240, 240, 240));
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const int cap = QFontMetrics(font).capHeight();
+        for (int line = 0; line < 10; ++line) {
+            const int base = 20 + cap + line * 56;
+            painter.fillRect(0, base - cap - 2, page.width(), cap + 4, Qt::white);
+            painter.drawText(QPoint(20, base), u"FILE HELL TILL LIFT"_qs);
+        }
+        QTest::newRow("repeating rows only inside letters") << page << 10 * 4;
+    }
+}
+
+void TestOcr::bandsReadAsOnePass()
+{
+    QFETCH(QImage, page);
+    QFETCH(int, words);
     TFOcr one;
     one.SetThreadCount(1);
     one.SetActive(true);
@@ -139,9 +169,12 @@ void TestOcr::bandsReadAsOnePass()
     banded.SetPicture(page);
     banded.Recognize();
 
-    QCOMPARE(one.Words().size(), 20 * 6);
+    QCOMPARE(one.BandCount(), 1);
+    QVERIFY2(banded.BandCount() > 1, "read in bands");
+    QCOMPARE(one.Words().size(), words);
     QCOMPARE(banded.Words().size(), one.Words().size());
     for (qsizetype i = 0; i < one.Words().size(); ++i) {
+        QVERIFY(!one.Words()[i].Text.trimmed().isEmpty());
         QCOMPARE(banded.Words()[i].Text, one.Words()[i].Text);
         QCOMPARE(banded.Words()[i].Location, one.Words()[i].Location);
     }

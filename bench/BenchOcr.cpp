@@ -3,11 +3,13 @@
 // barcode reader's decode time of a full screen with and without a code, in one run.
 //
 // Pictures, drawn by code: "Save As" in DejaVu Sans 16 px on 200x50; a rendered window at 800x600 and at
-// 1920x1080 (title, menus, buttons, a list). Ours: one initialised engine (English, automatic page
-// segmentation), each iteration sets the picture and recognises it, as every round of a text search does.
+// 1920x1080 (title, menus, buttons, a list). Ours: the process's engine as the program uses it (English,
+// automatic page segmentation, a large picture in bands on every core, the engines made before the timing);
+// each iteration sets the picture and recognises it, as every round of a text search does.
 // The command line loads its model on every run, so its time is its total per file. Both run on the same
 // machine in the same run; the table at the end gives the times, the ratio and whether the texts agree.
 #include "engine/barcode/BarcodeDecoder.h"
+#include "bench/OcrTiming.h"
 #include "engine/ocr/OcrEngine.h"
 #include "tests/engine/BarcodePictures.h"
 #include "tests/engine/SearchPictures.h"
@@ -18,8 +20,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -68,39 +68,17 @@ void benchOurs(benchmark::State& state, const Picture* picture)
     engine.SetLanguage(TOcrLanguage::lgEnglish);
     engine.SetPageSegmentation(TOcrPageSegmentation::psAuto);
     engine.SetActive(true);
-    QElapsedTimer timer;
-    int64_t totalNs = 0;
-    for (auto _ : state) {
-        timer.start();
-        engine.SetPicture(picture->image);
-        engine.Recognize();
-        totalNs += timer.nsecsElapsed();
-        benchmark::DoNotOptimize(engine.SymbolCount());
-    }
-    g_ms["ours/" + picture->name] = double(totalNs) / 1e6 / double(state.iterations());
+    engine.SetPicture(picture->image);
+    engine.Recognize(); // warm: the engines of the bands made
+    g_ms["ours/" + picture->name] = bench::timeRecognize(state, engine, picture->image).wallMs;
     g_texts["ours/" + picture->name] = normalised(engine.Text());
 }
 
 void benchCli(benchmark::State& state, const Picture* picture)
 {
-    const QString tesseract = QStandardPaths::findExecutable(QStringLiteral("tesseract"));
-    if (tesseract.isEmpty()) {
-        state.SkipWithError("the tesseract command line is not installed");
-        return;
-    }
-    QElapsedTimer timer;
-    int64_t totalNs = 0;
     QString text;
-    for (auto _ : state) {
-        timer.start();
-        QProcess process;
-        process.start(tesseract, {picture->png, QStringLiteral("stdout"), QStringLiteral("--psm"),
-                                  QStringLiteral("3"), QStringLiteral("-l"), QStringLiteral("eng")});
-        process.waitForFinished(-1);
-        totalNs += timer.nsecsElapsed();
-        text = QString::fromUtf8(process.readAllStandardOutput());
-    }
-    g_ms["cli/" + picture->name] = double(totalNs) / 1e6 / double(state.iterations());
+    const QStringList options{QStringLiteral("--psm"), QStringLiteral("3"), QStringLiteral("-l"), QStringLiteral("eng")};
+    g_ms["cli/" + picture->name] = bench::timeCli(state, picture->png, options, false, &text).wallMs;
     g_texts["cli/" + picture->name] = normalised(text);
 }
 

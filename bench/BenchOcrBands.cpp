@@ -9,12 +9,14 @@
 // command line.
 //
 // Tables at the end:
-// - times: ours banded (the engine as the program uses it), ours in one pass (one thread), the command line
-//   (its total per file, model loading included);
+// - times: ours banded (the engine as the program uses it, with the bands it read in the end), ours in one
+//   pass (one thread), the command line at its default and on one thread (its total per file, model loading
+//   included); wall and processor time, as the load of a shared machine disturbs the processor time less;
 // - words: for each screen, whether the banded reading gives the words, boxes and order of one pass;
 // - accuracy: the expected words read right, before (one pass, no enlarging, the single-character
 //   segmentation for the short-text option, run as the command line with that segmentation at 96 dpi) and
 //   after, beside the command line at its default.
+#include "bench/OcrTiming.h"
 #include "bench/XvfbServer.h"
 #include "engine/ocr/FOcr.h"
 #include "platform/ScreenCapture.h"
@@ -24,11 +26,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -51,7 +51,8 @@ struct Picture {
 };
 
 std::vector<Picture> g_pictures;
-std::map<std::string, double> g_ms;
+std::map<std::string, bench::OcrTime> g_times;
+std::map<std::string, int> g_bands;
 
 /// The words that bench/ocr-screens writes into its terminals (its text_lines).
 QStringList textLines(int lines, int words)
@@ -114,40 +115,14 @@ void benchOurs(benchmark::State& state, const Picture* picture, int threads)
     engine.SetActive(true);
     engine.SetPicture(picture->image);
     engine.Recognize(); // warm: every band's engine made
-    QElapsedTimer timer;
-    int64_t totalNs = 0;
-    for (auto _ : state) {
-        timer.start();
-        engine.SetPicture(picture->image);
-        engine.Recognize();
-        totalNs += timer.nsecsElapsed();
-        benchmark::DoNotOptimize(engine.SymbolCount());
-    }
-    g_ms[(threads == 1 ? "one/" : "bands/") + picture->name] = double(totalNs) / 1e6 / double(state.iterations());
+    const std::string key = (threads == 1 ? "one/" : "bands/") + picture->name;
+    g_times[key] = bench::timeRecognize(state, engine, picture->image);
+    g_bands[key] = engine.BandCount();
 }
 
-QString cliText(const QString& png, const QStringList& options)
+void benchCli(benchmark::State& state, const Picture* picture, bool oneThread)
 {
-    QProcess process;
-    process.start(QStringLiteral("tesseract"), QStringList{png, QStringLiteral("stdout")} + options);
-    process.waitForFinished(-1);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-void benchCli(benchmark::State& state, const Picture* picture)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty()) {
-        state.SkipWithError("the tesseract command line is not installed");
-        return;
-    }
-    QElapsedTimer timer;
-    int64_t totalNs = 0;
-    for (auto _ : state) {
-        timer.start();
-        benchmark::DoNotOptimize(cliText(picture->png, {}));
-        totalNs += timer.nsecsElapsed();
-    }
-    g_ms["cli/" + picture->name] = double(totalNs) / 1e6 / double(state.iterations());
+    g_times[(oneThread ? "cli1/" : "cli/") + picture->name] = bench::timeCli(state, picture->png, {}, oneThread);
 }
 
 /// How many of the expected words the text holds (each read word counts once).
@@ -177,21 +152,27 @@ QString ours(const Picture& p, int threads, bool enlarge, TOcrPageSegmentation m
 
 void printTables()
 {
-    std::printf("\nOCR time per call: ours banded on %d threads, ours in one pass, the tesseract command line\n",
+    std::printf("\nOCR per call, wall ms (processor ms): ours in bands on %d threads (bands read), ours in one\n"
+                "pass, the tesseract command line at its default and on one thread (OMP_THREAD_LIMIT=1)\n",
                 QThread::idealThreadCount());
-    std::printf("  %-22s %10s %10s %10s %9s\n", "picture", "bands ms", "one ms", "cli ms", "cli/bands");
+    std::printf("  %-22s %20s %16s %16s %16s\n", "picture", "bands", "one", "cli", "cli 1 thread");
+    const auto cell = [](const bench::OcrTime& t) {
+        return QStringLiteral("%1 (%2)").arg(t.wallMs, 0, 'f', 1).arg(t.cpuMs, 0, 'f', 0);
+    };
     for (const Picture& p : g_pictures) {
-        const double b = g_ms["bands/" + p.name], o = g_ms["one/" + p.name], c = g_ms["cli/" + p.name];
-        std::printf("  %-22s %10.1f %10.1f %10.1f %9.1f\n", p.name.c_str(), b, o, c, b > 0 ? c / b : 0.0);
+        const std::string bands = "bands/" + p.name;
+        std::printf("  %-22s %15s [%2d] %16s %16s %16s\n", p.name.c_str(), qPrintable(cell(g_times[bands])),
+                    g_bands[bands], qPrintable(cell(g_times["one/" + p.name])),
+                    qPrintable(cell(g_times["cli/" + p.name])), qPrintable(cell(g_times["cli1/" + p.name])));
     }
 
     std::printf("\nWords of the banded reading against one pass (text and box of every word, in order)\n");
-    std::printf("  %-12s %8s %8s %8s  %s\n", "screen", "one", "banded", "equal", "first difference");
+    std::printf("  %-12s %8s %8s %6s %8s  %s\n", "screen", "one", "banded", "bands", "equal", "first difference");
     for (const Picture& p : g_pictures) {
         if (!p.screen)
             continue;
         TFOcr one, banded;
-        one.SetThreadCount(1);
+        banded.SetThreadCount(QThread::idealThreadCount());
         for (TFOcr* e : {&one, &banded}) {
             e->SetActive(true);
             e->SetPicture(p.image);
@@ -213,8 +194,8 @@ void printTables()
             };
             difference = QStringLiteral("word %1: one \"%2\", banded \"%3\"").arg(equal).arg(show(a, equal), show(b, equal));
         }
-        std::printf("  %-12s %8lld %8lld %8lld  %s\n", p.name.c_str(), qlonglong(a.size()), qlonglong(b.size()),
-                    qlonglong(equal), qPrintable(difference));
+        std::printf("  %-12s %8lld %8lld %6d %8lld  %s\n", p.name.c_str(), qlonglong(a.size()), qlonglong(b.size()),
+                    banded.BandCount(), qlonglong(equal), qPrintable(difference));
     }
 
     std::printf("\nAccuracy: expected words read right (default options | short-text option)\n");
@@ -225,11 +206,11 @@ void printTables()
         const auto psm = TOcrPageSegmentation::psAuto, shortText = TOcrPageSegmentation::psSingleChar;
         const int beforeDefault = wordsRight(p.expected, ours(p, 1, false, psm));
         const int beforeShort =
-            wordsRight(p.expected, cliText(p.png, {QStringLiteral("--psm"), QStringLiteral("10"),
-                                                   QStringLiteral("--dpi"), QStringLiteral("96")}));
+            wordsRight(p.expected, bench::cliText(p.png, {QStringLiteral("--psm"), QStringLiteral("10"),
+                                                          QStringLiteral("--dpi"), QStringLiteral("96")}, true));
         const int afterDefault = wordsRight(p.expected, ours(p, 1, true, psm));
         const int afterShort = wordsRight(p.expected, ours(p, 1, true, shortText));
-        const int cli = wordsRight(p.expected, cliText(p.png, {}));
+        const int cli = wordsRight(p.expected, bench::cliText(p.png, {}, true));
         std::printf("  %-22s %6lld %6d | %4d %6d | %4d %13d\n", p.name.c_str(), qlonglong(p.expected.size()),
                     beforeDefault, beforeShort, afterDefault, afterShort, cli);
     }
@@ -289,7 +270,9 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
         benchmark::RegisterBenchmark(("one/" + p.name).c_str(), benchOurs, &p, 1)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
-        benchmark::RegisterBenchmark(("cli/" + p.name).c_str(), benchCli, &p)
+        benchmark::RegisterBenchmark(("cli/" + p.name).c_str(), benchCli, &p, false)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+        benchmark::RegisterBenchmark(("cli1/" + p.name).c_str(), benchCli, &p, true)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
     }
     benchmark::Initialize(&argc, argv);

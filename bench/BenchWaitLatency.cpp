@@ -247,7 +247,7 @@ void benchTextLatency(benchmark::State& state, int threads)
         state.SetIterationTime(std::max(0.0, ms) / 1000.0);
     }
     player.SetPlaying(false);
-    OcrEngine().SetThreadCount(QThread::idealThreadCount());
+    OcrEngine().SetThreadCount(1);
     if (latencies.empty())
         return;
     state.counters["median_ms"] = percentile(latencies, 0.5);

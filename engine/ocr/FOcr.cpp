@@ -38,9 +38,12 @@ constexpr int kScreenPpi = 96;
 constexpr int kMinBandedHeight = 360;
 constexpr int kMinBandPart = 60;
 constexpr int kMinGapRows = 2;
-// A picture at most this high holds a few lines of text at most: it is read at kSmallTextScale times its
-// size, as the engine reads text best at about 20 pixels of x-height and screens show text of 5 to 8 (a
-// calculator's display, a caption). Larger pictures are read as they are, which keeps a screen's time.
+// A picture at most this high holds a few lines of text at most, which may be too small for the engine (it
+// reads text best at about 20 pixels of x-height; screens show text of 5 to 8: a calculator's display, a
+// caption). It is read as it is and at kSmallTextScale times its size, and the reading with more letters and
+// digits is taken (the picture as it is on a tie): enlarging brings small text out, but joins the words of
+// text that was large enough ("Column 4" becomes "Column4") and can lose a caption in its button's frame.
+// Larger pictures are read as they are, which keeps a screen's time.
 constexpr int kSmallTextHeight = 120;
 constexpr int kSmallTextScale = 2;
 
@@ -387,6 +390,18 @@ bool textAtCut(const Page& above, const Page& below, int cut)
                        [&](const Page::Line& line) { return line.box.top() <= cut; });
 }
 
+/// How many letters and digits a pass read.
+int lettersAndDigits(const Page& page)
+{
+    int count = 0;
+    for (const Page::Line& line : page.lines)
+        for (const QList<TOcrSymbol>& word : line.letters)
+            for (const TOcrSymbol& symbol : word)
+                count += int(std::count_if(symbol.Text.begin(), symbol.Text.end(),
+                                           [](QChar c) { return c.isLetterOrNumber(); }));
+    return count;
+}
+
 QRect scaledBack(const QRect& box, int scale)
 {
     if (scale == 1)
@@ -547,17 +562,21 @@ void TFOcr::Recognize()
     if (m_picture.isNull() || m_picture.width() < 3 || m_picture.height() < 3)
         return;
 
-    QImage rgb = m_picture.convertToFormat(QImage::Format_RGB888);
-    int scale = 1;
-    if (m_enlargeSmallText && rgb.height() <= kSmallTextHeight) {
-        scale = kSmallTextScale;
-        rgb = rgb.scaled(rgb.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
+    const QImage rgb = m_picture.convertToFormat(QImage::Format_RGB888);
     std::vector<int> cut{0, rgb.height()};
     if (m_pageSegmentation == TOcrPageSegmentation::psAuto && rgb.height() >= kMinBandedHeight)
         cut = bandCuts(rgb, std::min(m_threadCount, rgb.height() / kMinBandPart));
     m_bandCount = 1;
-    const Page page = cut.size() > 2 ? readBands(code, rgb, std::move(cut)) : readPass(engine, rgb, 0);
+    Page page = cut.size() > 2 ? readBands(code, rgb, std::move(cut)) : readPass(engine, rgb, 0);
+    int scale = 1;
+    if (m_enlargeSmallText && rgb.height() <= kSmallTextHeight) {
+        Page enlarged = readPass(
+            engine, rgb.scaled(rgb.size() * kSmallTextScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 0);
+        if (lettersAndDigits(enlarged) > lettersAndDigits(page)) {
+            page = std::move(enlarged);
+            scale = kSmallTextScale;
+        }
+    }
 
     m_text = page.text;
     for (const TOcrRegion& region : page.regions)

@@ -10,8 +10,9 @@
 // lines of text (rows that repeat the row above), each band is read by its own engine, a cut that text
 // turns out to reach is dropped (its two bands read again as one), and the words are merged by position
 // (blocks continued across the cuts joined), so the results have the form of one pass over the whole
-// picture. A picture whose text is small (an area a few lines high) is read enlarged; every place is
-// reported in the pixels of the picture that was set.
+// picture. An area a few lines high is also read enlarged, for text too small for the engine, and the
+// reading with more letters and digits is kept; every place is reported in the pixels of the picture that
+// was set.
 //
 // The object is used from one thread at a time (the main thread); its worker threads end inside Recognize.
 // Errors (library not loadable, missing language data, a failed recognition) are thrown as EOcrError;
@@ -98,7 +99,7 @@ public:
     /// each band on its own (its columns, blocks and thresholds), so on a real screen a band may read a
     /// word more or less, or put blocks in another order.
     void SetThreadCount(int count);
-    /// Whether a picture whose text is small is read enlarged (on at start).
+    /// Whether an area a few lines high is also read enlarged (on at start).
     void SetEnlargeSmallText(bool on) { m_enlargeSmallText = on; }
 
     /// The picture to read; any format (it is converted to 24-bit colour). The results of an earlier

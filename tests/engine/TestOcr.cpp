@@ -41,6 +41,8 @@ private slots:
     void bandsReadAsOnePass();
     void smallTextEnlarged_data();
     void smallTextEnlarged();
+    void smallCapturesReadRight_data();
+    void smallCapturesReadRight();
     void languagesOnly();
     void missingLibrary();
     void missingLanguageData();
@@ -204,6 +206,46 @@ void TestOcr::smallTextEnlarged()
     QCOMPARE(ocr.Words().size(), 2);
     QVERIFY(QRect(38, 13, 60, 22).contains(ocr.Words()[0].Location));
     QVERIFY(ocr.Words()[0].Location.width() >= 30);
+}
+
+// Captures of small screen text (under Xvfb: xcalc's display showing 42, a status bar and a button caption
+// in DejaVu Sans 11) read right with either segmentation: the display's small letters only enlarged, the
+// status bar's words and the caption only as they are.
+void TestOcr::smallCapturesReadRight_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("shortText");
+    QTest::addColumn<QStringList>("words");
+    const QStringList display{u"42"_qs, u"DEG"_qs, u"DEC"_qs};
+    const QStringList status{u"Ready"_qs, u"Line"_qs, u"12,"_qs, u"Column"_qs, u"4"_qs, u"Saved"_qs, u"3"_qs,
+                             u"minutes"_qs, u"ago"_qs};
+    QTest::newRow("calculator display") << u"calculator-display.png"_qs << false << display;
+    QTest::newRow("calculator display, short text") << u"calculator-display.png"_qs << true << display;
+    QTest::newRow("status bar") << u"status-bar.png"_qs << false << status;
+    QTest::newRow("status bar, short text") << u"status-bar.png"_qs << true << status;
+    QTest::newRow("button caption") << u"button.png"_qs << false << QStringList{u"Apply"_qs};
+}
+
+void TestOcr::smallCapturesReadRight()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, shortText);
+    QFETCH(QStringList, words);
+    const QImage capture(QStringLiteral(QV_TEST_DATA_DIR "/ocr/") + file);
+    QVERIFY(!capture.isNull());
+    TFOcr ocr;
+    ocr.SetPageSegmentation(shortText ? TOcrPageSegmentation::psSingleChar : TOcrPageSegmentation::psAuto);
+    ocr.SetActive(true);
+    ocr.SetPicture(capture);
+    ocr.Recognize();
+    QStringList read;
+    for (const TOcrWord& word : ocr.Words()) {
+        read << word.Text;
+        QVERIFY(QRect(QPoint(0, 0), capture.size()).contains(word.Location));
+    }
+    read.sort();
+    words.sort();
+    QCOMPARE(read, words);
 }
 
 // Orientation data and equation data are no languages a user can read a text in.

@@ -270,8 +270,11 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
         benchmark::RegisterBenchmark(("one/" + p.name).c_str(), benchOurs, &p, 1)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
-        benchmark::RegisterBenchmark(("cli/" + p.name).c_str(), benchCli, &p, false)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+        // The command line at its default only on the drawn pictures: its OpenMP threads wait for each other
+        // spinning, which on a busy machine makes a whole screen take minutes.
+        if (!p.screen && p.expected.isEmpty())
+            benchmark::RegisterBenchmark(("cli/" + p.name).c_str(), benchCli, &p, false)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
         benchmark::RegisterBenchmark(("cli1/" + p.name).c_str(), benchCli, &p, true)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
     }

@@ -2,8 +2,8 @@
 // The main window's creation, deferred start-up, close request and destruction, its settings and its share
 // of the player's and the recorder's host interfaces.
 #include "app/MainWindow.h"
-#include "app/update/UpdateCheck.h"
 #include "app/update/UpdateCommands.h"
+#include "app/update/Updates.h"
 
 #include "app/shell/AccExDlg.h"
 #include "app/list/ActionListController.h"
@@ -17,7 +17,7 @@
 #include "app/settings/BuildInfo.h"
 #include "app/document/FileCommands.h"
 #include "app/list/FindReplace.h"
-#include "app/variables/VarsViewDlg.h"
+#include "app/variables/VariableExplorer.h"
 #include "app/shell/HintPanel.h"
 #include "app/list/PlaybackPanel.h"
 #include "app/list/ListHeaderSearch.h"
@@ -114,7 +114,7 @@ TqvMainFMX::TqvMainFMX(TMainWindowServices services, QWidget* parent)
     m_busyDialogs = std::make_unique<TBusyDialogService>(*m_services.Dialogs, DialogShowing, m_busyChanged);
     m_services.Dialogs = m_busyDialogs.get();
     FormCreate();
-    InitUpdateCommands();
+    SetUpdateCommands(&m_updates->commands());
 }
 
 TqvMainFMX::~TqvMainFMX()
@@ -152,6 +152,34 @@ void TqvMainFMX::FormCreate()
 
     VersionStr = QString::fromLatin1(kVersionText);
     Version = VersionToNumber(3, VersionStr).value_or(0);
+    m_updates = std::make_unique<Updates>(TUpdatesHost{
+        &platform, &dialogs(), &m_settings, this, VersionStr, Version,
+        [this] { return fPortable; },
+        [this] { return DoUpdatesNag; },
+        [this] { return LanguageId(); },
+        [this](const QString& Text, const QString& Link, int Tag, bool Success) {
+            const auto link = [this, Tag] { MoreInfoLblClick(Tag); };
+            if (Success)
+                HintPanel->ShowHintPanel(Text, Link, Tag, link, ThemePalette(ThemeSuccessHintColor), 1);
+            else
+                HintPanel->ShowHintPanel(Text, Link, Tag, link);
+        },
+        [this] {
+            m_installUpdateAct->setVisible(true);
+            UpdateTrayDefaultItem();
+        },
+        [this] { m_updateAct->setEnabled(true); },
+        [this](const QString& Text, TBubbleType Kind) { m_player->ShowNotification(Text, Kind, QString()); },
+        [this](TBubbleType Kind, const QString& Name) { m_player->CancelNotification(Kind, Name); },
+        [this](const std::function<bool()>& Dialog) {
+            const TBusyScope busy = DialogScope();
+            return Dialog();
+        },
+        [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
+        [this] { SaveSettings(); },
+        [this] { InstallStagedUpdate(); },
+        [this] { return close(); },
+        [this] { Terminate(); }});
 
     m_document = std::make_unique<TMacroFile>();
     SetCurrentMacro(m_document.get());
@@ -213,6 +241,15 @@ void TqvMainFMX::FormCreate()
     editors.BringMainWindowToFront = [this] { BringFormToFront(*m_services.Platform->windows, this); };
     editors.ActivateHelp = [this](const QString& keyword) { ShowHelpTopic(nullptr, keyword); };
     editors.OnShowActionOverlay = [this](const TMacroAction& action) { ShowActionOverlay(&action); };
+    m_variables = std::make_unique<VariableExplorer>(TVariableExplorerHost{
+        &m_settings,
+        TVarsViewServices{platform.clipboard.get(), platform.displays.get(), &dialogs()},
+        this,
+        [this] { return Paused(); },
+        [this] { return !isInitializing && !m_destroyed; },
+        // An action hidden by the filter or inside a collapsed group has no row: nothing is selected.
+        [this](TMacroAction* Action) { m_list->Controller().DoJumpToAction(Action); },
+        [this](bool Value) { SetShowVariables(Value); }});
 
     CreateControls();
     CreateCommands();
@@ -423,8 +460,8 @@ void TqvMainFMX::DelayTimerTimer()
         return;
     }
     LogStartupMessage(QStringLiteral("checking for updates"));
-    RunUpdateSchedule();
-    RestoreVarsView();
+    m_updates->RunUpdateSchedule();
+    m_variables->Restore();
     StartupDone = true;
 }
 
@@ -543,7 +580,7 @@ void TqvMainFMX::FormDestroy()
     m_updateChecker.reset();
     SendLxbExitSignal();
     MacEventManager.reset();
-    DestroyVarsView();
+    m_variables->Destroy();
     SaveSettings();
     // The hook's callback points into the recorder: it goes before the services and the recorder do.
     RemoveInputHook();
@@ -638,7 +675,7 @@ void TqvMainFMX::LoadSettings()
     // A width from the file is outside input: a section never becomes narrower than the header allows.
     for (const auto& [width, column] : kStoredColumns)
         list.setColumnWidth(column, qMax(m_settings.*width, list.horizontalHeader()->minimumSectionSize()));
-    updateOldVer = m_settings.oldVersion;
+    m_updates->updateOldVer = m_settings.oldVersion;
     ApplySettings();
     m_document->SetSaveMousePath(m_settings.DefaultSaveMousePath);
     m_files->UpdateRecentFilesMenu();
@@ -702,7 +739,7 @@ void TqvMainFMX::CaptureSettings()
     for (const auto& [width, column] : kStoredColumns)
         s.*width = m_list->ListView().columnWidth(column);
     s.LastDocument = m_files != nullptr && m_files->IsInExportPath() ? QString() : fCurrentFileName;
-    s.oldVersion = updateOldVer;
+    s.oldVersion = m_updates->updateOldVer;
     CaptureProcessWide(s);
 }
 
@@ -723,6 +760,21 @@ int TqvMainFMX::LanguageId() const
 }
 
 // ==== Document ==========================================================================================
+
+void TqvMainFMX::InstallStagedUpdate()
+{
+    m_updates->InstallStagedUpdate();
+}
+
+TVarsViewDlg* TqvMainFMX::varsView() const
+{
+    return m_variables->view();
+}
+
+void TqvMainFMX::ClearVariables()
+{
+    m_variables->Clear();
+}
 
 void TqvMainFMX::ClearDocument()
 {

@@ -56,9 +56,7 @@ class IMainActionList;
 class ISecretStore;
 class IScreenOverlays;
 class IUpdateCommands;
-class TUpdateChecker;
-class TUpdateNagDlg;
-struct TUpdaterLaunch;
+class Updates;
 class PlaybackPanel;
 class TAbout;
 class TRecStatusForm;
@@ -70,6 +68,7 @@ class THotkeyHelper;
 class TFileCommands;
 class TFindRepDlg;
 class TVarsViewDlg;
+class VariableExplorer;
 class TFindReplace;
 class TListHeaderSearch;
 class TEventParamManager;
@@ -245,12 +244,8 @@ public:
     void DoTrayDoubleClick();
     /// Runs the program with administrator rights. A program never restarts itself with other rights here.
     void RunAsAdminActExecute();
-    /// Installs the downloaded update that waits (its file, `InstallFilePath`, exists).
+    /// Installs the downloaded update that waits (Updates::InstallStagedUpdate); virtual for tests.
     virtual void InstallStagedUpdate();
-    [[nodiscard]] bool UpdateFileWaiting() const;
-    /// The web page the last update check reported; opened only when it is an https address.
-    QString UpdateWebPage;
-    void OpenUpdateWebPage();
     /// The item of the install-update command in the tray menu, when that command exists (not owned).
     QAction* InstallUpdateItem = nullptr;
 
@@ -481,8 +476,7 @@ public:
     [[nodiscard]] bool ShowVariables() const;
     void SetShowVariables(bool Value);
     /// The Variable Explorer; null until it was first shown.
-    [[nodiscard]] TVarsViewDlg* varsView() const { return m_varsView.get(); }
-    /// Empties the variable store; the Explorer, when it exists, is emptied with it in one update.
+    [[nodiscard]] TVarsViewDlg* varsView() const;
     void ClearVariables();
     /// The line-number column; LineNumToggleAct and ShowLNBtn follow, the columns are re-fitted and the header
     /// controls laid out again (LayoutHeaderControls).
@@ -551,47 +545,9 @@ public:
     static void UpdatePopupSeparators(QMenu* Menu);
     /// Started with "-portable".
     bool fPortable = false;
-    /// The running version for which the last check found a newer one (0: none).
-    std::int32_t updateOldVer = 0;
     /// Translates the dialogs that live for the run (find and replace, the Variable Explorer); empty: none.
     std::function<void()> TranslateRunDialogs;
 
-    // ==== Update schedule, check, result and hand-over to the updater (MainWindowUpdates.cpp)
-    /// Installs a waiting update, else starts the check when it is due, else reminds.
-    void RunUpdateSchedule();
-    /// True when a downloaded update waits (and offers it); clears a missing or installed one.
-    bool CheckPendingUpdate();
-    /// Starts a check unless one runs; the next automatic check moves 24 hours ahead. Always true.
-    bool StartUpdateCheck(bool Silent, bool Force);
-    void UpdateReminder();
-    void ShowUpdateNag();
-    /// The check's report handler (main thread).
-    void DoUpdateResult(std::uint8_t Code, int IntervalDays, bool NewerFound, bool Silent, bool Force);
-    /// The last check could not reach the service (not stored).
-    bool LastUpdateFailed = false;
-    /// The installer address and the newest version the last check found.
-    QString UpdateDownloadURL;
-    std::int32_t NewestVersion = 0;
-    /// The folder the updater replaces and the updater that is copied; empty: the running program's folder
-    /// and the "QuorvelUpdater" beside the program. Tests point them elsewhere.
-    QString UpdateInstallFolder;
-    QString UpdaterProgram;
-    /// The update service's endpoint; empty: the build's.
-    QString UpdateEndpointOverride;
-    /// Shows the download question; calls answer(yes, silentBox) once. Empty: TUpdateDlg, window-modal.
-    std::function<void(std::int32_t Newest, std::function<void(bool Yes, bool SilentBox)> answer)> OnAskUpdate;
-    /// Runs the configuration dialog; true for OK. Empty: exec().
-    std::function<bool(TUpdateNagDlg& Dialog)> OnExecUpdateNag;
-    /// Starts the staged updater; empty: detached, without a shell.
-    std::function<bool(const TUpdaterLaunch& Launch)> OnStartUpdater;
-    [[nodiscard]] bool UpdateCheckRunning() const;
-    /// The update hints' links: 3 switches checks on, shows the update settings and checks now, 10 installs
-    /// (or opens the page when no file waits), 12 opens the change log, 13 installs again.
-    void UpdateHintLinkClick(int Tag);
-    /// Makes the update commands the window's (SetUpdateCommands); at creation.
-    void InitUpdateCommands();
-    std::unique_ptr<TUpdateChecker> m_updateChecker;
-    std::unique_ptr<IUpdateCommands> m_updateCommandsImpl;
 
     // ==== Layout, tabs, view toggles, web and update commands, about box, recording badge
     // (MainWindowLayout.cpp) ====
@@ -650,7 +606,7 @@ public:
     /// The about box, made on first use and kept; filled and shown modally.
     void AboutActExecute();
     /// The update check as the commands drive it; null: the commands do nothing. Not owned.
-    void SetUpdateCommands(IUpdateCommands* Updates) { m_updates = Updates; }
+    void SetUpdateCommands(IUpdateCommands* Commands) { m_updateCommands = Commands; }
     [[nodiscard]] QAction* UpdateAct() const { return m_updateAct; }
     [[nodiscard]] QAction* InstallUpdateAct() const { return m_installUpdateAct; }
     [[nodiscard]] TAbout* AboutBox() const { return m_about; }
@@ -788,6 +744,8 @@ public:
     [[nodiscard]] platform::PlatformServices& platformServices() { return *m_services.Platform; }
     /// New, Open, Save, the recent files, loading, dropped files, CSV export and the start tip panel.
     [[nodiscard]] TFileCommands& files() { return *m_files; }
+    [[nodiscard]] VariableExplorer& variables() { return *m_variables; }
+    [[nodiscard]] Updates& updates() { return *m_updates; }
     [[nodiscard]] QLabel* statusLabel(StatusLabel label) const { return m_status[std::size_t(label)]; }
     [[nodiscard]] QToolButton* PlayBtn() const { return m_playBtn; }
     [[nodiscard]] QToolButton* RecBtn() const { return m_recBtn; }
@@ -862,18 +820,6 @@ protected:
     virtual void ShowExportHint();
 
 private:
-    // ---- The Variable Explorer ----
-    /// The Explorer's part of SetShowVariables: created on the first showing (not while initializing), its
-    /// three events bound, then hidden with its options kept, or translated, given the kept options, placed
-    /// beside the window and shown.
-    void ShowVarsView(bool Value);
-    /// The deferred start-up's steps: translated, reopened when it was open at the last exit, options given.
-    void RestoreVarsView();
-    /// Copies the Explorer's preview-last, word-wrap and stay-on-top options into the window's settings.
-    void KeepVarsViewOptions();
-    /// Before the settings are saved at destruction: the Explorer goes and hands its options over.
-    void DestroyVarsView();
-
     void FormCreate();
     void FormClose();
     void FormDestroy();
@@ -998,7 +944,7 @@ private:
     void CreateSmartStatus();
     void FreeSmartStatus();
     QHash<QChar, QAction*> m_keyActionList;
-    IUpdateCommands* m_updates = nullptr;
+    IUpdateCommands* m_updateCommands = nullptr;
     QAction* m_updateAct = nullptr;
     QAction* m_installUpdateAct = nullptr;
     TAbout* m_about = nullptr;
@@ -1035,7 +981,8 @@ private:
     TFindRepDlg* m_findRepDlg = nullptr;
     std::unique_ptr<TListHeaderSearch> m_headerSearch;
     std::unique_ptr<TEventParamManager> MacEventManager;
-    std::unique_ptr<TVarsViewDlg> m_varsView;
+    std::unique_ptr<VariableExplorer> m_variables;
+    std::unique_ptr<Updates> m_updates;
 };
 
 } // namespace qv

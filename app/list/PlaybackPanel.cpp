@@ -6,7 +6,6 @@
 #include "model/BitWise.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
-#include "model/VariableStore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,25 +118,6 @@ void SetViewFilter(ActionListController& list, ViewFilter filter, bool show)
     }
     // Always, also without a change: the filter properties mark the document whenever recording is allowed.
     list.DoViewFilterChanged();
-}
-
-void DoVarsNeedSaveSettings(const TVarsViewOptions& explorer, TVarsViewOptions& window)
-{
-    window = explorer;
-}
-
-void DoVarsViewClose(const TVarsViewOptions& explorer, TVarsViewOptions& window,
-                     const std::function<void(bool)>& setShowVariables)
-{
-    DoVarsNeedSaveSettings(explorer, window);
-    if (setShowVariables)
-        setShowVariables(false);
-}
-
-void ClearVariables()
-{
-    // The Variable Explorer, once it exists, brackets this with its own update.
-    VariableStore().Clear();
 }
 
 // ---- The panel ----

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -37,21 +36,6 @@ void SetDocRepeatCount(ActionListController& list, int value);
 enum class ViewFilter { MouseMoves, MouseClicks, Keys, Sleeps, Focus, Notifs };
 [[nodiscard]] bool ViewFilterShown(const ActionListController& list, ViewFilter filter);
 void SetViewFilter(ActionListController& list, ViewFilter filter, bool show);
-
-/// The Variable Explorer's remembered options.
-struct TVarsViewOptions {
-    bool fVarPreviewLast = false;
-    bool fVarPreviewWordWrap = false;
-    bool fVarsOnTop = false;
-    friend bool operator==(const TVarsViewOptions&, const TVarsViewOptions&) = default;
-};
-/// The Explorer asks the window to keep its options: they are copied into the window's.
-void DoVarsNeedSaveSettings(const TVarsViewOptions& explorer, TVarsViewOptions& window);
-/// The Explorer closes: its options are kept, then the window's ShowVariables becomes false.
-void DoVarsViewClose(const TVarsViewOptions& explorer, TVarsViewOptions& window,
-                     const std::function<void(bool)>& setShowVariables);
-/// Empties the variable store (names, values, binary values, change times, setters).
-void ClearVariables();
 
 class PlaybackPanel : public QWidget
 {

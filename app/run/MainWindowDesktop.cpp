@@ -4,6 +4,7 @@
 // the selected, inserted or edited action acts on the screen.
 #include "app/MainWindow.h"
 
+#include "app/update/Updates.h"
 #include "app/list/ActionListView.h"
 #include "app/run/ActionOverlays.h"
 #include "app/shell/HintPanel.h"
@@ -11,7 +12,6 @@
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
 #include "app/shell/TrayIcon.h"
-#include "app/update/UpdateCheck.h"
 #include "dialogs/MacroDlg.h"
 #include "engine/OverlayHooks.h"
 #include "engine/input/IO.h"
@@ -120,10 +120,10 @@ void TqvMainFMX::NotificationCommand(TBubbleType kind)
         break;
     }
     case TBubbleType::btInstallUpdate:
-        if (UpdateFileWaiting())
+        if (m_updates->UpdateFileWaiting())
             InstallStagedUpdate();
         else
-            OpenUpdateWebPage();
+            m_updates->OpenUpdateWebPage();
         break;
     default: break;
     }
@@ -134,21 +134,6 @@ void TqvMainFMX::RunAsAdminActExecute()
     // Synthesised input reaches every program on this desktop whatever user runs it, so the program never
     // restarts itself with other rights.
     LogMessage(QStringLiteral("Running with administrator rights is not needed here"));
-}
-
-bool TqvMainFMX::UpdateFileWaiting() const
-{
-    return !m_settings.InstallFilePath.isEmpty() && QFileInfo::exists(m_settings.InstallFilePath);
-}
-
-void TqvMainFMX::OpenUpdateWebPage()
-{
-    // The address comes from the update server's answer: only a web page over https is opened.
-    if (!IsHttpsAddress(UpdateWebPage)) {
-        LogMessage(QStringLiteral("Update page not opened, not an https address: %1").arg(UpdateWebPage));
-        return;
-    }
-    m_services.Platform->workspace->openUrl(QUrl(UpdateWebPage));
 }
 
 // ==== Tray icon =========================================================================================

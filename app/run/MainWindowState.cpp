@@ -4,6 +4,7 @@
 // refresh, the preferences entry and the help entry.
 #include "app/MainWindow.h"
 
+#include "app/update/Updates.h"
 #include "app/document/FileCommands.h"
 
 #include "app/shell/HintPanel.h"
@@ -11,7 +12,7 @@
 #include "app/settings/SecretStore.h"
 #include "app/list/PlaybackPanel.h"
 #include "app/shell/TrayIcon.h"
-#include "app/variables/VarsViewDlg.h"
+#include "app/variables/VariableExplorer.h"
 #include "app/settings/WebLinks.h"
 #include "dialogs/EditorRegistry.h"
 #include "engine/input/HookClient.h"
@@ -192,8 +193,7 @@ void TqvMainFMX::SetPlaying(bool playing)
 
 void TqvMainFMX::SetPaused(bool paused)
 {
-    if (m_varsView != nullptr)
-        m_varsView->SetCanEditVars(paused);
+    m_variables->SetCanEdit(paused);
     UpdatePlayButton();
     m_recorder->MouseMovesBeforePause = 0;
     UpdateHotkeyRegistration();
@@ -500,7 +500,7 @@ void TqvMainFMX::moreInfo(int tag)
     case 12:
     case 13:
         HideHintPanel();
-        UpdateHintLinkClick(tag);
+        m_updates->UpdateHintLinkClick(tag);
         break;
     case 4:
         // The login items have no settings page here.

@@ -10,7 +10,7 @@
 #include "app/list/FindRepDlg.h"
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
-#include "app/variables/VarsViewDlg.h"
+#include "app/variables/VariableExplorer.h"
 #include "engine/play/MousePath.h"
 #include "engine/play/Player.h"
 #include "engine/ui/FormHelpers.h"
@@ -164,7 +164,7 @@ void TqvMainFMX::SetShowVariables(bool Value)
 {
     m_settings.ShowVariables = Value;
     reflect(this, "DebugToggleAct", "ShowVarsBtn", Value);
-    ShowVarsView(Value);
+    m_variables->Show(Value);
 }
 
 bool TqvMainFMX::ShowLineNumbers() const
@@ -347,8 +347,7 @@ void TqvMainFMX::TranslateUI(bool DefLang)
     }
     if (TranslateRunDialogs)
         TranslateRunDialogs();
-    if (m_varsView != nullptr)
-        m_varsView->Translate();
+    m_variables->Translate();
     if (m_findRepDlg != nullptr)
         m_findRepDlg->Translate();
 }

@@ -3,6 +3,7 @@
 // shortcuts and the hiding of superfluous separators in menus.
 #include "app/MainWindow.h"
 
+#include "app/update/Updates.h"
 #include "app/settings/BuildInfo.h"
 #include "app/shell/TrayIcon.h"
 #include "model/ExShortcuts.h"
@@ -46,7 +47,7 @@ QString TqvMainFMX::CaptionText() const
     QString caption = GetBaseCaption();
     if (fPortable)
         caption += QStringLiteral(" - Portable");
-    if (updateOldVer != 0 && updateOldVer == Version)
+    if (m_updates->updateOldVer != 0 && m_updates->updateOldVer == Version)
         caption += QStringLiteral(" - ") + UiText(kUpdateFoundText);
     if (!fCurrentFileName.isEmpty())
         caption += QStringLiteral(" - %1").arg(QFileInfo(fCurrentFileName).completeBaseName());

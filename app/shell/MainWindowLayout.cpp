@@ -4,6 +4,7 @@
 // and update commands, the about box and the recording badge of a smart recording.
 #include "app/MainWindow.h"
 
+#include "app/update/Updates.h"
 #include "app/shell/AboutBox.h"
 #include "app/list/ActionListView.h"
 #include "app/settings/BuildInfo.h"
@@ -504,17 +505,17 @@ void TqvMainFMX::FeedbackLblClick()
 void TqvMainFMX::UpdateActExecute()
 {
     m_updateAct->setEnabled(false);
-    if (m_updates != nullptr)
-        m_updates->StartUpdateCheck();
+    if (m_updateCommands != nullptr)
+        m_updateCommands->StartUpdateCheck();
 }
 
 void TqvMainFMX::InstallUpdateActExecute()
 {
-    if (UpdateFileWaiting()) {
+    if (m_updates->UpdateFileWaiting()) {
         InstallStagedUpdate();
         return;
     }
-    const QString address = m_updates != nullptr ? m_updates->DownloadAddress() : QString();
+    const QString address = m_updateCommands != nullptr ? m_updateCommands->DownloadAddress() : QString();
     if (IsHttpsAddress(address))
         m_services.Platform->workspace->openUrl(QUrl(address));
     else if (!address.isEmpty())

@@ -6,6 +6,7 @@
 
 #include "app/list/ActionListModel.h"
 #include "app/list/PlaybackPanel.h"
+#include "app/variables/VariableExplorer.h"
 #include "platform/Displays.h"
 
 #include <QCheckBox>

@@ -9,6 +9,7 @@
 #include "app/run/ActionOverlays.h"
 #include "app/list/MainActionList.h"
 #include "app/shell/TrayIcon.h"
+#include "app/update/Updates.h"
 #include "dialogs/EditorContext.h"
 #include "engine/OverlayHooks.h"
 #include "engine/play/Player.h"
@@ -230,7 +231,7 @@ private slots:
             QVERIFY(update.open());
             f.window->settings().InstallFilePath = update.fileName();
         }
-        f.window->UpdateWebPage = page;
+        f.window->updates().UpdateWebPage = page;
         f.window->hide();
         f.window->player().ShowNotification(u"Something happened"_qs, TBubbleType(kind), {});
         f.fake->fakeNotifier().respond(QString(kPlayerNotificationId), true);

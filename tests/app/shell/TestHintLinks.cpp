@@ -6,6 +6,7 @@
 
 #include "app/list/ActionListController.h"
 #include "app/shell/HintPanel.h"
+#include "app/update/Updates.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/MacroDlg.h"
 #include "model/MacroTypes.h"
@@ -142,9 +143,9 @@ private slots:
         });
         f.make();
         // A check that starts fails at once; the next one is not due for a month.
-        f.window->UpdateEndpointOverride = u"https://127.0.0.1:1/check"_s;
+        f.window->updates().UpdateEndpointOverride = u"https://127.0.0.1:1/check"_s;
         f.window->settings().NextUpdate = toDateTimeNumber(f.fake->clock->now()) + 30;
-        f.window->UpdateWebPage = u"https://www.quorvel.app/update"_s;
+        f.window->updates().UpdateWebPage = u"https://www.quorvel.app/update"_s;
         // The long-wait hint is about a window wait.
         for (int i = 0; i < rows; ++i)
             f.add(tag == 2 ? 8 : kWait);

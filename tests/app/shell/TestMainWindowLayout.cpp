@@ -9,6 +9,7 @@
 #include "app/document/FileCommands.h"
 #include "app/update/UpdateCommands.h"
 #include "app/settings/WebLinks.h"
+#include "app/update/Updates.h"
 #include "engine/record/Recorder.h"
 #include "engine/ui/RecStatusForm.h"
 
@@ -71,7 +72,7 @@ private slots:
         TqvMainFMX& w = *f.window;
         QSignalSpy titles(&w, &QWidget::windowTitleChanged);
         if (updateFound)
-            w.updateOldVer = w.Version;
+            w.updates().updateOldVer = w.Version;
         if (!file.isEmpty())
             w.SetCurrentFileName(file);
         if (modified)

@@ -7,6 +7,7 @@
 #include "app/update/UpdateCheck.h"
 #include "app/update/UpdateDlg.h"
 #include "app/update/UpdateStaging.h"
+#include "app/update/Updates.h"
 #include "model/EncDec.h"
 #include "tests/support/FakeHttpServer.h"
 
@@ -40,7 +41,7 @@ class TestMainWindowUpdates : public QObject
     {
         f.fake->fakeClock().setNow(kNow);
         f.make();
-        f.window->UpdateEndpointOverride = u"https://127.0.0.1:1/check"_qs;
+        f.window->updates().UpdateEndpointOverride = u"https://127.0.0.1:1/check"_qs;
     }
     static TDateTime now() { return toDateTimeNumber(kNow); }
 
@@ -50,7 +51,7 @@ class TestMainWindowUpdates : public QObject
         const QString file = UpdateFolder() + u"QuorvelSetup.zip"_qs;
         [&] { QVERIFY(writeBytes(file, goodUpdateZip())); }();
         f.window->settings().InstallFilePath = file;
-        f.window->updateOldVer = f.window->Version;
+        f.window->updates().updateOldVer = f.window->Version;
         return file;
     }
 
@@ -119,8 +120,8 @@ private slots:
         w.settings().SilentUpdates = silentUpdates;
         w.settings().NextUpdate = now() + 0.5;
         w.UpdateAct()->setEnabled(false);
-        w.updateOldVer = 0;
-        w.DoUpdateResult(std::uint8_t(code), 4, newer, silent, force);
+        w.updates().updateOldVer = 0;
+        w.updates().DoUpdateResult(std::uint8_t(code), 4, newer, silent, force);
         QCOMPARE(postedBodies(f), notifications);
         QCOMPARE(w.hintPanel().isVisible() ? w.hintPanel().HintLbl->text() : QString(),
                  hintText != 0 ? UiText(hintText) : QString());
@@ -130,8 +131,8 @@ private slots:
         QCOMPARE(int(f.dialogs.buttonsDialogs().size()), messages);
         QCOMPARE(!f.fake->fakeWorkspace().openedUrls.isEmpty(), pageOpened);
         QCOMPARE(w.UpdateAct()->isEnabled(), enabled);
-        QCOMPARE(w.LastUpdateFailed, code == 0);
-        QCOMPARE(w.updateOldVer, newer ? w.Version : 0);
+        QCOMPARE(w.updates().LastUpdateFailed, code == 0);
+        QCOMPARE(w.updates().updateOldVer, newer ? w.Version : 0);
         QCOMPARE(w.settings().NextUpdate, nextUpdate < 0 ? now() + 0.5 : now() + nextUpdate);
     }
 
@@ -141,8 +142,8 @@ private slots:
         makeWindow(f);
         TqvMainFMX& w = *f.window;
         stageWaiting(f);
-        w.updateOldVer = 0;
-        w.DoUpdateResult(3, 4, true, true, false);
+        w.updates().updateOldVer = 0;
+        w.updates().DoUpdateResult(3, 4, true, true, false);
         QCOMPARE(w.HintTag(), 10);
         QCOMPARE(postedBodies(f), QStringList{UiText(136)});
         // Any refresh of the commands takes the hint away; the notification beside it stays.
@@ -174,11 +175,11 @@ private slots:
         TqvMainFMX& w = *f.window;
         w.settings().NextUpdate = now() + next;
         w.settings().LastUpdateSuccess = now();
-        w.LastUpdateFailed = failed;
-        w.RunUpdateSchedule();
-        QCOMPARE(w.UpdateCheckRunning(), checks);
+        w.updates().LastUpdateFailed = failed;
+        w.updates().RunUpdateSchedule();
+        QCOMPARE(w.updates().UpdateCheckRunning(), checks);
         QCOMPARE(w.settings().NextUpdate, checks ? now() + 1.0 : now() + next);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.UpdateCheckRunning(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.updates().UpdateCheckRunning(), 30000);
     }
 
     void reminder_data()
@@ -205,7 +206,7 @@ private slots:
         w.DoUpdatesNag = nag;
         w.settings().LastUpdateSuccess = now() - days - 0.01;
         int shown = 0;
-        w.OnExecUpdateNag = [&](TUpdateNagDlg& dialog) {
+        w.updates().OnExecUpdateNag = [&](TUpdateNagDlg& dialog) {
             ++shown;
             // The boxes as the reminder fills them: checks on, beta off, silent on.
             [&] {
@@ -216,7 +217,7 @@ private slots:
             }();
             return true;
         };
-        w.RunUpdateSchedule();
+        w.updates().RunUpdateSchedule();
         QCOMPARE(shown, nags);
         QCOMPARE(w.hintPanel().isVisible() ? w.HintTag() : 0, hint != 0 ? 3 : 0);
         if (nags > 0)
@@ -233,18 +234,18 @@ private slots:
         // No file: the pending state is cleared.
         w.settings().InstallFilePath = UpdateFolder() + u"missing.zip"_qs;
         w.settings().LastInstallCRC = 5;
-        QVERIFY(!w.CheckPendingUpdate());
+        QVERIFY(!w.updates().CheckPendingUpdate());
         QVERIFY(w.settings().InstallFilePath.isEmpty());
         QCOMPARE(w.settings().LastInstallCRC, 0u);
         // Found by this version: it waits.
         const QString file = stageWaiting(f);
-        QVERIFY(w.CheckPendingUpdate());
+        QVERIFY(w.updates().CheckPendingUpdate());
         QCOMPARE(w.HintTag(), 10);
         QCOMPARE(w.hintPanel().HintLbl->text(), UiText(134));
         QVERIFY(w.InstallUpdateAct()->isVisible());
         // Found by an older version: installed since, the file goes.
-        w.updateOldVer = w.Version - 1;
-        QVERIFY(!w.CheckPendingUpdate());
+        w.updates().updateOldVer = w.Version - 1;
+        QVERIFY(!w.updates().CheckPendingUpdate());
         QVERIFY(!QFileInfo::exists(file));
         QCOMPARE(w.HintTag(), 12);
         QCOMPARE(w.hintPanel().HintLbl->text(), UiText(137));
@@ -257,11 +258,11 @@ private slots:
         makeWindow(f);
         TestWindow& w = *f.window;
         w.realInstall = true;
-        w.UpdaterProgram = QCoreApplication::applicationFilePath();
+        w.updates().UpdaterProgram = QCoreApplication::applicationFilePath();
         QTemporaryDir install;
-        w.UpdateInstallFolder = install.path();
+        w.updates().UpdateInstallFolder = install.path();
         int started = 0;
-        w.OnStartUpdater = [&](const TUpdaterLaunch&) { return ++started, true; };
+        w.updates().OnStartUpdater = [&](const TUpdaterLaunch&) { return ++started, true; };
         stageWaiting(f);
         w.InstallStagedUpdate();
         QCOMPARE(started, 1);
@@ -295,8 +296,8 @@ private slots:
         QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
         qputenv("QV_ARGS_OUT", QFile::encodeName(record));
         w.realInstall = true;
-        w.UpdaterProgram = script;
-        w.UpdateInstallFolder = install;
+        w.updates().UpdaterProgram = script;
+        w.updates().UpdateInstallFolder = install;
         const QString file = stageWaiting(f);
 
         f.add(ak::KeyPress);
@@ -337,9 +338,9 @@ private slots:
             server.route("GET", "/check", answer);
             WindowFixture f;
             makeWindow(f);
-            f.window->UpdateEndpointOverride = server.url(u"/check"_qs).toString();
+            f.window->updates().UpdateEndpointOverride = server.url(u"/check"_qs).toString();
             const qsizetype before = server.requests().size();
-            f.window->StartUpdateCheck(false, false);
+            f.window->updates().StartUpdateCheck(false, false);
             if (atQuestion)
                 QTRY_VERIFY(f.window->findChild<TUpdateDlg*>() != nullptr);
             else

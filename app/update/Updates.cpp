@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's update schedule, its reaction to the check's reports, the reminder and the hand-over of a
-// downloaded update to the updater. Main thread only.
-#include "app/MainWindow.h"
+#include "app/update/Updates.h"
 
 #include "app/settings/AppPaths.h"
+#include "app/settings/AppSettings.h"
 #include "app/settings/BuildInfo.h"
-#include "app/shell/HintPanel.h"
-#include "app/settings/Theme.h"
 #include "app/update/UpdateCheck.h"
 #include "app/update/UpdateCommands.h"
 #include "app/update/UpdateDlg.h"
 #include "app/update/UpdateStaging.h"
 #include "app/settings/WebLinks.h"
-#include "engine/play/Player.h"
 #include "engine/screen/WindowUtils.h"
 #include "model/DesktopUtils.h"
 #include "model/EncDec.h"
@@ -43,43 +39,45 @@ constexpr int kReminderDays = 180;
 class TWindowUpdateCommands final : public IUpdateCommands
 {
 public:
-    explicit TWindowUpdateCommands(TqvMainFMX& window) : m_window(window) {}
+    explicit TWindowUpdateCommands(Updates& updates) : m_updates(updates) {}
     void StartUpdateCheck() override
     {
-        if (!m_window.UpdateCheckRunning())
-            m_window.StartUpdateCheck(false, false);
+        if (!m_updates.UpdateCheckRunning())
+            m_updates.StartUpdateCheck(false, false);
     }
-    [[nodiscard]] QString DownloadAddress() const override { return m_window.UpdateDownloadURL; }
+    [[nodiscard]] QString DownloadAddress() const override { return m_updates.UpdateDownloadURL; }
 
 private:
-    TqvMainFMX& m_window;
+    Updates& m_updates;
 };
 
 } // namespace
 
-void TqvMainFMX::InitUpdateCommands()
+Updates::Updates(TUpdatesHost host)
+    : m_host(std::move(host)), m_commands(std::make_unique<TWindowUpdateCommands>(*this))
 {
-    m_updateCommandsImpl = std::make_unique<TWindowUpdateCommands>(*this);
-    SetUpdateCommands(m_updateCommandsImpl.get());
+    Q_ASSERT(m_host.Platform != nullptr && m_host.Settings != nullptr && m_host.Window != nullptr);
 }
 
-bool TqvMainFMX::UpdateCheckRunning() const
+Updates::~Updates() = default;
+
+bool Updates::UpdateCheckRunning() const
 {
     return m_updateChecker != nullptr && m_updateChecker->Running();
 }
 
-void TqvMainFMX::RunUpdateSchedule()
+void Updates::RunUpdateSchedule()
 {
     if (CheckPendingUpdate()) {
-        InstallStagedUpdate();
+        m_host.InstallStagedUpdate();
         return;
     }
-    if (updateOldVer < Version)
+    if (updateOldVer < m_host.Version)
         updateOldVer = 0;
-    const TDateTime now = toDateTimeNumber(m_services.Platform->clock->now());
+    const TDateTime now = toDateTimeNumber(m_host.Platform->clock->now());
     bool started = false;
-    if (doUpdates()) {
-        const TDateTime next = m_settings.NextUpdate;
+    if (m_host.Settings->CheckUpdates) {
+        const TDateTime next = m_host.Settings->NextUpdate;
         const bool due = LastUpdateFailed ? now > next : (std::floor(next) <= std::floor(now) || next < now);
         if (due)
             started = StartUpdateCheck(true, false);
@@ -88,39 +86,36 @@ void TqvMainFMX::RunUpdateSchedule()
         UpdateReminder();
 }
 
-bool TqvMainFMX::CheckPendingUpdate()
+bool Updates::CheckPendingUpdate()
 {
-    TAppSettings& s = m_settings;
+    TAppSettings& s = *m_host.Settings;
     if (s.InstallFilePath.isEmpty() || !QFileInfo::exists(s.InstallFilePath)) {
         s.InstallFilePath.clear();
         s.LastInstallCRC = 0;
         return false;
     }
-    if (updateOldVer < Version) {
+    if (updateOldVer < m_host.Version) {
         // The update has been installed since it was found.
         QFile::remove(s.InstallFilePath);
         s.InstallFilePath.clear();
         s.LastInstallCRC = 0;
-        HintPanel->ShowHintPanel(UiText(137), UiText(198), 12, [this] { MoreInfoLblClick(12); },
-                                 ThemePalette(ThemeSuccessHintColor), 1);
+        m_host.ShowHint(UiText(137), UiText(198), 12, true);
         return false;
     }
-    m_installUpdateAct->setVisible(true);
-    UpdateTrayDefaultItem();
-    HintPanel->ShowHintPanel(UiText(134), UiText(135), 10, [this] { MoreInfoLblClick(10); },
-                             ThemePalette(ThemeSuccessHintColor), 1);
+    m_host.InstallOffered();
+    m_host.ShowHint(UiText(134), UiText(135), 10, true);
     return true;
 }
 
-void TqvMainFMX::InstallStagedUpdate()
+void Updates::InstallStagedUpdate()
 {
-    TAppSettings& s = m_settings;
+    TAppSettings& s = *m_host.Settings;
     if (!UpdateFileWaiting())
         return;
     const std::uint64_t crc = FileCRC32(s.InstallFilePath);
     auto offerAgain = [this] {
-        m_settings.LastInstallCRC = 0;
-        HintPanel->ShowHintPanel(UiText(138), UiText(139), 13, [this] { MoreInfoLblClick(13); });
+        m_host.Settings->LastInstallCRC = 0;
+        m_host.ShowHint(UiText(138), UiText(139), 13, false);
     };
     if (crc == s.LastInstallCRC) {
         // This very file was handed over before and the old version still runs.
@@ -129,7 +124,7 @@ void TqvMainFMX::InstallStagedUpdate()
     }
     const std::uint64_t previous = s.LastInstallCRC;
     s.LastInstallCRC = crc;
-    SaveSettings();
+    m_host.SaveSettings();
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString installFolder = UpdateInstallFolder.isEmpty() ? programFolder : UpdateInstallFolder;
     const QString updater =
@@ -140,31 +135,46 @@ void TqvMainFMX::InstallStagedUpdate()
                      launch, &why)) {
         LogMessage(u"Update not installed: "_qs + why);
         offerAgain();
-        SaveSettings();
+        m_host.SaveSettings();
         return;
     }
     // The updater starts only once closing is certain: after Cancel at a question the update keeps waiting.
-    if (!close()) {
+    if (!m_host.Close()) {
         s.LastInstallCRC = previous;
-        SaveSettings();
+        m_host.SaveSettings();
         LogMessage(u"Update not installed: the window stays open"_qs);
         return;
     }
     const bool started = OnStartUpdater ? OnStartUpdater(launch) : StartUpdater(launch);
     if (!started)
         LogMessage(u"Update not installed: the updater could not be started: "_qs + launch.program);
-    Terminate();
+    m_host.Terminate();
 }
 
-bool TqvMainFMX::StartUpdateCheck(bool Silent, bool Force)
+bool Updates::UpdateFileWaiting() const
 {
-    const TDateTime now = toDateTimeNumber(m_services.Platform->clock->now());
-    m_settings.NextUpdate = now + 1.0;
+    return !m_host.Settings->InstallFilePath.isEmpty() && QFileInfo::exists(m_host.Settings->InstallFilePath);
+}
+
+void Updates::OpenUpdateWebPage()
+{
+    // The address comes from the update server's answer: only a web page over https is opened.
+    if (!IsHttpsAddress(UpdateWebPage)) {
+        LogMessage(QStringLiteral("Update page not opened, not an https address: %1").arg(UpdateWebPage));
+        return;
+    }
+    m_host.Platform->workspace->openUrl(QUrl(UpdateWebPage));
+}
+
+bool Updates::StartUpdateCheck(bool Silent, bool Force)
+{
+    const TDateTime now = toDateTimeNumber(m_host.Platform->clock->now());
+    m_host.Settings->NextUpdate = now + 1.0;
     if (!m_updateChecker) {
         TUpdateHooks hooks;
         hooks.Report = [this](const TUpdateReport& r) {
             if (r.HasState) {
-                m_settings.InstallFilePath = r.InstallFilePath;
+                m_host.Settings->InstallFilePath = r.InstallFilePath;
                 UpdateWebPage = r.UpdateWebPage;
                 UpdateDownloadURL = r.UpdateDownloadURL;
                 NewestVersion = r.NewestVersion;
@@ -174,97 +184,97 @@ bool TqvMainFMX::StartUpdateCheck(bool Silent, bool Force)
         hooks.Ask = [this](qint32 newest, std::function<void(bool, bool)> answer) {
             auto done = [this, answer](bool yes, bool silentBox) {
                 if (yes)
-                    m_settings.SilentUpdates = silentBox;
+                    m_host.Settings->SilentUpdates = silentBox;
                 answer(yes, silentBox);
             };
             if (OnAskUpdate) {
                 OnAskUpdate(newest, done);
                 return;
             }
-            auto* dialog = new TUpdateDlg(NumberToVersion(newest), this);
+            auto* dialog = new TUpdateDlg(NumberToVersion(newest), m_host.Window);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowModality(Qt::WindowModal);
             // A dialog that goes with the window without an answer (destruction) answers No.
             auto answered = std::make_shared<bool>(false);
-            connect(dialog, &QDialog::finished, dialog, [dialog, done, answered](int result) {
+            QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done, answered](int result) {
                 *answered = true;
                 done(result == QDialog::Accepted, dialog->SilentUpdCheck->isChecked());
             });
-            connect(dialog, &QObject::destroyed, [done, answered] {
+            QObject::connect(dialog, &QObject::destroyed, [done, answered] {
                 if (!*answered)
                     done(false, false);
             });
             dialog->open();
         };
         hooks.OpenPage = [this](const QString& address) {
-            m_services.Platform->workspace->openUrl(QUrl(address));
+            m_host.Platform->workspace->openUrl(QUrl(address));
         };
         m_updateChecker = std::make_unique<TUpdateChecker>(std::move(hooks));
     }
     TUpdateCheckParams params;
     const QString endpoint = UpdateEndpointOverride.isEmpty() ? UpdateEndpoint() : UpdateEndpointOverride;
-    params.Req = UpdateQueryURL(endpoint, VersionStr, Translator().CurLanguageIDStr());
+    params.Req = UpdateQueryURL(endpoint, m_host.VersionStr, Translator().CurLanguageIDStr());
     params.Lang = Translator().CurLanguageIDStr();
-    params.VersionText = VersionStr;
+    params.VersionText = m_host.VersionStr;
     params.Silent = Silent;
-    params.IsPortable = fPortable;
+    params.IsPortable = m_host.Portable();
     params.Force = Force;
-    params.ShowBetaUpdates = m_settings.ShowBetaUpdates;
+    params.ShowBetaUpdates = m_host.Settings->ShowBetaUpdates;
     params.BetaBuild = IsBetaBuild;
-    params.SilentUpdates = m_settings.SilentUpdates;
+    params.SilentUpdates = m_host.Settings->SilentUpdates;
     params.TempPath = TempPath();
     if (!m_updateChecker->Start(params))
         LogMessage(u"Update check not started: one runs already"_qs);
     return true;
 }
 
-void TqvMainFMX::UpdateReminder()
+void Updates::UpdateReminder()
 {
-    const TDateTime now = toDateTimeNumber(m_services.Platform->clock->now());
-    if (std::floor(now - m_settings.LastUpdateSuccess) <= kReminderDays)
+    const TDateTime now = toDateTimeNumber(m_host.Platform->clock->now());
+    if (std::floor(now - m_host.Settings->LastUpdateSuccess) <= kReminderDays)
         return;
-    m_settings.LastUpdateSuccess = now;
-    if (DoUpdatesNag)
+    m_host.Settings->LastUpdateSuccess = now;
+    if (m_host.DoUpdatesNag())
         ShowUpdateNag();
     else
-        HintPanel->ShowHintPanel(UiText(118), UiText(119), 3, [this] { MoreInfoLblClick(3); });
+        m_host.ShowHint(UiText(118), UiText(119), 3, false);
 }
 
-void TqvMainFMX::ShowUpdateNag()
+void Updates::ShowUpdateNag()
 {
-    TUpdateNagDlg dialog(this);
+    TUpdateNagDlg dialog(m_host.Window);
     dialog.UpdatesCheck->setChecked(true);
     dialog.BetaUpdCheck->setChecked(false);
     dialog.SilentUpdCheck->setChecked(true);
     dialog.UpdatesCheckChange();
-    const TBusyScope busy = DialogScope();
-    const bool ok = OnExecUpdateNag ? OnExecUpdateNag(dialog) : dialog.exec() == QDialog::Accepted;
+    const bool ok = m_host.RunModal(
+        [&] { return OnExecUpdateNag ? OnExecUpdateNag(dialog) : dialog.exec() == QDialog::Accepted; });
     if (!ok)
         return;
-    SetDoUpdates(dialog.UpdatesCheck->isChecked());
-    m_settings.ShowBetaUpdates = dialog.BetaUpdCheck->isChecked();
-    SetSilentUpdates(dialog.SilentUpdCheck->isChecked());
+    m_host.Settings->CheckUpdates = dialog.UpdatesCheck->isChecked();
+    m_host.Settings->ShowBetaUpdates = dialog.BetaUpdCheck->isChecked();
+    m_host.Settings->SilentUpdates = dialog.SilentUpdCheck->isChecked();
 }
 
-void TqvMainFMX::DoUpdateResult(std::uint8_t Code, int IntervalDays, bool NewerFound, bool Silent, bool Force)
+void Updates::DoUpdateResult(std::uint8_t Code, int IntervalDays, bool NewerFound, bool Silent, bool Force)
 {
-    const TDateTime now = toDateTimeNumber(m_services.Platform->clock->now());
+    const TDateTime now = toDateTimeNumber(m_host.Platform->clock->now());
     if (Code == ucDownloading) {
         if (!Silent)
-            m_player->ShowNotification(UiText(53), TBubbleType::btNone, QString());
+            m_host.ShowNotification(UiText(53), TBubbleType::btNone);
         return;
     }
-    m_player->CancelNotification(TBubbleType::btAll, kNotificationName);
+    m_host.CancelNotification(TBubbleType::btAll, kNotificationName);
     if (NewerFound)
-        updateOldVer = Version;
+        updateOldVer = m_host.Version;
     if (Code != ucFailed)
-        m_settings.LastUpdateSuccess = now;
+        m_host.Settings->LastUpdateSuccess = now;
     switch (Code) {
-    case ucAnswered: m_settings.NextUpdate = now + IntervalDays; break;
+    case ucAnswered: m_host.Settings->NextUpdate = now + IntervalDays; break;
     case ucFailed:
         LastUpdateFailed = true;
         if (Force) {
-            m_services.Platform->workspace->openUrl(QUrl(DownloadPageURL(LanguageId())));
+            m_host.Platform->workspace->openUrl(QUrl(DownloadPageURL(m_host.LanguageId())));
         } else if (Silent) {
             UpdateReminder();
         } else {
@@ -274,52 +284,49 @@ void TqvMainFMX::DoUpdateResult(std::uint8_t Code, int IntervalDays, bool NewerF
             message.ButtonNames = {UiText(14)};
             message.ButtonValues = {mrOk};
             message.DefaultResult = mrOk;
-            dialogs().ShowButtonsDlg(message);
+            m_host.Dialogs->ShowButtonsDlg(message);
         }
         break;
     case ucLatest:
         if (!Silent)
-            HintPanel->ShowHintPanel(UiText(48), QString(), 10, [this] { MoreInfoLblClick(10); },
-                                     ThemePalette(ThemeSuccessHintColor), 1);
+            m_host.ShowHint(UiText(48), QString(), 10, true);
         break;
     case ucDownloaded:
     case ucFoundSilent: {
-        m_settings.NextUpdate = now + IntervalDays;
+        m_host.Settings->NextUpdate = now + IntervalDays;
         const bool downloaded = Code == ucDownloaded;
         // Found without a download: no install command, and the link opens the version's web page.
         if (downloaded) {
-            m_installUpdateAct->setVisible(true);
-            UpdateTrayDefaultItem();
+            m_host.InstallOffered();
         }
-        HintPanel->ShowHintPanel(UiText(downloaded ? 134 : 136), UiText(135), 10, [this] { MoreInfoLblClick(10); },
-                                 ThemePalette(ThemeSuccessHintColor), 1);
-        if (!(Silent && m_settings.SilentUpdates))
-            m_player->ShowNotification(UiText(136), TBubbleType::btInstallUpdate, QString());
+        m_host.ShowHint(UiText(downloaded ? 134 : 136), UiText(135), 10, true);
+        if (!(Silent && m_host.Settings->SilentUpdates))
+            m_host.ShowNotification(UiText(136), TBubbleType::btInstallUpdate);
         break;
     }
     default: break;
     }
-    m_updateAct->setEnabled(true);
+    m_host.CheckEnded();
 }
 
-void TqvMainFMX::UpdateHintLinkClick(int Tag)
+void Updates::UpdateHintLinkClick(int Tag)
 {
     switch (Tag) {
     case 3:
         // Checks on, the update settings shown, and the check that was missed runs now.
-        SetDoUpdates(true);
-        DoShowPrefs(4, 4);
-        m_settings.NextUpdate = toDateTimeNumber(m_services.Platform->clock->now());
+        m_host.Settings->CheckUpdates = true;
+        m_host.ShowPrefs(4, 4);
+        m_host.Settings->NextUpdate = toDateTimeNumber(m_host.Platform->clock->now());
         RunUpdateSchedule();
         break;
     case 10:
         if (UpdateFileWaiting())
-            InstallStagedUpdate();
+            m_host.InstallStagedUpdate();
         else
             OpenUpdateWebPage();
         break;
-    case 12: m_services.Platform->workspace->openUrl(QUrl(ChangelogURL(LanguageId()))); break;
-    case 13: InstallStagedUpdate(); break;
+    case 12: m_host.Platform->workspace->openUrl(QUrl(ChangelogURL(m_host.LanguageId()))); break;
+    case 13: m_host.InstallStagedUpdate(); break;
     default: break;
     }
 }

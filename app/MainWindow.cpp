@@ -16,6 +16,7 @@
 #include "app/settings/AppPaths.h"
 #include "app/settings/BuildInfo.h"
 #include "app/document/FileCommands.h"
+#include "app/document/ScheduleCommands.h"
 #include "app/list/FindReplace.h"
 #include "app/variables/VariableExplorer.h"
 #include "app/shell/HintPanel.h"
@@ -265,7 +266,19 @@ void TqvMainFMX::FormCreate()
     Command(TCommand::Open)->setEnabled(true);
     connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { RunCommand([this] { m_files->SaveAsActExecute(); }); });
     CreateExportCommand();
-    CreateScheduleCommands();
+    m_schedule = std::make_unique<ScheduleCommands>(TScheduleHost{
+        &platform, this, m_services.ProgramPath, m_files->FilePopup(), m_files->ExportCSVAct(),
+        [this](const std::function<void()>& Command) { RunCommand(Command); },
+        [this] { return CurrentFileName(); },
+        [this] { return SaveActExecute(); },
+        [this](const std::function<bool()>& Dialog) {
+            const TBusyScope busy = DialogScope();
+            return Dialog();
+        },
+        [this](const QString& Text) { ShowErrorMessage(Text); },
+        [this](const QString& Text, int Tag) { ShowHintPanel(Text, QString(), Tag); },
+        [this] { HelpActExecute(); }});
+    UpdateScheduleMenu = [this](bool Async) { m_schedule->UpdateDelScheduleAct(Async); };
     setAcceptDrops(true);
 
     LogStartupMessage(QStringLiteral("initializing notifications center"));

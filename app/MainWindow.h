@@ -57,6 +57,7 @@ class ISecretStore;
 class IScreenOverlays;
 class IUpdateCommands;
 class Updates;
+class ScheduleCommands;
 class PlaybackPanel;
 class TAbout;
 class TRecStatusForm;
@@ -577,20 +578,6 @@ public:
     /// After the current event: the schedule entries, the File tab button pressed, FilePopup below it, the
     /// button released when the menu closes.
     void FileTabBtnMouseDown();
-    // Scheduled runs and the command line of the current macro (file menu). The first three save first and
-    // end when the macro has no file name afterwards.
-    void ScheduleActExecute();
-    /// Removes the current macro's schedule on a worker; the check and the hint follow on the main thread.
-    void DelScheduleActExecute();
-    void GenCmdLineActExecute();
-    void GenShortcutActExecute();
-    /// DelScheduleAct shows only while the current macro has a schedule; ScheduleAct then reads "Update macro
-    /// schedule" (562), else "Schedule macro" (560). Checked at once (every caller passes false).
-    void UpdateDelScheduleAct(bool Async);
-    /// The program a schedule or a command line starts: the configured one, else this executable.
-    [[nodiscard]] QString ScheduledProgram() const;
-    /// Returns once a removal of a schedule on the worker has ended (at once when none runs).
-    void WaitForScheduleRemoval();
     /// Refreshes the schedule entries of the file menu before it opens; empty: none.
     std::function<void(bool Async)> UpdateScheduleMenu;
     /// The window's keys: Delete (runs DelAct when it is enabled) is consumed in any case. True when consumed.
@@ -746,6 +733,8 @@ public:
     [[nodiscard]] TFileCommands& files() { return *m_files; }
     [[nodiscard]] VariableExplorer& variables() { return *m_variables; }
     [[nodiscard]] Updates& updates() { return *m_updates; }
+    /// The schedule, delete-schedule, command-line and shortcut commands of the file menu.
+    [[nodiscard]] ScheduleCommands& schedule() { return *m_schedule; }
     [[nodiscard]] QLabel* statusLabel(StatusLabel label) const { return m_status[std::size_t(label)]; }
     [[nodiscard]] QToolButton* PlayBtn() const { return m_playBtn; }
     [[nodiscard]] QToolButton* RecBtn() const { return m_recBtn; }
@@ -828,8 +817,6 @@ private:
     void BindStartupEvents();
     /// The export command "ExportLxbAct" in the file menu, before the CSV export.
     void CreateExportCommand();
-    /// The schedule and command-line commands after the CSV export; binds UpdateScheduleMenu.
-    void CreateScheduleCommands();
     /// The parsed start-up fields into the player and the recorder.
     void SyncStartupFields();
     /// Text 37 with the minimum version; Yes opens the sibling's download page.
@@ -983,6 +970,7 @@ private:
     std::unique_ptr<TEventParamManager> MacEventManager;
     std::unique_ptr<VariableExplorer> m_variables;
     std::unique_ptr<Updates> m_updates;
+    std::unique_ptr<ScheduleCommands> m_schedule;
 };
 
 } // namespace qv

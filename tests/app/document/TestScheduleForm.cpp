@@ -7,6 +7,7 @@
 #include "app/document/Schedule.h"
 #include "app/document/ScheduleForm.h"
 #include "app/document/ShowTextDlg.h"
+#include "app/document/ScheduleCommands.h"
 #include "platform/systemd/SystemdScheduler.h"
 
 #include <QAbstractItemView>
@@ -258,7 +259,7 @@ private slots:
 
         // Unnamed: the save is cancelled, nothing is scheduled.
         f.addKeyPress(0);
-        f.window->ScheduleActExecute();
+        f.window->schedule().ScheduleActExecute();
         QVERIFY(!f.fake->fakeScheduler().exists(u"Quorvel - Weekly report"_s));
 
         const QString file = f.home.filePath(u"Weekly report.qvf"_s);
@@ -266,14 +267,14 @@ private slots:
         platform::FakeScheduler& scheduler = f.fake->fakeScheduler();
         scheduler.installResult = false;
         onModal<TScheduleForm>([](TScheduleForm& form) { form.OKBtnClick(); });
-        f.window->ScheduleActExecute();
+        f.window->schedule().ScheduleActExecute();
         QVERIFY(QFile::exists(file)); // saved first
         QVERIFY(f.window->hintPanel().HintTag() != 4);
         QCOMPARE(schedule->text(), u"Schedule macro"_s);
 
         scheduler.installResult = true;
         onModal<TScheduleForm>([](TScheduleForm& form) { form.OKBtnClick(); });
-        f.window->ScheduleActExecute();
+        f.window->schedule().ScheduleActExecute();
         QCOMPARE(f.window->hintPanel().HintTag(), 4);
         QCOMPARE(f.window->hintPanel().HintLbl->text(), u"Task has been scheduled"_s);
         QCOMPARE(schedule->text(), u"Update macro schedule"_s);
@@ -304,7 +305,7 @@ private slots:
         f.window->SetCurrentFileName(file);
         platform::FakeScheduler& scheduler = f.fake->fakeScheduler();
         QVERIFY(CreateSchedule(scheduler, u"/q"_s, {}, GetScheduleName(file), 1, 0, kNow, 1, 0, 0));
-        f.window->UpdateDelScheduleAct(false);
+        f.window->schedule().UpdateDelScheduleAct(false);
         auto* del = f.window->findChild<QAction*>(u"DelScheduleAct"_s);
         QVERIFY(del->isVisible());
         scheduler.removeResult = removes;
@@ -344,7 +345,7 @@ private slots:
         f.window->SetCurrentFileName(file);
 
         onModal<TScheduleForm>([](TScheduleForm& form) { form.OKBtnClick(); });
-        f.window->ScheduleActExecute();
+        f.window->schedule().ScheduleActExecute();
         QVERIFY(!calls.isEmpty());
         QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(1));
         const QString scheduleText = f.dialogs.buttonsDialogs().back().Text;
@@ -359,7 +360,7 @@ private slots:
                                       QLatin1String(suffix)));
             QVERIFY(unit.open(QIODevice::WriteOnly));
         }
-        f.window->UpdateDelScheduleAct(false);
+        f.window->schedule().UpdateDelScheduleAct(false);
         auto* del = f.window->findChild<QAction*>(u"DelScheduleAct"_s);
         QVERIFY(del->isVisible());
         del->trigger();
@@ -380,7 +381,7 @@ private slots:
         f.window->SetCurrentFileName(file);
         QString shown;
         onModal<TShowTextDlg>([&shown](TShowTextDlg& d) { shown = d.Memo->toPlainText(); });
-        f.window->GenCmdLineActExecute();
+        f.window->schedule().GenCmdLineActExecute();
         QCOMPARE(shown, CommandLineText(QCoreApplication::applicationFilePath(), file));
         QVERIFY(shown.contains(u"\\$x"_s));
     }

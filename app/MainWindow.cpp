@@ -172,10 +172,7 @@ void TqvMainFMX::FormCreate()
         [this] { m_updateAct->setEnabled(true); },
         [this](const QString& Text, TBubbleType Kind) { m_player->ShowNotification(Text, Kind, QString()); },
         [this](TBubbleType Kind, const QString& Name) { m_player->CancelNotification(Kind, Name); },
-        [this](const std::function<bool()>& Dialog) {
-            const TBusyScope busy = DialogScope();
-            return Dialog();
-        },
+        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
         [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
         [this] { SaveSettings(); },
         [this] { InstallStagedUpdate(); },
@@ -242,6 +239,10 @@ void TqvMainFMX::FormCreate()
     editors.BringMainWindowToFront = [this] { BringFormToFront(*m_services.Platform->windows, this); };
     editors.ActivateHelp = [this](const QString& keyword) { ShowHelpTopic(nullptr, keyword); };
     editors.OnShowActionOverlay = [this](const TMacroAction& action) { ShowActionOverlay(&action); };
+    m_preferences = std::make_unique<Preferences>(TPreferencesHost{
+        &m_settings, &dialogs(), m_services.Secrets, this, m_services.MakePrefsDialog,
+        [this] { return StayOnTop(); },
+        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); }});
     m_variables = std::make_unique<VariableExplorer>(TVariableExplorerHost{
         &m_settings,
         TVarsViewServices{platform.clipboard.get(), platform.displays.get(), &dialogs()},
@@ -271,10 +272,7 @@ void TqvMainFMX::FormCreate()
         [this](const std::function<void()>& Command) { RunCommand(Command); },
         [this] { return CurrentFileName(); },
         [this] { return SaveActExecute(); },
-        [this](const std::function<bool()>& Dialog) {
-            const TBusyScope busy = DialogScope();
-            return Dialog();
-        },
+        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
         [this](const QString& Text) { ShowErrorMessage(Text); },
         [this](const QString& Text, int Tag) { ShowHintPanel(Text, QString(), Tag); },
         [this] { HelpActExecute(); }});
@@ -777,6 +775,12 @@ int TqvMainFMX::LanguageId() const
 void TqvMainFMX::InstallStagedUpdate()
 {
     m_updates->InstallStagedUpdate();
+}
+
+bool TqvMainFMX::RunModal(const std::function<bool()>& Dialog)
+{
+    const TBusyScope busy = DialogScope();
+    return Dialog();
 }
 
 TVarsViewDlg* TqvMainFMX::varsView() const

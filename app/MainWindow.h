@@ -18,6 +18,7 @@
 #include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/Preferences.h"
 #include "app/document/CommandLine.h"
 #include "app/shell/CommandStates.h"
 #include "app/shell/ModalScope.h"
@@ -77,21 +78,6 @@ class TScreenOverlays;
 class TTheme;
 class TTrayIconFMX;
 class TUndoEngine;
-
-/// The preferences dialog as the window drives it: made once, on first use, and kept for the run.
-class IPrefsDialog
-{
-public:
-    virtual ~IPrefsDialog() = default;
-    /// The help bubble and the tab to show when the dialog opens.
-    virtual void PrepareBubbleHelp(int HelpIndex, int TabIndex) = 0;
-    [[nodiscard]] virtual bool IsVisible() = 0;
-    virtual void SetStayOnTop(bool on) = 0;
-    /// Shows the dialog modally; true when it closed with OK.
-    virtual bool Execute() = 0;
-    /// A registered hot key pressed while the dialog shows: the focused hot-key field takes it.
-    virtual void DoHotkeyPressed(TExShortcut Key) = 0;
-};
 
 /// What the window is given from outside.
 struct TMainWindowServices {
@@ -423,14 +409,9 @@ public:
 
     // ==== Preferences, help, hints ====
 
+    /// The preferences (Preferences::Execute); on OK the document's mouse-path default, the settings applied
+    /// and saved, the notice about secrets in the settings file.
     void DoShowPrefs(int HelpIndex, int TabIndex);
-    /// Texts of our own: the secrets are kept scrambled in the settings file, as no keyring runs or the
-    /// keyring turned them down.
-    static constexpr int kSecretsNoKeyringText = 2108;
-    static constexpr int kSecretsKeyringRefusedText = 2109;
-    /// After the preferences took a new password or key: tells once a run that the secrets are kept in the
-    /// settings file (no keyring, or the keyring refused them); nothing while none is set.
-    void TellSecretsInSettingsFile();
     void ShowHelpTopic(QObject* Sender, const QString& Anchor);
     /// The hint panel's link, by the hint's tag (a command: nothing while the window is busy).
     void MoreInfoLblClick(int tag);
@@ -770,6 +751,8 @@ public:
     [[nodiscard]] TBusyScope DialogScope() { return TBusyScope(DialogShowing, m_busyChanged); }
     /// Marks the window busy while a document loads.
     [[nodiscard]] TBusyScope LoadingScope() { return TBusyScope(IsLoading, m_busyChanged); }
+    /// Runs a modal dialog of the window's own (DialogScope meanwhile); returns its answer.
+    bool RunModal(const std::function<bool()>& Dialog);
     QString VersionStr;
     std::int32_t Version = 0;
     /// The deferred start-up has run (or was ended by a denied permission: then false and Terminated()).
@@ -901,7 +884,7 @@ private:
     std::unique_ptr<TOverlayTimer> AnimTimer;
     int AnimIndex = 0;
     std::unique_ptr<TTrayIconFMX> TrayIcon;
-    std::unique_ptr<IPrefsDialog> m_prefs;
+    std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<TFileCommands> m_files;
     THintPanel* HintPanel = nullptr;
     QTimer* DelayTimer = nullptr;
@@ -955,8 +938,6 @@ private:
     bool WasMinimizedOnPlay = false;
     bool m_terminated = false;
     int m_exitStatus = 0;
-    /// The user heard this run that the secrets are kept in the settings file.
-    bool m_toldSecretsInFile = false;
     /// Why the file named by the start-up arguments or a request did not load whole (its name and the
     /// reason); empty when it did or none was named. Cleared once the options ran.
     QString fStartFileProblem;

@@ -2,7 +2,7 @@
 #include "ai/AIRegistrations.h"
 #include "app/document/CommandLine.h"
 #include "app/MainWindow.h"
-#include "app/settings/MainWindowPrefs.h"
+#include "app/MainWindowPrefs.h"
 #include "app/shell/ProcessHooks.h"
 #include "app/shell/QtDialogService.h"
 #include "app/settings/SecretStore.h"

@@ -56,8 +56,8 @@ void TqvMainFMX::DoHotkey(TExShortcut Hotkey)
     {
     public:
         explicit Target(TqvMainFMX& w) : m_w(w) {}
-        bool PrefsVisible() override { return m_w.m_prefs != nullptr && m_w.m_prefs->IsVisible(); }
-        void PrefsHotkeyPressed(TExShortcut Key) override { m_w.m_prefs->DoHotkeyPressed(Key); }
+        bool PrefsVisible() override { return m_w.m_preferences->Visible(); }
+        void PrefsHotkeyPressed(TExShortcut Key) override { m_w.m_preferences->HotkeyPressed(Key); }
         bool Recording() override { return m_w.fRecording; }
         bool Playing() override { return m_w.Playing(); }
         bool Paused() override { return m_w.Paused(); }

@@ -388,27 +388,9 @@ bool TqvMainFMX::HideInTray() const
 
 void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
 {
-    if (m_prefs == nullptr) {
-        if (!m_services.MakePrefsDialog)
-            return;
-        m_prefs = m_services.MakePrefsDialog(this);
-        if (m_prefs == nullptr)
-            return;
-    } else if (m_prefs->IsVisible()) {
+    bool secretsTyped = false;
+    if (!m_preferences->Execute(HelpIndex, TabIndex, secretsTyped))
         return;
-    }
-    m_prefs->PrepareBubbleHelp(HelpIndex, TabIndex);
-    m_prefs->SetStayOnTop(StayOnTop());
-    const auto secretsOf = [](const TAppSettings& s) { return std::pair{s.ProxyPassword, s.APIKeys}; };
-    const auto secretsBefore = secretsOf(m_settings);
-    bool accepted = false;
-    {
-        const TBusyScope busy = DialogScope();
-        accepted = m_prefs->Execute();
-    }
-    if (!accepted)
-        return;
-    const bool secretsTyped = secretsOf(m_settings) != secretsBefore;
     if (m_settings.DefaultSaveMousePath != m_document->SaveMousePath()) {
         if (m_settings.DefaultSaveMousePath) {
             m_document->SetSaveMousePath(true);
@@ -430,29 +412,8 @@ void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
     ApplySettings();
     SaveSettings();
     if (secretsTyped)
-        TellSecretsInSettingsFile();
+        m_preferences->TellSecretsInSettingsFile();
     UpdateUI();
-}
-
-void TqvMainFMX::TellSecretsInSettingsFile()
-{
-    const bool noKeyring = m_services.Secrets == nullptr;
-    if (m_toldSecretsInFile || (!noKeyring && !m_services.Secrets->refused()))
-        return;
-    const bool anySecret = !m_settings.ProxyPassword.isEmpty() ||
-                           std::any_of(m_settings.APIKeys.begin(), m_settings.APIKeys.end(),
-                                       [](const auto& key) { return !key.second.isEmpty(); });
-    if (!anySecret)
-        return;
-    // Once a run: where the key was typed, the user hears that it went to the settings file instead.
-    m_toldSecretsInFile = true;
-    ButtonsDlgRequest message;
-    message.Caption = QString::fromUtf16(kAppTitle);
-    message.Text = UiText(noKeyring ? kSecretsNoKeyringText : kSecretsKeyringRefusedText);
-    message.ButtonNames = {UiText(14)};
-    message.ButtonValues = {mrOk};
-    message.DefaultResult = mrOk;
-    dialogs().ShowButtonsDlg(message);
 }
 
 void TqvMainFMX::MergeMouseMoves()

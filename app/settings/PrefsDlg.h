@@ -11,8 +11,8 @@
 // Made once by the window on first use and kept for the run. Main thread only.
 #pragma once
 
-#include "app/MainWindow.h"
 #include "ai/AIEngine.h"
+#include "app/settings/Preferences.h"
 #include "app/settings/PrefsTarget.h"
 
 #include <QDialog>

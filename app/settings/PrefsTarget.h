@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as the preferences dialog sees it. The dialog loads every option from here when it is shown
-// and writes it back on OK; it never includes the window. The window implements it (app/settings/MainWindowPrefs.cpp),
+// and writes it back on OK; it never includes the window. The window implements it (app/MainWindowPrefs.cpp),
 // tests a fake.
 //
 // Plain options are fields of the window's settings record, read and written in place; options whose change

@@ -5,7 +5,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include "ai/AIHttpClient.h"
-#include "app/settings/MainWindowPrefs.h"
+#include "app/MainWindowPrefs.h"
 #include "app/settings/PrefsDlg.h"
 #include "app/settings/SecretStore.h"
 #include "tests/app/SettingsFixture.h"
@@ -117,8 +117,8 @@ private slots:
     {
         QTest::addColumn<int>("keyring"); // 0 none, 1 refuses, 2 takes them
         QTest::addColumn<int>("told");    // text id, 0 none
-        QTest::newRow("no keyring") << 0 << int(TqvMainFMX::kSecretsNoKeyringText);
-        QTest::newRow("keyring refuses") << 1 << int(TqvMainFMX::kSecretsKeyringRefusedText);
+        QTest::newRow("no keyring") << 0 << int(Preferences::kSecretsNoKeyringText);
+        QTest::newRow("keyring refuses") << 1 << int(Preferences::kSecretsKeyringRefusedText);
         QTest::newRow("keyring takes them") << 2 << 0;
     }
     void secretsInTheSettingsFileAreToldOnce()

@@ -8,7 +8,7 @@
 #include "app/settings/AppPaths.h"
 #include "app/settings/AppSettings.h"
 #include "app/MainWindow.h"
-#include "app/settings/MainWindowPrefs.h"
+#include "app/MainWindowPrefs.h"
 #include "app/settings/PrefsDlg.h"
 #include "model/ui/BubbleHint.h"
 #include "app/shell/ProcessHooks.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/settings/MainWindowPrefs.h"
+#include "app/MainWindowPrefs.h"
 
 #include "ai/ui/PluginConfWiz.h"
 #include "app/settings/AppSettings.h"

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/settings/Preferences.h"
+
+#include "app/settings/AppSettings.h"
+#include "app/settings/SecretStore.h"
+#include "model/DialogService.h"
+#include "model/Translate.h"
+#include "model/i18n/Translator.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace qv {
+
+Preferences::Preferences(TPreferencesHost host) : m_host(std::move(host))
+{
+    Q_ASSERT(m_host.Settings != nullptr && m_host.Dialogs != nullptr && m_host.Window != nullptr);
+}
+
+Preferences::~Preferences() = default;
+
+bool Preferences::Execute(int HelpIndex, int TabIndex, bool& SecretsTyped)
+{
+    SecretsTyped = false;
+    if (m_dialog == nullptr) {
+        if (!m_host.MakeDialog)
+            return false;
+        m_dialog = m_host.MakeDialog(m_host.Window);
+        if (m_dialog == nullptr)
+            return false;
+    } else if (m_dialog->IsVisible()) {
+        return false;
+    }
+    m_dialog->PrepareBubbleHelp(HelpIndex, TabIndex);
+    m_dialog->SetStayOnTop(m_host.StayOnTop());
+    const TAppSettings& settings = *m_host.Settings;
+    const auto secretsOf = [](const TAppSettings& s) { return std::pair{s.ProxyPassword, s.APIKeys}; };
+    const auto secretsBefore = secretsOf(settings);
+    if (!m_host.RunModal([this] { return m_dialog->Execute(); }))
+        return false;
+    SecretsTyped = secretsOf(settings) != secretsBefore;
+    return true;
+}
+
+bool Preferences::Visible() const
+{
+    return m_dialog != nullptr && m_dialog->IsVisible();
+}
+
+void Preferences::HotkeyPressed(TExShortcut Key)
+{
+    if (m_dialog != nullptr)
+        m_dialog->DoHotkeyPressed(Key);
+}
+
+void Preferences::TellSecretsInSettingsFile()
+{
+    const TAppSettings& settings = *m_host.Settings;
+    const bool noKeyring = m_host.Secrets == nullptr;
+    if (m_toldSecretsInFile || (!noKeyring && !m_host.Secrets->refused()))
+        return;
+    const bool anySecret = !settings.ProxyPassword.isEmpty() ||
+                           std::any_of(settings.APIKeys.begin(), settings.APIKeys.end(),
+                                       [](const auto& key) { return !key.second.isEmpty(); });
+    if (!anySecret)
+        return;
+    // Once a run: where the key was typed, the user hears that it went to the settings file instead.
+    m_toldSecretsInFile = true;
+    ButtonsDlgRequest message;
+    message.Caption = QString::fromUtf16(kAppTitle);
+    message.Text = UiText(noKeyring ? kSecretsNoKeyringText : kSecretsKeyringRefusedText);
+    message.ButtonNames = {UiText(14)};
+    message.ButtonValues = {mrOk};
+    message.DefaultResult = mrOk;
+    m_host.Dialogs->ShowButtonsDlg(message);
+}
+
+} // namespace qv

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The preferences as the window shows them: owns the preferences dialog (made on first use, kept for the
+// run) and the once-a-run notice that secrets are kept in the settings file. Talks down to the settings and
+// the secret store; the window's busy state and its stay-on-top flag reach it through TPreferencesHost.
+//
+// Main thread only. The window, the settings and the services of the host must outlive it.
+#pragma once
+
+#include "model/ExShortcuts.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qv {
+
+class IDialogService;
+class ISecretStore;
+class TAppSettings;
+
+/// The preferences dialog as the window drives it: made once, on first use, and kept for the run.
+class IPrefsDialog
+{
+public:
+    virtual ~IPrefsDialog() = default;
+    /// The help bubble and the tab to show when the dialog opens.
+    virtual void PrepareBubbleHelp(int HelpIndex, int TabIndex) = 0;
+    [[nodiscard]] virtual bool IsVisible() = 0;
+    virtual void SetStayOnTop(bool on) = 0;
+    /// Shows the dialog modally; true when it closed with OK.
+    virtual bool Execute() = 0;
+    /// A registered hot key pressed while the dialog shows: the focused hot-key field takes it.
+    virtual void DoHotkeyPressed(TExShortcut Key) = 0;
+};
+
+/// What the preferences need of the window around them.
+struct TPreferencesHost {
+    TAppSettings* Settings = nullptr;
+    IDialogService* Dialogs = nullptr;
+    /// Where secrets of the settings live; null keeps them scrambled in the file.
+    ISecretStore* Secrets = nullptr;
+    /// The main window: the dialog's owner.
+    QWidget* Window = nullptr;
+    /// Makes the dialog on first use; empty: the program has none.
+    std::function<std::unique_ptr<IPrefsDialog>(QWidget* Owner)> MakeDialog;
+    std::function<bool()> StayOnTop;
+    /// Runs a modal dialog with the window busy meanwhile; returns its answer.
+    std::function<bool(const std::function<bool()>& Dialog)> RunModal;
+};
+
+class Preferences
+{
+public:
+    explicit Preferences(TPreferencesHost host);
+    ~Preferences();
+
+    /// Texts of our own: the secrets are kept scrambled in the settings file, as no keyring runs or the
+    /// keyring turned them down.
+    static constexpr int kSecretsNoKeyringText = 2108;
+    static constexpr int kSecretsKeyringRefusedText = 2109;
+
+    /// Shows the dialog (made on first use) with the help bubble and tab; true when it closed with OK.
+    /// Nothing (false) without a dialog or while it shows. SecretsTyped: OK changed a password or a key.
+    bool Execute(int HelpIndex, int TabIndex, bool& SecretsTyped);
+    [[nodiscard]] bool Visible() const;
+    /// A registered hot key while the dialog shows (Visible).
+    void HotkeyPressed(TExShortcut Key);
+    /// After the preferences took a new password or key: tells once a run that the secrets are kept in the
+    /// settings file (no keyring, or the keyring refused them); nothing while none is set.
+    void TellSecretsInSettingsFile();
+
+private:
+    TPreferencesHost m_host;
+    std::unique_ptr<IPrefsDialog> m_dialog;
+    /// The user heard this run that the secrets are kept in the settings file.
+    bool m_toldSecretsInFile = false;
+};
+
+} // namespace qv

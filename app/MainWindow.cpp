@@ -17,6 +17,7 @@
 #include "app/settings/BuildInfo.h"
 #include "app/document/FileCommands.h"
 #include "app/document/ScheduleCommands.h"
+#include "app/document/SiblingExport.h"
 #include "app/list/FindReplace.h"
 #include "app/variables/VariableExplorer.h"
 #include "app/shell/HintPanel.h"
@@ -214,6 +215,15 @@ void TqvMainFMX::FormCreate()
     g_mainWindow = this;
     m_boundHooks = true;
     m_files = std::make_unique<TFileCommands>(*this);
+    m_sibling = std::make_unique<SiblingExport>(TSiblingHost{
+        &platform, &dialogs(), [this] { return LanguageId(); }, [this] { return CurrentFileName(); },
+        [this] { StopActExecute(); },
+        [this](const QString& FileName) { return m_files->SaveMacroFile(FileName, true); },
+        [this] { return Modified(); }, [this](bool Value) { SetModified(Value); },
+        [this](const QString& Folder) { m_files->ExportPath = Folder; },
+        [this](const QString& Text) { ShowErrorMessage(Text); },
+        [this] { return IsExportExitMode(); }, [this] { return IsClosing; },
+        [this] { return ExitRequested(); }, [this] { close(); }, [this] { Terminate(); }});
     m_files->BindLoaderEvents();
     // Dropped files become embed-macro actions at the drop row, with the list editor's undo step.
     m_files->InsertAction = [this](std::unique_ptr<TMacroAction> action) {
@@ -560,7 +570,7 @@ void TqvMainFMX::closeEvent(QCloseEvent* event)
 
 void TqvMainFMX::FormClose()
 {
-    SendLxbExitSignal();
+    m_sibling->SendLxbExitSignal();
 }
 
 void TqvMainFMX::ExitActExecute()
@@ -589,7 +599,7 @@ void TqvMainFMX::FormDestroy()
         DelayTimer->stop();
     // A running check is cancelled and waited for; it reports nothing after this.
     m_updateChecker.reset();
-    SendLxbExitSignal();
+    m_sibling->SendLxbExitSignal();
     MacEventManager.reset();
     m_variables->Destroy();
     SaveSettings();
@@ -775,6 +785,11 @@ int TqvMainFMX::LanguageId() const
 void TqvMainFMX::InstallStagedUpdate()
 {
     m_updates->InstallStagedUpdate();
+}
+
+bool TqvMainFMX::ExportLxbActExecute()
+{
+    return m_sibling->Export();
 }
 
 bool TqvMainFMX::RunModal(const std::function<bool()>& Dialog)

@@ -59,6 +59,7 @@ class IScreenOverlays;
 class IUpdateCommands;
 class Updates;
 class ScheduleCommands;
+class SiblingExport;
 class PlaybackPanel;
 class TAbout;
 class TRecStatusForm;
@@ -672,28 +673,6 @@ public:
     void SetAfterPlayLock(bool Value);
     void SetAfterPlayLogOut(bool Value);
     void SetAfterPlaySleep(bool Value);
-    /// The sibling's export folder; a non-empty one also brings the shared variables of its
-    /// "NewMacroLXBVars.dat" into the variable store.
-    void SetExportPath(const QString& Folder);
-    /// Completes the pending export into the export folder. True only when the macro file and the variable
-    /// file were written and the sibling took the path; otherwise the user was told (text 41 or 37), the
-    /// document stays modified and the pending name stays for the next answer.
-    bool FinishExport();
-    /// True when the sibling is recent enough; otherwise its version message, once at a time.
-    bool CheckLxbVersion();
-    /// Tells the user that the sibling does not run (or is not installed, with the offer of its page).
-    void DoNoLxb();
-    /// "exitsignal" to the sibling when it runs.
-    void SendLxbExitSignal();
-    [[nodiscard]] bool IsLxbRunning();
-    [[nodiscard]] bool IsLxbInstalled();
-
-    /// The sibling's version from "-lxbver=" (major × 1,000,000 + minor × 1,000 + build); 0 = unknown.
-    int LxbVer = 0;
-    /// The sibling's export folder from "-exportpath=", as given.
-    QString fExportPath;
-    /// The version message is on screen (`IsDlgShowing`).
-    bool LxbVersionDlgShowing = false;
     bool DoUpdatesNag = true;
     /// "-screengrasp" and "-nobeta": accepted, read by nothing.
     bool fScreenGraspSwitch = false;
@@ -714,6 +693,8 @@ public:
     [[nodiscard]] TFileCommands& files() { return *m_files; }
     [[nodiscard]] VariableExplorer& variables() { return *m_variables; }
     [[nodiscard]] Updates& updates() { return *m_updates; }
+    /// The export to the sibling, its version check and signals.
+    [[nodiscard]] SiblingExport& sibling() { return *m_sibling; }
     /// The schedule, delete-schedule, command-line and shortcut commands of the file menu.
     [[nodiscard]] ScheduleCommands& schedule() { return *m_schedule; }
     [[nodiscard]] QLabel* statusLabel(StatusLabel label) const { return m_status[std::size_t(label)]; }
@@ -736,7 +717,6 @@ public:
     int StartFromAction = 0;
     /// An export to the sibling waits for the close request.
     bool fShouldExport = false;
-    QString ExportPending;
     bool fShowInterruptedHint = true;
     /// A document is being loaded, from before its header is read until its last action or its error: every
     /// command is swallowed.
@@ -785,7 +765,7 @@ protected:
     /// Saves the document under its name, else under a name from the save panel. False when nothing was
     /// written.
     virtual bool SaveActExecute();
-    /// The export of the document to the sibling. True when it was handed over.
+    /// The export of the document to the sibling (SiblingExport::Export). True when it was handed over.
     virtual bool ExportLxbActExecute();
     /// Points the user at the export button of the tab that shows (the record tab when neither shows one)
     /// with a hint bubble, when the button lies within the window's width.
@@ -802,8 +782,6 @@ private:
     void CreateExportCommand();
     /// The parsed start-up fields into the player and the recorder.
     void SyncStartupFields();
-    /// Text 37 with the minimum version; Yes opens the sibling's download page.
-    void ShowLxbVersionMessage();
     void SetDocumentBit(std::uint16_t Bit, bool Value);
     void CreateCommands();
     void CreateControls();
@@ -952,6 +930,7 @@ private:
     std::unique_ptr<VariableExplorer> m_variables;
     std::unique_ptr<Updates> m_updates;
     std::unique_ptr<ScheduleCommands> m_schedule;
+    std::unique_ptr<SiblingExport> m_sibling;
 };
 
 } // namespace qv

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's command line, the requests other processes of this user send to it, the start-up
-// options they ask for, and the link to the sibling application: export, version check, signals.
+// options they ask for, and the export command of the sibling link (SiblingExport).
 //
 // Requests arrive only through the platform's start-up channel, which takes them from processes of this
 // user only; their switches are the command line's, and nothing else reaches a command or a path.
 #include "app/MainWindow.h"
 
 #include "app/document/FileCommands.h"
+#include "app/document/SiblingExport.h"
 #include "app/settings/WebLinks.h"
 #include "engine/play/Player.h"
 #include "engine/record/Recorder.h"
@@ -30,33 +31,6 @@
 #include <QTimer>
 
 namespace qv {
-
-namespace {
-
-/// The oldest sibling that cannot take exports; a version must be above it.
-constexpr int kTooOldLxbVersion = 5000042;
-const QString kLxbVarFileName = QStringLiteral("NewMacroLXBVars.dat");
-const QString kGetExportPathRequest = QStringLiteral("getexportpath");
-const QString kExitSignalRequest = QStringLiteral("exitsignal");
-/// The sibling's application name, as its installation is looked up.
-const QString kLxbAppName = QStringLiteral("Lexiburst");
-
-QString siblingId()
-{
-    return QString::fromLatin1(kSiblingBundleId);
-}
-
-/// Every known variable with its value (empty when it has none), as the exchange file carries them.
-std::map<QString, QString> knownVariables()
-{
-    const TVariableStore& store = VariableStore();
-    std::map<QString, QString> vars = store.VarValues();
-    for (const QString& name : store.VarNames())
-        vars.emplace(name, QString());
-    return vars;
-}
-
-} // namespace
 
 // ==== Command line ======================================================================================
 
@@ -116,8 +90,8 @@ void TqvMainFMX::ParseParam(const QString& Arg, bool Deferred)
     case TArgAction::NoBeta: break;
     case TArgAction::NoRecord: SetCanRecord(false); break;
     case TArgAction::NoUpdateNag: DoUpdatesNag = false; break;
-    case TArgAction::ExportPath: SetExportPath(effect.Value); break;
-    case TArgAction::LxbVersion: LxbVer = effect.Number; break;
+    case TArgAction::ExportPath: m_sibling->SetExportPath(effect.Value); break;
+    case TArgAction::LxbVersion: m_sibling->LxbVer = effect.Number; break;
     case TArgAction::Debug: fDoDebug = true; break;
     case TArgAction::None: break;
     }
@@ -161,7 +135,7 @@ void TqvMainFMX::DoParamsEvent(const QString& Params)
         // under the open dialog or the load does nothing (ParseParam, RunStartupOptions).
         LogMessage(QStringLiteral("Quorvel is busy: the file, play, record and quit of request \"%1\" are ignored")
                        .arg(Params));
-    LxbVer = 0;
+    m_sibling->LxbVer = 0;
     for (const QString& part : parts)
         ParseParam(part, false);
     UpdateUI();
@@ -170,7 +144,7 @@ void TqvMainFMX::DoParamsEvent(const QString& Params)
 
 bool TqvMainFMX::RunStartupOptions()
 {
-    if ((m_player->IsRunningFromLxb || IsExportExitMode() || ExportRequested()) && !CheckLxbVersion())
+    if ((m_player->IsRunningFromLxb || IsExportExitMode() || ExportRequested()) && !m_sibling->CheckLxbVersion())
         return false;
     bool result = false;
     bool closing = false;
@@ -232,8 +206,8 @@ bool TqvMainFMX::RunStartupOptions()
     CmdExtraData &= std::uint16_t(~(CmdBit::Open | CmdBit::Play | CmdBit::Record | CmdBit::Stop));
     fStartFileProblem.clear();
     SyncStartupFields();
-    if (!ExportPending.isEmpty() && !fExportPath.isEmpty())
-        FinishExport();
+    if (!m_sibling->ExportPending.isEmpty() && !m_sibling->ExportPath().isEmpty())
+        m_sibling->FinishExport();
     return result;
 }
 
@@ -267,139 +241,6 @@ void TqvMainFMX::CreateExportCommand()
     if (QMenu* menu = m_files->FilePopup())
         menu->insertAction(m_files->ExportCSVAct(), action);
     CreateExportButtons(action);
-}
-
-bool TqvMainFMX::IsLxbRunning()
-{
-    return m_services.Platform->siblingLink->isRunning(siblingId());
-}
-
-bool TqvMainFMX::IsLxbInstalled()
-{
-    return m_services.Platform->siblingLink->isInstalled(siblingId(), kLxbAppName);
-}
-
-void TqvMainFMX::SendLxbExitSignal()
-{
-    if (m_services.Platform->siblingLink != nullptr && IsLxbRunning())
-        OpenURLWithApp(*m_services.Platform->siblingLink, siblingId(), kExitSignalRequest);
-}
-
-void TqvMainFMX::SetExportPath(const QString& Folder)
-{
-    fExportPath = Folder;
-    m_files->ExportPath = Folder.isEmpty() || Folder.endsWith(u'/') ? Folder : Folder + u'/';
-    if (Folder.isEmpty())
-        return;
-    LoadVarFile(QDir(Folder).filePath(kLxbVarFileName), [](const QString& name, const QString& value) {
-        VariableStore().SetVariable(name, value, nullptr);
-    });
-}
-
-void TqvMainFMX::ShowLxbVersionMessage()
-{
-    ButtonsDlgRequest question;
-    question.Caption = UiText(22);
-    question.Text = FormatUiText(UiText(37), {NumberToVersion(kTooOldLxbVersion + 1)});
-    question.ButtonNames = {UiText(12), UiText(13)};
-    question.ButtonValues = {mrYes, mrNo};
-    question.DefaultResult = mrYes;
-    if (dialogs().ShowButtonsDlg(question) == mrYes)
-        m_services.Platform->workspace->openUrl(QUrl(LexiburstDownloadURL(LanguageId())));
-}
-
-bool TqvMainFMX::CheckLxbVersion()
-{
-    if (LxbVer > kTooOldLxbVersion)
-        return true;
-    if (!LxbVersionDlgShowing) {
-        LxbVersionDlgShowing = true;
-        ShowLxbVersionMessage();
-        LxbVersionDlgShowing = false;
-        if (ExitRequested())
-            close();
-    }
-    return false;
-}
-
-void TqvMainFMX::DoNoLxb()
-{
-    ButtonsDlgRequest message;
-    message.Caption = UiText(23);
-    if (IsLxbInstalled()) {
-        message.Text = UiText(42);
-        message.ButtonNames = {UiText(14)};
-        message.ButtonValues = {mrOk};
-        message.DefaultResult = mrOk;
-        dialogs().ShowButtonsDlg(message);
-        return;
-    }
-    message.Text = UiText(43);
-    message.ButtonNames = {UiText(12), UiText(13)};
-    message.ButtonValues = {mrYes, mrNo};
-    message.DefaultResult = mrYes;
-    if (dialogs().ShowButtonsDlg(message) == mrYes)
-        m_services.Platform->workspace->openUrl(QUrl(LexiburstDownloadURL(LanguageId())));
-}
-
-bool TqvMainFMX::ExportLxbActExecute()
-{
-    StopActExecute();
-    if (!IsLxbRunning()) {
-        DoNoLxb();
-        return false;
-    }
-    QString name;
-    if (!fCurrentFileName.isEmpty()) {
-        name = QFileInfo(fCurrentFileName).completeBaseName();
-    } else {
-        InputBoxRequest question;
-        question.Caption = UiText(38);
-        question.Prompt = UiText(39);
-        question.Default = UiText(40);
-        name = dialogs().ShowInputBox(question).value_or(QString());
-    }
-    // A typed name names a file inside the export folder, never a path ("a/../../x" stays inside).
-    name = SanitizeFileName(name);
-    if (name.isEmpty())
-        return false;
-    ExportPending = name;
-    if (fExportPath.isEmpty() || LxbVer <= 0) {
-        // The sibling answers with its folder and version; RunStartupOptions then finishes the export.
-        OpenURLWithApp(*m_services.Platform->siblingLink, siblingId(), kGetExportPathRequest);
-        return false;
-    }
-    // A sibling whose version is known but too old gets the version message, not a file it cannot read.
-    return FinishExport();
-}
-
-bool TqvMainFMX::FinishExport()
-{
-    if (fExportPath.isEmpty() || !QDir().mkpath(fExportPath)) {
-        ShowErrorMessage(UiText(41));
-        return false;
-    }
-    if (LxbVer <= kTooOldLxbVersion) {
-        ShowLxbVersionMessage();
-        return false;
-    }
-    const QDir folder(fExportPath);
-    const QString macroFile = folder.filePath(ExportPending + QStringLiteral(".qvf"));
-    const bool wasModified = Modified();
-    // The sibling hears of the export only when both files were written and it took the path; an empty
-    // document writes nothing.
-    const bool handedOver = m_files->SaveMacroFile(macroFile, true) &&
-                            SaveVarFile(folder.filePath(kLxbVarFileName), knownVariables()) &&
-                            OpenURLWithApp(*m_services.Platform->siblingLink, siblingId(), macroFile);
-    if (!handedOver) {
-        SetModified(wasModified);
-        ShowErrorMessage(UiText(41));
-        return false;
-    }
-    ExportPending.clear();
-    if (IsExportExitMode() && !IsClosing)
-        Terminate();
-    return true;
 }
 
 } // namespace qv

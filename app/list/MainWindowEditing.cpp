@@ -5,6 +5,7 @@
 // state is applied.
 #include "app/MainWindow.h"
 
+#include "app/document/SiblingExport.h"
 #include "ai/AIEngine.h"
 #include "ai/AIPresets.h"
 #include "app/list/ActionClipboard.h"
@@ -637,7 +638,7 @@ TCommandStateInput TqvMainFMX::CommandStateInput() const
         in.ClipboardHasActions = mime != nullptr && mime->hasFormat(QStringLiteral("QVXCLBFMT"));
     }
     in.CanOptimizeSelection = CanOptimizeSelection && in.Rows >= 2 && CanOptimizeSelection();
-    in.ExportFolderKnown = !fExportPath.isEmpty();
+    in.ExportFolderKnown = !m_sibling->ExportPath().isEmpty();
     in.ExportExitMode = (CmdExtraData & CmdBit::ExportAndQuit) != 0;
     in.Hidden = fDoHidden;
     in.ShowDepActs = m_settings.ShowDepActs;

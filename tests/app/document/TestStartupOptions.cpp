@@ -7,6 +7,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/document/FileCommands.h"
+#include "app/document/SiblingExport.h"
 #include "engine/record/Recorder.h"
 #include "model/QVXVarFile.h"
 #include "model/VariableStore.h"
@@ -450,11 +451,11 @@ void TestStartupOptions::requestsThroughTheSocket()
     QCOMPARE(sendFromAnotherProcess(c.ourSocket(), u"-silent||-nohook|-lxbver=5000043"_qs), 0);
     QTRY_VERIFY(c.f.window->recorder().doNoHook);
     QVERIFY(c.f.window->player().fSilentStart);
-    QCOMPARE(c.f.window->LxbVer, 5000043);
+    QCOMPARE(c.f.window->sibling().LxbVer, 5000043);
     QCOMPARE(c.f.pressedKeys(), QList<int>{}); // the play of the earlier request is not repeated
     // Every request starts without a known sibling version.
     QCOMPARE(sendFromAnotherProcess(c.ourSocket(), u"-minimized"_qs), 0);
-    QTRY_COMPARE(c.f.window->LxbVer, 0);
+    QTRY_COMPARE(c.f.window->sibling().LxbVer, 0);
     QVERIFY(c.f.dialogs.buttonsDialogs().empty());
 }
 
@@ -469,11 +470,11 @@ void TestStartupOptions::oldSiblingAnsweredOnceAtATime()
         second = true;
         // The next request comes while the version message shows.
         QCOMPARE(sendFromAnotherProcess(c.ourSocket(), u"-lxbver=5000041|-export"_qs), 0);
-        QTRY_COMPARE(c.f.window->LxbVer, 5000041);
+        QTRY_COMPARE(c.f.window->sibling().LxbVer, 5000041);
     });
     QCOMPARE(sendFromAnotherProcess(c.ourSocket(), u"-lxbver=5000040|-export"_qs), 0);
     QTRY_VERIFY(second);
-    QTRY_VERIFY(!c.f.window->LxbVersionDlgShowing);
+    QTRY_VERIFY(!c.f.window->sibling().LxbVersionDlgShowing);
     QCOMPARE(shownTexts(c.f.dialogs), QList<int>{37});
     // Once it closed, the next old answer shows it again.
     QCOMPARE(sendFromAnotherProcess(c.ourSocket(), u"-lxbver=5000042|-export"_qs), 0);
@@ -504,7 +505,7 @@ void TestStartupOptions::exportRoundTrip()
     QVERIFY(!c.f.window->ExportLxbActExecute());
     QCOMPARE(c.f.dialogs.inputBoxes().size(), std::size_t(1));
     QCOMPARE(c.f.dialogs.inputBoxes()[0].Default, UiText(40));
-    QCOMPARE(c.f.window->ExportPending, u"Name"_qs);
+    QCOMPARE(c.f.window->sibling().ExportPending, u"Name"_qs);
     const QString macroFile = folder + u"Name.qvf"_qs;
     QTRY_COMPARE(c.sibling->requests(), (QStringList{u"getexportpath"_qs, QString(macroFile).replace(u' ', u"%20"_qs)}));
 
@@ -514,7 +515,7 @@ void TestStartupOptions::exportRoundTrip()
         shared[name] = value;
     });
     QCOMPARE(shared, expected);
-    QVERIFY(c.f.window->ExportPending.isEmpty());
+    QVERIFY(c.f.window->sibling().ExportPending.isEmpty());
     QVERIFY(!c.f.window->Modified());
     QVERIFY(c.f.window->CurrentFileName().isEmpty()); // the document keeps its own (lack of a) name
     QCOMPARE(c.f.terminated, exportExit ? 1 : 0);
@@ -550,7 +551,7 @@ void TestStartupOptions::exportWithoutSibling()
     QVERIFY(!c.f.window->ExportLxbActExecute());
     QCOMPARE(shownTexts(c.f.dialogs), QList<int>{installed ? 42 : 43});
     QVERIFY(c.f.dialogs.inputBoxes().empty());
-    QVERIFY(c.f.window->ExportPending.isEmpty());
+    QVERIFY(c.f.window->sibling().ExportPending.isEmpty());
     // Yes to text 43 opens the sibling's page.
     QCOMPARE(c.f.fake->fakeWorkspace().openedUrls.size(), installed ? 0 : 1);
 }
@@ -581,10 +582,10 @@ void TestStartupOptions::failedExportSendsNothing()
         c.f.addKeyPress(7);
     c.f.window->ParseParam(u"-exportpath="_qs + folder, false);
     c.f.window->ParseParam(u"-lxbver=5000043"_qs, false);
-    c.f.window->ExportPending = u"Name"_qs;
-    QVERIFY(!c.f.window->FinishExport());
+    c.f.window->sibling().ExportPending = u"Name"_qs;
+    QVERIFY(!c.f.window->sibling().FinishExport());
     QCOMPARE(shownTexts(c.f.dialogs).last(), 41);
-    QCOMPARE(c.f.window->ExportPending, u"Name"_qs);
+    QCOMPARE(c.f.window->sibling().ExportPending, u"Name"_qs);
     QCOMPARE(c.f.window->Modified(), !emptyDocument);
     QTest::qWait(50);
     QVERIFY(c.sibling->requests().isEmpty());

@@ -598,7 +598,7 @@ void TqvMainFMX::FormDestroy()
     if (DelayTimer != nullptr)
         DelayTimer->stop();
     // A running check is cancelled and waited for; it reports nothing after this.
-    m_updateChecker.reset();
+    m_updates->CancelCheck();
     m_sibling->SendLxbExitSignal();
     MacEventManager.reset();
     m_variables->Destroy();

@@ -66,6 +66,11 @@ bool Updates::UpdateCheckRunning() const
     return m_updateChecker != nullptr && m_updateChecker->Running();
 }
 
+void Updates::CancelCheck()
+{
+    m_updateChecker.reset();
+}
+
 void Updates::RunUpdateSchedule()
 {
     if (CheckPendingUpdate()) {

@@ -83,6 +83,8 @@ public:
     /// The check's report handler (main thread).
     void DoUpdateResult(std::uint8_t Code, int IntervalDays, bool NewerFound, bool Silent, bool Force);
     [[nodiscard]] bool UpdateCheckRunning() const;
+    /// Cancels a running check and waits for it; it reports nothing after this.
+    void CancelCheck();
     /// The update hints' links: 3 switches checks on, shows the update settings and checks now, 10 installs
     /// (or opens the page when no file waits), 12 opens the change log, 13 installs again.
     void UpdateHintLinkClick(int Tag);

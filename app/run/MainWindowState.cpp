@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's run state: recording, playing and paused with the window's side work of each change,
 // the modified flag, the hot keys of the commands and their registration, input blocking, the window
-// refresh, the preferences entry and the help entry.
+// refresh, the preferences entry and the help entry; and the window as the player's and the recorder's host.
 #include "app/MainWindow.h"
 
 #include "app/update/Updates.h"
@@ -25,12 +25,15 @@
 #include "model/Log.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
+#include "model/UndoEngine.h"
 #include "model/i18n/Translator.h"
 #include "model/ui/ExHotkeyEdit.h"
 #include "platform/Platform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QToolButton>
 #include <QUrl>
 
@@ -485,6 +488,238 @@ void TqvMainFMX::HintCloseBtnClick(int tag)
     if (tag == kHintTagInterrupted)
         fShowInterruptedHint = false;
     HideHintPanel();
+}
+
+// ==== The player's and the recorder's host ==============================================================
+
+int TqvMainFMX::RowOfAction(const TMacroAction* act)
+{
+    return m_list->RowOfAction(act);
+}
+
+TMacroAction* TqvMainFMX::ActionOfRow(int row)
+{
+    return m_list->ActionOfRow(row);
+}
+
+int TqvMainFMX::RowCount()
+{
+    return m_list->RowCount();
+}
+
+int TqvMainFMX::SelectedRow()
+{
+    const std::vector<int>& selected = m_list->SelectedRows();
+    return m_list->GridRow() >= 0 ? m_list->GridRow() : selected.empty() ? -1 : selected.front();
+}
+
+int TqvMainFMX::SelectedRowCount()
+{
+    return int(m_list->SelectedRows().size());
+}
+
+void TqvMainFMX::SelectAndShowRow(int row)
+{
+    m_list->SelectAndShowRow(row);
+}
+
+void TqvMainFMX::SetRowText(int row, const QString& text)
+{
+    m_list->SetRowText(row, text);
+}
+
+void TqvMainFMX::SetStatusText(StatusLabel label, const QString& text)
+{
+    QLabel* status = m_status[std::size_t(label)];
+    if (status->text() != text)
+        status->setText(text);
+}
+
+void TqvMainFMX::ShowHintPanel(const QString& text, const QString& linkText, int hintTag)
+{
+    HintPanel->ShowHintPanel(text, linkText, hintTag, [this, hintTag] { MoreInfoLblClick(hintTag); });
+}
+
+void TqvMainFMX::HideHintPanel()
+{
+    HintPanel->HideHintPanel();
+    if (m_player != nullptr)
+        m_player->BubbleType = TBubbleType::btNone;
+}
+
+int TqvMainFMX::HintTag()
+{
+    return HintPanel->HintTag();
+}
+
+void TqvMainFMX::ShowBubbleHint(const QString& text)
+{
+    dialogs().ShowBubbleHint(text, nullptr, TPlacement::Mouse);
+}
+
+void TqvMainFMX::HideBubbleHint()
+{
+    dialogs().HideBubbleHint();
+}
+
+bool TqvMainFMX::MainWindowVisible()
+{
+    return isVisible();
+}
+
+bool TqvMainFMX::OwnsScreenPoint(const QPoint& P)
+{
+    // An open menu grabs the pointer and lies above everything, so its frame alone decides.
+    if (const QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->frameGeometry().contains(P))
+        return true;
+    return TrayIcon != nullptr && TrayIcon->TrayIcon.Backend().geometry().contains(P);
+}
+
+void TqvMainFMX::StartInputHook()
+{
+    m_recorder->StartInputHook();
+}
+
+void TqvMainFMX::StopInputHook()
+{
+    RemoveInputHook();
+}
+
+int TqvMainFMX::ShowButtonsDlg(const QString& caption, const QString& text, const DialogButtons& buttons)
+{
+    ButtonsDlgRequest request;
+    request.Caption = caption;
+    request.Text = text;
+    request.ButtonNames = buttons.captions;
+    for (int i = 0; i < buttons.captions.size(); ++i)
+        request.ButtonValues.append(100 + i);
+    request.DefaultResult = buttons.defaultButton >= 0 ? 100 + buttons.defaultButton : mrNone;
+    const TModalResult result = dialogs().ShowButtonsDlg(request);
+    return result >= 100 && result < 100 + buttons.captions.size() ? result - 100 : -1;
+}
+
+void TqvMainFMX::ShowErrorMessage(const QString& text)
+{
+    ButtonsDlgRequest request;
+    request.Caption = UiText(22);
+    request.Text = text;
+    request.ButtonNames = {UiText(14)};
+    request.ButtonValues = {mrOk};
+    request.DefaultResult = mrOk;
+    dialogs().ShowButtonsDlg(request);
+}
+
+bool TqvMainFMX::ShowCountdownDlg(const QString& text, int seconds)
+{
+    CountdownRequest request;
+    request.Message = text;
+    request.WaitDelay = seconds;
+    return dialogs().ShowCountdownDlg(request) == mrOk;
+}
+
+void TqvMainFMX::CancelCountDown()
+{
+    dialogs().CancelCountDown();
+}
+
+void TqvMainFMX::ShowSettingsDialog(int tab, int helpBubble)
+{
+    DoShowPrefs(helpBubble, tab);
+}
+
+bool TqvMainFMX::ExitRequested()
+{
+    return (CmdExtraData & CmdBit::QuitAfterRun) != 0;
+}
+
+void TqvMainFMX::CloseAndTerminate()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (close())
+            Terminate();
+    });
+}
+
+TMacroAction* TqvMainFMX::AppendAction(std::unique_ptr<TMacroAction> action, TMacroAction* lastAction)
+{
+    TMacroAction* added = m_list->AppendAction(std::move(action), lastAction);
+    SetModified(true);
+    return added;
+}
+
+TMacroAction* TqvMainFMX::InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action)
+{
+    TMacroAction* added = m_list->InsertActionAfter(after, std::move(action));
+    // A recording inserted into the document without undo steps: later steps would hit shifted indexes.
+    if (added != nullptr)
+        m_undoEngine->Clear();
+    SetModified(true);
+    return added;
+}
+
+void TqvMainFMX::RefreshRow(TMacroAction* action)
+{
+    m_list->RefreshRow(action);
+}
+
+void TqvMainFMX::RemoveActionRow(TMacroAction* action)
+{
+    m_list->RemoveActionRow(action);
+}
+
+void TqvMainFMX::DeleteAction(int index)
+{
+    // The recorder's and the optimiser's removals record no step: the history's indexes no longer hold.
+    if (DeleteAction(nullptr, index, -1, false, false))
+        m_undoEngine->Clear();
+}
+
+bool TqvMainFMX::CharsAsText() const
+{
+    return m_recorder->Settings().fCharsAsText;
+}
+
+bool TqvMainFMX::CountSameActions() const
+{
+    return m_recorder->Settings().fCountSameActions;
+}
+
+void TqvMainFMX::SelectRowIfNoneSelected(TMacroAction* action)
+{
+    if (m_list->SelectedRows().empty())
+        m_list->SelectAndShowRow(m_list->RowOfAction(action));
+}
+
+TMacroAction* TqvMainFMX::SelectedAction()
+{
+    return m_list->ActionOfRow(SelectedRow());
+}
+
+bool TqvMainFMX::SelectedRowIsLast()
+{
+    const int row = SelectedRow();
+    return row < 0 || row == m_list->RowCount() - 1;
+}
+
+void TqvMainFMX::ClearSelection()
+{
+    m_list->SetSelection({}, -1);
+}
+
+bool TqvMainFMX::HasRows()
+{
+    return m_list->RowCount() > 0;
+}
+
+void TqvMainFMX::StopPlaying()
+{
+    SetPlayingState(false);
+}
+
+void TqvMainFMX::ShowNotification(const QString& text, int bubbleKind, int timeMs)
+{
+    (void)timeMs;
+    m_player->ShowNotification(text, TBubbleType(bubbleKind), QString());
 }
 
 } // namespace qv

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's options: the document's and the window's properties with their side work, the version text,
-// the pointer step, and the translation of the window.
+// the pointer step, the translation of the window, and the settings read into it and written from it.
 #include "app/MainWindow.h"
 
+#include "app/list/ActionListController.h"
 #include "app/list/ActionListView.h"
+#include "app/settings/AppPaths.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/HintPanel.h"
+#include "app/update/Updates.h"
 #include "app/settings/BuildInfo.h"
 #include "app/shell/CommandStates.h"
 #include "app/document/FileCommands.h"
@@ -11,11 +16,14 @@
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
 #include "app/variables/VariableExplorer.h"
+#include "engine/input/IO.h"
 #include "engine/play/MousePath.h"
 #include "engine/play/Player.h"
+#include "engine/record/Recorder.h"
 #include "engine/ui/FormHelpers.h"
 #include "model/ExShortcuts.h"
 #include "model/IOConsts.h"
+#include "model/Log.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
@@ -25,12 +33,21 @@
 #include "platform/Platform.h"
 
 #include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRegularExpression>
 #include <QToolButton>
 
 namespace qv {
 
 namespace {
+
+/// The list columns whose widths the settings keep ("ColWidth2" to "ColWidth4").
+constexpr std::array<std::pair<int TAppSettings::*, int>, 3> kStoredColumns{
+    {{&TAppSettings::ColWidth2, ActionListController::ActCol},
+     {&TAppSettings::ColWidth3, ActionListController::ValCol},
+     {&TAppSettings::ColWidth4, ActionListController::LabelCol}}};
 
 constexpr int kEnglishId = 9;
 constexpr int kGermanId = 7;
@@ -350,6 +367,127 @@ void TqvMainFMX::TranslateUI(bool DefLang)
     m_variables->Translate();
     if (m_findRepDlg != nullptr)
         m_findRepDlg->Translate();
+}
+
+// ==== Settings ==========================================================================================
+
+TSettingsContext TqvMainFMX::SettingsContext()
+{
+    TSettingsContext context;
+    context.FileName = AppDataPath() + kSettingsFileName;
+    context.ScrambleKey = ScrambleKey();
+    context.Secrets = m_services.Secrets;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        context.WorkArea = screen->availableGeometry();
+    context.Dialogs = m_services.Dialogs;
+    context.EngineProviders = RegisteredEngineProviders();
+    return context;
+}
+
+void TqvMainFMX::LoadSettings()
+{
+    m_settings = CurrentAppSettings(toDateTimeNumber(m_services.Platform->clock->now()));
+    m_settings.DoUpdatesNag = DoUpdatesNag;
+    // A file named on the command line waits in fCurrentFileName; the document gets a name only once a
+    // file is opened.
+    TStartDocument start;
+    start.CurrentFileName = fCurrentFileName;
+    start.OpenOrPlayRequested = OpenRequested() || PlayRequested();
+    const QString named = fCurrentFileName;
+    fCurrentFileName.clear();
+    ActionListView& list = m_list->ListView();
+    for (const auto& [width, column] : kStoredColumns)
+        m_settings.*width = list.columnWidth(column);
+    TSettingsContext context = SettingsContext();
+    context.Modifiers = m_player->Input().CurrentModifierFlags();
+    const QString startDocument = qv::LoadSettings(m_settings, context, start);
+    // A named file is dropped only when it is gone.
+    if (!named.isEmpty() && startDocument.isEmpty())
+        fStartFileProblem = QDir::toNativeSeparators(named) + QStringLiteral(": no such file");
+    fDefLang = ApplyLanguageSetting(Translator(), m_settings.Language);
+    if (m_settings.Window.Bounds.isValid())
+        setGeometry(m_settings.Window.Bounds);
+    doMaximize = m_settings.Window.Maximized;
+    SetStayOnTop(m_settings.StayOnTop);
+    // A width from the file is outside input: a section never becomes narrower than the header allows.
+    for (const auto& [width, column] : kStoredColumns)
+        list.setColumnWidth(column, qMax(m_settings.*width, list.horizontalHeader()->minimumSectionSize()));
+    m_updates->updateOldVer = m_settings.oldVersion;
+    ApplySettings();
+    m_document->SetSaveMousePath(m_settings.DefaultSaveMousePath);
+    m_files->UpdateRecentFilesMenu();
+    if (!startDocument.isEmpty()) {
+        m_files->LoadFromFile(startDocument);
+        if (!named.isEmpty())
+            fStartFileProblem = m_files->LastLoadProblem();
+    }
+}
+
+void TqvMainFMX::ApplySettings()
+{
+    const TAppSettings& s = m_settings;
+    Player& p = *m_player;
+    p.fRestoreMousePos = s.RestoreMousePos;
+    p.ffResetStateOnRepeat = s.ResetState;
+    p.fFixWindowRect = s.FixWindowRect;
+    p.fAlwaysUseVK = s.AlwaysUseVK;
+    p.fBlockInput = s.BlockInput;
+    p.fPauseOnMouse = s.PauseOnMouse;
+    p.fPauseOnKeys = s.PauseOnKeys;
+    p.fRelativeMouseMove = s.RelativeMouseMove;
+    p.fDoBubbleHints = s.ShowBubbleHints;
+    p.fShowHelpTipps = s.ShowWaitTipps;
+    p.fShowOverlayVis = s.ShowMousePathVis;
+    p.UseGreyScaleForClicks = s.UseGreyScaleForClicks;
+    TRecorderSettings& r = m_recorder->Settings();
+    r.fMinSleepInterval = s.MinSleepInterval;
+    r.fMinMouseInterval = s.MouseMoveInterval;
+    r.fMinMouseDelta = s.MouseMoveDelta;
+    r.fMouseUpDownSleep = s.MouseUpDownSleep;
+    r.fKeysAsChars = s.KeysAsChars;
+    r.fCharsAsText = s.CharsAsText;
+    r.fNoModifierCount = s.NoModifierDownCount;
+    r.fDoCleanUp = s.CleanUp;
+    r.fCountSameActions = s.CountSameActions;
+    HintPanel->SetShowHelpTipps(s.ShowWaitTipps);
+    ApplyProcessWide(s);
+    SetHotkey(THotkeyKind::Rec, TExShortcut(s.RecordStartStop));
+    SetHotkey(THotkeyKind::NewRec, TExShortcut(s.NewRecord));
+    SetHotkey(THotkeyKind::Play, TExShortcut(s.PlayPause));
+    SetHotkey(THotkeyKind::PlayPos, TExShortcut(s.PlayPos));
+    SetHotkey(THotkeyKind::PlaySel, TExShortcut(s.PlaySel));
+    SetHotkey(THotkeyKind::Stop, TExShortcut(s.Stop));
+    EditorContext().CaptureHotkey = TExShortcut(s.RecordAction);
+}
+
+void TqvMainFMX::CaptureSettings()
+{
+    TAppSettings& s = m_settings;
+    s.RecordStartStop = Hotkey(THotkeyKind::Rec);
+    s.NewRecord = Hotkey(THotkeyKind::NewRec);
+    s.PlayPause = Hotkey(THotkeyKind::Play);
+    s.PlayPos = Hotkey(THotkeyKind::PlayPos);
+    s.PlaySel = Hotkey(THotkeyKind::PlaySel);
+    s.Stop = Hotkey(THotkeyKind::Stop);
+    s.Window.Bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
+    s.Window.Maximized = isMaximized();
+    s.StayOnTop = StayOnTop();
+    s.Language = LanguageSettingValue(Translator(), fDefLang);
+    for (const auto& [width, column] : kStoredColumns)
+        s.*width = m_list->ListView().columnWidth(column);
+    s.LastDocument = m_files != nullptr && m_files->IsInExportPath() ? QString() : fCurrentFileName;
+    s.oldVersion = m_updates->updateOldVer;
+    CaptureProcessWide(s);
+}
+
+void TqvMainFMX::SaveSettings()
+{
+    if (AppDataPath().isEmpty())
+        return;
+    CaptureSettings();
+    const bool exported = m_files != nullptr && m_files->IsInExportPath();
+    if (!qv::SaveSettings(m_settings, SettingsContext(), exported))
+        LogMessage(QStringLiteral("Settings could not be saved to %1").arg(AppDataPath() + kSettingsFileName));
 }
 
 } // namespace qv

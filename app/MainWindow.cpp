@@ -24,6 +24,7 @@
 #include "app/list/PlaybackPanel.h"
 #include "app/list/ListHeaderSearch.h"
 #include "app/list/MainActionList.h"
+#include "app/run/ActionOverlayView.h"
 #include "model/UndoEngine.h"
 #include "app/settings/Theme.h"
 #include "app/shell/TrayIcon.h"
@@ -199,11 +200,16 @@ void TqvMainFMX::FormCreate()
     m_player = std::make_unique<Player>(platform, static_cast<IPlaybackHost&>(*this));
     m_recorder = std::make_unique<Recorder>(platform, m_player->Input(), static_cast<IRecorderHost&>(*this));
     m_recorder->AttachPlayer(m_player.get());
+    std::unique_ptr<IScreenOverlays> overlays;
     if (m_services.MakeScreenOverlays)
-        m_overlays = m_services.MakeScreenOverlays();
-    if (m_overlays == nullptr)
-        m_overlays = std::make_unique<TScreenOverlays>(*platform.displays, *platform.clock, m_services.WakeAt);
-    m_player->SetScreenOverlays(m_overlays.get());
+        overlays = m_services.MakeScreenOverlays();
+    if (overlays == nullptr)
+        overlays = std::make_unique<TScreenOverlays>(*platform.displays, *platform.clock, m_services.WakeAt);
+    m_overlayView = std::make_unique<ActionOverlayView>(
+        TActionOverlayHost{&platform, m_player.get(), m_list.get(), m_document.get(), this,
+                           [this] { return fRecording || Playing(); }},
+        std::move(overlays));
+    m_player->SetScreenOverlays(&m_overlayView->overlays());
 
     // The loader's events reach the file commands; the editors' test buttons run the player.
     g_mainWindow = this;
@@ -242,7 +248,7 @@ void TqvMainFMX::FormCreate()
     editors.OnSetTempRecording = [this](bool value) { SetTempRecording(value); };
     editors.BringMainWindowToFront = [this] { BringFormToFront(*m_services.Platform->windows, this); };
     editors.ActivateHelp = [this](const QString& keyword) { ShowHelpTopic(nullptr, keyword); };
-    editors.OnShowActionOverlay = [this](const TMacroAction& action) { ShowActionOverlay(&action); };
+    editors.OnShowActionOverlay = [this](const TMacroAction& action) { m_overlayView->ShowActionOverlay(&action); };
     m_preferences = std::make_unique<Preferences>(TPreferencesHost{
         &m_settings, &dialogs(), m_services.Secrets, this, m_services.MakePrefsDialog,
         [this] { return StayOnTop(); },
@@ -400,7 +406,7 @@ void TqvMainFMX::CreateControls()
             HintPanel->SetDarkTheme(DarkMode());
     };
     m_list->ListView().SetDoubleClickTime(m_player->Input().DoubleClickTime());
-    m_list->ListView().SetOverlayHook([this](TMacroAction*) { PreviewSelectedAction(); });
+    m_list->ListView().SetOverlayHook([this](TMacroAction*) { m_overlayView->PreviewSelectedAction(); });
     connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
         RunCommand([this] {
             if (!Command(TCommand::PlaySel)->isEnabled())
@@ -628,7 +634,7 @@ void TqvMainFMX::FormDestroy()
     m_recorder.reset();
     m_player.reset();
     // The overlays call back into the window and the list: they go first.
-    m_overlays.reset();
+    m_overlayView.reset();
     HK.reset();
     m_files.reset();
     m_list->ClearRows();

@@ -58,6 +58,7 @@ class ISecretStore;
 class IScreenOverlays;
 class IUpdateCommands;
 class Updates;
+class ActionOverlayView;
 class ScheduleCommands;
 class SiblingExport;
 class PlaybackPanel;
@@ -236,26 +237,6 @@ public:
     virtual void InstallStagedUpdate();
     /// The item of the install-update command in the tray menu, when that command exists (not owned).
     QAction* InstallUpdateItem = nullptr;
-
-    // ==== Action overlays ====
-
-    /// Shows the overlay of the action's kind (click marker, path, pixel marker, region) and hides the
-    /// others; nothing while the list's cell editor is open, recording or playing, or without an action.
-    void ShowActionOverlay(const TMacroAction* Act);
-    /// The selection timer's preview: the overlay of the current row's action.
-    void PreviewSelectedAction();
-    void ShowClickOverlay(const TMacroAction* Act);
-    void ShowPathOverlay(const TMacroAction* Act);
-    void ShowRegionOverlay(const TMacroAction* Act, bool AutoHide, uint32_t Color);
-    void ShowPixelOverlay(const TMacroAction* Act, bool AutoHide);
-    [[nodiscard]] QPoint WindowShiftAtIndex(int Index, TMacroFile* Doc);
-    [[nodiscard]] TOSXWindowInfo PrecedingWindowInfo(int Index, TMacroFile* Doc);
-    bool ActionSearchRect(const TMacroAction* Act, QRect& R);
-    [[nodiscard]] int HeldButtonBefore(const TMacroAction* Act, int Index);
-    /// The pointer lies inside the list over the row of the action at Index of Doc (null: the current one).
-    [[nodiscard]] bool IsPointerOverActionRow(int Index, TMacroFile* Doc);
-    [[nodiscard]] QPoint PathPointOfAction(int Index, bool Start, TMacroFile* Doc);
-    [[nodiscard]] IScreenOverlays& overlays() { return *m_overlays; }
 
     // ==== Commands ====
 
@@ -693,6 +674,8 @@ public:
     [[nodiscard]] TFileCommands& files() { return *m_files; }
     [[nodiscard]] VariableExplorer& variables() { return *m_variables; }
     [[nodiscard]] Updates& updates() { return *m_updates; }
+    /// The screen overlays of the selected, inserted or edited action.
+    [[nodiscard]] ActionOverlayView& overlayView() { return *m_overlayView; }
     /// The export to the sibling, its version check and signals.
     [[nodiscard]] SiblingExport& sibling() { return *m_sibling; }
     /// The schedule, delete-schedule, command-line and shortcut commands of the file menu.
@@ -858,7 +841,7 @@ private:
     std::unique_ptr<Player> m_player;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<THotkeyHelper> HK;
-    std::unique_ptr<IScreenOverlays> m_overlays;
+    std::unique_ptr<ActionOverlayView> m_overlayView;
     std::unique_ptr<TOverlayTimer> AnimTimer;
     int AnimIndex = 0;
     std::unique_ptr<TTrayIconFMX> TrayIcon;

@@ -4,6 +4,7 @@
 // refresh, the preferences entry and the help entry; and the window as the player's and the recorder's host.
 #include "app/MainWindow.h"
 
+#include "app/run/ActionOverlayView.h"
 #include "app/update/Updates.h"
 #include "app/document/FileCommands.h"
 
@@ -720,6 +721,11 @@ void TqvMainFMX::ShowNotification(const QString& text, int bubbleKind, int timeM
 {
     (void)timeMs;
     m_player->ShowNotification(text, TBubbleType(bubbleKind), QString());
+}
+
+QPoint TqvMainFMX::WindowShiftForAction(const TMacroAction* act)
+{
+    return m_overlayView->WindowShiftForAction(act);
 }
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include "app/run/ActionOverlays.h"
 #include "app/list/MainActionList.h"
 #include "app/shell/TrayIcon.h"
+#include "app/run/ActionOverlayView.h"
 #include "app/update/Updates.h"
 #include "dialogs/EditorContext.h"
 #include "engine/OverlayHooks.h"
@@ -566,7 +567,7 @@ private slots:
             o.f.window->player().fShowOverlayVis = false;
         o.log.clear();
         o.f.window->SelectAndShowRow(o.f.window->RowCount() - 1);
-        o.f.window->PreviewSelectedAction();
+        o.f.window->overlayView().PreviewSelectedAction();
         QCOMPARE(o.log, calls);
     }
 
@@ -587,7 +588,7 @@ private slots:
             o.f.add(ak::Wait, [](TMacroAction& a) { a.SetParam1(500); });
             o.f.fake->fakeClock().callAt(o.f.fake->fakeClock().monoMs() + 100, [&] {
                 o.log.clear();
-                o.f.window->ShowActionOverlay(click);
+                o.f.window->overlayView().ShowActionOverlay(click);
                 QCOMPARE(o.log, QStringList());
             });
             o.f.window->PlayActExecute();
@@ -606,7 +607,7 @@ private slots:
             QVERIFY(view.IsEditing());
         }
         o.log.clear();
-        o.f.window->ShowActionOverlay(state == u"none" ? nullptr : click);
+        o.f.window->overlayView().ShowActionOverlay(state == u"none" ? nullptr : click);
         QCOMPARE(o.log, QStringList());
         o.f.window->StopActExecute();
     }
@@ -633,7 +634,7 @@ private slots:
             a.SetParam4(100);
         });
         f.window->SelectAndShowRow(0);
-        f.window->PreviewSelectedAction();
+        f.window->overlayView().PreviewSelectedAction();
         auto& overlays = static_cast<TScreenOverlays&>(f.window->overlays());
         QVERIFY(overlays.MousePath() != nullptr);
         QCOMPARE(overlays.MousePath()->width(), width + 48);
@@ -650,11 +651,11 @@ private slots:
         ActionListView& view = o.f.window->actionList().ListView();
         const QRect row1 = view.visualRect(view.model()->index(1, 2));
         o.f.fake->fakeSynth().setPointerPos(view.viewport()->mapToGlobal(row1.center()));
-        QVERIFY(o.f.window->IsPointerOverActionRow(1, nullptr));
-        QVERIFY(!o.f.window->IsPointerOverActionRow(0, nullptr));
-        QVERIFY(!o.f.window->IsPointerOverActionRow(2, nullptr));
+        QVERIFY(o.f.window->overlayView().IsPointerOverActionRow(1, nullptr));
+        QVERIFY(!o.f.window->overlayView().IsPointerOverActionRow(0, nullptr));
+        QVERIFY(!o.f.window->overlayView().IsPointerOverActionRow(2, nullptr));
         o.f.fake->fakeSynth().setPointerPos(view.viewport()->mapToGlobal(QPoint(-5, row1.center().y())));
-        QVERIFY(!o.f.window->IsPointerOverActionRow(1, nullptr));
+        QVERIFY(!o.f.window->overlayView().IsPointerOverActionRow(1, nullptr));
     }
 
     void editorsShowTheirWorkingAction()

@@ -27,6 +27,7 @@
 #include "app/run/ActionOverlayView.h"
 #include "model/UndoEngine.h"
 #include "app/settings/Theme.h"
+#include "app/shell/TrayEntry.h"
 #include "app/shell/TrayIcon.h"
 #include "app/settings/WebLinks.h"
 #include "dialogs/EditorContext.h"
@@ -80,7 +81,6 @@ TqvMainFMX* g_mainWindow = nullptr;
 constexpr int kMinWidth = 180;
 constexpr int kMinHeight = 300;
 constexpr int kDelayMs = 500;
-constexpr int kTrayAnimationMs = 1000;
 /// The hint panel's create link.
 constexpr int kTextCreateLink = 2110;
 
@@ -294,7 +294,11 @@ void TqvMainFMX::FormCreate()
         LogStartupMessage(QStringLiteral("notifications not allowed"));
     LogStartupMessage(QStringLiteral("initializing notifications done"));
 
-    CreateTrayIcon();
+    m_tray = std::make_unique<TrayEntry>(TTrayEntryHost{
+        &platform, m_services.WakeAt, m_theme, m_services.MakeTrayBackend,
+        [this] { return m_player->fElevatedAppFocused; }, [this] { return fRecording || fTempRecording; },
+        [this] { return Paused(); }, [this] { return Playing(); }, [this] { return windowTitle(); },
+        Command(TCommand::OpenMainWnd), [this] { DoTrayClick(); }, [this] { DoTrayDoubleClick(); }});
     LogStartupMessage(QStringLiteral("tray icon created"));
 
     WasMinimizedOnPlay = false;
@@ -318,10 +322,8 @@ void TqvMainFMX::FormCreate()
     SetShowOverlayVis(m_settings.ShowMousePathVis);
     SetShowVariables(m_settings.ShowVariables);
 
-    if (TrayIcon != nullptr) {
-        TrayIcon->SetPopup(m_trayPopup);
-        UpdateTrayDefaultItem();
-    }
+    m_tray->icon().SetPopup(m_trayPopup);
+    UpdateTrayDefaultItem();
     HideHintPanel();
     UpdateUI();
     LogStartupMessage(QStringLiteral("UI prepared"));
@@ -432,28 +434,21 @@ void TqvMainFMX::CreateControls()
     }
 }
 
-void TqvMainFMX::CreateTrayIcon()
+TTrayIconFMX* TqvMainFMX::trayIcon()
 {
-    TrayIcon = std::make_unique<TTrayIconFMX>(m_services.MakeTrayBackend ? m_services.MakeTrayBackend()
-                                                                         : createQtTrayBackend());
-    TrayIcon->ImageFiles() = QStringLiteral("std_%d.png|rec_%d.png|play_%d.png|pause_%d.png|qvx_icon_block_%d.png")
-                                 .split(QLatin1Char('|'));
-    TrayIcon->SetImageList(&m_theme->TrayImages);
-    TrayIcon->SetImageIndex(0);
-    TrayIcon->SetOnLeftMouseClick([this] { DoTrayClick(); });
-    TrayIcon->SetOnDoubleClick([this] { DoTrayDoubleClick(); });
-    AnimTimer = std::make_unique<TOverlayTimer>(*m_services.Platform->clock, m_services.WakeAt, kTrayAnimationMs);
-    AnimTimer->SetOnTimer([this] { AnimTimerTimer(); });
-    // A theme change brings the other set of pictures; the icon shows the state again from it.
-    m_theme->OnTrayIconsLoaded = [this] {
-        if (TrayIcon == nullptr)
-            return;
-        TrayIcon->SetImageList(nullptr);
-        TrayIcon->SetImageList(&m_theme->TrayImages);
-        TrayIcon->SetImageIndex(-1);
-        UpdateTrayIcon();
-    };
-    TrayIcon->SetVisible(true);
+    return m_tray != nullptr ? &m_tray->icon() : nullptr;
+}
+
+void TqvMainFMX::UpdateTrayIcon()
+{
+    if (m_tray != nullptr)
+        m_tray->UpdateTrayIcon();
+}
+
+void TqvMainFMX::UpdateTrayDefaultItem()
+{
+    if (m_tray != nullptr)
+        m_tray->UpdateTrayDefaultItem();
 }
 
 // ==== Deferred start-up =================================================================================
@@ -629,8 +624,7 @@ void TqvMainFMX::FormDestroy()
         m_theme->OnTrayIconsLoaded = nullptr;
         m_theme->OnResourcesLoaded = nullptr;
     }
-    AnimTimer.reset();
-    TrayIcon.reset();
+    m_tray.reset();
     m_recorder.reset();
     m_player.reset();
     // The overlays call back into the window and the list: they go first.

@@ -58,6 +58,7 @@ class ISecretStore;
 class IScreenOverlays;
 class IUpdateCommands;
 class Updates;
+class TrayEntry;
 class ActionOverlayView;
 class ScheduleCommands;
 class SiblingExport;
@@ -218,16 +219,8 @@ public:
     void NotificationResponse(TBubbleType kind, const QString& id) override { DoNotificationResponse(kind, id); }
     /// The tray pictures of the system's theme again; the icon shows the current state.
     void LoadTrayIcons();
-    /// Picture and hint of the tray icon by the state: a program with administrator rights in front, else
-    /// recording (the animation), paused, playing or idle.
+    /// The tray entry's picture and default item (TrayEntry), when the entry exists.
     void UpdateTrayIcon();
-    void StartTrayAnimation();
-    void StopTrayAnimation();
-    /// One tick of the recording animation: the two frames alternate.
-    void AnimTimerTimer();
-    [[nodiscard]] bool TrayAnimating() const { return AnimTimer != nullptr && AnimTimer->Enabled(); }
-    /// The tray menu's default item: run with administrator rights, else install the update, else open the
-    /// window, the first that is visible.
     void UpdateTrayDefaultItem();
     void DoTrayClick();
     void DoTrayDoubleClick();
@@ -235,8 +228,6 @@ public:
     void RunAsAdminActExecute();
     /// Installs the downloaded update that waits (Updates::InstallStagedUpdate); virtual for tests.
     virtual void InstallStagedUpdate();
-    /// The item of the install-update command in the tray menu, when that command exists (not owned).
-    QAction* InstallUpdateItem = nullptr;
 
     // ==== Commands ====
 
@@ -664,7 +655,9 @@ public:
     [[nodiscard]] Player& player() { return *m_player; }
     [[nodiscard]] Recorder& recorder() { return *m_recorder; }
     [[nodiscard]] IMainActionList& actionList() { return *m_list; }
-    [[nodiscard]] TTrayIconFMX* trayIcon() { return TrayIcon.get(); }
+    /// The tray entry and its icon; null before the entry is made and after the window went.
+    [[nodiscard]] TrayEntry* tray() { return m_tray.get(); }
+    [[nodiscard]] TTrayIconFMX* trayIcon();
     [[nodiscard]] THotkeyHelper& hotkeys() { return *HK; }
     [[nodiscard]] THintPanel& hintPanel() { return *HintPanel; }
     [[nodiscard]] TAppSettings& settings() { return m_settings; }
@@ -768,7 +761,6 @@ private:
     void SetDocumentBit(std::uint16_t Bit, bool Value);
     void CreateCommands();
     void CreateControls();
-    void CreateTrayIcon();
     /// The undo engine and the list editor over the list's controller (after the list exists).
     void CreateEditing();
     /// The editing commands, the insert menus, the list's context menu and the edit buttons (after the
@@ -842,9 +834,7 @@ private:
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<THotkeyHelper> HK;
     std::unique_ptr<ActionOverlayView> m_overlayView;
-    std::unique_ptr<TOverlayTimer> AnimTimer;
-    int AnimIndex = 0;
-    std::unique_ptr<TTrayIconFMX> TrayIcon;
+    std::unique_ptr<TrayEntry> m_tray;
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<TFileCommands> m_files;
     THintPanel* HintPanel = nullptr;

@@ -34,11 +34,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kTrayIdle = 0;
-constexpr int kTrayRecording = 1;
-constexpr int kTrayPlaying = 2;
-constexpr int kTrayPaused = 3;
-constexpr int kTrayElevated = 4;
 
 } // namespace
 
@@ -137,67 +132,6 @@ void TqvMainFMX::LoadTrayIcons()
     // The theme reloads the set for the system's appearance and calls back (OnTrayIconsLoaded), which shows
     // the state's picture from the new set.
     m_theme->LoadTrayIcons();
-}
-
-void TqvMainFMX::UpdateTrayIcon()
-{
-    if (TrayIcon == nullptr)
-        return;
-    if (m_player->fElevatedAppFocused) {
-        StopTrayAnimation();
-        TrayIcon->SetImageIndex(kTrayElevated);
-        TrayIcon->SetHint(UiText(98));
-        return;
-    }
-    if (fRecording || fTempRecording) {
-        StartTrayAnimation();
-    } else {
-        StopTrayAnimation();
-        AnimIndex = Paused() ? kTrayPaused : Playing() ? kTrayPlaying : kTrayIdle;
-    }
-    TrayIcon->SetImageIndex(AnimIndex);
-    if (fRecording || fTempRecording)
-        TrayIcon->SetHint(UiText(700));
-    else if (Paused())
-        TrayIcon->SetHint(UiText(701));
-    else if (Playing())
-        TrayIcon->SetHint(UiText(702));
-    else
-        TrayIcon->SetHint(windowTitle());
-}
-
-void TqvMainFMX::StartTrayAnimation()
-{
-    if (AnimTimer == nullptr || AnimTimer->Enabled())
-        return;
-    // The recording picture shows at once; the ticks alternate it with the idle one.
-    AnimIndex = kTrayRecording;
-    AnimTimer->Start();
-}
-
-void TqvMainFMX::StopTrayAnimation()
-{
-    if (AnimTimer != nullptr)
-        AnimTimer->Stop();
-}
-
-void TqvMainFMX::AnimTimerTimer()
-{
-    if (TrayIcon == nullptr)
-        return;
-    AnimIndex = AnimIndex == kTrayRecording ? kTrayIdle : kTrayRecording;
-    TrayIcon->SetImageIndex(AnimIndex);
-}
-
-void TqvMainFMX::UpdateTrayDefaultItem()
-{
-    if (TrayIcon == nullptr)
-        return;
-    // No run-with-administrator-rights item exists on this system (see RunAsAdminActExecute).
-    const QAction* item = InstallUpdateItem != nullptr && InstallUpdateItem->isVisible()
-                              ? InstallUpdateItem
-                              : Command(TCommand::OpenMainWnd);
-    TrayIcon->SetDefaultItem(item);
 }
 
 void TqvMainFMX::DoTrayClick()

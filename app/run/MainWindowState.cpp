@@ -12,6 +12,7 @@
 #include "app/list/MainActionList.h"
 #include "app/settings/SecretStore.h"
 #include "app/list/PlaybackPanel.h"
+#include "app/shell/TrayEntry.h"
 #include "app/shell/TrayIcon.h"
 #include "app/variables/VariableExplorer.h"
 #include "app/settings/WebLinks.h"
@@ -385,7 +386,7 @@ void TqvMainFMX::UpdateActions()
 bool TqvMainFMX::HideInTray() const
 {
     // Without a tray to come back through, the window only minimizes.
-    return (m_settings.MinimizeToTray || ForceMinToTray()) && TrayIcon != nullptr && TrayIcon->Available();
+    return (m_settings.MinimizeToTray || ForceMinToTray()) && m_tray != nullptr && m_tray->icon().Available();
 }
 
 // ==== Preferences and help ==============================================================================
@@ -573,7 +574,7 @@ bool TqvMainFMX::OwnsScreenPoint(const QPoint& P)
     // An open menu grabs the pointer and lies above everything, so its frame alone decides.
     if (const QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->frameGeometry().contains(P))
         return true;
-    return TrayIcon != nullptr && TrayIcon->TrayIcon.Backend().geometry().contains(P);
+    return m_tray != nullptr && m_tray->icon().TrayIcon.Backend().geometry().contains(P);
 }
 
 void TqvMainFMX::StartInputHook()

@@ -5,6 +5,7 @@
 
 #include "app/update/Updates.h"
 #include "app/settings/BuildInfo.h"
+#include "app/shell/TrayEntry.h"
 #include "app/shell/TrayIcon.h"
 #include "model/ExShortcuts.h"
 #include "model/Translate.h"
@@ -85,8 +86,8 @@ void TqvMainFMX::UpdateMenuCaptions(bool CheckChange)
     withKey("PlayItem", Hotkey(THotkeyKind::Play));
     withKey("StopItem", Hotkey(THotkeyKind::Stop));
 
-    if (TrayIcon != nullptr && (!CheckChange || oldAbout != aboutText))
-        TrayIcon->UpdatePopup();
+    if (m_tray != nullptr && (!CheckChange || oldAbout != aboutText))
+        m_tray->icon().UpdatePopup();
 }
 
 void TqvMainFMX::FillShortcutLetters()

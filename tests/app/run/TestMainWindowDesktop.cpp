@@ -10,6 +10,7 @@
 #include "app/list/MainActionList.h"
 #include "app/shell/TrayIcon.h"
 #include "app/run/ActionOverlayView.h"
+#include "app/shell/TrayEntry.h"
 #include "app/update/Updates.h"
 #include "dialogs/EditorContext.h"
 #include "engine/OverlayHooks.h"
@@ -336,12 +337,12 @@ private slots:
         }
         QCOMPARE(f.window->trayIcon()->ImageIndex(), picture);
         QCOMPARE(f.tray.toolTip, hint.isEmpty() ? f.window->GetBaseCaption() : hint);
-        QCOMPARE(f.window->TrayAnimating(), animating);
+        QCOMPARE(f.window->tray()->TrayAnimating(), animating);
         f.window->player().fElevatedAppFocused = false;
         f.window->SetTempRecording(false);
         f.window->StopActExecute();
         QCOMPARE(f.window->trayIcon()->ImageIndex(), 0);
-        QVERIFY(!f.window->TrayAnimating());
+        QVERIFY(!f.window->tray()->TrayAnimating());
     }
 
     void trayIconWhilePlayingAndPaused()

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of Quorvel. A thin shell: playback runs in the engine's Player, recording in its Recorder,
-// and the window is the host of both (IPlaybackHost, IRecorderHost). It owns the process-wide objects of the
-// shell, carries the run state (recording, playing, paused, modified) whose setters do the window's side
-// work, the commands that start and stop playback and recording, the tray icon and the start-up and
-// shutdown sequence.
+// and the window is the host of both (IPlaybackHost, IRecorderHost). FormCreate builds the window's parts in
+// order and owns them (the Variable Explorer, the updates, the preferences, the schedule commands, the export
+// to the sibling, the action overlays, the tray entry; see "Parts" below), giving each a host record of what
+// it needs; the window keeps the names others call as forwards. It still carries the run state (recording,
+// playing, paused, modified) whose setters do the window's side work, the commands that start and stop
+// playback and recording, and the start-up and shutdown sequence.
 //
 // Main thread only. Every question goes through the IDialogService the window is given; the platform
 // services and the dialog service must outlive the window. The window's own file commands (save question,

@@ -7,6 +7,7 @@
 #include "app/list/ActionListView.h"
 #include "app/document/FileCommands.h"
 #include "app/list/MainActionList.h"
+#include "app/run/ActionOverlayView.h"
 #include "app/MainWindow.h"
 #include "app/shell/ProcessHooks.h"
 #include "app/shell/QtDialogService.h"
@@ -373,7 +374,7 @@ private slots:
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(row.x()), QString::number(row.y())}));
         QTest::qWait(100);
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
-        auto& overlays = static_cast<TScreenOverlays&>(window.overlays());
+        auto& overlays = static_cast<TScreenOverlays&>(window.overlayView().overlays());
         QTRY_VERIFY(overlays.ClickMarker() != nullptr && overlays.ClickMarker()->isVisible());
         const TAnimForm& marker = *overlays.ClickMarker();
         QCOMPARE(marker.pos() + marker.Center, recorded.topLeft() + QPoint(160, 60));

@@ -636,7 +636,7 @@ private slots:
         });
         f.window->SelectAndShowRow(0);
         f.window->overlayView().PreviewSelectedAction();
-        auto& overlays = static_cast<TScreenOverlays&>(f.window->overlays());
+        auto& overlays = static_cast<TScreenOverlays&>(f.window->overlayView().overlays());
         QVERIFY(overlays.MousePath() != nullptr);
         QCOMPARE(overlays.MousePath()->width(), width + 48);
         QCOMPARE(overlays.MousePath()->isVisible(), shown);

@@ -22,7 +22,7 @@ public:
 
     /// Shows Text with the link LinkText (the link shows only with OnLinkClick, which its click calls) under
     /// HintTag. Color 0 takes the theme's hint colour; ImageIndex below 0 takes picture 1. Help tips switched
-    /// off show only the tags below 0 and 3, 4, 6, 7 and 10. Returns whether the panel shows.
+    /// off show only the tags below 0 and 3, 4, 6, 7, 10 and 14. Returns whether the panel shows.
     bool ShowHintPanel(const QString& Text, const QString& LinkText, int HintTag,
                        std::function<void()> OnLinkClick, QRgb Color = 0, int ImageIndex = -1);
     /// Hides the panel; HintTag() becomes -1.

@@ -252,6 +252,8 @@ public:
     void CheckDisplayConfig(const TSysInfoHeader& DesktopRect, const std::vector<TQVXMonitorInfo>& Displays);
     /// Hint panel tag of the display hint (HideHintOnPlay keeps it; tag 1 is the missing-file hint).
     static constexpr int kDisplayHintTag = 0;
+    /// Hint panel tag of a web page that could not be fetched (the next playback hides it).
+    static constexpr int kWebFetchHintTag = 14;
 
     // ==== Screen and input waits (PlayerScreenWaits.cpp) ====
 

@@ -41,6 +41,8 @@ constexpr uint16_t kSilentRunBit = 1u << 8;
 constexpr int kAISettingsTab = 5;
 constexpr int kAISetupBubbleObjectSearch = 3;
 constexpr int kAISetupBubbleOther = 1;
+/// "The web page %s could not be read: %s" (the address, the reason).
+constexpr int kWebFetchFailedText = 2111;
 
 /// While an AI executor runs, the selected row (when it holds an action of the executor's kind) shows that
 /// action's wait description; its description comes back on every way out.
@@ -358,9 +360,12 @@ void Player::ExecuteWebExtract(TMacroAction* Act)
     request.separator = Act->GetFieldValueText(Field::Value);
     const WebExtractOutcome outcome = RunWebExtract(request);
     if (!outcome.error.isEmpty()) {
-        // Reported, and playback goes on: the variable keeps its value.
+        // Reported, and playback goes on: the variable keeps its value. The window's hint panel says why, so
+        // the reason shows where the user looks even without a notification service.
         LogMessage(QStringLiteral("Extract from web site: ") + outcome.error);
         ShowNotification(outcome.error, TBubbleType::btActError, ActionDescription(*Act));
+        Host().ShowHintPanel(FormatUiText(UiText(kWebFetchFailedText), {request.url, outcome.error}), QString(),
+                             kWebFetchHintTag);
     }
     if (outcome.store)
         VariableStore().SetVariable(Act->TargetLabel(), outcome.value, Act);

@@ -6,6 +6,7 @@
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListView.h"
 #include "app/document/FileCommands.h"
+#include "app/shell/HintPanel.h"
 #include "app/list/MainActionList.h"
 #include "app/run/ActionOverlayView.h"
 #include "app/MainWindow.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -784,6 +786,36 @@ private slots:
         QVERIFY2(QRect(220, 110, 64, 64).contains(at), qPrintable(u"%1,%2"_qs.arg(at.x()).arg(at.y())));
         screenshot(u"smart-4-played"_qs);
         QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 10000);
+        window.SetModified(false);
+    }
+
+    /// A web extraction from a server that is down: playback goes on, and the window's hint panel names the
+    /// address and the reason, with help tips switched off too.
+    void failedWebFetchIsToldInTheWindow()
+    {
+        TqvMainFMX window(windowServices());
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        window.hintPanel().SetShowHelpTipps(false);
+        QString url;
+        {
+            QTcpServer closed; // nothing listens on its port once it is gone
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            url = u"http://127.0.0.1:%1/prices.html"_qs.arg(closed.serverPort());
+        }
+        TMacroAction* fetch = append(window, ak::WebExtract, 1, 0, 0, 0);
+        fetch->SetText(url);
+        fetch->SetTimeoutLabel(u"|//td"_qs);
+        fetch->SetTargetLabel(u"price"_qs);
+        append(window, ak::Beep, 0, 0, 0, 0);
+        window.Command(TCommand::Play)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 20000);
+        const QLabel* text = window.hintPanel().HintLbl;
+        QTRY_VERIFY_WITH_TIMEOUT(window.hintPanel().isVisible(), 5000);
+        QVERIFY2(text->text().contains(url) && text->text().contains(u"refused"_qs, Qt::CaseInsensitive),
+                 qPrintable(text->text()));
+        screenshot(u"web-fetch-failed"_qs);
         window.SetModified(false);
     }
 

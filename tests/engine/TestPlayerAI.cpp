@@ -46,6 +46,7 @@ QString englishText(int id)
     case 124: return u"External error: %s"_qs + kSupport;
     case 132: return kQuota;
     case 2047: return u"Visit %s for further information?"_qs;
+    case 2111: return u"The web page %s could not be read: %s"_qs;
     default: return {};
     }
 }
@@ -581,11 +582,16 @@ void TestPlayerAI::webExtraction()
     QCOMPARE(VariableStore().Setter(u"res"_qs), reported ? nullptr : act); // a refused or failed fetch sets nothing
     QCOMPARE(f.linesStarting(u"select"_qs), QStringList({u"select 0"_qs, u"select 1"_qs})); // playback went on
     QCOMPARE(log.copy().filter(u"Extract from web site"_qs).size(), reported ? 1 : 0);
-    // The failure is told with its reason in the playback's notification.
+    // The failure is told with its reason in the playback's notification, and in the window's hint panel with
+    // the address.
     const auto& posted = f.fake->fakeNotifier().posted();
     QCOMPARE(posted.size(), reported ? std::size_t(1) : std::size_t(0));
-    if (reported)
+    const QStringList hints = f.linesStarting(u"hint %1"_qs.arg(Player::kWebFetchHintTag));
+    QCOMPARE(hints.size(), reported ? 1 : 0);
+    if (reported) {
         QVERIFY2(!posted[0].body.trimmed().isEmpty(), qPrintable(posted[0].body));
+        QVERIFY2(hints[0].contains(url) && hints[0].contains(posted[0].body), qPrintable(hints[0]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPlayerAI)

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv {
@@ -24,6 +25,12 @@ QPointer<TBubbleHint>& current()
 {
     static QPointer<TBubbleHint> bubble;
     return bubble;
+}
+
+/// The arrow's tip along a side of the given length: at `at`, clear of the corners.
+int clampArrow(int at, int length)
+{
+    return std::max(kArrowInset, std::min(at, length - kArrowInset));
 }
 
 bool isCentred(TPlacement placement)
@@ -88,7 +95,14 @@ BubblePlace PlaceBubble(const QRect& Target, const QSize& Size, TPlacement Place
         at = Target.topLeft() + QPoint(kOffset, kOffset);
         break;
     }
-    return {at, CalloutSideFor(placement)};
+    // A centred bubble points at the target's centre; the others near their corner, into the target.
+    const TCalloutSide side = CalloutSideFor(placement);
+    const bool horizontal = side == TCalloutSide::Top || side == TCalloutSide::Bottom;
+    int arrowAt = kArrowInset;
+    if (centred)
+        arrowAt = horizontal ? clampArrow(Target.center().x() - at.x(), Size.width())
+                             : clampArrow(Target.center().y() - at.y(), Size.height());
+    return {at, side, arrowAt};
 }
 
 TBubbleHint::TBubbleHint(const QString& Text, QWidget* Root)
@@ -132,6 +146,13 @@ void TBubbleHint::Arrange(TCalloutSide Side)
     if (Side == TCalloutSide::Top || Side == TCalloutSide::Bottom)
         height += 8;
     setFixedSize(size.width() + 34, height);
+    SetArrowAt(kArrowInset);
+}
+
+void TBubbleHint::SetArrowAt(int At)
+{
+    const bool horizontal = m_side == TCalloutSide::Top || m_side == TCalloutSide::Bottom;
+    m_arrowAt = clampArrow(At, horizontal ? width() : height());
     // The window takes the callout's shape (no compositor needed for the corners and the arrow).
     setMask(QRegion(CalloutPath().toFillPolygon().toPolygon()));
     update();
@@ -150,25 +171,23 @@ QPainterPath TBubbleHint::CalloutPath() const
     QPainterPath path;
     path.addRoundedRect(panel, 5, 5);
     QPolygonF arrow;
+    const qreal at = m_arrowAt;
     switch (m_side) {
     case TCalloutSide::Top:
-        arrow << QPointF(panel.left() + kArrowInset - kArrowHalf, panel.top() + 1)
-              << QPointF(panel.left() + kArrowInset, 0.5)
-              << QPointF(panel.left() + kArrowInset + kArrowHalf, panel.top() + 1);
+        arrow << QPointF(at - kArrowHalf, panel.top() + 1) << QPointF(at, 0.5)
+              << QPointF(at + kArrowHalf, panel.top() + 1);
         break;
     case TCalloutSide::Bottom:
-        arrow << QPointF(panel.left() + kArrowInset - kArrowHalf, panel.bottom() - 1)
-              << QPointF(panel.left() + kArrowInset, height() - 0.5)
-              << QPointF(panel.left() + kArrowInset + kArrowHalf, panel.bottom() - 1);
+        arrow << QPointF(at - kArrowHalf, panel.bottom() - 1) << QPointF(at, height() - 0.5)
+              << QPointF(at + kArrowHalf, panel.bottom() - 1);
         break;
     case TCalloutSide::Left:
-        arrow << QPointF(panel.left() + 1, panel.top() + kArrowInset - kArrowHalf) << QPointF(0.5, panel.top() + kArrowInset)
-              << QPointF(panel.left() + 1, panel.top() + kArrowInset + kArrowHalf);
+        arrow << QPointF(panel.left() + 1, at - kArrowHalf) << QPointF(0.5, at)
+              << QPointF(panel.left() + 1, at + kArrowHalf);
         break;
     case TCalloutSide::Right:
-        arrow << QPointF(panel.right() - 1, panel.top() + kArrowInset - kArrowHalf)
-              << QPointF(width() - 0.5, panel.top() + kArrowInset)
-              << QPointF(panel.right() - 1, panel.top() + kArrowInset + kArrowHalf);
+        arrow << QPointF(panel.right() - 1, at - kArrowHalf) << QPointF(width() - 0.5, at)
+              << QPointF(panel.right() - 1, at + kArrowHalf);
         break;
     }
     QPainterPath arrowPath;
@@ -221,6 +240,7 @@ void ShowBubbleHint(const QString& Text, QWidget* Target, TPlacement Placement)
     const BubblePlace place = PlaceBubble(target, bubble->size(), Placement, display);
     if (place.Side != bubble->Side())
         bubble->Arrange(place.Side);
+    bubble->SetArrowAt(place.ArrowAt);
     bubble->move(place.TopLeft);
     current() = bubble;
     bubble->show();

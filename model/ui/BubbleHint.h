@@ -29,6 +29,10 @@ public:
     /// Sizes the bubble for the arrow side (label position, wrapping at 260 points).
     void Arrange(TCalloutSide Side);
     [[nodiscard]] TCalloutSide Side() const { return m_side; }
+    /// Puts the arrow's tip at At along its side (x for the top and bottom, y for the left and right, in
+    /// widget coordinates), kept clear of the rounded corners. Arrange puts it near the corner.
+    void SetArrowAt(int At);
+    [[nodiscard]] int ArrowAt() const { return m_arrowAt; }
     [[nodiscard]] QLabel* Label() const { return m_label; }
 
     /// The callout's fill colour ($FFFFFFDC).
@@ -47,6 +51,7 @@ private:
     QLabel* m_label = nullptr;
     QPointer<QWidget> m_root;
     TCalloutSide m_side = TCalloutSide::Left;
+    int m_arrowAt = 0;
 };
 
 /// Shows Text in a bubble at Target with Placement, replacing the one showing. Without a target the bubble
@@ -58,10 +63,13 @@ void HideBubbleHint();
 [[nodiscard]] TBubbleHint* CurrentBubbleHint();
 
 /// Where a bubble of size at Placement against target (global points) goes, and the arrow side, after
-/// flipping Right placements that would leave screen to the left. Pure geometry.
+/// flipping Right placements that would leave screen to the left; ArrowAt is where along that side the arrow
+/// points (TBubbleHint::SetArrowAt): at the target's centre for the centred placements, else near the
+/// corner. Pure geometry.
 struct BubblePlace {
     QPoint TopLeft;
     TCalloutSide Side = TCalloutSide::Left;
+    int ArrowAt = 0;
 };
 [[nodiscard]] TCalloutSide CalloutSideFor(TPlacement Placement);
 [[nodiscard]] BubblePlace PlaceBubble(const QRect& Target, const QSize& Size, TPlacement Placement,

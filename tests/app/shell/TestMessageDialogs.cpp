@@ -13,11 +13,13 @@
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace qv;
@@ -280,6 +282,54 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(m_service.BubbleHintShowing(), !closeItsWindow);
         QTRY_COMPARE(topLevelBubbles(), closeItsWindow ? 0 : 1);
+        m_service.HideBubbleHint();
+    }
+
+    void bubbleArrowPointsAtItsTarget_data()
+    {
+        QTest::addColumn<int>("placement");
+        QTest::addColumn<int>("targetWidth");
+        QTest::addColumn<bool>("atTheCentre"); // else near the bubble's corner, inside the target
+        QTest::newRow("below, centred, wide target") << int(TPlacement::BottomCenter) << 160 << true;
+        QTest::newRow("below, centred, narrow target") << int(TPlacement::BottomCenter) << 40 << true;
+        QTest::newRow("above, centred") << int(TPlacement::TopCenter) << 160 << true;
+        QTest::newRow("below") << int(TPlacement::Bottom) << 160 << false;
+    }
+
+    /// The tip of the painted arrow (the callout's outline, a few pixels into the arrow's strip) lies over the
+    /// target's centre for a centred bubble.
+    void bubbleArrowPointsAtItsTarget()
+    {
+        QFETCH(int, placement);
+        QFETCH(int, targetWidth);
+        QFETCH(bool, atTheCentre);
+        QWidget window;
+        window.resize(500, 400);
+        auto* target = new QPushButton(u"Export"_qs, &window);
+        target->setGeometry(150, 150, targetWidth, 30);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        m_service.ShowBubbleHint(u"Here you can export macro to Lexiburst"_qs, target, TPlacement(placement));
+        TBubbleHint* bubble = CurrentBubbleHint();
+        QVERIFY(bubble != nullptr);
+        const bool above = TPlacement(placement) == TPlacement::TopCenter;
+        const qreal y = above ? bubble->height() - 3.0 : 3.0;
+        const QPainterPath path = bubble->CalloutPath();
+        qreal sum = 0;
+        int count = 0;
+        for (int x = 0; x < bubble->width(); ++x)
+            if (path.contains(QPointF(x + 0.5, y))) {
+                sum += x + 0.5;
+                ++count;
+            }
+        QVERIFY(count > 0);
+        const int tip = bubble->mapToGlobal(QPoint(int(sum / count), 0)).x();
+        const QRect onScreen(target->mapToGlobal(QPoint(0, 0)), target->size());
+        if (atTheCentre)
+            QVERIFY2(std::abs(tip - onScreen.center().x()) <= 2,
+                     qPrintable(u"tip %1, target centre %2"_qs.arg(tip).arg(onScreen.center().x())));
+        else
+            QVERIFY2(onScreen.left() < tip && tip < onScreen.center().x(), qPrintable(QString::number(tip)));
         m_service.HideBubbleHint();
     }
 

@@ -8,6 +8,7 @@
 // Main thread only. Every Show...Dlg call is modal: it returns when the user answered.
 #pragma once
 
+#include <QFileDevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -141,5 +142,11 @@ public:
     /// asked before overwriting), or std::nullopt when cancelled.
     virtual std::optional<QString> ShowSaveDlg(const FileDlgRequest& Request) = 0;
 };
+
+/// "Save to file" through the dialogs: asks for the file with Panel, writes Bytes into it whole or not at all
+/// (the old file stays when the write fails) with Mode, and when it fails says so in a message box that names
+/// the file and the reason. True when the file was written; false when the user cancelled or it failed.
+bool SaveBytesWithPanel(IDialogService& Dialogs, const FileDlgRequest& Panel, const QByteArray& Bytes,
+                        QFileDevice::Permissions Mode);
 
 } // namespace qv

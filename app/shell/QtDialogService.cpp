@@ -14,12 +14,12 @@ namespace qv {
 
 TModalResult QtDialogService::ShowButtonsDlg(const ButtonsDlgRequest& Request)
 {
-    return qv::ShowButtonsDlg(Request);
+    return qv::ShowButtonsDlg(Request, this);
 }
 
 CheckBoxDlgAnswer QtDialogService::ShowCheckBoxDlg(const CheckBoxDlgRequest& Request)
 {
-    return qv::ShowCheckBoxDlg(Request);
+    return qv::ShowCheckBoxDlg(Request, this);
 }
 
 void QtDialogService::ShowBubbleHint(const QString& Text, QObject* Target, TPlacement Placement)

@@ -8,14 +8,12 @@
 #include "model/StrParse.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
-#include "model/settings/AtomicSave.h"
 #include "model/ui/VarRichEdit.h"
 #include "platform/Clipboard.h"
 #include "platform/Displays.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
@@ -46,7 +44,6 @@ constexpr int kCopyText = 426;
 constexpr int kSelectAllText = 428;
 constexpr int kPngFilterText = 1110;
 constexpr int kTextFilterText = 1111;
-constexpr int kWriteFailedText = 2100;
 constexpr int kNameColWidth = 116;
 constexpr int kPreviewHeight = 120;
 constexpr int kSplitterHeight = 4;
@@ -823,30 +820,16 @@ void TVarsViewDlg::SaveFileActExecute()
     panel.DefaultSuffix = binary ? QStringLiteral("png") : QStringLiteral("txt");
     panel.Filter = FileFilterFromText(UiText(binary ? kPngFilterText : kTextFilterText));
     panel.FileName = QStringLiteral("%1.%2").arg(SanitizeFileName(name), panel.DefaultSuffix);
-    const std::optional<QString> chosen = m_services.Dialogs->ShowSaveDlg(panel);
-    if (!chosen || chosen->isEmpty())
-        return;
     QByteArray bytes;
-    if (m_store.HasBinaryValue(name))
+    if (binary)
         bytes = m_store.GetVariableBytes(name);
     else if (m_store.VarValues().count(name) != 0)
         bytes = m_store.GetVariable(name).toUtf8();
     else
         return;
-    QString reason;
     constexpr QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                               | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (SaveBytesAtomically(bytes, *chosen, mode, &reason))
-        return;
-    ButtonsDlgRequest error;
-    error.Caption = UiText(22);
-    error.Text = UiText(kWriteFailedText);
-    error.Text.replace(error.Text.indexOf(QLatin1String("%s")), 2, QDir::toNativeSeparators(*chosen));
-    error.Text.replace(error.Text.indexOf(QLatin1String("%s")), 2, reason);
-    error.ButtonNames = {UiText(14)};
-    error.ButtonValues = {mrOk};
-    error.DefaultResult = mrOk;
-    m_services.Dialogs->ShowButtonsDlg(error);
+    (void)SaveBytesWithPanel(*m_services.Dialogs, panel, bytes, mode);
 }
 
 void TVarsViewDlg::GoToDefActExecute()

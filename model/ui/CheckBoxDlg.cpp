@@ -8,13 +8,11 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 
 namespace qv {
@@ -116,6 +114,7 @@ void TCheckBoxDlg::UpdateUI()
         CopyItem->setText(menu.copy);
         SaveItem->setText(menu.save);
     }
+    SaveItem->setVisible(Dialogs != nullptr);
 
     // The message at its natural size, wrapped at the maximum width.
     MessageLbl->setWordWrap(false);
@@ -250,18 +249,16 @@ void TCheckBoxDlg::CopyMessage()
 
 void TCheckBoxDlg::SaveMessage()
 {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    const QString& filter = menuTexts().filter;
-    dialog.setNameFilter(filter.isEmpty() ? QStringLiteral("Text Files (*.txt)") : filter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (Dialogs == nullptr)
         return;
-    QSaveFile file(dialog.selectedFiles().first());
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(MessageLbl->text().toUtf8());
-        file.commit();
-    }
+    FileDlgRequest panel;
+    panel.Title = menuTexts().save;
+    panel.DefaultSuffix = QStringLiteral("txt");
+    const QString& filter = menuTexts().filter;
+    panel.Filter = filter.isEmpty() ? QStringLiteral("Text Files (*.txt)") : filter;
+    constexpr QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    (void)SaveBytesWithPanel(*Dialogs, panel, MessageLbl->text().toUtf8(), mode);
 }
 
 namespace {
@@ -278,9 +275,10 @@ TModalResult runDialog(TCheckBoxDlg& dialog, const QString& caption, bool stayOn
 
 } // namespace
 
-TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request)
+TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request, IDialogService* Dialogs)
 {
     TCheckBoxDlg dialog;
+    dialog.Dialogs = Dialogs;
     dialog.SetMessage(Request.Text);
     dialog.CheckBox->hide();
     dialog.SetButtons(Request.ButtonNames, Request.ButtonValues, Request.DefaultResult, mrNone,
@@ -288,9 +286,10 @@ TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request)
     return runDialog(dialog, Request.Caption, Request.StayOnTop);
 }
 
-CheckBoxDlgAnswer ShowCheckBoxDlg(const CheckBoxDlgRequest& Request)
+CheckBoxDlgAnswer ShowCheckBoxDlg(const CheckBoxDlgRequest& Request, IDialogService* Dialogs)
 {
     TCheckBoxDlg dialog;
+    dialog.Dialogs = Dialogs;
     dialog.SetMessage(Request.Text);
     dialog.CheckBox->setText(Request.CheckText);
     dialog.CheckBox->setChecked(Request.CheckState);

@@ -75,6 +75,9 @@ public:
     QPushButton* DelayBtn = nullptr;
     QString DelayCaption;
     TModalResult CustomBtn = mrNone;
+    /// The dialogs of "Save to file": its panel and the message when the write fails. None: the menu has no
+    /// save item.
+    IDialogService* Dialogs = nullptr;
 
 public slots:
     void reject() override;
@@ -92,9 +95,10 @@ private:
     void SaveMessage();
 };
 
-/// The message box of ButtonsDlgRequest, modal; returns the pressed button's value.
-TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request);
+/// The message box of ButtonsDlgRequest, modal; returns the pressed button's value. Dialogs serve its
+/// "Save to file" (TCheckBoxDlg::Dialogs).
+TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request, IDialogService* Dialogs = nullptr);
 /// The message box with check box of CheckBoxDlgRequest, modal.
-CheckBoxDlgAnswer ShowCheckBoxDlg(const CheckBoxDlgRequest& Request);
+CheckBoxDlgAnswer ShowCheckBoxDlg(const CheckBoxDlgRequest& Request, IDialogService* Dialogs = nullptr);
 
 } // namespace qv

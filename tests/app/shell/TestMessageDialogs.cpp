@@ -4,6 +4,7 @@
 #include "app/shell/HintPanel.h"
 #include "app/shell/QtDialogService.h"
 #include "engine/ui/CountdownDlg.h"
+#include "model/Translate.h"
 #include "model/i18n/Translator.h"
 #include "model/ui/BubbleHint.h"
 #include "model/ui/CheckBoxDlg.h"
@@ -11,10 +12,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -361,6 +366,74 @@ private slots:
         const BubblePlace place = PlaceBubble(target, QSize(100, 40), TPlacement(placement), QRect(0, 0, 1000, 800));
         QCOMPARE(place.TopLeft, topLeft);
         QCOMPARE(int(place.Side), side);
+    }
+
+    void messageSavedToFile_data()
+    {
+        QTest::addColumn<bool>("writable"); // else the chosen file cannot be written
+        QTest::newRow("written") << true;
+        QTest::newRow("the write fails") << false;
+    }
+
+    /// The message box's "Save to file": the service's save panel, then the message in the chosen file, or a
+    /// message naming the file and the reason when it cannot be written.
+    void messageSavedToFile()
+    {
+        QFETCH(bool, writable);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // Nothing can be created in /proc, even by root.
+        const QString path = writable ? dir.filePath(u"message.txt"_qs) : u"/proc/quorvel-message.txt"_qs;
+        SetCheckBoxDlgMenu(true, u"Copy"_qs, u"Save to file"_qs, u"Text Files (*.txt)"_qs);
+        TCheckBoxDlg* box = nullptr;
+        bool panelShown = false;
+        QString errorText;
+        QElapsedTimer sincePanel, overall;
+        overall.start();
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (overall.elapsed() > 15000) { // something else showed: close it, and the box after it
+                if (auto* other = qobject_cast<QDialog*>(modal))
+                    other->done(other == box ? int(mrOk) : 0);
+                return;
+            }
+            if (box == nullptr) {
+                box = qobject_cast<TCheckBoxDlg*>(modal);
+                if (box != nullptr)
+                    QMetaObject::invokeMethod(box->SaveItem, &QAction::trigger, Qt::QueuedConnection);
+            } else if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && panel->isVisible() && !panelShown) {
+                panelShown = true;
+                panel->selectFile(path);
+                QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
+                sincePanel.start();
+            } else if (auto* error = qobject_cast<TCheckBoxDlg*>(modal); error && error != box) {
+                errorText = error->MessageLbl->text();
+                error->done(mrOk);
+            } else if (modal == box && sincePanel.isValid() && sincePanel.elapsed() > 1000) {
+                driver.stop();
+                box->done(mrOk);
+            }
+        });
+        driver.start(20);
+        ButtonsDlgRequest request;
+        request.Caption = UiText(23);
+        request.Text = u"Playback finished.\nIt took 3 s."_qs;
+        request.ButtonNames = {u"OK"_qs};
+        request.ButtonValues = {mrOk};
+        QCOMPARE(m_service.ShowButtonsDlg(request), mrOk);
+        driver.stop();
+        SetCheckBoxDlgMenu(false);
+        QVERIFY(panelShown);
+        if (writable) {
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(written.readAll()), request.Text);
+            QCOMPARE(errorText, QString());
+        } else {
+            QVERIFY2(errorText.contains(path) && errorText.count(u'\n') >= 2, qPrintable(errorText));
+            QVERIFY(!QFile::exists(path));
+        }
     }
 
     void hintPanelShowsPlainTextAndItsLinks()

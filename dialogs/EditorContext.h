@@ -180,6 +180,9 @@ struct TEditorContext {
     /// Keeps mouse buttons from every application while the input hook is installed (true) or lets them
     /// pass (false).
     std::function<void(bool Value)> SetHookBlockMouseKeys;
+    /// How many of the user's left-button presses the hook has kept from every application so far: when it
+    /// did not grow over a click, that click reached the application it was aimed at.
+    std::function<std::uint64_t()> HookSwallowedLeftPresses;
     /// Posts one left-button press and release at the pointer.
     std::function<void()> PostLeftClick;
     /// The number of feature corners of a picture at a precision (0..100).

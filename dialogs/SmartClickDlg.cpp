@@ -307,6 +307,7 @@ void TSmartClickDlg::SetState(TRecordingState State)
     case TRecordingState::rsClick:
         SetStatus(context.CaptureHotkey != 0 ? withHotkey(kTextPromptHotkey) : UiText(kTextPrompt),
                   TStatusImage::Info);
+        m_swallowedBefore = SwallowedLeftPresses();
         // A pointer already resting on the target is not reported until it moves: its buttons are held back
         // from now on, or the user's click would reach the target besides the one the cut posts after it.
         if (Recording() && context.GetMousePos && context.IsOwnWindowAtPoint)
@@ -470,11 +471,25 @@ void TSmartClickDlg::PointerBackAgain()
     QCoreApplication::processEvents();
     if (context.SimulateMouseMove)
         context.SimulateMouseMove(m_cutPoint.x(), m_cutPoint.y());
-    IgnoreNextClick = true;
+    // A click that came faster than the hook could start holding buttons back (straight from this editor
+    // onto the target) has reached the target already: it is not posted a second time. By now the hook has
+    // counted the press if it swallowed it.
+    const std::uint64_t swallowed = SwallowedLeftPresses();
+    const bool heldBack = !context.HookSwallowedLeftPresses || swallowed > m_swallowedBefore;
+    m_swallowedBefore = swallowed;
     BlockMouseKeys(false);
-    if (context.PostLeftClick)
-        context.PostLeftClick();
+    if (heldBack) {
+        IgnoreNextClick = true;
+        if (context.PostLeftClick)
+            context.PostLeftClick();
+    }
     FinishCut();
+}
+
+std::uint64_t TSmartClickDlg::SwallowedLeftPresses() const
+{
+    const auto& count = EditorContext().HookSwallowedLeftPresses;
+    return count ? count() : 0;
 }
 
 void TSmartClickDlg::FinishCut()

@@ -26,6 +26,7 @@
 #include <QPoint>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 
 class QCheckBox;
@@ -86,6 +87,7 @@ private:
     void AlgoComboChange();
     void SetPicture(const QImage& Picture);
     void BlockMouseKeys(bool Value);
+    [[nodiscard]] std::uint64_t SwallowedLeftPresses() const;
     /// Steps of the cut at P: the window, with click-through the parked pointer and its wait, the picture,
     /// the click handed on, the unique square.
     void StartCut(const QPoint& P, bool ClickThrough);
@@ -119,6 +121,7 @@ private:
     bool CancelRecording = false;
     bool m_testCanceled = false;
     bool m_blockingMouse = false;
+    std::uint64_t m_swallowedBefore = 0; ///< the hook's swallowed left presses before the click being cut
     TRecordingState fState = TRecordingState::rsClick;
     TStatusImage m_statusIcon = TStatusImage::None;
     QPoint m_delayedPt;

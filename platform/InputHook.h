@@ -59,6 +59,11 @@ public:
     virtual void remove() = 0;
     [[nodiscard]] virtual bool installed() const = 0;
     virtual void setBlocking(const HookBlocking& blocking) = 0;
+    /// How many of the user's presses of `button` (0 left, 1 right, 2 other) blocking has kept from every
+    /// application since this hook was made. A press is counted before the application could have seen its
+    /// release, but its count may show only after the hook has reported that release: ask a moment later to
+    /// learn whether a click was swallowed or went through. Any thread.
+    [[nodiscard]] virtual uint64_t swallowedPresses(int button) const = 0;
 };
 
 } // namespace qv::platform

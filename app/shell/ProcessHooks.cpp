@@ -100,6 +100,7 @@ void bindPictureEditorHooks(TEditorContext& context, platform::PlatformServices*
     context.FrontAppWindowInfo = [platform] { return FrontAppWindowInfo(*platform->windows); };
     context.RaiseWindowByScript = [platform](const TOSXWindowInfo& w) { RaiseWindowByScript(*platform->windows, w); };
     context.SetHookBlockMouseKeys = [](bool value) { SetHookBlockMouseKeys(value); };
+    context.HookSwallowedLeftPresses = [] { return HookSwallowedPresses(0); };
     context.PostLeftClick = [] {
         editorEngine().input->SimulateMouseButton(0, true, true);
         editorEngine().input->SimulateMouseButton(0, false, true);

@@ -195,4 +195,14 @@ void SetHookBlockMouseWheel(bool Value)
         installedClient->SetBlockMouseWheel(Value);
 }
 
+uint64_t THookClient::SwallowedPresses(int button) const
+{
+    return m_services.inputHook ? m_services.inputHook->swallowedPresses(button) : 0;
+}
+
+uint64_t HookSwallowedPresses(int button)
+{
+    return installedClient != nullptr ? installedClient->SwallowedPresses(button) : 0;
+}
+
 } // namespace qv

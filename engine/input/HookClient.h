@@ -32,6 +32,8 @@ public:
     void SetBlockKeys(bool Value);
     [[nodiscard]] bool BlockMouseKeys() const { return fBlockMouseKeys; } ///< button events
     void SetBlockMouseKeys(bool Value);
+    /// The platform hook's count of the user's presses of `button` that blocking swallowed.
+    [[nodiscard]] uint64_t SwallowedPresses(int button) const;
     [[nodiscard]] bool BlockMouseWheel() const { return fBlockMouseWheel; }
     void SetBlockMouseWheel(bool Value);
     [[nodiscard]] bool BlockMouseMove() const { return fBlockMouseMove; } ///< pointer moves and drags
@@ -72,5 +74,8 @@ void RemoveInputHook();
 void SetHookBlockKeys(bool Value);
 void SetHookBlockMouseKeys(bool Value);
 void SetHookBlockMouseWheel(bool Value);
+/// The user's presses of `button` (0 left, 1 right, 2 other) that blocking has swallowed so far
+/// (IInputHook::swallowedPresses); 0 when no client is installed.
+[[nodiscard]] uint64_t HookSwallowedPresses(int button);
 
 } // namespace qv

@@ -356,11 +356,20 @@ void FakeInputHook::remove()
 
 void FakeInputHook::feed(const RawInputEvent& event)
 {
+    const bool press = event.type == RawEventType::LeftDown || event.type == RawEventType::RightDown
+                       || event.type == RawEventType::OtherDown;
+    if (press && event.button >= 0 && event.button < 3 && wouldBlock(event))
+        ++m_swallowed[event.button];
     const uint64_t generation = m_generation;
     m_runLoop.post([this, generation, event] {
         if (generation == m_generation && m_sink)
             m_sink(event);
     });
+}
+
+uint64_t FakeInputHook::swallowedPresses(int button) const
+{
+    return button >= 0 && button < 3 ? m_swallowed[button] : 0;
 }
 
 bool FakeInputHook::wouldBlock(const RawInputEvent& event) const

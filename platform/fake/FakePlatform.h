@@ -187,6 +187,8 @@ public:
     void remove() override;
     bool installed() const override { return static_cast<bool>(m_sink); }
     void setBlocking(const HookBlocking& blocking) override { m_blocking = blocking; }
+    /// Counts the user's presses fed while blocking would swallow them.
+    uint64_t swallowedPresses(int button) const override;
 
     /// Queues an event; the installed sink gets it at the next run-loop turn (dropped when the sink changed).
     void feed(const RawInputEvent& event);
@@ -201,6 +203,7 @@ private:
     uint64_t m_generation = 0;
     HookBlocking m_blocking;
     bool m_installable = true;
+    uint64_t m_swallowed[3] = {0, 0, 0};
 };
 
 /// One call of the synthesis service, with every field the call carried.

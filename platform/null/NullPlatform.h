@@ -14,6 +14,7 @@ public:
     void remove() override {}
     bool installed() const override { return false; }
     void setBlocking(const HookBlocking&) override {}
+    uint64_t swallowedPresses(int) const override { return 0; }
 };
 
 class NullInputSynth final : public IInputSynth

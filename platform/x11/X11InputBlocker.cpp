@@ -228,6 +228,9 @@ void X11InputBlocker::run(Worker& worker)
             return;
         }
         if (press) {
+            if (const int index = e.button == Button1 ? 0 : e.button == Button3 ? 1 : e.button == Button2 ? 2 : -1;
+                index >= 0)
+                ++m_swallowed[index];
             worker.userButtons.insert(e.button);
             XAllowEvents(display, SyncPointer, CurrentTime);
             return;

@@ -5,6 +5,7 @@
 #include "platform/InputHook.h"
 #include "platform/x11/InjectionLedger.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -37,6 +38,12 @@ public:
     /// Lets go of every grab and ends the thread; returns at once when it is not running.
     void stop();
     [[nodiscard]] bool running() const { return m_thread.joinable(); }
+    /// The user's presses of `button` (0 left, 1 right, 2 other) swallowed so far; counted before the
+    /// press is answered, so before the server can deliver its release anywhere. Any thread.
+    [[nodiscard]] uint64_t swallowedPresses(int button) const
+    {
+        return button >= 0 && button < 3 ? m_swallowed[button].load() : 0;
+    }
 
     /// For a hot key grabbed while keys are blocked (main thread): every running blocker lets go of the key
     /// code (yield), and takes it back in the combinations left free once the hot key holds its own (reclaim).
@@ -50,6 +57,7 @@ private:
     bool request(const std::function<void(HookBlocking&, std::vector<std::pair<int, bool>>&)>& change);
 
     std::shared_ptr<InjectionLedger> m_ledger;
+    std::atomic<uint64_t> m_swallowed[3] = {0, 0, 0}; // by button: left, right, other
     std::thread m_thread;
     int m_wake[2] = {-1, -1};
 

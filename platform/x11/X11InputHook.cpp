@@ -67,6 +67,7 @@ public:
     /// Applies to the installed hook; remove() ends it. Moves stay unblocked (the cursor moves before any grab
     /// could hold the motion back).
     void setBlocking(const HookBlocking& blocking) override;
+    [[nodiscard]] uint64_t swallowedPresses(int button) const override { return m_blocker.swallowedPresses(button); }
 
 private:
     /// Hook thread: runs until the wake pipe is written.

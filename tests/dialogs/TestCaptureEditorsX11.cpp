@@ -548,15 +548,36 @@ private slots:
         QCOMPARE(QColor(cut.pixel(30, 40)), QColor(0x20, 0xa0, 0x40));
     }
 
+    void smartClickCapturesAndClicksThrough_data()
+    {
+        QTest::addColumn<bool>("managed");
+        QTest::addColumn<int>("approach");
+        const char* approaches[] = {"moved, then clicked", "moved and clicked at once", "resting on the button",
+                                    "from the editor, at once"};
+        for (const bool managed : {false, true})
+            for (int approach = 0; approach < 4; ++approach)
+                QTest::addRow("%s, %s", managed ? "openbox" : "bare", approaches[approach]) << managed << approach;
+    }
+
     /// A click on qv-testapp's button: the editor cuts the click area round it, and the button receives
-    /// exactly one press and release, after the capture.
+    /// exactly one press and release, after the capture, however the pointer got there: moved and then
+    /// clicked, moved and clicked in one go, already resting on the button when the editor opens, or coming
+    /// straight from the editor's own window.
     void smartClickCapturesAndClicksThrough()
     {
+        QFETCH(bool, managed);
+        QFETCH(int, approach);
+        QV_USE_WINDOW_MANAGER(m_x11, managed);
         TestApp app({u"--frame"_qs, u"500,300,400,300"_qs, u"--colour"_qs, u"0,0,400,300,#f0f0f0"_qs,
                      u"--colour"_qs, u"20,20,60,60,#c03030"_qs, u"--colour"_qs, u"300,200,70,40,#3060c0"_qs,
                      u"--button"_qs, u"go,150,120,100,40,Go"_qs});
         QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
         const QPoint button = app.widgetPos(u"go"_qs) + QPoint(50, 20);
+        const QStringList moveThere = {u"mousemove"_qs, QString::number(button.x()), QString::number(button.y())};
+        if (approach == 2) {
+            QVERIFY(xdotool(moveThere));
+            QTest::qWait(300);
+        }
         EditorHarness harness;
         qsizetype pressesBefore = -1;
         bool captured = false;
@@ -564,9 +585,32 @@ private slots:
             auto& dlg = static_cast<TSmartClickDlg&>(editor);
             QVERIFY(m_x11.placeEditor(editor));
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
-            QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y())}));
-            QTest::qWait(300);
-            QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+            switch (approach) {
+            case 0:
+                QVERIFY(xdotool(moveThere));
+                QTest::qWait(300);
+                QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+                break;
+            case 1:
+                QVERIFY(xdotool(moveThere + QStringList{u"click"_qs, u"1"_qs}));
+                break;
+            case 2:
+                QTest::qWait(300);
+                QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+                break;
+            case 3: {
+                const QPoint inside = editor.mapToGlobal(QPoint(editor.width() / 2, 8));
+                QVERIFY(xdotool({u"mousemove"_qs, QString::number(inside.x()), QString::number(inside.y())}));
+                QTest::qWait(300);
+                QVERIFY(xdotool(moveThere + QStringList{u"click"_qs, u"1"_qs}));
+                break;
+            }
+            }
+            if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty()) {
+                QTest::qWait(100);
+                QGuiApplication::primaryScreen()->grabWindow(0).save(
+                    dir + u"/smartclick-through-%1-%2.png"_qs.arg(managed ? u"openbox"_qs : u"bare"_qs).arg(approach));
+            }
             QTRY_VERIFY_WITH_TIMEOUT(dlg.HasImage() || dlg.StatusIcon() == TStatusImage::Warning, kPatience);
             captured = dlg.HasImage();
             pressesBefore = app.named(u"press"_qs).size();

@@ -22,6 +22,11 @@ struct PlatformServices;
 
 namespace qv {
 
+/// Where the pointer is parked, out of every picture, while a screen picture is taken for a smart click
+/// (the screen's far corner), and how long the windows get to redraw without it (ms).
+inline constexpr int kPointerParkingXY = 32767;
+inline constexpr int kPointerParkingSettleMs = 300;
+
 /// One step of a human-like pointer path: the point to move to and the delay before the next step (ms).
 using TMoveStepEvent = std::function<void(int X, int Y, int DelayMs)>;
 /// One chunk of human-like typing: the text to type, the time to spread it over (ms) and the pause after it.

@@ -3,6 +3,7 @@
 #include "engine/play/Player.h"
 
 #include "engine/input/IO.h"
+#include "engine/play/ActionKindIds.h"
 #include "engine/play/MousePath.h"
 #include "engine/play/SearchArea.h"
 #include "engine/screen/WindowUtils.h"
@@ -41,6 +42,7 @@ struct NeedleSearch {
     TLineCompareAlgorithm mode = TLineCompareAlgorithm::RgbSum;
     float tolerance = 0;
     bool greyScale = false;
+    QRect capturedPt; ///< the screen area of the last try, in points
 };
 
 /// What one try found: the needle's top-left corner in points and the scale of the capture.
@@ -56,6 +58,7 @@ struct Hit {
 static std::optional<Hit> searchOnce(Player& player, NeedleSearch& s)
 {
     TSearchAreaCapture cap = CaptureSearchArea(player.Services(), s.area, s.actionRect);
+    s.capturedPt = cap.rectPt;
     if (cap.image.isNull() || cap.image.width() < 2 || cap.image.height() < 2)
         return std::nullopt;
     int x = -1, y = -1;
@@ -138,6 +141,20 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
     }
 
     std::optional<Hit> hit = searchOnce(*this, s);
+    if (!hit && !NoWait && Act->ActionType() == ak::SmartClick) {
+        // A SmartClick's picture is taken with the pointer out of it, so it shows the target as it looks
+        // without the pointer; a pointer resting on the target (where the click before it left it) gives
+        // many controls their hover look. One more try with the pointer parked as the capture had it; the
+        // pointer goes back when that finds nothing either.
+        const QPoint pointer = Input().GetMousePos();
+        if (s.capturedPt.contains(pointer)) {
+            Input().SimulateMouseMove(kPointerParkingXY, kPointerParkingXY, false);
+            m_services.clock->sleepMs(kPointerParkingSettleMs);
+            hit = searchOnce(*this, s);
+            if (!hit)
+                Input().SimulateMouseMove(pointer.x(), pointer.y(), false);
+        }
+    }
     R result = R::wcrWndError;
     if (!hit && NoWait) {
         N = -1;

@@ -14,9 +14,6 @@ namespace qv {
 namespace {
 
 constexpr int kMove = 0, kClick = 3, kSmartClick = 18;
-/// Where the pointer waits, out of the picture, while the clicked window is captured.
-constexpr int kFarCorner = 32767;
-constexpr int kCaptureSettleMs = 300;
 constexpr int kClickGapMs = 10;
 
 /// The action itself, or the last of the hidden mouse moves directly behind a move.
@@ -120,9 +117,9 @@ void Recorder::SmartRecTimerTimer()
     platform::IClock& clock = *m_services.clock;
     platform::IRunLoop& runLoop = *m_services.runLoop;
 
-    m_input.SimulateMouseMove(kFarCorner, kFarCorner, false);
+    m_input.SimulateMouseMove(kPointerParkingXY, kPointerParkingXY, false);
     runLoop.processEvents(0);
-    clock.sleepMs(kCaptureSettleMs);
+    clock.sleepMs(kPointerParkingSettleMs);
     QImage capture = wholeDesktop ? CaptureDesktop(*m_services.screenCapture, *m_services.displays)
                                   : CaptureWindow(*m_services.screenCapture, *m_services.displays, LastWindow);
     m_input.SimulateMouseMove(clickPt.x(), clickPt.y(), false);

@@ -143,6 +143,33 @@ QPoint centreOf(const QWidget* widget)
     return widget->mapToGlobal(widget->rect().center());
 }
 
+/// The first SmartClick action of the window's document; nullptr when it has none.
+const TMacroAction* firstSmartClick(TqvMainFMX& window)
+{
+    for (const auto& a : window.Document().ActionList())
+        if (a->ActionType() == ak::SmartClick)
+            return a.get();
+    return nullptr;
+}
+
+/// Starts a new smart recording as a user does: the record button's menu arrow, then the menu's entry. With
+/// a shot name, the open menu is saved as that screenshot.
+void startSmartRecording(TqvMainFMX& window, const QString& shot)
+{
+    auto* arrow = window.findChild<QToolButton*>(u"RecPopupBtn1"_qs);
+    QVERIFY(arrow != nullptr && arrow->isVisible());
+    QVERIFY(clickAt(centreOf(arrow)));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 5000);
+    QAction* smart = window.Command(TCommand::RecSmart);
+    QVERIFY(menu->actions().contains(smart));
+    if (!shot.isEmpty())
+        screenshot(shot);
+    QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(smart).center())));
+    QTRY_VERIFY_WITH_TIMEOUT(window.Recording(), 5000);
+    QVERIFY(window.recorder().SmartRecording);
+}
+
 /// The Explorer's row of the variable `name`; -1 when it has none.
 int explorerRow(const TVarsViewDlg& view, const QString& name)
 {
@@ -731,18 +758,9 @@ private slots:
         const QPoint origin(ready[u"x"].toInt(), ready[u"y"].toInt());
         QTest::qWait(300);
 
-        // The record button's menu arrow, then its new smart recording.
-        auto* arrow = window.findChild<QToolButton*>(u"RecPopupBtn1"_qs);
-        QVERIFY(arrow != nullptr && arrow->isVisible());
-        QVERIFY(clickAt(centreOf(arrow)));
-        QMenu* menu = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 5000);
-        QAction* smart = window.Command(TCommand::RecSmart);
-        QVERIFY(menu->actions().contains(smart));
-        screenshot(u"smart-1-record-menu"_qs);
-        QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(smart).center())));
-        QTRY_VERIFY_WITH_TIMEOUT(window.Recording(), 5000);
-        QVERIFY(window.recorder().SmartRecording);
+        startSmartRecording(window, u"smart-1-record-menu"_qs);
+        if (QTest::currentTestFailed())
+            return;
 
         // The badge beside the pointer while the click is turned into a picture.
         bool badgeShot = false;
@@ -758,12 +776,7 @@ private slots:
         QVERIFY(clickAt(origin + QPoint(40 + 20, 40 + 24)));
         // The swallowed click reaches the program once its window was captured.
         QV_WAIT_FOR_APP(app, app.named(u"release"_qs).size() == 1, 20000);
-        const auto smartClick = [&window]() -> const TMacroAction* {
-            for (const auto& a : window.Document().ActionList())
-                if (a->ActionType() == ak::SmartClick)
-                    return a.get();
-            return nullptr;
-        };
+        const auto smartClick = [&window] { return firstSmartClick(window); };
         QTRY_VERIFY_WITH_TIMEOUT(smartClick() != nullptr, 20000);
         QTest::qWait(500);
         watch.stop();
@@ -816,6 +829,53 @@ private slots:
         QVERIFY2(text->text().contains(url) && text->text().contains(u"refused"_qs, Qt::CaseInsensitive),
                  qPrintable(text->text()));
         screenshot(u"web-fetch-failed"_qs);
+        window.SetModified(false);
+    }
+
+    void smartRecordedButtonIsClickedAgain_data()
+    {
+        QTest::addColumn<bool>("managed");
+        QTest::newRow("bare") << false;
+        QTest::newRow("openbox") << true;
+    }
+
+    /// A smart recording of a click on qv-testapp's push button: the button is clicked once while recording,
+    /// and Play finds it again although the click left it focused, and clicks it again.
+    void smartRecordedButtonIsClickedAgain()
+    {
+        QFETCH(bool, managed);
+        test::WindowManager manager;
+        if (managed)
+            QVERIFY(manager.start());
+        TqvMainFMX window(windowServices());
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        TestApp app(targetArgs());
+        const QRect go = widgetRect(app, u"go"_qs);
+        QTest::qWait(300);
+        startSmartRecording(window, {});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(clickAt(go.center()));
+        QV_WAIT_FOR_APP(app, app.named(u"clicked"_qs).size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstSmartClick(window) != nullptr, 20000);
+        QTest::qWait(500);
+        QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Recording(), 5000);
+        const TMacroAction* recorded = firstSmartClick(window);
+        QVERIFY(recorded != nullptr);
+        const QString tag = managed ? u"openbox"_qs : u"bare"_qs;
+        if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
+            recorded->ImageData().save(dir + u"/smart-button-picture-"_qs + tag + u".png"_qs);
+        screenshot(u"smart-button-recorded-"_qs + tag);
+
+        window.Command(TCommand::Play)->trigger();
+        QV_WAIT_FOR_APP(app, app.named(u"clicked"_qs).size() == 2, 30000);
+        screenshot(u"smart-button-played-"_qs + tag);
+        const QJsonObject press = app.named(u"press"_qs).last();
+        QVERIFY(go.contains(QPoint(press[u"gx"].toInt(), press[u"gy"].toInt())));
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 10000);
         window.SetModified(false);
     }
 

@@ -382,8 +382,12 @@ private slots:
         QFETCH(bool, writable);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        // Nothing can be created in /proc, even by root.
-        const QString path = writable ? dir.filePath(u"message.txt"_qs) : u"/proc/quorvel-message.txt"_qs;
+        // The folder of the file that cannot be written is a plain file, which even root cannot write into;
+        // the panel stays in the temporary folder (it remembers the last folder for every later panel).
+        QFile blocker(dir.filePath(u"blocker"_qs));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = writable ? dir.filePath(u"message.txt"_qs) : dir.filePath(u"blocker/message.txt"_qs);
         SetCheckBoxDlgMenu(true, u"Copy"_qs, u"Save to file"_qs, u"Text Files (*.txt)"_qs);
         TCheckBoxDlg* box = nullptr;
         bool panelShown = false;

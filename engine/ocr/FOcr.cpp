@@ -361,7 +361,7 @@ std::vector<int> bandCuts(const QImage& rgb, int bands)
     for (int k = 1; k < bands; ++k) {
         const int even = int(int64_t(height) * k / bands);
         const int reach = height / bands / 2;
-        int best = -1, bestLength = 0;
+        int best = -1;
         for (int y = std::max(1, even - reach); y < std::min(height, even + reach);) {
             if (!sameAsRowAbove(rgb, y)) {
                 ++y;
@@ -370,12 +370,9 @@ std::vector<int> bandCuts(const QImage& rgb, int bands)
             const int first = y - 1; // the run's first row
             while (y < height && sameAsRowAbove(rgb, y))
                 ++y;
-            const int middle = (first + y) / 2, length = y - first;
-            if (length >= kMinGapRows &&
-                (length > bestLength || (length == bestLength && std::abs(middle - even) < std::abs(best - even)))) {
+            const int middle = (first + y) / 2;
+            if (y - first >= kMinGapRows && (best < 0 || std::abs(middle - even) < std::abs(best - even)))
                 best = middle;
-                bestLength = length;
-            }
         }
         if (best - cut.back() >= kMinBandPart && height - best >= kMinBandPart)
             cut.push_back(best);

@@ -176,7 +176,7 @@ public:
     /// The index of PathEndAction; -1 outside a document.
     [[nodiscard]] int MousePathEndIndex(const TMacroAction* action) const;
 
-    // ---- Actions ----
+    // ---- Actions (ActionListActions.cpp, with the paths) ----
 
     /// Appends the action to the document (which takes it) and to the rows; returns it.
     TMacroAction* AppendAction(std::unique_ptr<TMacroAction> action, bool SetModified, bool ShowInList,
@@ -298,7 +298,7 @@ public:
     /// The Variable Explorer's request to show an action: selects its row; nothing when it has none.
     void DoJumpToAction(TMacroAction* action);
 
-    // ---- Selection ----
+    // ---- Selection (ActionListSelection.cpp) ----
 
     [[nodiscard]] const std::vector<int>& SelectedRows() const noexcept { return m_selected; }
     [[nodiscard]] bool IsRowSelected(int row) const { return m_selectedSet.count(row) != 0; }
@@ -385,6 +385,9 @@ private:
     void scrollToRow(int row);
     void actionDestroyed(const TMacroAction* action);
     [[nodiscard]] bool hook(const std::function<bool()>& f) const { return f && f(); }
+    /// Empties a set in time proportional to what it holds: clear() walks every bucket, and a set that once
+    /// held a large selection keeps them.
+    static void emptySet(std::unordered_set<int>& set);
     /// The selected rows in ascending order, each once, rows without an action left out.
     [[nodiscard]] std::vector<int> sortedSelection() const;
     /// Every row's texts and icon are drawn again.

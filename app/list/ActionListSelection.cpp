@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The controller's ordered row selection: the current row, selecting, extending and toggling rows, and
+// keeping the selected rows on their actions as rows are inserted and removed.
+#include "app/list/ActionListController.h"
+
+#include <algorithm>
+
+namespace qv {
+
+// ---- Selection ----
+
+void ActionListController::emptySet(std::unordered_set<int>& set)
+{
+    if (set.bucket_count() > 64 && set.bucket_count() > 4 * set.size())
+        std::unordered_set<int>().swap(set);
+    else
+        set.clear();
+}
+
+void ActionListController::selectionChanged(bool updateActions)
+{
+    notifySelection();
+    if (updateActions)
+        CommandStatesChanged();
+}
+
+void ActionListController::SetGridRow(int row)
+{
+    row = row >= 0 && row < m_rows.size() ? row : -1;
+    // The grid takes a current row only among the selected ones.
+    if (row >= 0 && !IsRowSelected(row))
+        return;
+    if (row == m_gridRow)
+        return;
+    m_gridRow = row;
+    notifySelection();
+}
+
+void ActionListController::UpdateSelectionRange()
+{
+    m_selFirst = m_selected.empty() ? -1 : m_selected.front();
+    m_selLast = m_selected.empty() ? -1 : m_selected.back();
+}
+
+void ActionListController::SetSelFirstLast(int first, int last)
+{
+    m_selFirst = first;
+    m_selLast = last;
+    notifySelection();
+}
+
+void ActionListController::SelectRow(int Row, bool Select)
+{
+    if (IsSelectionLocked())
+        return;
+    m_selected.clear();
+    emptySet(m_selectedSet);
+    if (Select) {
+        if (Row < 0 || Row >= m_rows.size())
+            Row = m_gridRow >= 0 ? m_gridRow : m_rows.size() - 1;
+        if (Row >= 0) {
+            m_selected.push_back(Row);
+            m_selectedSet.insert(Row);
+            m_gridRow = Row;
+            scrollToRow(Row);
+        }
+    } else {
+        m_gridRow = -1;
+    }
+    UpdateSelectionRange();
+    selectionChanged(true);
+}
+
+void ActionListController::AddRowToSelection(int Row)
+{
+    if (IsSelectionLocked() || Row < 0 || Row >= m_rows.size())
+        return;
+    if (m_selectedSet.insert(Row).second)
+        m_selected.push_back(Row);
+    m_gridRow = Row;
+    scrollToRow(Row);
+    UpdateSelectionRange();
+    notifySelection();
+}
+
+void ActionListController::SelectRange(int First, int Last)
+{
+    if (IsSelectionLocked())
+        return;
+    m_selected.clear();
+    emptySet(m_selectedSet);
+    First = std::max(First, 0);
+    Last = std::min(Last, m_rows.size() - 1);
+    for (int r = First; r <= Last; ++r) {
+        m_selected.push_back(r);
+        m_selectedSet.insert(r);
+    }
+    if (Last >= First) {
+        m_gridRow = Last;
+        scrollToRow(Last);
+    }
+    UpdateSelectionRange();
+    notifySelection();
+}
+
+void ActionListController::ToggleRowSelection(int Row)
+{
+    if (IsSelectionLocked() || Row < 0 || Row >= m_rows.size())
+        return;
+    if (m_selectedSet.erase(Row)) {
+        m_selected.erase(std::find(m_selected.begin(), m_selected.end(), Row));
+        m_gridRow = m_selected.empty() ? -1 : m_selected.back();
+    } else {
+        m_selected.push_back(Row);
+        m_selectedSet.insert(Row);
+        m_gridRow = Row;
+        scrollToRow(Row);
+    }
+    UpdateSelectionRange();
+    notifySelection();
+}
+
+void ActionListController::SelectAndShowRow(int Row)
+{
+    SelectRow(Row, true);
+    if (m_gridRow >= 0)
+        scrollToRow(m_gridRow);
+}
+
+void ActionListController::UpdateSelectionAfterDelete(int Row)
+{
+    if (std::none_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; }))
+        return;
+    std::vector<int> kept;
+    kept.reserve(m_selected.size());
+    emptySet(m_selectedSet);
+    for (int r : m_selected) {
+        if (r == Row)
+            continue;
+        const int moved = r > Row ? r - 1 : r;
+        kept.push_back(moved);
+        m_selectedSet.insert(moved);
+    }
+    m_selected = std::move(kept);
+    UpdateSelectionRange();
+}
+
+void ActionListController::ShiftSelectionForInsert(int Row)
+{
+    // A paste selects every row it inserts, each behind the ones before: the set is rebuilt only when a
+    // selected row moves, so that inserting N rows does not cost N times the selection.
+    bool moved = std::any_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; });
+    if (moved) {
+        emptySet(m_selectedSet);
+        for (int& r : m_selected) {
+            if (r >= Row)
+                ++r;
+            m_selectedSet.insert(r);
+        }
+    }
+    if (m_gridRow >= Row) {
+        ++m_gridRow;
+        moved = true;
+        if (m_gridRow < m_rows.size())
+            scrollToRow(m_gridRow);
+    }
+    UpdateSelectionRange();
+    if (moved)
+        notifySelection();
+}
+
+int ActionListController::FirstSelectedRow() const
+{
+    return m_selected.empty() ? 2147483647 : *std::min_element(m_selected.begin(), m_selected.end());
+}
+
+int ActionListController::LastSelectedRow() const
+{
+    return m_selected.empty() ? -1 : *std::max_element(m_selected.begin(), m_selected.end());
+}
+
+} // namespace qv

@@ -15,10 +15,12 @@
 // - words: for each screen, whether the banded reading gives the words, boxes and order of one pass;
 // - accuracy: the expected words read right, before (one pass, no enlarging, the single-character
 //   segmentation for the short-text option, run as the command line with that segmentation at 96 dpi) and
-//   after, beside the command line at its default.
+//   after, beside the command line at its default; for the whole screens also the desktop read as the parts
+//   its windows show (as the text search and capture read a screen), with its time.
 #include "bench/OcrTiming.h"
 #include "bench/XvfbServer.h"
 #include "engine/ocr/FOcr.h"
+#include "engine/ocr/OcrScreenPieces.h"
 #include "platform/ScreenCapture.h"
 #include "platform/x11/X11Parts.h"
 #include "tests/engine/SearchPictures.h"
@@ -48,6 +50,7 @@ struct Picture {
     QString png;
     QStringList expected; ///< words that a right reading holds (empty: not in the accuracy table)
     bool screen = false;  ///< a whole real screen (in the word table)
+    QList<TOcrPiece> pieces; ///< a screen as the parts its windows show
 };
 
 std::vector<Picture> g_pictures;
@@ -76,7 +79,8 @@ QStringList split(const char* text)
 }
 
 /// Shows a scene of bench/ocr-screens, captures the desktop and the scene's small cases, and ends it.
-bool shootScene(platform::IScreenCapture& capture, const QString& scene, const QStringList& expected,
+bool shootScene(platform::IScreenCapture& capture, platform::IWindows& windows, const QString& scene,
+                const QStringList& expected,
                 const std::map<QString, QStringList>& caseWords)
 {
     QProcess script;
@@ -96,10 +100,12 @@ bool shootScene(platform::IScreenCapture& capture, const QString& scene, const Q
     }
     if (ready) {
         const QImage desktop = capture.capture(QRect(0, 0, 1920, 1080));
-        g_pictures.push_back({scene.toStdString(), desktop, {}, expected, true});
+        const QRect screen(0, 0, 1920, 1080);
+        g_pictures.push_back({scene.toStdString(), desktop, {}, expected, true,
+                              OcrPiecesOfScreen(desktop, screen, 1.0, windows.windowsFrontToBack())});
         for (const auto& [name, box] : boxes)
             g_pictures.push_back({QString(scene + u'/' + name).toStdString(), desktop.copy(box), {},
-                                  caseWords.count(name) ? caseWords.at(name) : QStringList(), false});
+                                  caseWords.count(name) ? caseWords.at(name) : QStringList(), false, {}});
     }
     script.closeWriteChannel();
     if (!script.waitForFinished(5000))
@@ -138,16 +144,30 @@ int wordsRight(const QStringList& expected, const QString& text)
     return right;
 }
 
-QString ours(const Picture& p, int threads, bool enlarge, TOcrPageSegmentation mode)
+QString ours(const Picture& p, int threads, bool enlarge, TOcrPageSegmentation mode, bool asWindows = false)
 {
     TFOcr engine;
     engine.SetThreadCount(threads);
     engine.SetEnlargeSmallText(enlarge);
     engine.SetPageSegmentation(mode);
     engine.SetActive(true);
-    engine.SetPicture(p.image);
+    if (asWindows)
+        engine.SetPieces(p.pieces);
+    else
+        engine.SetPicture(p.image);
     engine.Recognize();
     return engine.Text();
+}
+
+void benchWindows(benchmark::State& state, const Picture* picture)
+{
+    TFOcr engine;
+    engine.SetActive(true);
+    engine.SetPieces(picture->pieces);
+    engine.Recognize(); // warm: every thread's engine made
+    const std::string key = "windows/" + picture->name;
+    g_times[key] = bench::timeRecognize(state, engine, [&](TFOcr& e) { e.SetPieces(picture->pieces); });
+    g_bands[key] = int(picture->pieces.size());
 }
 
 void printTables()
@@ -198,8 +218,9 @@ void printTables()
                     banded.BandCount(), qlonglong(equal), qPrintable(difference));
     }
 
-    std::printf("\nAccuracy: expected words read right (default options | short-text option)\n");
-    std::printf("  %-22s %6s %13s %13s %13s\n", "case", "words", "before", "after", "cli default");
+    std::printf("\nAccuracy: expected words read right (default options | short-text option); a whole screen\n"
+                "also read as the parts its windows show (default options; parts read, wall ms (processor ms))\n");
+    std::printf("  %-22s %6s %13s %13s %13s  %s\n", "case", "words", "before", "after", "cli default", "windows");
     for (const Picture& p : g_pictures) {
         if (p.expected.isEmpty())
             continue;
@@ -211,8 +232,17 @@ void printTables()
         const int afterDefault = wordsRight(p.expected, ours(p, 1, true, psm));
         const int afterShort = wordsRight(p.expected, ours(p, 1, true, shortText));
         const int cli = wordsRight(p.expected, bench::cliText(p.png, {}, true));
-        std::printf("  %-22s %6lld %6d | %4d %6d | %4d %13d\n", p.name.c_str(), qlonglong(p.expected.size()),
-                    beforeDefault, beforeShort, afterDefault, afterShort, cli);
+        QString windows;
+        if (p.screen && !p.pieces.isEmpty()) {
+            const std::string key = "windows/" + p.name;
+            windows = QStringLiteral("%1 [%2] %3 (%4)")
+                          .arg(wordsRight(p.expected, ours(p, 1, true, psm, true)))
+                          .arg(g_bands[key])
+                          .arg(g_times[key].wallMs, 0, 'f', 0)
+                          .arg(g_times[key].cpuMs, 0, 'f', 0);
+        }
+        std::printf("  %-22s %6lld %6d | %4d %6d | %4d %13d  %s\n", p.name.c_str(), qlonglong(p.expected.size()),
+                    beforeDefault, beforeShort, afterDefault, afterShort, cli, qPrintable(windows));
     }
 }
 
@@ -236,22 +266,23 @@ int main(int argc, char** argv)
     g_pictures.push_back({"ui/1920x1080", test::renderUiPicture(1920, 1080), {}, {}, false});
     {
         const auto capture = platform::x11::makeX11ScreenCapture(true);
+        const auto windows = platform::x11::makeX11Windows();
         const QStringList form = split("Customer details Name: Street: City: Quantity: 7 By pressing Apply you "
                                        "agree that the order is binding and will be shipped within five working "
                                        "days. Returns are accepted within thirty days. Apply Cancel Ready Line "
                                        "12, Column 4 Saved 3 minutes ago");
         const bool shot =
-            shootScene(*capture, QStringLiteral("terminal"), textLines(80, 24), {}) &&
-            shootScene(*capture, QStringLiteral("calculator"),
+            shootScene(*capture, *windows, QStringLiteral("terminal"), textLines(80, 24), {}) &&
+            shootScene(*capture, *windows, QStringLiteral("calculator"),
                        split("42 DEG DEC 1/x INV sin cos tan DRG log ln y^x not and or xor trunc base shl shr mod "
                              "STO RCL SUM EXC"),
                        {{QStringLiteral("display"), split("42 DEG DEC")}}) &&
-            shootScene(*capture, QStringLiteral("form"), form,
+            shootScene(*capture, *windows, QStringLiteral("form"), form,
                        {{QStringLiteral("status"), split("Ready Line 12, Column 4 Saved 3 minutes ago")},
                         {QStringLiteral("button"), split("Apply")},
                         {QStringLiteral("field"), split("7")}}) &&
-            shootScene(*capture, QStringLiteral("columns"), textLines(60, 6), {}) &&
-            shootScene(*capture, QStringLiteral("dark"), textLines(40, 10), {});
+            shootScene(*capture, *windows, QStringLiteral("columns"), textLines(60, 6), {}) &&
+            shootScene(*capture, *windows, QStringLiteral("dark"), textLines(40, 10), {});
         if (!shot)
             std::fprintf(stderr, "bench_ocrbands: a screen could not be made (xterm and xcalc installed?)\n");
     }
@@ -270,6 +301,9 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
         benchmark::RegisterBenchmark(("one/" + p.name).c_str(), benchOurs, &p, 1)
             ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+        if (!p.pieces.isEmpty())
+            benchmark::RegisterBenchmark(("windows/" + p.name).c_str(), benchWindows, &p)
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
         // The command line at its default only on the drawn pictures: its OpenMP threads wait for each other
         // spinning, which on a busy machine makes a whole screen take minutes.
         if (!p.screen && p.expected.isEmpty())

@@ -15,6 +15,7 @@
 
 #include <sys/resource.h>
 #include <ctime>
+#include <functional>
 
 namespace qv::bench {
 
@@ -38,10 +39,10 @@ inline double childrenCpuMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-/// Each iteration sets the picture and recognises it with the engine as it is set up, as every round of a
-/// text search does. The caller activates the engine (and warms it with a first recognition when the
-/// engines of the bands are to be made before the timing).
-inline OcrTime timeRecognize(benchmark::State& state, TFOcr& engine, const QImage& picture)
+/// Each iteration sets the picture (or pieces) with `set` and recognises it with the engine as it is set up,
+/// as every round of a text search does. The caller activates the engine (and warms it with a first
+/// recognition when the engines of the bands or pieces are to be made before the timing).
+inline OcrTime timeRecognize(benchmark::State& state, TFOcr& engine, const std::function<void(TFOcr&)>& set)
 {
     QElapsedTimer timer;
     int64_t wallNs = 0;
@@ -49,7 +50,7 @@ inline OcrTime timeRecognize(benchmark::State& state, TFOcr& engine, const QImag
     for (auto _ : state) {
         const double cpuStart = processCpuMs();
         timer.start();
-        engine.SetPicture(picture);
+        set(engine);
         engine.Recognize();
         wallNs += timer.nsecsElapsed();
         cpuMs += processCpuMs() - cpuStart;
@@ -57,6 +58,11 @@ inline OcrTime timeRecognize(benchmark::State& state, TFOcr& engine, const QImag
     }
     const double n = double(std::max<int64_t>(1, int64_t(state.iterations())));
     return {double(wallNs) / 1e6 / n, cpuMs / n};
+}
+
+inline OcrTime timeRecognize(benchmark::State& state, TFOcr& engine, const QImage& picture)
+{
+    return timeRecognize(state, engine, [&](TFOcr& e) { e.SetPicture(picture); });
 }
 
 /// The text the tesseract command line reads from the file with the options; `oneThread` runs it with its

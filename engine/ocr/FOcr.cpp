@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -246,6 +247,14 @@ void TFOcr::clearResults()
 void TFOcr::SetPicture(const QImage& picture)
 {
     m_picture = picture;
+    m_pieces.clear();
+    clearResults();
+}
+
+void TFOcr::SetPieces(QList<TOcrPiece> pieces)
+{
+    m_picture = QImage();
+    m_pieces = std::move(pieces);
     clearResults();
 }
 
@@ -412,6 +421,36 @@ QRect scaledBack(const QRect& box, int scale)
     return QRect(left, top, right - left, bottom - top);
 }
 
+/// A pass's places divided by scale (it read the picture enlarged scale times) and moved by offset.
+void placeBack(Page& page, int scale, QPoint offset)
+{
+    const auto place = [&](QRect& box) { box = scaledBack(box, scale).translated(offset); };
+    for (TOcrRegion& region : page.regions)
+        place(region.Location);
+    for (Page::Line& line : page.lines) {
+        place(line.box);
+        for (TOcrWord& word : line.words)
+            place(word.Location);
+        for (QList<TOcrSymbol>& letters : line.letters)
+            for (TOcrSymbol& symbol : letters)
+                place(symbol.Location);
+    }
+}
+
+/// The pages one after the other, as one page.
+Page concatenated(std::vector<Page>& pages)
+{
+    Page page;
+    for (Page& part : pages) {
+        if (!page.text.isEmpty() && !part.text.isEmpty())
+            page.text += u'\n'; // an empty line between blocks, as within a page
+        page.text += part.text;
+        page.regions += std::move(part.regions);
+        page.lines += std::move(part.lines);
+    }
+    return page;
+}
+
 } // namespace
 
 TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
@@ -492,6 +531,60 @@ TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
     return result;
 }
 
+TFOcr::Page TFOcr::readPicture(void* engine, const QImage& rgb) const
+{
+    Page page = readPass(engine, rgb, 0);
+    if (m_enlargeSmallText && rgb.height() <= kSmallTextHeight) {
+        Page enlarged = readPass(
+            engine, rgb.scaled(rgb.size() * kSmallTextScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 0);
+        if (lettersAndDigits(enlarged) > lettersAndDigits(page)) {
+            placeBack(enlarged, kSmallTextScale, {});
+            return enlarged;
+        }
+    }
+    return page;
+}
+
+TFOcr::Page TFOcr::readPieces(const QString& code)
+{
+    // Each piece is read whole by one engine, so how many threads share them changes no result.
+    const size_t threads = std::min({size_t(m_pieces.size()), size_t(kMaxOcrThreads),
+                                     size_t(std::max(1U, std::thread::hardware_concurrency()))});
+    std::vector<void*>& engines = m_engines[code];
+    if (engines.size() < threads)
+        engines.resize(threads, nullptr); // no growth while the threads hold their slots
+    std::vector<Page> pages(size_t(m_pieces.size()));
+    std::vector<std::exception_ptr> errors(pages.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&](size_t slot) {
+        for (size_t i = next++; i < pages.size(); i = next++) {
+            try {
+                const TOcrPiece& piece = m_pieces[qsizetype(i)];
+                if (piece.image.width() < 3 || piece.image.height() < 3)
+                    continue;
+                void*& engine = engines[slot];
+                if (!engine)
+                    engine = createEngine(code);
+                pages[i] = readPicture(engine, piece.image.convertToFormat(QImage::Format_RGB888));
+                placeBack(pages[i], 1, piece.offset);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> running;
+    for (size_t slot = 1; slot < threads; ++slot)
+        running.emplace_back(work, slot);
+    work(0);
+    for (std::thread& t : running)
+        t.join();
+    for (const std::exception_ptr& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    m_bandCount = int(m_pieces.size());
+    return concatenated(pages);
+}
+
 TFOcr::Page TFOcr::readBands(const QString& code, const QImage& rgb, std::vector<int> cut)
 {
     std::vector<void*>& engines = m_engines[code];
@@ -558,34 +651,27 @@ void TFOcr::Recognize()
         throw EOcrError(QStringLiteral("The OCR engine is not active"));
     const QString code = OcrLanguageToCode(m_language);
     void* engine = engineFor(code);
-    // The engine refuses pictures below 3 pixels a side; they hold no text anyway.
-    if (m_picture.isNull() || m_picture.width() < 3 || m_picture.height() < 3)
-        return;
-
-    const QImage rgb = m_picture.convertToFormat(QImage::Format_RGB888);
-    std::vector<int> cut{0, rgb.height()};
-    if (m_pageSegmentation == TOcrPageSegmentation::psAuto && rgb.height() >= kMinBandedHeight)
-        cut = bandCuts(rgb, std::min(m_threadCount, rgb.height() / kMinBandPart));
-    m_bandCount = 1;
-    Page page = cut.size() > 2 ? readBands(code, rgb, std::move(cut)) : readPass(engine, rgb, 0);
-    int scale = 1;
-    if (m_enlargeSmallText && rgb.height() <= kSmallTextHeight) {
-        Page enlarged = readPass(
-            engine, rgb.scaled(rgb.size() * kSmallTextScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 0);
-        if (lettersAndDigits(enlarged) > lettersAndDigits(page)) {
-            page = std::move(enlarged);
-            scale = kSmallTextScale;
-        }
+    Page page;
+    if (!m_pieces.isEmpty()) {
+        page = readPieces(code);
+    } else {
+        // The engine refuses pictures below 3 pixels a side; they hold no text anyway.
+        if (m_picture.isNull() || m_picture.width() < 3 || m_picture.height() < 3)
+            return;
+        const QImage rgb = m_picture.convertToFormat(QImage::Format_RGB888);
+        std::vector<int> cut{0, rgb.height()};
+        if (m_pageSegmentation == TOcrPageSegmentation::psAuto && rgb.height() >= kMinBandedHeight)
+            cut = bandCuts(rgb, std::min(m_threadCount, rgb.height() / kMinBandPart));
+        m_bandCount = 1;
+        page = cut.size() > 2 ? readBands(code, rgb, std::move(cut)) : readPicture(engine, rgb);
     }
 
     m_text = page.text;
-    for (const TOcrRegion& region : page.regions)
-        m_regions.append({scaledBack(region.Location, scale), region.Text});
+    m_regions = page.regions;
     for (const Page::Line& line : page.lines)
         for (qsizetype w = 0; w < line.words.size(); ++w) {
-            m_words.append({scaledBack(line.words[w].Location, scale), line.words[w].Text});
-            for (const TOcrSymbol& symbol : line.letters[w])
-                m_symbols.append({scaledBack(symbol.Location, scale), symbol.Text});
+            m_words.append(line.words[w]);
+            m_symbols += line.letters[w];
         }
 }
 

@@ -14,6 +14,10 @@
 // reading with more letters and digits is kept; every place is reported in the pixels of the picture that
 // was set.
 //
+// A picture can also be given as separate pieces (the parts of a screen that its windows show): each piece
+// is read on its own, as a picture of its own, on as many threads as there are cores, and the results follow
+// one another in the pieces' order, every place in the pixels of the picture the pieces come from.
+//
 // The object is used from one thread at a time (the main thread); its worker threads end inside Recognize.
 // Errors (library not loadable, missing language data, a failed recognition) are thrown as EOcrError;
 // callers catch them before they reach the event loop.
@@ -23,6 +27,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -53,6 +58,12 @@ struct TOcrWord {
 struct TOcrSymbol {
     QRect Location; ///< picture pixels
     QString Text;   ///< UTF-8 decoded; normally one character
+};
+
+/// A part of a picture that is read on its own: its pixels and where its top-left corner lies.
+struct TOcrPiece {
+    QImage image;
+    QPoint offset; ///< in the picture the pieces come from
 };
 
 class EOcrError : public std::runtime_error
@@ -105,7 +116,10 @@ public:
     /// The picture to read; any format (it is converted to 24-bit colour). The results of an earlier
     /// recognition are cleared.
     void SetPicture(const QImage& picture);
-    /// Reads the picture with the active engine. A null picture gives no text. Throws EOcrError when the
+    /// The picture as pieces, each read on its own (see above); an empty list reads nothing. The results of
+    /// an earlier recognition are cleared, and so is a picture set before.
+    void SetPieces(QList<TOcrPiece> pieces);
+    /// Reads the picture (or the pieces) with the active engine. A null picture gives no text. Throws EOcrError when the
     /// component is not active or the engine fails.
     void Recognize();
     /// The whole recognised text, lines ended by line feeds.
@@ -116,7 +130,7 @@ public:
     [[nodiscard]] TOcrSymbol GetSymbols(int i) const { return m_symbols.value(i); }
     /// The words in reading order; their letters are the symbols, in the same order.
     [[nodiscard]] const QList<TOcrWord>& Words() const { return m_words; }
-    /// How many bands the last recognition read in the end (1: one pass).
+    /// How many bands the last recognition read in the end (1: one pass; the pieces read for pieces).
     [[nodiscard]] int BandCount() const { return m_bandCount; }
 
     static constexpr int kMaxOcrThreads = 16;
@@ -130,6 +144,8 @@ private:
     void* engineFor(const QString& code);
     void clearResults();
     Page readPass(void* engine, const QImage& rgb, int top) const;
+    Page readPicture(void* engine, const QImage& rgb) const;
+    Page readPieces(const QString& code);
     Page readBands(const QString& code, const QImage& rgb, std::vector<int> cut);
 
     QString m_dataPath;
@@ -143,6 +159,7 @@ private:
     bool m_enlargeSmallText = true;
     int m_bandCount = 0;
     QImage m_picture;
+    QList<TOcrPiece> m_pieces;
     QString m_text;
     QList<TOcrRegion> m_regions;
     QList<TOcrSymbol> m_symbols;

@@ -7,6 +7,7 @@
 #include "engine/barcode/BarcodeDecoder.h"
 #include "engine/input/IO.h"
 #include "engine/ocr/OcrEngine.h"
+#include "engine/ocr/OcrScreenPieces.h"
 #include "engine/ocr/OcrTextMatch.h"
 #include "engine/play/SearchArea.h"
 #include "engine/screen/ScreenUtils.h"
@@ -37,6 +38,18 @@ void PrepareCapture(QImage& capture, const TMacroAction& act)
     const uint16_t strength = HiWord(act.Param5());
     if (strength != 0)
         PrepareForOcr(capture, float(strength) / 4.0f);
+}
+
+/// Gives the engine the capture: as the pieces that the windows show in it when it shows more than one window
+/// or a window and the bare desktop, so that each is read on its own; else as it is.
+void SetOcrPicture(TFOcr& engine, const TSearchAreaCapture& capture, platform::IWindows& windows)
+{
+    QList<TOcrPiece> pieces =
+        OcrPiecesOfScreen(capture.image, capture.rectPt, capture.scale, windows.windowsFrontToBack());
+    if (pieces.isEmpty())
+        engine.SetPicture(capture.image);
+    else
+        engine.SetPieces(std::move(pieces));
 }
 
 QString ErrorText(const std::exception& e)
@@ -106,7 +119,7 @@ bool Player::FindTextOnScreen(TMacroAction* Act, QRect& R, QRect& SearchRect)
         return false;
     PrepareCapture(capture.image, *Act);
     TFOcr& engine = OcrEngine();
-    engine.SetPicture(capture.image);
+    SetOcrPicture(engine, capture, *m_services.windows);
     engine.Recognize();
 
     QList<TOcrRegion> regions;
@@ -210,7 +223,7 @@ QString Player::OcrCapture(TMacroAction* Act)
         return {};
     PrepareCapture(capture.image, *Act);
     TFOcr& engine = OcrEngine();
-    engine.SetPicture(capture.image);
+    SetOcrPicture(engine, capture, *m_services.windows);
     engine.Recognize();
     return engine.Text().trimmed();
 }

@@ -39,6 +39,7 @@ private slots:
     void emptyAndTinyPictures();
     void bandsReadAsOnePass_data();
     void bandsReadAsOnePass();
+    void piecesReadOnTheirOwn();
     void smallTextEnlarged_data();
     void smallTextEnlarged();
     void smallCapturesReadRight_data();
@@ -184,6 +185,47 @@ void TestOcr::bandsReadAsOnePass()
     QCOMPARE(banded.Text(), one.Text());
     QCOMPARE(banded.RegionDetailCount(), one.RegionDetailCount());
     QCOMPARE(banded.GetRegionDetails(0).Text, one.GetRegionDetails(0).Text);
+}
+
+// Each piece reads as it reads alone, moved to its place; the pieces' results follow one another in order,
+// whatever the number of pieces beside it (more pieces than threads, an empty one, one too small to read).
+void TestOcr::piecesReadOnTheirOwn()
+{
+    const QList<TOcrPiece> pieces = {
+        {renderText(u"Keyboard shortcuts"_qs, 16, QSize(300, 60), QPoint(20, 15)), QPoint(500, 40)},
+        {renderText(u"Customer details"_qs, 12, QSize(260, 40), QPoint(10, 10)), QPoint(30, 400)},
+        {QImage(), QPoint(0, 0)},
+        {renderText(u"x"_qs, 12, QSize(2, 2), QPoint(0, 0)), QPoint(9, 9)},
+        {renderText(u"Save As"_qs, 16, QSize(200, 150), QPoint(40, 60)), QPoint(700, 500)},
+    };
+    QList<TOcrWord> expected;
+    QString text;
+    TFOcr alone;
+    alone.SetActive(true);
+    for (const TOcrPiece& piece : pieces) {
+        alone.SetPicture(piece.image);
+        alone.Recognize();
+        for (TOcrWord word : alone.Words())
+            expected.append({word.Location.translated(piece.offset), word.Text});
+    }
+    QCOMPARE(expected.size(), 6);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        QList<TOcrPiece> many;
+        for (int i = 0; i <= repeat * 8; ++i)
+            many += pieces;
+        TFOcr ocr;
+        ocr.SetActive(true);
+        ocr.SetPieces(many);
+        ocr.Recognize();
+        QCOMPARE(ocr.Words().size(), expected.size() * (repeat * 8 + 1));
+        for (qsizetype i = 0; i < ocr.Words().size(); ++i) {
+            QCOMPARE(ocr.Words()[i].Text, expected[i % expected.size()].Text);
+            QCOMPARE(ocr.Words()[i].Location, expected[i % expected.size()].Location);
+        }
+        QVERIFY(ocr.Text().simplified().startsWith(u"Keyboard shortcuts Customer details Save As"_qs));
+        QCOMPARE(ocr.GetSymbols(0).Text, u"K"_qs);
+        QVERIFY(ocr.GetSymbols(0).Location.intersects(ocr.Words()[0].Location));
+    }
 }
 
 // An area a line high is read enlarged, and its places are given in the pixels of the capture.

@@ -7,6 +7,7 @@
 #include "tests/engine/PlayerFixture.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTest>
 
@@ -104,6 +105,7 @@ private slots:
     void ownWindow();
     void ownWindowsOnTheDesktopAreSkipped();
     void getTextStoresTheText();
+    void desktopOverADarkBackgroundReadsEachWindow();
     void getTextNoWaitEmpty();
     void pageSegmentationAndLanguageEveryUse_data();
     void pageSegmentationAndLanguageEveryUse();
@@ -229,6 +231,48 @@ void TestPlayerText::regexSearchMatchesRegions()
     QCOMPARE(f.player.ExecuteFindText(plain, n, true, calls.rect()), TWaitCheckResult::wcrOK);
     QCOMPARE(calls.rects.last().second.left(), saveWord.left());
     QVERIFY(calls.rects.last().second.right() > saveWord.right());
+}
+
+// On a black desktop background the engine's threshold for the whole desktop loses the thin strokes of
+// small grey-window text and clips words at the windows' edges; each window is read on its own, and the
+// words come back in screen places, the upper window's first.
+void TestPlayerText::desktopOverADarkBackgroundReadsEachWindow()
+{
+    PlayerFixture f;
+    f.fake->desktop.setBackground(Qt::black);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    // A grey window just large enough for its line: its words reach the window's edges.
+    const auto window = [&](const QString& text, QPoint at) {
+        const QFontMetrics metrics(font);
+        const QRect bounds(at, QSize(metrics.horizontalAdvance(text) + 6, metrics.height() + 8));
+        QImage content(bounds.size(), QImage::Format_ARGB32);
+        content.fill(QColor(239, 239, 239));
+        QPainter painter(&content);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(3, 4 + metrics.ascent()), text);
+        painter.end();
+        showWindow(f, content, kOtherPid, bounds);
+        return bounds;
+    };
+    const QRect lower = window(QStringLiteral("Customer details"), QPoint(40, 300));
+    const QRect upper = window(QStringLiteral("Keyboard shortcuts"), QPoint(520, 60));
+
+    TMacroAction* capture = addReader(f, ak::GetText, 1, QStringLiteral("text"));
+    int n = 0;
+    Calls calls;
+    QCOMPARE(f.player.ExecuteGetText(capture, n, true, calls.text()), TWaitCheckResult::wcrOK);
+    QCOMPARE(calls.texts.size(), 1);
+    QCOMPARE(calls.texts[0].second.simplified(), u"Keyboard shortcuts Customer details"_qs);
+
+    for (const auto& [word, bounds] : {std::pair(u"details"_qs, lower), std::pair(u"Keyboard"_qs, upper)}) {
+        TMacroAction* find = addReader(f, ak::OcrSearch, 1, word);
+        n = 0;
+        QCOMPARE(f.player.ExecuteFindText(find, n, true, calls.rect()), TWaitCheckResult::wcrOK);
+        QVERIFY(calls.rects.last().first);
+        QVERIFY2(bounds.contains(calls.rects.last().second), qPrintable(word));
+    }
 }
 
 void TestPlayerText::findTextNoWaitMiss()

@@ -606,6 +606,7 @@ void Recorder::StartRecording()
     StartInputHook();
     if (SmartRecording) {
         setBlockMouseKeys(!IsOverOwnWindow(LastMousePos));
+        (void)takeSwallowedPresses(-1); // presses swallowed before this recording are none of its clicks
     } else {
         startTimer(m_sleepTimer, std::max(1, m_settings.fMinSleepInterval / 2), true, true);
     }

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <cstdint>
 
 namespace qv::platform {
@@ -146,10 +147,6 @@ public:
     int IgnoreNextMouseActions = 0;
     int MouseMovesBeforePause = 0;
     bool BreakRecording = false;
-    /// The input hook swallows the user's clicks on other programs during a smart recording, so the recorder
-    /// passes each click on itself once its picture is taken. Clear it where the hook cannot swallow input:
-    /// the click has then reached the program already and is not passed on again.
-    bool ClicksSwallowed = true;
 
     /// Waits for a hot key or a typed text when no player is attached (the player's own serve otherwise).
     bool WaitActionRunning = false;
@@ -201,6 +198,9 @@ private:
     void startSmartRecording();
     /// One of our windows is on top at P, or the host owns P (its tray icon, an open menu).
     [[nodiscard]] bool isOwnInterfaceAt(const QPoint& P);
+    /// The presses of `button` the hook has swallowed since smart recording last looked; every button's
+    /// count is taken anew.
+    [[nodiscard]] uint64_t takeSwallowedPresses(int button);
 
     platform::PlatformServices& m_services;
     TInputUtilities& m_input;
@@ -210,6 +210,8 @@ private:
     int m_destroyedHandler = 0;
     /// The click being turned into a SmartClick action; cleared when the document frees it meanwhile.
     TMacroAction* m_cutAction = nullptr;
+    /// The hook's counts of the user's swallowed presses (left, right, other) when smart recording last looked.
+    std::array<uint64_t, 3> m_swallowedSeen{};
 
     TClockTimer m_sleepTimer;
     TClockTimer m_mouseResetTimer;

@@ -9,6 +9,8 @@
 #include "model/MacroTypes.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -101,6 +103,18 @@ void Recorder::RecSmartInsertActExecute()
     startSmartRecording();
 }
 
+uint64_t Recorder::takeSwallowedPresses(int button)
+{
+    uint64_t swallowed = 0;
+    for (int b = 0; b < int(m_swallowedSeen.size()); ++b) {
+        const uint64_t now = HookSwallowedPresses(b);
+        if (b == button)
+            swallowed = now - m_swallowedSeen[size_t(b)];
+        m_swallowedSeen[size_t(b)] = now;
+    }
+    return swallowed;
+}
+
 void Recorder::SmartRecTimerTimer()
 {
     m_smartTimer.active = false;
@@ -127,12 +141,15 @@ void Recorder::SmartRecTimerTimer()
     runLoop.processEvents(0);
     m_input.SimulateMouseMove(clickPt.x(), clickPt.y(), false);
 
-    // The swallowed click goes on to the application; its echo through the hook is not recorded. A click
-    // that the hook could not swallow has reached the application already.
-    if (ClicksSwallowed) {
-        IgnoreNextMouseActions = 2 * clicks;
+    // The clicks the hook swallowed go on to the application; their echo through the hook is not recorded.
+    // A click that came faster than the hook could start holding buttons back (straight from our window onto
+    // the target), or that the hook cannot hold back at all, has reached the application already: it is not
+    // posted a second time. By now the hook has counted every press it swallowed.
+    const int heldBack = int(std::min<uint64_t>(uint64_t(clicks), takeSwallowedPresses(button)));
+    if (heldBack > 0) {
+        IgnoreNextMouseActions = 2 * heldBack;
         setBlockMouseKeys(false);
-        for (int i = 0; i < clicks; ++i) {
+        for (int i = 0; i < heldBack; ++i) {
             m_input.SimulateMouseButton(button, true, true);
             clock.sleepMs(kClickGapMs);
             runLoop.processEvents(0);

@@ -137,24 +137,46 @@ class TestRecorder : public QObject
     }
 
     /// Runs a script: "@ms" moves time on; "m x,y" a pointer move; "d0"/"u0" a button; "+key"/"-key" a key;
-    /// "w axis delta" a wheel step; a leading "!" marks an event as injected.
-    void run(const QString& script)
+    /// "w axis delta" a wheel step; a leading "!" marks an event as injected. Events go straight to the
+    /// recorder, or with `throughHook` moves and buttons go through the installed fake hook, which swallows
+    /// what the blocking in force when they come holds back; they arrive at the next turn of the run loop,
+    /// which every "@ms" and the script's end take first.
+    void run(const QString& script, bool throughHook = false)
     {
         const QStringList tokens = script.split(u' ', Qt::SkipEmptyParts);
+        using platform::RawEventType;
+        constexpr RawEventType presses[] = {RawEventType::LeftDown, RawEventType::RightDown, RawEventType::OtherDown};
+        constexpr RawEventType releases[] = {RawEventType::LeftUp, RawEventType::RightUp, RawEventType::OtherUp};
+        const auto turn = [&] {
+            if (throughHook)
+                m_fake->fakeRunLoop().processEvents(0);
+        };
         for (int i = 0; i < tokens.size(); ++i) {
             QString t = tokens[i];
             const bool injected = t.startsWith(u'!');
             if (injected)
                 t.remove(0, 1);
             if (t.startsWith(u'@')) {
+                turn();
                 advanceTo(t.mid(1).toLongLong());
             } else if (t == u"m") {
                 const QStringList xy = tokens[++i].split(u',');
                 const int x = xy[0].toInt(), y = xy[1].toInt();
                 m_fake->fakeSynth().setPointerPos(QPointF(x, y));
-                m_rec->DoHookAction(THookActionType::MouseMove, x, y, 0, 0, injected);
+                if (throughHook)
+                    m_fake->fakeHook().feed({.type = RawEventType::MouseMoved, .pos = QPointF(x, y), .injected = injected});
+                else
+                    m_rec->DoHookAction(THookActionType::MouseMove, x, y, 0, 0, injected);
             } else if (t.size() == 2 && (t[0] == u'd' || t[0] == u'u')) {
-                m_rec->DoHookAction(THookActionType::MouseButton, t[1].digitValue(), 0, 0, t[0] == u'd', injected);
+                const int button = t[1].digitValue();
+                const bool down = t[0] == u'd';
+                if (throughHook)
+                    m_fake->fakeHook().feed({.type = (down ? presses : releases)[button],
+                                             .pos = m_fake->fakeSynth().pointerPos(),
+                                             .button = button,
+                                             .injected = injected});
+                else
+                    m_rec->DoHookAction(THookActionType::MouseButton, button, 0, 0, down, injected);
             } else if (t == u"w") {
                 const int axis = tokens[++i].toInt();
                 m_rec->DoHookAction(THookActionType::MouseWheel, axis, tokens[++i].toInt(), 0, 0, injected);
@@ -169,6 +191,32 @@ class TestRecorder : public QObject
                 m_rec->DoHookAction(THookActionType::Key, key->code, 0, key->ch, down, injected);
             }
         }
+        turn();
+    }
+
+    /// The editor window shows a picture with unique places to cut; the synthesised input echoes to the hook.
+    void prepareSmartRecording()
+    {
+        for (FakeWindow w : m_fake->desktop.windows()) {
+            if (w.entry.pid == 30) {
+                m_fake->desktop.removeWindow(w.entry.wid);
+                w.content = test::renderUiPicture(800, 600);
+                m_fake->desktop.addWindow(w);
+            }
+        }
+        DefImgSearchAlgo = 1;
+        DefImgSearchTolerance = 0;
+        m_fake->fakeSynth().setEchoToHook(true);
+    }
+
+    /// Where this program posted button presses.
+    [[nodiscard]] QList<QPoint> postedPresses() const
+    {
+        QList<QPoint> at;
+        for (const auto& e : m_fake->fakeSynth().log())
+            if (e.kind == platform::SynthEvent::MouseButton && e.down)
+                at.append(e.pos.toPoint());
+        return at;
     }
 
     [[nodiscard]] QString actions() const
@@ -363,21 +411,12 @@ private slots:
         QFETCH(int, clicks);
         QFETCH(QString, badge);
         const QPoint click(310, 215);
-        for (FakeWindow w : m_fake->desktop.windows()) {
-            if (w.entry.pid == 30) {
-                m_fake->desktop.removeWindow(w.entry.wid);
-                w.content = test::renderUiPicture(800, 600);
-                m_fake->desktop.addWindow(w);
-            }
-        }
-        DefImgSearchAlgo = 1;
-        DefImgSearchTolerance = 0;
-        m_fake->fakeSynth().setEchoToHook(true);
+        prepareSmartRecording();
         if (stopWhileCutting)
             m_host->onWorking = [this] { m_rec->StopRecording(); };
         m_rec->RecSmartActExecute();
         QVERIFY(m_rec->Recording());
-        run(QStringLiteral("m %1,%2 ").arg(click.x()).arg(click.y()) + script);
+        run(QStringLiteral("m %1,%2 ").arg(click.x()).arg(click.y()) + script, true);
         QVERIFY(m_fake->fakeHook().blocking().buttons);
         advanceTo(2000);
 
@@ -400,15 +439,47 @@ private slots:
             QVERIFY(QRect(x, y, picture.width(), picture.height()).contains(click));
         }
         // The swallowed clicks went on to the window, and their echo was not recorded.
-        int presses = 0;
-        for (const auto& e : m_fake->fakeSynth().log())
-            if (e.kind == platform::SynthEvent::MouseButton && e.down) {
-                ++presses;
-                QCOMPARE(e.pos.toPoint(), click);
-            }
-        QCOMPARE(presses, clicks);
+        QCOMPARE(postedPresses(), QList<QPoint>(clicks, click));
         QCOMPARE(m_rec->IgnoreNextMouseActions, 0);
         QCOMPARE(m_fake->fakeHook().blocking().buttons, !stopWhileCutting);
+    }
+
+    /// However the pointer came to the target, its window gets each click once: the ones the hook held back
+    /// are passed on after the picture is taken, a press that came before the blocking was in force (the
+    /// pointer moved from our window and clicked in one go) is not posted again.
+    void smartClickReachesTheWindowOnce_data()
+    {
+        QTest::addColumn<QPoint>("start");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("posted");
+        const QPoint ownWindow(1050, 750), target(310, 215);
+        QTest::newRow("from our window, then clicked") << ownWindow << u"m 310,215 @100 d0 @150 u0"_qs << 1 << 1;
+        QTest::newRow("from our window, clicked at once") << ownWindow << u"m 310,215 d0 u0"_qs << 1 << 0;
+        QTest::newRow("double click whose first press came at once")
+            << ownWindow << u"m 310,215 d0 u0 @100 d0 @150 u0"_qs << 2 << 1;
+        QTest::newRow("resting on the target") << target << u"@100 d0 @150 u0"_qs << 1 << 1;
+    }
+    void smartClickReachesTheWindowOnce()
+    {
+        QFETCH(QPoint, start);
+        QFETCH(QString, script);
+        QFETCH(int, clicks);
+        QFETCH(int, posted);
+        const QPoint target(310, 215);
+        prepareSmartRecording();
+        m_fake->fakeSynth().setPointerPos(start);
+        m_rec->RecSmartActExecute();
+        run(script, true);
+        advanceTo(2000);
+
+        const MacroActionList& list = m_doc->ActionList();
+        QCOMPARE(list.Count(), 2);
+        QCOMPARE(int(list[1]->ActionType()), 18);
+        QCOMPARE(list[1]->Param2(), clicks);
+        QCOMPARE(postedPresses(), QList<QPoint>(posted, target));
+        QCOMPARE(m_rec->IgnoreNextMouseActions, 0);
+        QVERIFY(m_fake->fakeHook().blocking().buttons);
     }
 
     void smartRecordingIgnoresOwnWindow()

@@ -69,7 +69,9 @@ struct Exchange {
 /// Every request on its way. The network threads need Qt's event delivery for their timers and the reply's
 /// signals, and Qt stops delivering events in every thread once the application object has begun to go away,
 /// after its post routines. A request still running then would never end, and the application's last wait
-/// for the thread pool would hang. So the post routine below aborts what is left and waits for it.
+/// for the thread pool would hang. So each application's post routine below aborts what is left and waits for
+/// it, and from then on until the next application is made no request is sent: a pool task that comes to its
+/// request only now (it was still queued, or ended one request and began the next) is answered at once.
 class InFlight
 {
 public:
@@ -79,15 +81,26 @@ public:
         return registry;
     }
 
-    void add(Exchange* exchange)
+    /// Runs in every application's constructor: requests are taken until the application goes.
+    static void open()
+    {
+        InFlight& self = instance();
+        {
+            const std::lock_guard lock(self.m_mutex);
+            self.m_open = true;
+        }
+        qAddPostRoutine(&InFlight::endAll);
+    }
+
+    /// False when no application takes requests (none was made, or it has begun to go away): the request
+    /// must not be sent.
+    [[nodiscard]] bool add(Exchange* exchange)
     {
         const std::lock_guard lock(m_mutex);
+        if (!m_open)
+            return false;
         m_exchanges.push_back(exchange);
-        if (!m_routineAdded && QCoreApplication::instance()) {
-            // Post routines run once per application object, so a later application adds it again.
-            m_routineAdded = true;
-            qAddPostRoutine(&InFlight::endAll);
-        }
+        return true;
     }
 
     void remove(Exchange* exchange)
@@ -100,12 +113,13 @@ public:
     }
 
 private:
-    /// Aborts every request on its way and waits, within a bound, until their callers have returned.
+    /// Takes no more requests, aborts every request on its way and waits, within a bound, until their
+    /// callers have returned.
     static void endAll()
     {
         InFlight& self = instance();
         std::unique_lock lock(self.m_mutex);
-        self.m_routineAdded = false;
+        self.m_open = false;
         for (Exchange* exchange : self.m_exchanges) {
             int expected = int(Abort::None);
             exchange->abort.compare_exchange_strong(expected, int(Abort::Cancelled));
@@ -120,7 +134,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<Exchange*> m_exchanges; // guarded by m_mutex
-    bool m_routineAdded = false;        // guarded by m_mutex
+    bool m_open = false;                // guarded by m_mutex
 };
 
 Event dataEvent(const QByteArray& chunk)
@@ -339,7 +353,15 @@ void runRequest(const HttpRequest& request, Exchange& exchange)
     exchange.result = std::move(result);
 }
 
+/// Every application, once made, takes requests.
+void takeRequests()
+{
+    InFlight::open();
+}
+
 } // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(takeRequests)
 
 HttpResult executeBlocking(const HttpRequest& request, const CancelToken* cancel)
 {
@@ -353,7 +375,12 @@ HttpResult executeBlocking(const HttpRequest& request, const CancelToken* cancel
     }
 
     Exchange exchange;
-    InFlight::instance().add(&exchange);
+    if (!InFlight::instance().add(&exchange)) {
+        HttpResult closing;
+        closing.kind = HttpResult::Kind::Cancelled;
+        closing.errorText = QStringLiteral("The request was cancelled: the program is closing");
+        return closing;
+    }
     std::unique_ptr<QThread> thread(QThread::create([&request, &exchange] {
         runRequest(request, exchange);
         {

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -15,6 +16,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <thread>
 
 using namespace qv::net;
@@ -70,6 +75,36 @@ private:
     std::vector<int> m_fillers;
 };
 
+constexpr const char* kRequestAsTheApplicationGoes = "--request-as-the-application-goes";
+
+/// The test program started again with kRequestAsTheApplicationGoes and a moment: one request on the global
+/// pool to a port that never completes a connection, begun while the application runs ("running") or only
+/// once it has begun to go away ("going"). Prints the kind of the result ("cancelled" for Kind::Cancelled)
+/// after the application is gone, whose last wait is for that pool task.
+int requestAsTheApplicationGoes(int argc, char** argv)
+{
+    const bool late = qstrcmp(argv[2], "going") == 0;
+    std::atomic<int> kind{-1};
+    std::atomic_bool begun{false};
+    std::optional<StuckListener> listener;
+    {
+        QCoreApplication app(argc, argv);
+        listener.emplace();
+        const QUrl url(u"http://127.0.0.1:%1/"_qs.arg(listener->port()));
+        QThreadPool::globalInstance()->start([&, url] {
+            while (late && !QCoreApplication::closingDown())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            begun = true;
+            kind = int(executeBlocking(get(url)).kind);
+        });
+        while (!late && !begun)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::printf("%s\n", kind == int(HttpResult::Kind::Cancelled) ? "cancelled" : std::to_string(kind).c_str());
+    return 0;
+}
+
 } // namespace
 
 class TestHttpTransport : public QObject
@@ -94,6 +129,8 @@ private slots:
     void onlyHttpAndHttpsAreSent();
     void selfSignedCertificateIsRefused();
     void asyncResultArrivesOnTheMainThread();
+    void requestsEndWhenTheApplicationGoes_data();
+    void requestsEndWhenTheApplicationGoes();
 };
 
 void TestHttpTransport::answersKeepStatusAndBody_data()
@@ -410,5 +447,41 @@ void TestHttpTransport::asyncResultArrivesOnTheMainThread()
     QVERIFY(!called);
 }
 
-QTEST_GUILESS_MAIN(TestHttpTransport)
+void TestHttpTransport::requestsEndWhenTheApplicationGoes_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("on its way as the application goes") << u"running"_qs;
+    QTest::newRow("begun once the application is going") << u"going"_qs;
+}
+
+/// A request that could never end keeps the program from ending: each one gives up as the application goes,
+/// whether it was on its way or only then began.
+void TestHttpTransport::requestsEndWhenTheApplicationGoes()
+{
+    QFETCH(QString, moment);
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kRequestAsTheApplicationGoes), moment});
+    QVERIFY(program.waitForStarted(10000));
+    // A program that hangs never ends; one that ends does so within a second or two.
+    const bool ended = program.waitForFinished(60000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    QVERIFY2(ended, "the program hung at its end");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.readAllStandardOutput().trimmed(), QByteArray("cancelled"));
+}
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], kRequestAsTheApplicationGoes) == 0)
+        return requestAsTheApplicationGoes(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestHttpTransport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestHttpTransport.moc"

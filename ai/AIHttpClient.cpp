@@ -13,6 +13,17 @@ namespace qv {
 
 namespace {
 
+/// The token of the innermost AIRequestsCancelledBy of this thread; null: none.
+thread_local const net::CancelToken* t_taskToken = nullptr;
+
+net::HttpResult cancelledResult()
+{
+    net::HttpResult cancelled;
+    cancelled.kind = net::HttpResult::Kind::Cancelled;
+    cancelled.errorText = QStringLiteral("The request was cancelled");
+    return cancelled;
+}
+
 std::mutex g_timeoutsMutex;
 TAITimeouts g_timeouts; // guarded by g_timeoutsMutex
 
@@ -101,7 +112,13 @@ net::HttpResult AIHttpClient::Send(const AIHttpCall& call)
         refused.errorText = refusal;
         return refused;
     }
+    // Tracked first: a CancelRunning() from now on reaches the request, and one that came before it found
+    // the task's token set already.
     const auto token = track();
+    if (t_taskToken != nullptr && t_taskToken->isCancelled()) {
+        untrack(token);
+        return cancelledResult();
+    }
     net::HttpResult result = net::executeBlocking(request, token.get());
     untrack(token);
     result.errorText = MaskSecret(result.errorText, call.secret);
@@ -140,6 +157,16 @@ void AIHttpClient::CancelRunning()
     const std::lock_guard lock(m_mutex);
     for (const auto& token : m_running)
         token->cancel();
+}
+
+AIRequestsCancelledBy::AIRequestsCancelledBy(const net::CancelToken& token) : m_outer(t_taskToken)
+{
+    t_taskToken = &token;
+}
+
+AIRequestsCancelledBy::~AIRequestsCancelledBy()
+{
+    t_taskToken = m_outer;
 }
 
 QUrl AIHttpClient::Resolve(const QString& base, const QString& resource)

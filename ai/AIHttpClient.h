@@ -11,7 +11,8 @@
 // Threads: Send() runs on the requesting thread (an engine's worker, or the main thread for a connection check)
 // and blocks until the answer is complete; SendAsync() starts from the main thread and answers there.
 // CancelRunning() may be called from any thread, typically the main thread while Send() blocks on a worker;
-// it aborts every request of the client that is in flight.
+// it aborts every request of the client that is in flight. A worker's task runs under AIRequestsCancelledBy
+// so that its cancellation also stops the requests it would send next.
 #pragma once
 
 #include "model/net/HttpTransport.h"
@@ -95,6 +96,22 @@ private:
     QByteArray m_userAgent;
     std::mutex m_mutex;
     std::vector<std::shared_ptr<net::CancelToken>> m_running; // guarded by m_mutex; the requests in flight
+};
+
+/// While it lives, the requests this thread sends through any AIHttpClient's Send() also answer to `token`:
+/// once it is set, a request not yet begun is not sent at all (Kind::Cancelled). A task that makes several
+/// requests one after another runs under it, so that its cancellation also reaches the requests it has not
+/// begun yet (CancelRunning() only reaches those in flight). Scopes nest; the innermost token counts.
+class AIRequestsCancelledBy
+{
+public:
+    explicit AIRequestsCancelledBy(const net::CancelToken& token);
+    ~AIRequestsCancelledBy();
+    AIRequestsCancelledBy(const AIRequestsCancelledBy&) = delete;
+    AIRequestsCancelledBy& operator=(const AIRequestsCancelledBy&) = delete;
+
+private:
+    const net::CancelToken* m_outer;
 };
 
 /// Whether `host` names this machine: "localhost" or a loopback address.

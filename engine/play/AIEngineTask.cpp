@@ -2,6 +2,7 @@
 #include "engine/play/AIEngineTask.h"
 
 #include "ai/AIEngine.h"
+#include "ai/AIHttpClient.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -41,6 +42,8 @@ void AIEngineTask::run()
     AIAnswer answer;
     QString thrown;
     {
+        // Cancel reaches the request in flight through the engine, and every later one through the token.
+        const AIRequestsCancelledBy cancelledWithTheTask(m_token);
         std::unique_lock<std::recursive_mutex> lock;
         if (m_engine)
             lock = m_engine->AcquireRequest();

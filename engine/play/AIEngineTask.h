@@ -65,8 +65,9 @@ public:
     /// The message of what the hand-back threw; empty when it returned (or did not run). Main thread, valid
     /// once Finished().
     [[nodiscard]] const QString& HandBackError() const noexcept { return m_handBackError; }
-    /// Asks the engine to abort its running request (CancelExecTask) and sets the task's cancel token. Returns
-    /// at once; the pool thread ends when the engine returns. Main thread; a second call does nothing.
+    /// Asks the engine to abort its running request (CancelExecTask) and sets the task's cancel token, under
+    /// which the call runs (AIRequestsCancelledBy): the requests it would send next are not sent. Returns at
+    /// once; the pool thread ends when the engine returns. Main thread; a second call does nothing.
     void Cancel();
     [[nodiscard]] bool Cancelled() const noexcept { return m_token.isCancelled(); }
     /// Set by Cancel; an engine call that can watch a token may pass this one on.

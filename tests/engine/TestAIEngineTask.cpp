@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ai/AIHttpClient.h"
 #include "engine/play/AIEngineTask.h"
 #include "tests/support/FakeAIEngine.h"
+#include "tests/support/FakeHttpServer.h"
 
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
 #include <QThreadPool>
 
+#include <atomic>
 #include <stdexcept>
 
 using namespace qv;
@@ -55,6 +58,7 @@ private slots:
     void exceptionBecomesAFailure();
     void cancelReleasesABlockedEngine();
     void cancelBeforeStartMakesNoCall();
+    void cancelStopsTheRequestsNotYetSent();
     void handBackDroppedWhenContextIsGone();
     void throwingHandBackFinishesWithAnError();
 };
@@ -160,6 +164,44 @@ void TestAIEngineTask::cancelBeforeStartMakesNoCall()
     QCOMPARE(r.count, 0);
     QVERIFY(!task->Finished());
     QCOMPARE(engine->callTexts(), QStringList{u"CancelExecTask()"_qs});
+}
+
+/// A call that makes one request after another, cancelled between them (nothing in flight for the engine to
+/// abort): the next request is not sent.
+void TestAIEngineTask::cancelStopsTheRequestsNotYetSent()
+{
+    qv::test::FakeHttpServer server;
+    QVERIFY(server.listen());
+    server.route("GET", "/step", qv::test::FakeHttpResponse::text(200, "ok"));
+    AIHttpCall step;
+    step.method = QByteArrayLiteral("GET");
+    step.url = server.url(u"/step"_qs);
+    auto engine = std::make_shared<FakeTextEngine>(QStringLiteral("P"));
+    QSemaphore firstDone, goOn;
+    std::atomic<int> first{-1}, second{-1};
+    QObject context;
+    Received r;
+    const auto task = AIEngineTask::Start(
+        engine,
+        [&](AIAnswer&) {
+            AIHttpClient http(QByteArrayLiteral("test"));
+            first = int(http.Send(step).kind);
+            firstDone.release();
+            goOn.acquire();
+            second = int(http.Send(step).kind);
+            return false;
+        },
+        &context, recordInto(r));
+    QVERIFY(firstDone.tryAcquire(1, 10000));
+    task->Cancel();
+    goOn.release();
+    QTRY_VERIFY(task->Finished());
+    QCOMPARE(first.load(), int(net::HttpResult::Kind::Ok));
+    QCOMPARE(second.load(), int(net::HttpResult::Kind::Cancelled));
+    QCOMPARE(server.requests().size(), 1);
+    // Outside the task the same request goes out as ever.
+    AIHttpClient later(QByteArrayLiteral("test"));
+    QVERIFY(later.Send(step).ok());
 }
 
 void TestAIEngineTask::handBackDroppedWhenContextIsGone()

@@ -835,15 +835,21 @@ private slots:
     void smartRecordedButtonIsClickedAgain_data()
     {
         QTest::addColumn<bool>("managed");
-        QTest::newRow("bare") << false;
-        QTest::newRow("openbox") << true;
+        QTest::addColumn<bool>("atOnce");
+        for (const bool managed : {false, true})
+            for (const bool atOnce : {false, true})
+                QTest::addRow("%s, %s", managed ? "openbox" : "bare",
+                              atOnce ? "moved from the window and clicked at once" : "moved, then clicked")
+                    << managed << atOnce;
     }
 
     /// A smart recording of a click on qv-testapp's push button: the button is clicked once while recording,
-    /// and Play finds it again although the click left it focused, and clicks it again.
+    /// also when the pointer comes straight from the window and clicks in one go, and Play finds it again
+    /// although the click left it focused, and clicks it again.
     void smartRecordedButtonIsClickedAgain()
     {
         QFETCH(bool, managed);
+        QFETCH(bool, atOnce);
         test::WindowManager manager;
         if (managed)
             QVERIFY(manager.start());
@@ -857,15 +863,20 @@ private slots:
         startSmartRecording(window, {});
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(clickAt(go.center()));
+        if (atOnce)
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(go.center().x()), QString::number(go.center().y()),
+                             u"click"_qs, u"1"_qs}));
+        else
+            QVERIFY(clickAt(go.center()));
         QV_WAIT_FOR_APP(app, app.named(u"clicked"_qs).size() == 1, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(firstSmartClick(window) != nullptr, 20000);
         QTest::qWait(500);
         QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
         QTRY_VERIFY_WITH_TIMEOUT(!window.Recording(), 5000);
+        QCOMPARE(app.named(u"clicked"_qs).size(), qsizetype(1));
         const TMacroAction* recorded = firstSmartClick(window);
         QVERIFY(recorded != nullptr);
-        const QString tag = managed ? u"openbox"_qs : u"bare"_qs;
+        const QString tag = (managed ? u"openbox"_qs : u"bare"_qs) + (atOnce ? u"-at-once"_qs : QString());
         if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
             recorded->ImageData().save(dir + u"/smart-button-picture-"_qs + tag + u".png"_qs);
         screenshot(u"smart-button-recorded-"_qs + tag);

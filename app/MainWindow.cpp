@@ -7,10 +7,7 @@
 
 #include "app/shell/AccExDlg.h"
 #include "app/list/ActionListController.h"
-#include "app/list/ActionClipboard.h"
-#include "app/list/ActionListEditor.h"
-#include "app/list/ActionMoves.h"
-#include "app/list/UndoReplay.h"
+#include "app/list/ListCommands.h"
 #include "app/list/ActionListDelegate.h"
 #include "app/list/ActionListView.h"
 #include "app/settings/AppPaths.h"
@@ -18,6 +15,7 @@
 #include "app/document/FileCommands.h"
 #include "app/document/ScheduleCommands.h"
 #include "app/document/SiblingExport.h"
+#include "app/list/FindRepDlg.h"
 #include "app/list/FindReplace.h"
 #include "app/variables/VariableExplorer.h"
 #include "app/shell/HintPanel.h"
@@ -85,21 +83,6 @@ constexpr int kDelayMs = 500;
 constexpr int kTextCreateLink = 2110;
 
 } // namespace
-
-TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row)
-{
-    TSelectionAfterDelete result;
-    for (const int row : Selected)
-        if (row != Row)
-            result.Selected.push_back(row > Row ? row - 1 : row);
-    if (GridRow > Row)
-        result.GridRow = GridRow - 1;
-    else if (GridRow == Row)
-        result.GridRow = result.Selected.empty() ? -1 : result.Selected.front();
-    else
-        result.GridRow = GridRow;
-    return result;
-}
 
 // ==== Creation ==========================================================================================
 
@@ -196,7 +179,6 @@ void TqvMainFMX::FormCreate()
     };
     hooks.Now = [&platform] { return platform.clock->monoMs(); };
     m_list = CreateEditorActionList(*m_document, std::move(hooks));
-    CreateEditing();
     m_player = std::make_unique<Player>(platform, static_cast<IPlaybackHost&>(*this));
     m_recorder = std::make_unique<Recorder>(platform, m_player->Input(), static_cast<IRecorderHost&>(*this));
     m_recorder->AttachPlayer(m_player.get());
@@ -227,7 +209,7 @@ void TqvMainFMX::FormCreate()
     m_files->BindLoaderEvents();
     // Dropped files become embed-macro actions at the drop row, with the list editor's undo step.
     m_files->InsertAction = [this](std::unique_ptr<TMacroAction> action) {
-        return InsertActionEx(std::move(action), false, true, true);
+        return m_listCommands->InsertActionEx(std::move(action), false, true, true);
     };
     OnExecFindImage = [this](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
         return m_player->ExecuteFindImage(act, n, grey, noWait, done);
@@ -265,8 +247,41 @@ void TqvMainFMX::FormCreate()
 
     CreateControls();
     CreateCommands();
-    CreateEditCommands();
-    CreateClipboard();
+    m_listCommands = std::make_unique<ListCommands>(TListCommandsHost{
+        &platform, &dialogs(), &m_settings, this, m_list.get(), m_document.get(), HintPanel,
+        m_recBtn->parentWidget(), Command(TCommand::Undo), Command(TCommand::Redo), Command(TCommand::RecInsert),
+        Command(TCommand::RecSmartInsert), Command(TCommand::PlayPos), Command(TCommand::PlaySel),
+        Command(TCommand::PlayToPos),
+        [this] { return m_player.get(); },
+        [this] { return isInitializing; },
+        [this] { return m_destroyed; },
+        [this] { return fRecording; },
+        [this] { return Playing(); },
+        [this](TCommandStateInput& In) {
+            In.Recording = fRecording;
+            In.Playing = m_player->Playing();
+            In.Paused = m_player->Paused();
+            In.CanRecord = CanRecord();
+            In.IsEmpty = IsEmpty();
+            In.Modified = Modified();
+            In.ExportFolderKnown = !m_sibling->ExportPath().isEmpty();
+            In.ExportExitMode = IsExportExitMode();
+            In.Hidden = fDoHidden;
+        },
+        [this](const std::function<void()>& Command) { RunCommand(Command); },
+        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
+        [this](bool Value) { SetModified(Value); },
+        [this] { UpdateUI(); },
+        [this] { UpdateActions(); },
+        [this] { return CurrentFileName(); },
+        [this](const QString& Text) { ShowErrorMessage(Text); },
+        [this](StatusLabel Label, const QString& Text) { SetStatusText(Label, Text); },
+        [this] { statusBar()->repaint(); },
+        [this](const QString& Text, int Tag) { ShowHintPanel(Text, QString(), Tag); },
+        [this] { HideHintPanel(); },
+        [](QMenu* Menu) { UpdatePopupSeparators(Menu); },
+        [this](TMacroAction* Action, const QString& Label) { DoIndexLabel(Action, QString(), Label); },
+        [this] { FillLabelDropDown(); }});
     CreateGroupCommands();
     CreateSearch();
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
@@ -421,7 +436,7 @@ void TqvMainFMX::CreateControls()
     HintPanel = new THintPanel(central);
     HintPanel->SetDarkTheme(DarkMode());
     SetTag(HintPanel->CreateLbl, kTextCreateLink);
-    connect(HintPanel, &THintPanel::createClicked, this, [this](int) { CreateLblClick(); });
+    connect(HintPanel, &THintPanel::createClicked, this, [this](int) { m_listCommands->CreateLblClick(); });
     connect(HintPanel, &THintPanel::closeClicked, this, [this](int tag) { HintCloseBtnClick(tag); });
     layout->addWidget(HintPanel);
     setCentralWidget(central);
@@ -647,6 +662,32 @@ void TqvMainFMX::FormDestroy()
     }
 }
 
+// ==== Busy state ========================================================================================
+
+void TqvMainFMX::RunCommand(const std::function<void()>& command, TBusyRule rule)
+{
+    // While a dialog edits an action or a document loads, a command is taken as handled and nothing runs:
+    // clearing the list would free the action the dialog writes back into, or the group leader the loader
+    // links members to, and a playback would nest inside the dialog's event loop.
+    if (rule == TBusyRule::Swallow && Busy())
+        return;
+    command();
+}
+
+void TqvMainFMX::BusyChanged()
+{
+    if (m_destroyed)
+        return;
+    if (m_list != nullptr)
+        m_list->SetAcceptsInput(!Playing() && !fRecording && !IsLoading);
+    // The find dialog does not wait for the user modally: it takes no replacement into a loading document.
+    if (m_findRepDlg != nullptr)
+        m_findRepDlg->setEnabled(!IsLoading);
+    if (!isInitializing)
+        UpdateActions();
+}
+
+
 int TqvMainFMX::LanguageId() const
 {
     const int id = Translator().CurLanguageID();
@@ -702,8 +743,8 @@ void TqvMainFMX::ClearDocument()
     SetStartMinimized(false);
     fCurrentFileName.clear();
     ClearVariables();
-    if (m_undoEngine != nullptr)
-        m_undoEngine->Clear();
+    if (m_listCommands != nullptr)
+        m_listCommands->UndoEngine().Clear();
     fModified = false;
     UpdatePlaybackControls();
     UpdateUI();

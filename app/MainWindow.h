@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of Quorvel. A thin shell: playback runs in the engine's Player, recording in its Recorder,
 // and the window is the host of both (IPlaybackHost, IRecorderHost). FormCreate builds the window's parts in
-// order and owns them (the Variable Explorer, the updates, the preferences, the schedule commands, the export
-// to the sibling, the action overlays, the tray entry; see "Parts" below), giving each a host record of what
-// it needs; the window keeps the names others call as forwards. It still carries the run state (recording,
-// playing, paused, modified) whose setters do the window's side work, the commands that start and stop
-// playback and recording, and the start-up and shutdown sequence.
+// order and owns them (the list's commands, the Variable Explorer, the updates, the preferences, the schedule
+// commands, the export to the sibling, the action overlays, the tray entry; see "Parts" below), giving each a
+// host record of what it needs; the window keeps the names others call as forwards. It still carries the run
+// state (recording, playing, paused, modified) whose setters do the window's side work, the commands that
+// start and stop playback and recording, and the start-up and shutdown sequence.
 //
 // Main thread only. Every question goes through the IDialogService the window is given; the platform
 // services and the dialog service must outlive the window. The window's own file commands (save question,
@@ -22,9 +22,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/Preferences.h"
 #include "app/document/CommandLine.h"
-#include "app/shell/CommandStates.h"
 #include "app/shell/ModalScope.h"
-#include "dialogs/EditorContext.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -50,10 +48,7 @@ namespace qv {
 namespace platform {
 struct PlatformServices;
 }
-class ActionClipboard;
-class ActionListEditor;
-class ActionMover;
-class UndoReplay;
+class ListCommands;
 class IDialogService;
 class IMainActionList;
 class ISecretStore;
@@ -82,7 +77,6 @@ class TEventParamManager;
 class TScreenOverlays;
 class TTheme;
 class TTrayIconFMX;
-class TUndoEngine;
 
 /// What the window is given from outside.
 struct TMainWindowServices {
@@ -125,14 +119,6 @@ enum class TCommand : int {
     Find, Group, Ungroup, Undo, Redo, DebugToggle, Settings, Help,
     Count
 };
-
-/// A selection after the row `Row` was deleted: Row leaves it, rows behind it move up one; the current row
-/// moves up one when it lay behind Row, and becomes the first selected row (or -1) when it was Row.
-struct TSelectionAfterDelete {
-    std::vector<int> Selected;
-    int GridRow = -1;
-};
-[[nodiscard]] TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row);
 
 class TqvMainFMX : public QMainWindow, public IPlaybackHost, public IRecorderHost
 {
@@ -261,77 +247,6 @@ public:
     void SaveCommand();
     void SettingsCommand();
     void HelpCommand();
-
-    // ==== Editing the document (MainWindowEditing.cpp) ====
-
-    /// The history of the list's edits; its change event is DoUndoChange.
-    [[nodiscard]] TUndoEngine& UndoEngine() { return *m_undoEngine; }
-    /// Inserts the action (and with Multi the editor's further results) at the current position; see
-    /// ActionListEditor::InsertActionEx. Returns the last action added, null when none.
-    TMacroAction* InsertActionEx(std::unique_ptr<TMacroAction> Action, bool Multi, bool AddUndo, bool ShowInList);
-    /// Removes one action with its collapsed members or path points; see ActionListEditor::DeleteAction.
-    bool DeleteAction(TMacroAction* Action, int Index, int Row, bool AddUndo, bool KeepMembers);
-    /// Removes every selected action in one undo step; returns the first selected row.
-    int DeleteSelectedActions();
-    [[nodiscard]] bool SelectionHasMousePath() const;
-    /// The undo engine changed: the Undo and Redo commands follow it (enabled state and captions).
-    void DoUndoChange(TUndoEngine* Sender);
-
-    /// A command of the editing table (the insert commands, DelAct, EditDlgAct, …) by its name; null when none.
-    [[nodiscard]] QAction* EditCommand(const QString& name) const;
-    /// An item of the list's menu that runs `command` and follows its enabled state and caption, while the
-    /// command states show or hide the item apart from the command; inserted before `before` (null: at the
-    /// end).
-    QAction* ListPopupItem(const char* name, QAction* command, QAction* before = nullptr);
-    /// Sets the editors' target window: the window of the nearest enabled window change at or before the
-    /// current row (its title, else any title of its program), else the front-most window of another program.
-    void SetEditorTargetWindow();
-    /// Opens the editor of a new action of the kind and inserts what it produced (AI kinds only with a
-    /// configured engine, else the offer to set one up). Alias InsertActionOfKind.
-    void InsertAction(int Kind);
-    /// InsertAction with the new action's values preset (the hint panel's link, the typed letters).
-    void InsertPresetAction(int Kind, const TNewActionPreset& Preset);
-    /// The hint panel's create link, by the hint's tag: behind the last row a repeat of the whole macro (the
-    /// data-list hint), at the start a window action (the window-focus hint, only with rows); then the panel
-    /// hides.
-    void CreateLblClick();
-    void DelActExecute();
-    void EditDlgActExecute();
-    void EditSelDlgActExecute();
-    void GoToLineActExecute();
-    void SelectAllActExecute();
-    /// Every command's enabled, visible and checked state and the captions that follow the state, from one
-    /// snapshot (ComputeCommandStates); then HideEditHints. Nothing while the window initialises.
-    void UpdateCommandStates();
-    /// Hides the hint panel when it shows one of the editing hints (tags 10 to 13).
-    void HideEditHints();
-    /// The list's context menu and the insert menu.
-    [[nodiscard]] QMenu* listPopup() const { return ListPopup; }
-    /// The snapshot UpdateCommandStates computes from.
-    [[nodiscard]] TCommandStateInput CommandStateInput() const;
-    /// Whether the clipboard holds copied actions; empty: the system clipboard carries the format "QVXCLBFMT".
-    std::function<bool()> ClipboardHasActions;
-    /// Whether the current selection holds something to merge (the optimiser's check run); empty: nothing.
-    std::function<bool()> CanOptimizeSelection;
-    /// A typed letter other than the click letters: the key-action shortcut table's insertion; empty: none.
-    std::function<void(const QString& letter)> KeyActionList;
-    // ==== Clipboard, moves, Undo and Redo (MainWindowClipboard.cpp) ====
-
-    [[nodiscard]] ActionClipboard& clipboard() { return *m_clipboard; }
-    [[nodiscard]] ActionMover& mover() { return *m_mover; }
-    void EditCopyActExecute();
-    void EditCutActExecute();
-    void EditPasteActExecute();
-    /// The status bar during a long paste: the share done ("40%") and the rows so far, painted at once.
-    void ShowPasteProgress(int Done, int Count);
-    void UndoActExecute();
-    void RedoActExecute();
-    /// A row drag starts: the selection is written to a new file in the private temporary folder.
-    void StartRowDrag();
-    /// The dragged rows were dropped on Row.
-    void MoveSelectionTo(int Row);
-    /// The drag file of the last row drag; empty when none was written.
-    [[nodiscard]] const QString& DragFileName() const { return m_dragFileName; }
 
     // ==== Groups, enabling and breakpoints (MainWindowGroups.cpp) ====
 
@@ -657,6 +572,8 @@ public:
     [[nodiscard]] Player& player() { return *m_player; }
     [[nodiscard]] Recorder& recorder() { return *m_recorder; }
     [[nodiscard]] IMainActionList& actionList() { return *m_list; }
+    /// The list's editing, clipboard and undo commands, its menus and the command states.
+    [[nodiscard]] ListCommands& listCommands() { return *m_listCommands; }
     /// The tray entry and its icon; null before the entry is made and after the window went.
     [[nodiscard]] TrayEntry* tray() { return m_tray.get(); }
     [[nodiscard]] TTrayIconFMX* trayIcon();
@@ -763,27 +680,14 @@ private:
     void SetDocumentBit(std::uint16_t Bit, bool Value);
     void CreateCommands();
     void CreateControls();
-    /// The undo engine and the list editor over the list's controller (after the list exists).
-    void CreateEditing();
-    /// The editing commands, the insert menus, the list's context menu and the edit buttons (after the
-    /// window's own commands exist).
-    void CreateEditCommands();
     /// The busy state changed: the list takes input and the commands' states follow it.
     void BusyChanged();
     /// MoreInfoLblClick's work.
     void moreInfo(int tag);
     /// What a click on a notification of `kind` offers, after the stop.
     void NotificationCommand(TBubbleType kind);
-    /// Edit and Edit-selection: a working copy of the action, a recorded path shown as one move.
-    [[nodiscard]] std::unique_ptr<TMacroAction> EditCopyOf(TMacroAction* action, bool& hasPath);
-    /// The editor of Edit and Edit-selection on the working copy, the window busy meanwhile; true for OK.
-    bool RunEditor(TMacroAction& copy, const QString& caption);
-    /// The question before a recorded path is removed; true for Yes.
-    bool AskRemovePath();
-    /// The clipboard commands, the mover and the undo replay (after CreateEditing and the commands).
-    void CreateClipboard();
     /// The group, enable and breakpoint commands, their items in the list's menu, the colour submenus and
-    /// the list's group key (after CreateClipboard).
+    /// the list's group key (after the list's commands).
     void CreateGroupCommands();
     /// The optimise and combine commands, the header search boxes, the label index, the editors' label and
     /// action-walk hooks and the find-and-replace dialog (after CreateClipboard); DestroySearch unbinds.
@@ -825,13 +729,7 @@ private:
     TTheme* m_theme = nullptr;
     TAppSettings m_settings;
     std::unique_ptr<TMacroFile> m_document;
-    std::unique_ptr<TUndoEngine> m_undoEngine;
     std::unique_ptr<IMainActionList> m_list;
-    std::unique_ptr<ActionListEditor> m_editor;
-    std::unique_ptr<ActionMover> m_mover;
-    std::unique_ptr<UndoReplay> m_replay;
-    std::unique_ptr<ActionClipboard> m_clipboard;
-    QString m_dragFileName;
     std::unique_ptr<Player> m_player;
     std::unique_ptr<Recorder> m_recorder;
     std::unique_ptr<THotkeyHelper> HK;
@@ -848,11 +746,6 @@ private:
     QMenu* PlayActPopup = nullptr;
     QMenu* RecordActPopup = nullptr;
     QList<QAction*> m_trayPopup;
-    QMenu* InsertPopup = nullptr;
-    QMenu* ListPopup = nullptr;
-    /// The insert submenus: mouse, keys, waits, screen, variables and flow, programs.
-    std::array<QMenu*, 6> m_insertMenus{};
-    QToolButton* EditActBtn = nullptr;
     /// The colour submenus of the list's menu (owned by it).
     QMenu* GroupColorItem = nullptr;
     QMenu* WndColorItem = nullptr;
@@ -898,6 +791,7 @@ private:
     /// Process-wide hooks this window set, undone when it goes.
     bool m_boundHooks = false;
     // Declared last: they go first, while the list and the document still exist.
+    std::unique_ptr<ListCommands> m_listCommands;
     std::unique_ptr<TFindReplace> m_findReplace;
     TFindRepDlg* m_findRepDlg = nullptr;
     std::unique_ptr<TListHeaderSearch> m_headerSearch;

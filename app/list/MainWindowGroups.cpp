@@ -6,6 +6,7 @@
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListDelegate.h"
 #include "app/list/ActionListView.h"
+#include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
 #include "engine/screen/ScreenUtils.h"
@@ -133,25 +134,26 @@ void TqvMainFMX::CreateGroupCommands()
                 [this, execute = c.execute] { RunCommand([this, execute] { (this->*execute)(); }); });
         addAction(action);
     }
-    EditCommand(QStringLiteral("EnDisAct"))->setCheckable(true);
+    m_listCommands->EditCommand(QStringLiteral("EnDisAct"))->setCheckable(true);
 
     BuildColorMenus();
     // The list's menu: enabling and breakpoints, grouping with the group colour, the window colour.
-    QAction* before = EditCommand(QStringLiteral("SelectAllAct"));
+    QMenu* popup = m_listCommands->listPopup();
+    QAction* before = m_listCommands->EditCommand(QStringLiteral("SelectAllAct"));
     for (const char* name : {"EnDisAct", "EnDisGroupAct", "ToggleBreakpointAct", "RemAllBreaksAct"})
-        ListPopup->insertAction(before, EditCommand(QLatin1String(name)));
+        popup->insertAction(before, m_listCommands->EditCommand(QLatin1String(name)));
     const auto separator = [&](const char* name) {
-        auto* s = new QAction(ListPopup);
+        auto* s = new QAction(popup);
         s->setSeparator(true);
         s->setObjectName(QLatin1String(name));
-        ListPopup->insertAction(before, s);
+        popup->insertAction(before, s);
     };
     separator("Sep2Item");
-    ListPopup->insertAction(before, Command(TCommand::Group));
-    ListPopup->insertAction(before, Command(TCommand::Ungroup));
-    ListPopup->insertMenu(before, GroupColorItem);
+    popup->insertAction(before, Command(TCommand::Group));
+    popup->insertAction(before, Command(TCommand::Ungroup));
+    popup->insertMenu(before, GroupColorItem);
     separator("WndColorSepItem");
-    ListPopup->insertMenu(before, WndColorItem);
+    popup->insertMenu(before, WndColorItem);
     separator("GroupSepItem");
 
     m_list->ListView().installEventFilter(new TListKeyFilter(*this, this));
@@ -187,7 +189,7 @@ void TqvMainFMX::BuildColorMenus()
         {&WndColorItem, "WndColorItem", kWindowColorText, &TqvMainFMX::DoWindowColorClick},
     };
     for (const auto& m : menus) {
-        QMenu* menu = new QMenu(UiText(m.textId), ListPopup);
+        QMenu* menu = new QMenu(UiText(m.textId), m_listCommands->listPopup());
         menu->setObjectName(QStringLiteral("%1Popup").arg(QLatin1String(m.name)));
         menu->menuAction()->setObjectName(QLatin1String(m.name));
         *m.menu = menu;

@@ -10,6 +10,7 @@
 #include "app/list/FindRepDlg.h"
 #include "app/list/FindReplace.h"
 #include "app/list/ListHeaderSearch.h"
+#include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
 #include "dialogs/EditorContext.h"
@@ -44,16 +45,17 @@ void TqvMainFMX::CreateSearch()
         {"CombineClickAct", 412, &TqvMainFMX::CombineClickActExecute},
         {"CombinePressAct", 413, &TqvMainFMX::CombinePressActExecute},
     };
-    ListPopup->addSeparator()->setObjectName(QStringLiteral("Sep1Item"));
+    QMenu* popup = m_listCommands->listPopup();
+    popup->addSeparator()->setObjectName(QStringLiteral("Sep1Item"));
     for (const auto& c : commands) {
         auto* action = new QAction(UiText(c.textId), this);
         action->setObjectName(QLatin1String(c.name));
         connect(action, &QAction::triggered, this, [this, execute = c.execute] { RunCommand([this, execute] { (this->*execute)(); }); });
         addAction(action);
-        ListPopup->addAction(action);
+        popup->addAction(action);
     }
     // The command states' dry run: the same rules as the merge, nothing changed.
-    CanOptimizeSelection = [this] {
+    m_listCommands->CanOptimizeSelection = [this] {
         const ActionListController& l = m_list->Controller();
         if (l.SelectedRows().size() > 1)
             return CombineActions(l.IndexOfAction(l.ActionOfRow(l.LastSelectedRow())),
@@ -126,8 +128,8 @@ void TqvMainFMX::DeleteActions(const std::vector<int>& indexesDescending)
         DeleteAction(indexesDescending.front());
         return;
     }
-    if (DeleteActionsWithoutUndo(m_list->Controller(), m_editor->Hooks(), indexesDescending))
-        m_undoEngine->Clear();
+    if (DeleteActionsWithoutUndo(m_list->Controller(), m_listCommands->editor().Hooks(), indexesDescending))
+        m_listCommands->UndoEngine().Clear();
 }
 
 void TqvMainFMX::OptimizeActExecute()
@@ -159,7 +161,7 @@ void TqvMainFMX::OptimizeActExecute()
         ShowHintPanel(UiText(68), QString(), kOptimizeHintTag);
     } else {
         // The merges recorded no steps: the history's steps no longer point at their actions.
-        m_undoEngine->Clear();
+        m_listCommands->UndoEngine().Clear();
         SetModified(true);
         ShowHintPanel(UiText(67).replace(QLatin1String("%d"), QString::number(merges)), QString(), kOptimizeHintTag);
     }
@@ -170,9 +172,9 @@ void TqvMainFMX::CombineLowest(int fromKind, int toKind)
 {
     if (fRecording || Playing())
         return;
-    if (!CombineLowestRows(m_list->Controller(), *m_editor, fromKind, toKind))
+    if (!CombineLowestRows(m_list->Controller(), m_listCommands->editor(), fromKind, toKind))
         return;
-    m_undoEngine->Clear();
+    m_listCommands->UndoEngine().Clear();
     SetModified(true);
     UpdateUI();
 }

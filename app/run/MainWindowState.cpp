@@ -28,6 +28,7 @@
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/UndoEngine.h"
+#include "app/list/ListCommands.h"
 #include "model/i18n/Translator.h"
 #include "model/ui/ExHotkeyEdit.h"
 #include "platform/Platform.h"
@@ -356,7 +357,8 @@ void TqvMainFMX::UpdateUI()
 
 void TqvMainFMX::UpdateActions()
 {
-    UpdateCommandStates();
+    if (m_listCommands != nullptr)
+        m_listCommands->UpdateCommandStates();
     // The window's own rules on top of the command table: no play or record command while the window is
     // busy (a dialog shows, a document loads), and the commands the table does not name.
     const bool playing = Playing();
@@ -654,7 +656,7 @@ TMacroAction* TqvMainFMX::InsertActionAfter(TMacroAction* after, std::unique_ptr
     TMacroAction* added = m_list->InsertActionAfter(after, std::move(action));
     // A recording inserted into the document without undo steps: later steps would hit shifted indexes.
     if (added != nullptr)
-        m_undoEngine->Clear();
+        m_listCommands->UndoEngine().Clear();
     SetModified(true);
     return added;
 }
@@ -672,8 +674,8 @@ void TqvMainFMX::RemoveActionRow(TMacroAction* action)
 void TqvMainFMX::DeleteAction(int index)
 {
     // The recorder's and the optimiser's removals record no step: the history's indexes no longer hold.
-    if (DeleteAction(nullptr, index, -1, false, false))
-        m_undoEngine->Clear();
+    if (m_listCommands->DeleteAction(nullptr, index, -1, false, false))
+        m_listCommands->UndoEngine().Clear();
 }
 
 bool TqvMainFMX::CharsAsText() const

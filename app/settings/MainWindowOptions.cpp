@@ -13,6 +13,7 @@
 #include "app/shell/CommandStates.h"
 #include "app/document/FileCommands.h"
 #include "app/list/FindRepDlg.h"
+#include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
 #include "app/variables/VariableExplorer.h"
@@ -353,7 +354,7 @@ void TqvMainFMX::TranslateUI(bool DefLang)
     // The insert commands' captions, the lettered ones with their letter.
     static const QRegularExpression letterSuffix(QStringLiteral(" \\[.\\]$"));
     for (const TInsertCommand& c : InsertCommands()) {
-        QAction* action = EditCommand(QLatin1String(c.Name));
+        QAction* action = m_listCommands->EditCommand(QLatin1String(c.Name));
         if (action == nullptr || c.TextId == 0)
             continue;
         QString caption = translator.GetCaption(c.TextId, action->text().remove(letterSuffix));

@@ -3,6 +3,7 @@
 // shortcuts and the hiding of superfluous separators in menus.
 #include "app/MainWindow.h"
 
+#include "app/list/ListCommands.h"
 #include "app/update/Updates.h"
 #include "app/settings/BuildInfo.h"
 #include "app/shell/TrayEntry.h"
@@ -94,9 +95,9 @@ void TqvMainFMX::FillShortcutLetters()
 {
     m_keyActionList.clear();
     for (const auto& [letter, name] : ShortcutLetters())
-        if (QAction* action = EditCommand(QLatin1String(name)))
+        if (QAction* action = m_listCommands->EditCommand(QLatin1String(name)))
             m_keyActionList.insert(QChar(QLatin1Char(letter)), action);
-    KeyActionList = [this](const QString& letter) {
+    m_listCommands->KeyActionList = [this](const QString& letter) {
         if (letter.size() != 1)
             return;
         QAction* action = m_keyActionList.value(letter.front().toLower());

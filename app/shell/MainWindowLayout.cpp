@@ -9,6 +9,7 @@
 #include "app/list/ActionListView.h"
 #include "app/settings/BuildInfo.h"
 #include "app/document/FileCommands.h"
+#include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/list/PlaybackPanel.h"
 #include "app/settings/Theme.h"
@@ -457,7 +458,7 @@ bool TqvMainFMX::FormKeyDown(int Key)
 {
     if (Key != Qt::Key_Delete)
         return false;
-    if (QAction* del = EditCommand(QStringLiteral("DelAct")); del != nullptr && del->isEnabled())
+    if (QAction* del = m_listCommands->EditCommand(QStringLiteral("DelAct")); del != nullptr && del->isEnabled())
         del->trigger();
     return true;
 }

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "app/document/FileCommands.h"
+#include "app/list/ListCommands.h"
 #include "app/settings/WebLinks.h"
 #include "engine/input/HookClient.h"
 #include "engine/record/Recorder.h"

@@ -8,6 +8,7 @@
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListView.h"
 #include "app/document/FileCommands.h"
+#include "app/list/ListCommands.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/MacroDlg.h"
 #include "platform/fake/FakeDesktopServices.h"
@@ -221,7 +222,7 @@ private slots:
                     EditorHarness::click(editor, u"OKBtn"_s);
                 });
                 f.window->actionList().Controller().SelectRow(1, true);
-                f.window->EditCommand(u"EditDlgAct"_s)->trigger();
+                f.window->listCommands().EditCommand(u"EditDlgAct"_s)->trigger();
                 QCOMPARE(editors.runs(), 1);
                 // OK wrote into the action that is still the document's.
                 if (busy == Busy::WaitEditor)
@@ -259,7 +260,7 @@ private slots:
             EditorHarness::click(editor, u"CancelBtn"_s);
         });
         f.window->actionList().Controller().SelectRow(1, true);
-        f.window->EditCommand(u"EditDlgAct"_s)->trigger();
+        f.window->listCommands().EditCommand(u"EditDlgAct"_s)->trigger();
         QVERIFY(busyWhileOpen);
         QVERIFY(playGreyedWhileOpen);
         QVERIFY(!f.window->DialogShowing);

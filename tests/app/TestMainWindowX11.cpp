@@ -6,6 +6,7 @@
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListView.h"
 #include "app/document/FileCommands.h"
+#include "app/list/ListCommands.h"
 #include "app/shell/HintPanel.h"
 #include "app/list/MainActionList.h"
 #include "app/run/ActionOverlayView.h"
@@ -435,7 +436,7 @@ private slots:
         QMenu* menu = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr, 5000);
         screenshot(u"5-insert-menu"_qs);
-        QAction* beep = window.EditCommand(u"InsertSoundAct"_qs);
+        QAction* beep = window.listCommands().EditCommand(u"InsertSoundAct"_qs);
         QVERIFY(menu->actions().contains(beep));
         const QPoint item = menu->mapToGlobal(menu->actionGeometry(beep).center());
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(item.x()), QString::number(item.y())}));
@@ -455,10 +456,10 @@ private slots:
         QCOMPARE(window.Command(TCommand::Undo)->text(), u"Undo \"Delete\""_qs);
 
         // The list's menu without a current row: Edit and Delete are disabled, inserting is not.
-        window.listPopup()->popup(window.mapToGlobal(QPoint(200, 150)));
+        window.listCommands().listPopup()->popup(window.mapToGlobal(QPoint(200, 150)));
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget() != nullptr, 5000);
-        QVERIFY(!window.EditCommand(u"DelAct"_qs)->isEnabled());
-        QVERIFY(!window.EditCommand(u"EditDlgAct"_qs)->isEnabled());
+        QVERIFY(!window.listCommands().EditCommand(u"DelAct"_qs)->isEnabled());
+        QVERIFY(!window.listCommands().EditCommand(u"EditDlgAct"_qs)->isEnabled());
         screenshot(u"7-list-menu"_qs);
         QApplication::activePopupWidget()->close();
         window.SetModified(false);
@@ -712,7 +713,7 @@ private slots:
         const QRect cell = view.visualRect(view.model()->index(0, 3));
         // The user picks the row, then double-clicks it.
         QVERIFY(clickAt(view.viewport()->mapToGlobal(cell.center())));
-        QTRY_VERIFY_WITH_TIMEOUT(window.EditCommand(u"EditDlgAct"_qs)->isEnabled(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.listCommands().EditCommand(u"EditDlgAct"_qs)->isEnabled(), 5000);
         QTest::qWait(600);
         QVERIFY(clickAt(view.viewport()->mapToGlobal(cell.center()), 1, 2));
         QTRY_VERIFY_WITH_TIMEOUT(editorSeen && QApplication::activeModalWidget() == nullptr, 15000);

@@ -8,6 +8,7 @@
 
 #include "app/document/FileCommands.h"
 #include "app/document/SiblingExport.h"
+#include "app/list/ListCommands.h"
 #include "engine/record/Recorder.h"
 #include "model/QVXVarFile.h"
 #include "model/VariableStore.h"
@@ -420,10 +421,10 @@ void TestStartupOptions::switchesReachTheirUsers()
     // The file named at start opened (play asked for it), and the edit-picture command stays hidden.
     QCOMPARE(f.window->CurrentFileName(), file);
     QCOMPARE(f.doc().ActionList().Count(), 2);
-    QVERIFY(!f.window->EditCommand(u"InsertOAIEditPicAct"_qs)->isVisible());
+    QVERIFY(!f.window->listCommands().EditCommand(u"InsertOAIEditPicAct"_qs)->isVisible());
 
     WindowFixture hidden({u"-hidden"_qs});
-    QVERIFY(hidden.window->EditCommand(u"InsertOAIEditPicAct"_qs)->isVisible());
+    QVERIFY(hidden.window->listCommands().EditCommand(u"InsertOAIEditPicAct"_qs)->isVisible());
     QVERIFY(hidden.window->DoUpdatesNag);
 }
 

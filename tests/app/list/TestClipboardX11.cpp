@@ -6,6 +6,7 @@
 #include "app/list/ActionClipboard.h"
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListView.h"
+#include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/MainWindow.h"
 #include "app/shell/ProcessHooks.h"
@@ -104,9 +105,9 @@ class TestClipboardX11 : public QObject
             return nullptr;
         QElapsedTimer t;
         t.start();
-        while (!m_window->clipboard().ClipboardHasActions() && t.elapsed() < 10000)
+        while (!m_window->listCommands().clipboard().ClipboardHasActions() && t.elapsed() < 10000)
             QTest::qWait(20);
-        return m_window->clipboard().ClipboardHasActions() ? std::move(p) : nullptr;
+        return m_window->listCommands().clipboard().ClipboardHasActions() ? std::move(p) : nullptr;
     }
 
 private slots:
@@ -149,7 +150,7 @@ private slots:
         list().SelectRow(-1, false);
         for (int r : {1, 2, 3})
             list().AddRowToSelection(r);
-        m_window->EditCopyActExecute();
+        m_window->listCommands().EditCopyActExecute();
         const QString got = m_work.filePath(QStringLiteral("got.qvf"));
         QVERIFY(runClip({QStringLiteral("get"), QString(kClipboardFormat), got}));
 
@@ -174,7 +175,7 @@ private slots:
         auto owner = offer(m_work.filePath(QStringLiteral("got.qvf")));
         QVERIFY(owner);
         list().SelectRow(rows - 1, true);
-        m_window->EditPasteActExecute();
+        m_window->listCommands().EditPasteActExecute();
         QCOMPARE(list().RowCount(), rows + 3);
         for (int i = 0; i < 3; ++i)
             QVERIFY(m_window->Document().ActionList()[rows + i]->IsEqual(m_window->Document().ActionList()[1 + i]));
@@ -194,7 +195,7 @@ private slots:
         const QByteArray before = documentBytes(m_window->Document());
         const std::size_t shown = m_dialogs.buttonsDialogs().size();
         list().SelectRow(0, true);
-        m_window->EditPasteActExecute();
+        m_window->listCommands().EditPasteActExecute();
         QCOMPARE(m_dialogs.buttonsDialogs().size(), shown + 1);
         QCOMPARE(m_dialogs.buttonsDialogs().back().Text, PasteErrorText());
         QCOMPARE(documentBytes(m_window->Document()), before);

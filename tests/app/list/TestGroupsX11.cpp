@@ -7,6 +7,7 @@
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListDelegate.h"
 #include "app/list/ActionListView.h"
+#include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/MainWindow.h"
 #include "app/shell/ProcessHooks.h"
@@ -280,7 +281,7 @@ private slots:
         QTRY_COMPARE(window->RowCount(), 2);
         QTest::qWait(600);
         QVERIFY(clickAt(rowPoint(*window, 1, ActionListController::ActCol), 3));
-        QAction* disable = window->EditCommand(u"EnDisGroupAct"_qs);
+        QAction* disable = window->listCommands().EditCommand(u"EnDisGroupAct"_qs);
         QVERIFY(disable != nullptr);
         QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
         QVERIFY(disable->isVisible());
@@ -332,10 +333,10 @@ private slots:
         list.SelectRow(-1, false);
         window->UpdateUI();
         QVERIFY(clickAt(rowPoint(*window, 3, ActionListController::ActCol), 3));
-        QTRY_VERIFY(QApplication::activePopupWidget() == window->listPopup());
+        QTRY_VERIFY(QApplication::activePopupWidget() == window->listCommands().listPopup());
         QMenu* colours = window->groupColorMenu();
         QTRY_VERIFY(colours->menuAction()->isVisible());
-        QMenu* popup = window->listPopup();
+        QMenu* popup = window->listCommands().listPopup();
         QVERIFY(clickAt(popup->mapToGlobal(popup->actionGeometry(colours->menuAction()).center())));
         QTRY_VERIFY(colours->isVisible());
         screenshot(u"g6-colour-menu"_qs);
@@ -357,7 +358,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->StartupDone, 10000);
         for (const QString& t : {u"a"_qs, u"b"_qs, u"c"_qs})
             addText(*window, t);
-        QMenu* popup = window->listPopup();
+        QMenu* popup = window->listCommands().listPopup();
         QAction* playPos = popup->findChild<QAction*>(u"PlayPosItem"_qs);
         QAction* paste = popup->findChild<QAction*>(u"EditPasteItem"_qs);
         QAction* recInsert = popup->findChild<QAction*>(u"RecInsertItem"_qs);

@@ -7,6 +7,7 @@
 #include "app/list/ActionClipboard.h"
 #include "app/list/ActionListController.h"
 #include "app/document/FileCommands.h"
+#include "app/list/ListCommands.h"
 
 #include <QAction>
 #include <QLabel>
@@ -49,7 +50,7 @@ void loadActions(WindowFixture& f, int count)
 /// Triggers a command once the window enabled it (the states follow a selection change on the next turn).
 void trigger(WindowFixture& f, const char* name)
 {
-    QAction* a = f.window->EditCommand(QLatin1String(name));
+    QAction* a = f.window->listCommands().EditCommand(QLatin1String(name));
     QVERIFY2(a != nullptr, name);
     QTRY_VERIFY2(a->isEnabled(), name);
     a->trigger();

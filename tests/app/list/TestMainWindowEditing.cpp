@@ -9,6 +9,7 @@
 #include "app/list/ActionListEditor.h"
 #include "app/list/ActionListModel.h"
 #include "app/list/ActionListView.h"
+#include "app/list/ListCommands.h"
 #include "app/shell/CommandStates.h"
 #include "app/shell/HintPanel.h"
 #include "dialogs/EditorContext.h"
@@ -37,7 +38,7 @@ ActionListController& controller(WindowFixture& f)
 
 QAction* command(WindowFixture& f, const char* name)
 {
-    QAction* a = f.window->EditCommand(QLatin1String(name));
+    QAction* a = f.window->listCommands().EditCommand(QLatin1String(name));
     if (a == nullptr)
         qWarning("no command %s", name);
     return a;
@@ -90,7 +91,7 @@ private slots:
         QCOMPARE(kinds(f.doc()), (QList<int>{7, 34, 7, 34}));
         QCOMPARE(controller(f).GridRow(), 1);
         QVERIFY(f.window->Modified());
-        QCOMPARE(f.window->UndoEngine().UndoActionName(), UndoName::CreateAction);
+        QCOMPARE(f.window->listCommands().UndoEngine().UndoActionName(), UndoName::CreateAction);
         QCOMPARE(f.window->Command(TCommand::Undo)->text(), u"Undo \"Create action\""_s);
     }
 
@@ -112,7 +113,7 @@ private slots:
         command(f, "InsertKeyAct")->trigger();
         QCOMPARE(editors.runs(), 1);
         QCOMPARE(f.doc().ActionList().Count(), 0);
-        QCOMPARE(f.window->UndoEngine().Count(), 0);
+        QCOMPARE(f.window->listCommands().UndoEngine().Count(), 0);
     }
 
     void typedLettersAndTheCreateLinkPresetTheEditor_data()
@@ -141,7 +142,7 @@ private slots:
         });
         if (letter.isEmpty()) {
             f.window->ShowHintPanel(UiText(2032), UiText(198), 8);
-            f.window->CreateLblClick();
+            f.window->listCommands().CreateLblClick();
         }
         else
             emit f.window->actionList().ListView().LetterTyped(letter);
@@ -241,7 +242,7 @@ private slots:
         ScopedAIEngines none({});
         EditorHarness editors;
         f.dialogs.answerButtons({mrNo});
-        f.window->EditCommand(name)->trigger();
+        f.window->listCommands().EditCommand(name)->trigger();
         QCOMPARE(editors.runs(), 0);
         QCOMPARE(f.doc().ActionList().Count(), 0);
         QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(1));
@@ -257,7 +258,7 @@ private slots:
         controller(f).SelectRow(0, true);
         f.window->UpdateUI();
         command(f, "DelAct")->trigger();
-        f.window->CreateLblClick();
+        f.window->listCommands().CreateLblClick();
         QCOMPARE(kinds(f.doc()), (QList<int>{7}));
         f.window->IsLoading = false;
         command(f, "InsertSoundAct")->trigger();
@@ -296,7 +297,7 @@ private slots:
         });
         f.add(ak::Wait);
         controller(f).SelectRow(1, true);
-        f.window->SetEditorTargetWindow();
+        f.window->listCommands().SetEditorTargetWindow();
         QCOMPARE(EditorContext().TargetWindow.AppName, owner);
         if (!chosen.isEmpty())
             QCOMPARE(EditorContext().TargetWindow.WndName, chosen);
@@ -355,11 +356,11 @@ private slots:
         controller(f).SelectRow(0, true);
         EditorHarness editors;
         editors.script([](TMacroDlg& editor) { EditorHarness::click(editor, u"CancelBtn"_s); });
-        f.window->EditDlgActExecute();
+        f.window->listCommands().EditDlgActExecute();
         QCOMPARE(f.doc().ActionList()[0]->Count(), 3);
         QVERIFY(!f.window->Modified());
         editors.script(setCount(5));
-        f.window->EditDlgActExecute();
+        f.window->listCommands().EditDlgActExecute();
         QCOMPARE(f.doc().ActionList()[0]->Count(), 5);
         QVERIFY(f.window->Modified());
     }
@@ -386,7 +387,8 @@ private slots:
             });
         QCOMPARE(f.window->RowCount(), 2);
         f.window->SetModified(false);
-        f.window->UndoEngine().AddUserAction(UserAction::Inserted, -1, 0, f.doc().ActionList()[0], nullptr);
+        f.window->listCommands().UndoEngine().AddUserAction(UserAction::Inserted, -1, 0, f.doc().ActionList()[0],
+                                                            nullptr);
         controller(f).SelectRow(1, true);
         EditorHarness editors;
         int shownX = -1;
@@ -395,13 +397,13 @@ private slots:
             EditorHarness::click(editor, u"OKBtn"_s);
         });
         f.dialogs.answerButtons({TModalResult(answer)});
-        f.window->EditDlgActExecute();
+        f.window->listCommands().EditDlgActExecute();
         QCOMPARE(shownX, 20); // the editor saw the path as one move to its last point
         QCOMPARE(f.dialogs.buttonsDialogs().back().Text, UiText(36));
         QCOMPARE(f.doc().ActionList().Count(), left);
         QVERIFY(f.window->Modified());
         // Removing the points shifted the indexes under the history: it is gone.
-        QCOMPARE(f.window->UndoEngine().Count(), answer == mrYes ? 0 : 1);
+        QCOMPARE(f.window->listCommands().UndoEngine().Count(), answer == mrYes ? 0 : 1);
     }
 
     void editAllSelectedCarriesCompatibleChanges()
@@ -418,11 +420,11 @@ private slots:
         EditorHarness editors;
         // Unchanged: nothing happens.
         editors.script(pressOk());
-        f.window->EditSelDlgActExecute();
+        f.window->listCommands().EditSelDlgActExecute();
         QVERIFY(!f.window->Modified());
         QCOMPARE(editors.lastTitle(), UiText(721));
         editors.script(setCount(4));
-        f.window->EditSelDlgActExecute();
+        f.window->listCommands().EditSelDlgActExecute();
         const MacroActionList& list = f.doc().ActionList();
         QCOMPARE(list[0]->Count(), 4);
         QCOMPARE(list[1]->Count(), 4); // the template
@@ -459,7 +461,7 @@ private slots:
         QCOMPARE(f.window->RowCount(), 3);
         controller(f).SelectRow(0, true);
         f.dialogs.answerInputBox({typed});
-        f.window->GoToLineActExecute();
+        f.window->listCommands().GoToLineActExecute();
         QCOMPARE(f.dialogs.inputBoxes().back().Caption, UiText(1873));
         QCOMPARE(controller(f).GridRow(), row < 0 ? 0 : row);
     }
@@ -541,7 +543,7 @@ private slots:
         for (int r : rows)
             controller(f).AddRowToSelection(r);
         f.window->UpdateUI();
-        QMenu* menu = f.window->listPopup();
+        QMenu* menu = f.window->listCommands().listPopup();
         QStringList shown;
         for (QAction* a : menu->actions())
             if (!a->isSeparator() && a->isVisible())

@@ -7,6 +7,7 @@
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListDelegate.h"
 #include "app/list/ActionListView.h"
+#include "app/list/ListCommands.h"
 #include "engine/screen/ScreenUtils.h"
 
 #include <QMenu>
@@ -89,7 +90,7 @@ void TestMainWindowGroups::listMenuAndDoubleClicks()
     WindowFixture f({QStringLiteral("-hidden")});
     f.add(ak::Wait);
     f.add(ak::Wait);
-    QMenu* menu = f.window->listPopup();
+    QMenu* menu = f.window->listCommands().listPopup();
     // One copy of the list: each call of actions() returns a list of its own.
     const QList<QAction*> items = menu->actions();
     for (const char* name : {"EnDisAct", "EnDisGroupAct", "ToggleBreakpointAct", "RemAllBreaksAct", "GroupAct",
@@ -108,8 +109,8 @@ void TestMainWindowGroups::listMenuAndDoubleClicks()
     emit view.ActionDoubleClicked(1, 1);
     QVERIFY(!f.doc().ActionList()[1]->Enabled());
     f.window->UpdateUI();
-    QVERIFY(!f.window->EditCommand(QStringLiteral("EnDisAct"))->isChecked());
-    QCOMPARE(f.window->EditCommand(QStringLiteral("ToggleBreakpointAct"))->text(), UiText(1417));
+    QVERIFY(!f.window->listCommands().EditCommand(QStringLiteral("EnDisAct"))->isChecked());
+    QCOMPARE(f.window->listCommands().EditCommand(QStringLiteral("ToggleBreakpointAct"))->text(), UiText(1417));
     QVERIFY(f.window->Modified());
     f.window->SetModified(false);
 }

@@ -7,6 +7,7 @@
 #include "app/document/FileCommands.h"
 #include "app/list/FindRepDlg.h"
 #include "app/list/FindReplace.h"
+#include "app/list/ListCommands.h"
 #include "app/shell/HintPanel.h"
 #include "app/list/ListHeaderSearch.h"
 #include "dialogs/EditorContext.h"
@@ -110,7 +111,8 @@ private slots:
         for (int row : selected)
             controller(f).AddRowToSelection(row);
         f.window->SetModified(false);
-        f.window->UndoEngine().AddUserAction(UserAction::Inserted, -1, 0, f.doc().ActionList()[0], nullptr);
+        f.window->listCommands().UndoEngine().AddUserAction(UserAction::Inserted, -1, 0, f.doc().ActionList()[0],
+                                                            nullptr);
         f.dialogs.answerButtons({TModalResult(answer)});
         const std::size_t asked = f.dialogs.buttonsDialogs().size();
 
@@ -125,7 +127,7 @@ private slots:
         }
         const bool merged = hint.startsWith(QLatin1String("Successfully"));
         QCOMPARE(f.window->Modified(), merged);
-        QCOMPARE(f.window->UndoEngine().CanUndo(), !merged);
+        QCOMPARE(f.window->listCommands().UndoEngine().CanUndo(), !merged);
         QCOMPARE(f.window->HintTag(), hint.isEmpty() ? -1 : 7);
         if (!hint.isEmpty())
             QCOMPARE(f.window->hintPanel().HintLbl->text(), hint);
@@ -137,16 +139,16 @@ private slots:
         WindowFixture f({QStringLiteral("-hidden")});
         addWait(f, 1);
         f.add(3);
-        f.window->UpdateCommandStates();
-        QVERIFY(!f.window->EditCommand(QStringLiteral("OptimizeAct"))->isVisible());
+        f.window->listCommands().UpdateCommandStates();
+        QVERIFY(!f.window->listCommands().EditCommand(QStringLiteral("OptimizeAct"))->isVisible());
         addWait(f, 2);
         addWait(f, 3);
-        f.window->UpdateCommandStates();
-        QVERIFY(f.window->EditCommand(QStringLiteral("OptimizeAct"))->isVisible());
+        f.window->listCommands().UpdateCommandStates();
+        QVERIFY(f.window->listCommands().EditCommand(QStringLiteral("OptimizeAct"))->isVisible());
         // A selection without anything to merge hides it although the document has something.
         controller(f).SelectRange(0, 1);
-        f.window->UpdateCommandStates();
-        QVERIFY(!f.window->EditCommand(QStringLiteral("OptimizeAct"))->isVisible());
+        f.window->listCommands().UpdateCommandStates();
+        QVERIFY(!f.window->listCommands().EditCommand(QStringLiteral("OptimizeAct"))->isVisible());
     }
 
     void combine_data()
@@ -189,15 +191,15 @@ private slots:
         QCOMPARE(dropDown(f), (QStringList{QStringLiteral("Loop"), QStringLiteral("Next")}));
         // Deleting the row takes its label away at once, Undo brings it back.
         controller(f).SelectAndShowRow(0);
-        f.window->DelActExecute();
+        f.window->listCommands().DelActExecute();
         QCOMPARE(dropDown(f), QStringList{QStringLiteral("Next")});
         f.window->UpdateUI();
         f.window->Command(TCommand::Undo)->trigger();
         QCOMPARE(dropDown(f), (QStringList{QStringLiteral("Loop"), QStringLiteral("Next")}));
         // A pasted labelled action enters the drop-down.
         controller(f).SelectAndShowRow(1);
-        f.window->EditCopyActExecute();
-        f.window->EditPasteActExecute();
+        f.window->listCommands().EditCopyActExecute();
+        f.window->listCommands().EditPasteActExecute();
         // The pasted copy keeps its label; the index has one action per name, the pasted one now.
         QCOMPARE(f.doc().ActionList().Count(), 3);
         QCOMPARE(f.doc().ActionList()[2]->LabelName(), QStringLiteral("Next"));

@@ -6,6 +6,7 @@
 #include "tests/app/SettingsFixture.h"
 
 #include "app/list/ActionListView.h"
+#include "app/list/ListCommands.h"
 #include "app/settings/BuildInfo.h"
 #include "app/list/FindRepDlg.h"
 #include "engine/play/MousePath.h"
@@ -179,8 +180,8 @@ private slots:
         f.add(ak::MouseClick);
         QCOMPARE(f.doc().ActionList().Count(), 53);
         QCOMPARE(w.RowCount(), 3);
-        w.UndoEngine().AddUserAction(UserAction::Inserted, -1, 0, f.doc().ActionList()[0], nullptr);
-        QVERIFY(w.UndoEngine().CanUndo());
+        w.listCommands().UndoEngine().AddUserAction(UserAction::Inserted, -1, 0, f.doc().ActionList()[0], nullptr);
+        QVERIFY(w.listCommands().UndoEngine().CanUndo());
         w.SetModified(false);
 
         w.SetSaveMousePath(false);
@@ -192,7 +193,7 @@ private slots:
         QCOMPARE(list[2]->ActionType(), TActionType(ak::MouseClick));
         QVERIFY(w.Modified());
         // The points went without undo steps: the history no longer holds and is gone.
-        QVERIFY(!w.UndoEngine().CanUndo());
+        QVERIFY(!w.listCommands().UndoEngine().CanUndo());
     }
 
     void versionAndPointerStep()
@@ -356,16 +357,16 @@ private slots:
         w.TranslateUI(false);
         w.TranslateUI(false); // a second translation does not add a second letter
         for (const auto& [letter, name] : TqvMainFMX::ShortcutLetters()) {
-            QAction* action = w.EditCommand(QLatin1String(name));
+            QAction* action = w.listCommands().EditCommand(QLatin1String(name));
             QVERIFY2(action != nullptr, name);
             const QString suffix = u" ["_s + QChar(QLatin1Char(letter)).toUpper() + u']';
             QVERIFY2(action->text().endsWith(suffix) && action->text().count(u'[') == 1, qPrintable(action->text()));
         }
-        QVERIFY(w.EditCommand(u"InsertClickAct"_s)->text().endsWith(u" [C]"_s));
+        QVERIFY(w.listCommands().EditCommand(u"InsertClickAct"_s)->text().endsWith(u" [C]"_s));
         // A typed letter inserts through its command.
-        QVERIFY(w.KeyActionList);
+        QVERIFY(w.listCommands().KeyActionList);
         const int before = f.doc().ActionList().Count();
-        w.KeyActionList(u"b"_s); // beep: inserted without an editor
+        w.listCommands().KeyActionList(u"b"_s); // beep: inserted without an editor
         QCOMPARE(f.doc().ActionList().Count(), before + 1);
     }
 

@@ -4,6 +4,7 @@
 // recording badge, on the fake platform.
 #include "tests/app/MainWindowFixture.h"
 
+#include "app/list/ListCommands.h"
 #include "app/shell/AboutBox.h"
 #include "app/settings/BuildInfo.h"
 #include "app/document/FileCommands.h"
@@ -306,7 +307,7 @@ private slots:
     {
         WindowFixture f(QStringList{u"-hidden"_s});
         TqvMainFMX& w = *f.window;
-        QAction* del = w.EditCommand(u"DelAct"_s);
+        QAction* del = w.listCommands().EditCommand(u"DelAct"_s);
         QSignalSpy runs(del, &QAction::triggered);
         w.UpdateUI();
         QVERIFY(!del->isEnabled());

@@ -1,20 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's editing of the document: the undo engine and the list editor it drives, the Undo and
-// Redo captions that follow the engine, the editing commands (insert, delete, edit, edit all selected, go to
-// line, select all), the insert menus and the list's context menu, and the one place where every command's
-// state is applied.
-#include "app/MainWindow.h"
+// The list's editing of the document: the undo engine and the list editor it drives, the Undo and Redo
+// captions that follow the engine, the editing commands (insert, delete, edit, edit all selected, go to line,
+// select all), the insert menus and the list's context menu, and the one place where every command's state is
+// applied.
+#include "app/list/ListCommands.h"
 
-#include "app/document/SiblingExport.h"
 #include "ai/AIEngine.h"
 #include "ai/AIPresets.h"
 #include "app/list/ActionClipboard.h"
 #include "app/list/ActionListController.h"
+#include "app/list/ActionListDelegate.h"
 #include "app/list/ActionListEditor.h"
 #include "app/list/ActionListView.h"
-#include "app/list/FindRepDlg.h"
-#include "app/shell/HintPanel.h"
+#include "app/list/ActionMoves.h"
 #include "app/list/MainActionList.h"
+#include "app/list/UndoReplay.h"
+#include "app/settings/AppSettings.h"
+#include "app/shell/HintPanel.h"
 #include "dialogs/EditorRegistry.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/Player.h"
@@ -40,66 +42,101 @@
 
 namespace qv {
 
-void TqvMainFMX::CreateEditing()
+TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row)
 {
+    TSelectionAfterDelete result;
+    for (const int row : Selected)
+        if (row != Row)
+            result.Selected.push_back(row > Row ? row - 1 : row);
+    if (GridRow > Row)
+        result.GridRow = GridRow - 1;
+    else if (GridRow == Row)
+        result.GridRow = result.Selected.empty() ? -1 : result.Selected.front();
+    else
+        result.GridRow = GridRow;
+    return result;
+}
+
+ListCommands::ListCommands(TListCommandsHost host) : m_host(std::move(host))
+{
+    Q_ASSERT(m_host.Window != nullptr && m_host.List != nullptr && m_host.Document != nullptr);
+    CreateEditing();
+    CreateEditCommands();
+    CreateClipboard();
+}
+
+ListCommands::~ListCommands()
+{
+    // The list outlives this part: it keeps nothing that points into it.
+    m_undoEngine->SetOnChange({});
+    ActionListController& list = m_host.List->Controller();
+    list.SetUndoEngine(nullptr);
+    list.Hooks().ExecuteSetVariable = nullptr;
+    m_host.List->ListView().Delegate()->IsCut = nullptr;
+}
+
+void ListCommands::CreateEditing()
+{
+    IMainActionList& list = *m_host.List;
     m_undoEngine = std::make_unique<TUndoEngine>();
-    m_list->Controller().SetUndoEngine(m_undoEngine.get());
+    list.Controller().SetUndoEngine(m_undoEngine.get());
     ActionListEditorHooks hooks;
     hooks.ForgetPausedAction = [this](TMacroAction* action) {
-        if (m_player == nullptr)
+        Player* player = m_host.CurrentPlayer();
+        if (player == nullptr)
             return;
-        if (m_player->PausedOnAct == action)
-            m_player->PausedOnAct = nullptr;
-        if (m_player->PauseEndAct == action)
-            m_player->PauseEndAct = nullptr;
+        if (player->PausedOnAct == action)
+            player->PausedOnAct = nullptr;
+        if (player->PauseEndAct == action)
+            player->PauseEndAct = nullptr;
     };
     hooks.RemoveFromCutList = [this](TMacroAction* action) {
         if (m_clipboard != nullptr)
             m_clipboard->RemoveFromCutList(action);
     };
-    m_editor = std::make_unique<ActionListEditor>(m_list->Controller(), *m_undoEngine, std::move(hooks));
+    m_editor = std::make_unique<ActionListEditor>(list.Controller(), *m_undoEngine, std::move(hooks));
     // An inserted set-variable action runs at once, so that its variable exists for the editors that follow.
-    m_list->Controller().Hooks().ExecuteSetVariable = [this](TMacroAction* action) {
-        if (m_player != nullptr)
-            m_player->ExecuteSetVariable(action, nullptr);
+    list.Controller().Hooks().ExecuteSetVariable = [this](TMacroAction* action) {
+        if (Player* player = m_host.CurrentPlayer())
+            player->ExecuteSetVariable(action, nullptr);
     };
-    // The engine outlives the window's body: it clears itself (and reports) while the members go.
+    // The window's members go while the engine still reports: nothing is shown once the window has gone.
     m_undoEngine->SetOnChange([this](TUndoEngine* sender) {
-        if (!m_destroyed)
+        if (!m_host.Destroyed())
             DoUndoChange(sender);
     });
 }
 
-TMacroAction* TqvMainFMX::InsertActionEx(std::unique_ptr<TMacroAction> Action, bool Multi, bool AddUndo,
-                                         bool ShowInList)
+TMacroAction* ListCommands::InsertActionEx(std::unique_ptr<TMacroAction> Action, bool Multi, bool AddUndo,
+                                           bool ShowInList)
 {
     return m_editor->InsertActionEx(std::move(Action), Multi, AddUndo, ShowInList);
 }
 
-bool TqvMainFMX::DeleteAction(TMacroAction* Action, int Index, int Row, bool AddUndo, bool KeepMembers)
+bool ListCommands::DeleteAction(TMacroAction* Action, int Index, int Row, bool AddUndo, bool KeepMembers)
 {
     return m_editor->DeleteAction(Action, Index, Row, AddUndo, KeepMembers);
 }
 
-int TqvMainFMX::DeleteSelectedActions()
+int ListCommands::DeleteSelectedActions()
 {
     return m_editor->DeleteSelectedActions();
 }
 
-bool TqvMainFMX::SelectionHasMousePath() const
+bool ListCommands::SelectionHasMousePath() const
 {
-    return m_list->Controller().SelectionHasMousePath();
+    return m_host.List->Controller().SelectionHasMousePath();
 }
 
-void TqvMainFMX::DoUndoChange(TUndoEngine* Sender)
+void ListCommands::DoUndoChange(TUndoEngine* Sender)
 {
     if (Sender == nullptr)
         return;
-    if (QAction* undo = Command(TCommand::Undo)) {
+    if (QAction* undo = m_host.Undo) {
         undo->setEnabled(Sender->CanUndo());
         undo->setText(UndoCaption(475, Sender->UndoActionName()));
     }
-    if (QAction* redo = Command(TCommand::Redo)) {
+    if (QAction* redo = m_host.Redo) {
         redo->setEnabled(Sender->CanRedo());
         redo->setText(UndoCaption(476, Sender->RedoActionName()));
     }
@@ -122,22 +159,6 @@ constexpr int kHintTagDisabled = 11;
 constexpr int kTextDisabledHint = 2046;
 /// Question answers of the path confirmation.
 constexpr TModalResult kYes = mrYes;
-
-/// One editing command: name, caption text, shortcut and handler.
-struct TEditCommandRow {
-    const char* name;
-    int textId;
-    QKeyCombination shortcut;
-    void (TqvMainFMX::*execute)();
-};
-
-const std::array<TEditCommandRow, 5> kEditCommands = {{
-    {"DelAct", 403, Qt::Key_Delete, &TqvMainFMX::DelActExecute},
-    {"EditDlgAct", 401, QKeyCombination(), &TqvMainFMX::EditDlgActExecute},
-    {"EditSelDlgAct", 402, QKeyCombination(), &TqvMainFMX::EditSelDlgActExecute},
-    {"GoToLineAct", 515, Qt::ALT | Qt::Key_G, &TqvMainFMX::GoToLineActExecute},
-    {"SelectAllAct", 428, QKeyCombination(), &TqvMainFMX::SelectAllActExecute},
-}};
 
 /// The insert submenus: object names of the menu (insert menu item and ribbon popup) and of its ribbon button.
 struct TInsertMenuRow {
@@ -179,54 +200,50 @@ bool aiEngineConfigured(int kind)
 
 } // namespace
 
-QAction* TqvMainFMX::EditCommand(const QString& name) const
+QAction* ListCommands::EditCommand(const QString& name) const
 {
-    return findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    return m_host.Window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
 }
 
-void TqvMainFMX::RunCommand(const std::function<void()>& command, TBusyRule rule)
+QAction* ListCommands::MakeCommand(const QString& name, const QString& caption, std::function<void()> execute)
 {
-    // While a dialog edits an action or a document loads, a command is taken as handled and nothing runs:
-    // clearing the list would free the action the dialog writes back into, or the group leader the loader
-    // links members to, and a playback would nest inside the dialog's event loop.
-    if (rule == TBusyRule::Swallow && Busy())
-        return;
-    command();
+    QWidget* window = m_host.Window;
+    auto* action = new QAction(caption, window);
+    action->setObjectName(name);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this,
+            [this, execute = std::move(execute)] { m_host.RunCommand(execute); });
+    window->addAction(action);
+    return action;
 }
 
-void TqvMainFMX::BusyChanged()
+void ListCommands::MakeCommands(std::span<const TNamedCommand> rows, QMenu* menu)
 {
-    if (m_destroyed)
-        return;
-    if (m_list != nullptr)
-        m_list->SetAcceptsInput(!Playing() && !fRecording && !IsLoading);
-    // The find dialog does not wait for the user modally: it takes no replacement into a loading document.
-    if (m_findRepDlg != nullptr)
-        m_findRepDlg->setEnabled(!IsLoading);
-    if (!isInitializing)
-        UpdateActions();
-}
-
-void TqvMainFMX::CreateEditCommands()
-{
-    const auto makeCommand = [this](const QString& name, const QString& caption, std::function<void()> run) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(name);
-        action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [this, run = std::move(run)] { RunCommand(run); });
-        addAction(action);
-        return action;
-    };
-    for (const TEditCommandRow& row : kEditCommands) {
-        QAction* action = makeCommand(QLatin1String(row.name), UiText(row.textId),
-                                      [this, execute = row.execute] { (this->*execute)(); });
-        if (row.shortcut != QKeyCombination())
-            action->setShortcut(QKeySequence(row.shortcut));
+    for (const TNamedCommand& row : rows) {
+        QAction* action = MakeCommand(QLatin1String(row.Name), UiText(row.TextId),
+                                      [this, execute = row.Execute] { (this->*execute)(); });
+        if (row.Shortcut != QKeyCombination())
+            action->setShortcut(QKeySequence(row.Shortcut));
+        if (menu != nullptr)
+            menu->addAction(action);
     }
+}
+
+void ListCommands::CreateEditCommands()
+{
+    const TNamedCommand commands[] = {
+        {"DelAct", 403, &ListCommands::DelActExecute, Qt::Key_Delete},
+        {"EditDlgAct", 401, &ListCommands::EditDlgActExecute},
+        {"EditSelDlgAct", 402, &ListCommands::EditSelDlgActExecute},
+        {"GoToLineAct", 515, &ListCommands::GoToLineActExecute, Qt::ALT | Qt::Key_G},
+        {"SelectAllAct", 428, &ListCommands::SelectAllActExecute},
+    };
+    MakeCommands(commands);
     // Delete and Select all act on the list; their keys reach the list first (ActListCommandKey).
     EditCommand(QStringLiteral("DelAct"))->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
-    InsertPopup = new QMenu(this);
+    QWidget* window = m_host.Window;
+    InsertPopup = new QMenu(window);
     InsertPopup->setObjectName(QStringLiteral("InsertPopup"));
     for (std::size_t g = 0; g < kInsertMenus.size(); ++g) {
         m_insertMenus[g] = InsertPopup->addMenu(QString::fromUtf16(kInsertMenus[g].caption));
@@ -236,7 +253,8 @@ void TqvMainFMX::CreateEditCommands()
     QMenu* misc = m_insertMenus[4];
     QMenu* deprecated = nullptr;
     for (const TInsertCommand& c : InsertCommands()) {
-        QAction* action = makeCommand(QLatin1String(c.Name), commandCaption(c), [this, kind = c.Kind] { InsertAction(kind); });
+        QAction* action =
+            MakeCommand(QLatin1String(c.Name), commandCaption(c), [this, kind = c.Kind] { InsertAction(kind); });
         if (c.Deprecated) {
             if (deprecated == nullptr) {
                 misc->addSeparator()->setObjectName(QStringLiteral("ParamSepItem"));
@@ -251,7 +269,7 @@ void TqvMainFMX::CreateEditCommands()
 
     // The edit panel's buttons: each insert group opens its menu right below itself; the edit button runs
     // Edit or Edit all selected.
-    auto* bar = m_recBtn->parentWidget();
+    QWidget* bar = m_host.ButtonBar;
     auto* barLayout = qobject_cast<QHBoxLayout*>(bar->layout());
     // Behind the play button and its menu arrow.
     const int at = barLayout->indexOf(bar->findChild<QToolButton*>(QStringLiteral("PlayPopupBtn1"))) + 1;
@@ -270,7 +288,7 @@ void TqvMainFMX::CreateEditCommands()
         barLayout->insertWidget(at + 1 + int(g), button);
     }
 
-    ListPopup = new QMenu(this);
+    ListPopup = new QMenu(window);
     ListPopup->setObjectName(QStringLiteral("ListPopup"));
     ListPopupItem("EditItem", EditCommand(QStringLiteral("EditDlgAct")));
     ListPopup->addAction(EditCommand(QStringLiteral("EditSelDlgAct")));
@@ -279,21 +297,21 @@ void TqvMainFMX::CreateEditCommands()
     QAction* insertItem = ListPopup->addMenu(InsertPopup);
     insertItem->setObjectName(QStringLiteral("InsertActItem"));
     insertItem->setText(QStringLiteral("Insert"));
-    ListPopupItem("RecInsertItem", Command(TCommand::RecInsert));
-    ListPopupItem("RecSmartInsertItem", Command(TCommand::RecSmartInsert));
+    ListPopupItem("RecInsertItem", m_host.RecInsert);
+    ListPopupItem("RecSmartInsertItem", m_host.RecSmartInsert);
     // The paste item follows here once the clipboard commands exist (CreateClipboard).
     ListPopup->addSeparator()->setObjectName(QStringLiteral("PasteSepItem"));
     ListPopup->addAction(EditCommand(QStringLiteral("SelectAllAct")));
     ListPopup->addAction(EditCommand(QStringLiteral("GoToLineAct")));
     ListPopup->addSeparator();
-    ListPopupItem("PlayPosItem", Command(TCommand::PlayPos));
-    ListPopup->addAction(Command(TCommand::PlaySel));
-    ListPopupItem("PlayToPosItem", Command(TCommand::PlayToPos));
+    ListPopupItem("PlayPosItem", m_host.PlayPos);
+    ListPopup->addAction(m_host.PlaySel);
+    ListPopupItem("PlayToPosItem", m_host.PlayToPos);
 
     // The list's own keys and clicks.
-    ActionListView& view = m_list->ListView();
+    ActionListView& view = m_host.List->ListView();
     connect(&view, &ActionListView::CommandKey, this, [this](ActionListView::ListCommand command) {
-        RunCommand([this, command] {
+        m_host.RunCommand([this, command] {
             const char* name = nullptr;
             switch (command) {
             case ActionListView::ListCommand::SelectAll: name = "SelectAllAct"; break;
@@ -307,10 +325,10 @@ void TqvMainFMX::CreateEditCommands()
         });
     });
     connect(&view, &ActionListView::InsertKeyPressed, this, [this](const QPoint& pos) {
-        RunCommand([this, pos] { InsertPopup->popup(pos); });
+        m_host.RunCommand([this, pos] { InsertPopup->popup(pos); });
     });
     connect(&view, &ActionListView::ContextMenuRequested, this, [this](bool onRow, const QPoint& pos) {
-        RunCommand([this, onRow, pos] { (onRow ? ListPopup : InsertPopup)->popup(pos); });
+        m_host.RunCommand([this, onRow, pos] { (onRow ? ListPopup : InsertPopup)->popup(pos); });
     });
     connect(&view, &ActionListView::ReturnPressed, this, [this] {
         if (QAction* edit = EditCommand(QStringLiteral("EditDlgAct")); edit->isEnabled())
@@ -323,12 +341,12 @@ void TqvMainFMX::CreateEditCommands()
             return;
         action->trigger();
         // How to undo it, when the double-click on the icon left the action disabled.
-        if (const TMacroAction* current = m_list->Controller().CurrentAction();
+        if (const TMacroAction* current = m_host.List->Controller().CurrentAction();
             column == 1 && current != nullptr && !current->Enabled())
-            ShowHintPanel(UiText(kTextDisabledHint), QString(), kHintTagDisabled);
+            m_host.ShowHint(UiText(kTextDisabledHint), kHintTagDisabled);
     });
     connect(&view, &ActionListView::LetterTyped, this, [this](const QString& text) {
-        RunCommand([this, text] {
+        m_host.RunCommand([this, text] {
             if (!EditCommand(QStringLiteral("InsertClickAct"))->isEnabled())
                 return;
             TNewActionPreset preset;
@@ -348,7 +366,7 @@ void TqvMainFMX::CreateEditCommands()
     });
 }
 
-QAction* TqvMainFMX::ListPopupItem(const char* name, QAction* command, QAction* before)
+QAction* ListCommands::ListPopupItem(const char* name, QAction* command, QAction* before)
 {
     auto* item = new QAction(command->text(), ListPopup);
     item->setObjectName(QLatin1String(name));
@@ -364,15 +382,15 @@ QAction* TqvMainFMX::ListPopupItem(const char* name, QAction* command, QAction* 
     return item;
 }
 
-void TqvMainFMX::SetEditorTargetWindow()
+void ListCommands::SetEditorTargetWindow()
 {
-    platform::IWindows& windows = *m_services.Platform->windows;
+    platform::IWindows& windows = *m_host.Platform->windows;
     TOSXWindowInfo target;
     bool found = false;
-    if (m_document->IsKindActive(kWindowChange)) {
-        const MacroActionList& list = m_document->ActionList();
-        const TMacroAction* current = m_list->Controller().CurrentAction();
-        const int start = current != nullptr ? m_list->Controller().IndexOfAction(current) : list.Count() - 1;
+    if (m_host.Document->IsKindActive(kWindowChange)) {
+        const MacroActionList& list = m_host.Document->ActionList();
+        const TMacroAction* current = m_host.List->Controller().CurrentAction();
+        const int start = current != nullptr ? m_host.List->Controller().IndexOfAction(current) : list.Count() - 1;
         for (int i = start; i >= 0; --i) {
             const TMacroAction* a = list[i];
             if (a->ActionType() != kWindowChange || !a->Enabled())
@@ -390,25 +408,25 @@ void TqvMainFMX::SetEditorTargetWindow()
     EditorContext().TargetWindow = target;
 }
 
-void TqvMainFMX::InsertAction(int Kind)
+void ListCommands::InsertAction(int Kind)
 {
     if (isAIKind(Kind) && !aiEngineConfigured(Kind)) {
-        m_player->DoNeedAIConfig(Kind);
+        m_host.CurrentPlayer()->DoNeedAIConfig(Kind);
         return;
     }
     SetEditorTargetWindow();
     bool multi = false;
     std::unique_ptr<TMacroAction> action;
-    {
-        const TBusyScope busy = DialogScope();
+    m_host.RunModal([&] {
         action = ExecuteNewActionDialog(TActionType(Kind), multi, false);
-    }
+        return true;
+    });
     TMacroAction* added = InsertActionEx(std::move(action), multi, true, true);
     if (added != nullptr && EditorContext().OnShowActionOverlay)
         EditorContext().OnShowActionOverlay(*added);
 }
 
-void TqvMainFMX::InsertPresetAction(int Kind, const TNewActionPreset& Preset)
+void ListCommands::InsertPresetAction(int Kind, const TNewActionPreset& Preset)
 {
     TNewActionPreset& preset = EditorContext().NewActionPreset;
     preset = Preset;
@@ -417,15 +435,15 @@ void TqvMainFMX::InsertPresetAction(int Kind, const TNewActionPreset& Preset)
     EditorContext().NewActionPreset.Active = false;
 }
 
-void TqvMainFMX::CreateLblClick()
+void ListCommands::CreateLblClick()
 {
-    const int tag = HintTag();
-    RunCommand([this, tag] {
-        ActionListController& list = m_list->Controller();
+    const int tag = m_host.HintPanel->HintTag();
+    m_host.RunCommand([this, tag] {
+        ActionListController& list = m_host.List->Controller();
         if (tag == kHintTagMissingLoop) {
             // A repeat of the whole macro behind the last action: once more for every line of the data list
             // played last (twice when none was read), then on to the end.
-            const int lines = m_player->LastTotalLinesCount;
+            const int lines = m_host.CurrentPlayer()->LastTotalLinesCount;
             TNewActionPreset preset;
             preset.Text = QStringLiteral("$START");
             preset.Param1 = 1;
@@ -440,14 +458,14 @@ void TqvMainFMX::CreateLblClick()
             m_editor->InsertFirst = false;
         }
     });
-    HideHintPanel();
+    m_host.HideHint();
 }
 
-void TqvMainFMX::DelActExecute()
+void ListCommands::DelActExecute()
 {
-    if (m_list->SelectedRows().empty() || m_list->ListView().IsEditing())
+    if (m_host.List->SelectedRows().empty() || m_host.List->ListView().IsEditing())
         return;
-    if (m_settings.ShowDelDlg) {
+    if (m_host.Settings->ShowDelDlg) {
         CheckBoxDlgRequest question;
         question.Caption = UiText(21);
         question.Text = UiText(34);
@@ -455,40 +473,40 @@ void TqvMainFMX::DelActExecute()
         question.ButtonNames = {UiText(12), UiText(13)};
         question.ButtonValues = {mrYes, mrNo};
         question.DefaultResult = mrYes;
-        const CheckBoxDlgAnswer answer = dialogs().ShowCheckBoxDlg(question);
+        const CheckBoxDlgAnswer answer = m_host.Dialogs->ShowCheckBoxDlg(question);
         if (answer.Result != mrYes)
             return;
         if (answer.Checked)
-            m_settings.ShowDelDlg = false;
+            m_host.Settings->ShowDelDlg = false;
     }
     const int row = DeleteSelectedActions();
-    m_list->SelectAndShowRow(std::min(row, m_list->RowCount() - 1));
-    SetModified(true);
-    UpdateUI();
+    m_host.List->SelectAndShowRow(std::min(row, m_host.List->RowCount() - 1));
+    m_host.SetModified(true);
+    m_host.UpdateUI();
 }
 
-std::unique_ptr<TMacroAction> TqvMainFMX::EditCopyOf(TMacroAction* action, bool& hasPath)
+std::unique_ptr<TMacroAction> ListCommands::EditCopyOf(TMacroAction* action, bool& hasPath)
 {
-    ActionListController& list = m_list->Controller();
-    auto copy = std::make_unique<TMacroAction>(m_document.get());
+    ActionListController& list = m_host.List->Controller();
+    auto copy = std::make_unique<TMacroAction>(m_host.Document);
     copy->Assign(action);
     const int index = list.IndexOfAction(action);
     const int end = list.MousePathEndIndex(action);
     hasPath = action->ActionType() == ak::MouseMove && end > index;
     if (hasPath) {
         // The whole recorded path as one move: to its last point, in its whole time.
-        const TMacroAction* last = m_document->ActionList()[end];
+        const TMacroAction* last = m_host.Document->ActionList()[end];
         copy->SetParam3(last->Param1());
         copy->SetParam4(last->Param2());
-        copy->SetDelay(std::int32_t(std::min<std::int64_t>(m_player->MousePathDuration(index, m_document.get()),
-                                                           std::numeric_limits<std::int32_t>::max())));
+        const std::int64_t duration = m_host.CurrentPlayer()->MousePathDuration(index, m_host.Document);
+        copy->SetDelay(std::int32_t(std::min<std::int64_t>(duration, std::numeric_limits<std::int32_t>::max())));
     }
     emit list.ScrollToRow(list.RowOfAction(action));
     SetEditorTargetWindow();
     return copy;
 }
 
-bool TqvMainFMX::AskRemovePath()
+bool ListCommands::AskRemovePath()
 {
     ButtonsDlgRequest question;
     question.Caption = UiText(21);
@@ -496,19 +514,18 @@ bool TqvMainFMX::AskRemovePath()
     question.ButtonNames = {UiText(12), UiText(13)};
     question.ButtonValues = {mrYes, mrNo};
     question.DefaultResult = mrYes;
-    return dialogs().ShowButtonsDlg(question) == kYes;
+    return m_host.Dialogs->ShowButtonsDlg(question) == kYes;
 }
 
-bool TqvMainFMX::RunEditor(TMacroAction& copy, const QString& caption)
+bool ListCommands::RunEditor(TMacroAction& copy, const QString& caption)
 {
     // The action the copy goes back into stays alive only while no command runs.
-    const TBusyScope busy = DialogScope();
-    return ExecuteEditActionDialog(copy, caption, false);
+    return m_host.RunModal([&] { return ExecuteEditActionDialog(copy, caption, false); });
 }
 
-void TqvMainFMX::EditDlgActExecute()
+void ListCommands::EditDlgActExecute()
 {
-    ActionListController& list = m_list->Controller();
+    ActionListController& list = m_host.List->Controller();
     TMacroAction* action = list.CurrentAction();
     if (action == nullptr || action->ActionType() == kLexiburstPhrase)
         return;
@@ -526,17 +543,17 @@ void TqvMainFMX::EditDlgActExecute()
             m_undoEngine->Clear();
     }
     if (action->ActionType() == ak::SetVariable)
-        m_player->ExecuteSetVariable(action, nullptr);
+        m_host.CurrentPlayer()->ExecuteSetVariable(action, nullptr);
     list.RefreshRow(action, -1);
     if (EditorContext().OnShowActionOverlay)
         EditorContext().OnShowActionOverlay(*action);
-    SetModified(true);
-    UpdateUI();
+    m_host.SetModified(true);
+    m_host.UpdateUI();
 }
 
-void TqvMainFMX::EditSelDlgActExecute()
+void ListCommands::EditSelDlgActExecute()
 {
-    ActionListController& list = m_list->Controller();
+    ActionListController& list = m_host.List->Controller();
     TMacroAction* templ = list.CurrentAction();
     if (templ == nullptr)
         return;
@@ -547,7 +564,7 @@ void TqvMainFMX::EditSelDlgActExecute()
     const bool removePaths = !SelectionHasMousePath() || AskRemovePath();
     PendingModifiers().Clear();
 
-    MacroActionList& actions = m_document->ActionList();
+    MacroActionList& actions = m_host.Document->ActionList();
     bool removed = false;
     // Deletes the hidden points behind a changed move one by one (its group's members stay).
     const auto dropPath = [&](TMacroAction* move) {
@@ -578,44 +595,39 @@ void TqvMainFMX::EditSelDlgActExecute()
     }
     if (removed)
         m_undoEngine->Clear();
-    SetModified(true);
-    UpdateUI();
+    m_host.SetModified(true);
+    m_host.UpdateUI();
 }
 
-void TqvMainFMX::GoToLineActExecute()
+void ListCommands::GoToLineActExecute()
 {
     InputBoxRequest request;
     request.Caption = UiText(1873);
     request.Prompt = UiText(1874);
-    const std::optional<QString> answer = dialogs().ShowInputBox(request);
+    const std::optional<QString> answer = m_host.Dialogs->ShowInputBox(request);
     if (!answer)
         return;
     bool ok = false;
     const int line = answer->trimmed().toInt(&ok);
     if (ok && line > 0)
-        m_list->Controller().GoToLine(line);
+        m_host.List->Controller().GoToLine(line);
 }
 
-void TqvMainFMX::SelectAllActExecute()
+void ListCommands::SelectAllActExecute()
 {
     if (QAction* self = EditCommand(QStringLiteral("SelectAllAct")); self != nullptr && !self->isEnabled())
         return;
-    if (m_list->RowCount() > 0)
-        m_list->Controller().SelectRange(0, m_list->RowCount() - 1);
+    if (m_host.List->RowCount() > 0)
+        m_host.List->Controller().SelectRange(0, m_host.List->RowCount() - 1);
 }
 
 // ==== Command states ====================================================================================
 
-TCommandStateInput TqvMainFMX::CommandStateInput() const
+TCommandStateInput ListCommands::CommandStateInput() const
 {
-    const ActionListController& list = m_list->Controller();
+    const ActionListController& list = m_host.List->Controller();
     TCommandStateInput in;
-    in.Recording = fRecording;
-    in.Playing = m_player->Playing();
-    in.Paused = m_player->Paused();
-    in.CanRecord = CanRecord();
-    in.IsEmpty = IsEmpty();
-    in.Modified = Modified();
+    m_host.WindowState(in);
     in.Rows = list.RowCount();
     in.CurrentRow = list.GridRow();
     in.Selected = int(list.SelectedRows().size());
@@ -626,7 +638,7 @@ TCommandStateInput TqvMainFMX::CommandStateInput() const
         in.CurrentActionEnabled = current->Enabled();
         in.CurrentIsWindowChange = current->ActionType() == kWindowChange;
     }
-    in.HasBreakpoints = m_document->HasBreakpoints();
+    in.HasBreakpoints = m_host.Document->HasBreakpoints();
     in.SelectionInOneGroup = list.SelectionInOneGroup();
     in.SelectionHasBreakpoint = list.SelectionHasBreakpoint();
     in.CurrentRowEnabled = list.CurrentRowEnabled();
@@ -638,20 +650,16 @@ TCommandStateInput TqvMainFMX::CommandStateInput() const
         in.ClipboardHasActions = mime != nullptr && mime->hasFormat(QStringLiteral("QVXCLBFMT"));
     }
     in.CanOptimizeSelection = CanOptimizeSelection && in.Rows >= 2 && CanOptimizeSelection();
-    in.ExportFolderKnown = !m_sibling->ExportPath().isEmpty();
-    in.ExportExitMode = (CmdExtraData & CmdBit::ExportAndQuit) != 0;
-    in.Hidden = fDoHidden;
-    in.ShowDepActs = m_settings.ShowDepActs;
+    in.ShowDepActs = m_host.Settings->ShowDepActs;
     return in;
 }
 
-void TqvMainFMX::UpdateCommandStates()
+void ListCommands::UpdateCommandStates()
 {
-    if (isInitializing && Command(TCommand::Play) == nullptr)
-        return;
+    QWidget* window = m_host.Window;
     const std::vector<TTargetState> states = ComputeCommandStates(CommandStateInput());
     for (const TTargetState& s : states) {
-        if (QAction* action = findChild<QAction*>(s.Name)) {
+        if (QAction* action = window->findChild<QAction*>(s.Name)) {
             if (s.Enabled)
                 action->setEnabled(*s.Enabled);
             if (s.Visible)
@@ -664,9 +672,10 @@ void TqvMainFMX::UpdateCommandStates()
                 action->setText(UiText(s.CaptionId));
             if (s.Tag >= 0)
                 action->setProperty("tag", s.Tag);
-        } else if (auto* button = findChild<QToolButton*>(s.Name)) {
+        } else if (auto* button = window->findChild<QToolButton*>(s.Name)) {
             if (!s.Runs.isEmpty())
-                if (QAction* runs = findChild<QAction*>(s.Runs); runs != nullptr && button->defaultAction() != runs) {
+                if (QAction* runs = window->findChild<QAction*>(s.Runs);
+                    runs != nullptr && button->defaultAction() != runs) {
                     // The button keeps every action it was given and offers them as a menu: drop the old one.
                     if (QAction* before = button->defaultAction())
                         button->removeAction(before);
@@ -679,7 +688,7 @@ void TqvMainFMX::UpdateCommandStates()
             if (s.Tag >= 0)
                 button->setProperty("tag", s.Tag);
             if (!s.CaptionOf.isEmpty())
-                if (const QAction* shows = findChild<QAction*>(s.CaptionOf))
+                if (const QAction* shows = window->findChild<QAction*>(s.CaptionOf))
                     button->setText(shows->text());
         } else if (!IsTargetNotBuilt(s.Name)) {
             // A rule whose target is missing would be lost without a word.
@@ -691,20 +700,21 @@ void TqvMainFMX::UpdateCommandStates()
         }
     }
     for (QMenu* menu : {ListPopup, InsertPopup})
-        UpdatePopupSeparators(menu);
+        m_host.UpdatePopupSeparators(menu);
     for (QMenu* menu : m_insertMenus)
-        UpdatePopupSeparators(menu);
+        m_host.UpdatePopupSeparators(menu);
     HideEditHints();
 }
 
-void TqvMainFMX::HideEditHints()
+void ListCommands::HideEditHints()
 {
-    if (HintPanel == nullptr)
+    THintPanel* panel = m_host.HintPanel;
+    if (panel == nullptr)
         return;
     // The panel alone: the update notification posted beside these hints still answers a click by its kind.
-    const int tag = HintPanel->HintTag();
+    const int tag = panel->HintTag();
     if (tag >= 10 && tag <= 13)
-        HintPanel->HideHintPanel();
+        panel->HideHintPanel();
 }
 
 } // namespace qv

@@ -159,6 +159,20 @@ void ActionListController::noteLastAction(TMacroAction* action)
         m_hooks.ClearMovesOnly();
 }
 
+void ActionListController::showNewAction(TMacroAction* action, const std::function<int()>& addRow)
+{
+    action->SetVisible(true);
+    if (const TMacroAction* leader = action->ChildOfGroup(); leader != nullptr && !leader->Expanded())
+        return;
+    const int row = addRow();
+    if (!hook(m_hooks.Recording))
+        return;
+    if (hook(m_hooks.RecorderAppending))
+        AddRowToSelection(row);
+    else
+        SelectAndShowRow(row);
+}
+
 void ActionListController::afterChange(bool setModified)
 {
     if (!setModified)
@@ -191,18 +205,10 @@ TMacroAction* ActionListController::AppendAction(std::unique_ptr<TMacroAction> a
             // A further point of the path the last row shows.
             RefreshLastRow();
         } else {
-            act->SetVisible(true);
-            const TMacroAction* leader = act->ChildOfGroup();
-            if (!leader || leader->Expanded()) {
+            showNewAction(act, [this, act] {
                 appendRow(act);
-                const int row = m_rows.size() - 1;
-                if (hook(m_hooks.Recording)) {
-                    if (hook(m_hooks.RecorderAppending))
-                        AddRowToSelection(row);
-                    else
-                        SelectAndShowRow(row);
-                }
-            }
+                return int(m_rows.size() - 1);
+            });
         }
     }
     noteLastAction(act);
@@ -254,17 +260,7 @@ TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::
             // The move becomes the last point of the anchor's path.
             WriteRowCells(PathStartAction(anchor), -1);
         } else {
-            act->SetVisible(true);
-            const TMacroAction* leader = act->ChildOfGroup();
-            if (!leader || leader->Expanded()) {
-                const int row = InsertActionRow(act, anchorIndex);
-                if (hook(m_hooks.Recording)) {
-                    if (hook(m_hooks.RecorderAppending))
-                        AddRowToSelection(row);
-                    else
-                        SelectAndShowRow(row);
-                }
-            }
+            showNewAction(act, [this, act, anchorIndex] { return InsertActionRow(act, anchorIndex); });
         }
     }
     noteLastAction(act);

@@ -378,6 +378,9 @@ private:
     [[nodiscard]] std::vector<TMacroAction*> shownActions() const;
     void joinGroupBefore(TMacroAction* action, TMacroAction* leader, bool ExpandGroup);
     void noteLastAction(TMacroAction* action);
+    /// A new listed action becomes visible; unless its group is collapsed, `addRow` gives it its row and
+    /// returns it, and while recording that row joins the selection (appending) or becomes the selection.
+    void showNewAction(TMacroAction* action, const std::function<int()>& addRow);
     void afterChange(bool setModified);
     void selectionChanged(bool updateActions);
     /// SelectionChanged and ScrollToRow, held back inside a list update (its end sends them once).

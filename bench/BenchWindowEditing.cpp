@@ -6,6 +6,7 @@
 // within 3 times the editor's. Every timed step starts from a freshly loaded list (set up untimed).
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListEditor.h"
+#include "app/list/ListCommands.h"
 #include "app/settings/AppPaths.h"
 #include "app/document/FileCommands.h"
 #include "app/list/MainActionList.h"
@@ -94,7 +95,7 @@ struct Window {
 
     void trigger(const char* name)
     {
-        QAction* a = window->EditCommand(QLatin1String(name));
+        QAction* a = window->listCommands().EditCommand(QLatin1String(name));
         if (a == nullptr || !a->isEnabled())
             qFatal("command %s is not there or not enabled", name);
         a->trigger();

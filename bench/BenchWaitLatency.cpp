@@ -5,13 +5,11 @@
 // on the same clock. Each iteration's time is that latency; the counters give its median, the 10th and 90th
 // percentiles and the extremes (ms) over the run. qv-testapp flips on its own timer 30 to 70 ms (at random)
 // into each wait, so that the flip falls at any phase of the waits' 10 ms poll step. look/screenchange/* is
-// the cost of one look of the screen-change wait (capture of the area and comparison). latency/text/desktop/*
+// the cost of one look of the screen-change wait (capture of the area and comparison). latency/text/desktop
 // is the OCR text search over the whole desktop: the flip uncovers a word, and the time runs from the word
-// being on the server to the search's success, with the OCR on one thread (one pass, as before the bands)
-// and on every core.
+// being on the server to the search's success.
 //
 // Needs an X server (scripts/bench starts Xvfb); QV_TESTAPP_PATH names qv-testapp.
-#include "engine/ocr/OcrEngine.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
@@ -19,10 +17,10 @@
 #include "model/ActionFields.h"
 #include "model/MacroActions.h"
 #include "model/MacroTypes.h"
+#include "model/OcrLanguages.h"
 #include "platform/Platform.h"
 
 #include <QGuiApplication>
-#include <QThread>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -202,8 +200,10 @@ void benchLatency(benchmark::State& state, int kind, TFindPictureSource area)
     state.counters["max_ms"] = *std::max_element(latencies.begin(), latencies.end());
 }
 
-/// The OCR text search over the whole desktop for a word that the flip uncovers, the OCR on `threads`.
-void benchTextLatency(benchmark::State& state, int threads)
+/// The OCR text search over the whole desktop for a word that the flip uncovers. The search reads the
+/// desktop as the parts its windows show (qv-testapp's window here; the bare background is left out), each
+/// on its own and on every core.
+void benchTextLatency(benchmark::State& state)
 {
     const auto services = platform::createPlatform();
     if (services->backendName != QLatin1String("x11")) {
@@ -226,7 +226,6 @@ void benchTextLatency(benchmark::State& state, int threads)
     act->SetDelay(MakeLong(10, 3));
     act->SetCount(0);
     TMacroAction* wait = doc.ActionList().Add(std::move(act));
-    OcrEngine().SetThreadCount(threads);
     std::mt19937 random{20261216};
     std::vector<double> latencies;
     player.SetPlaying(true);
@@ -247,7 +246,6 @@ void benchTextLatency(benchmark::State& state, int threads)
         state.SetIterationTime(std::max(0.0, ms) / 1000.0);
     }
     player.SetPlaying(false);
-    OcrEngine().SetThreadCount(1);
     if (latencies.empty())
         return;
     state.counters["median_ms"] = percentile(latencies, 0.5);
@@ -286,9 +284,7 @@ int main(int argc, char** argv)
     timed(benchmark::RegisterBenchmark("latency/pixel", benchLatency, ak::WaitPixel, window));
     timed(benchmark::RegisterBenchmark("latency/screenchange/window", benchLatency, ak::WaitScreenChange, window));
     timed(benchmark::RegisterBenchmark("latency/screenchange/desktop", benchLatency, ak::WaitScreenChange, desktop));
-    benchmark::RegisterBenchmark("latency/text/desktop/one-thread", benchTextLatency, 1)
-        ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("latency/text/desktop/every-core", benchTextLatency, QThread::idealThreadCount())
+    benchmark::RegisterBenchmark("latency/text/desktop", benchTextLatency)
         ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("look/screenchange/window", benchScreenChangeLook, window)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("look/screenchange/desktop", benchScreenChangeLook, desktop)->Unit(benchmark::kMicrosecond);

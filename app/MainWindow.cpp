@@ -248,42 +248,58 @@ void TqvMainFMX::FormCreate()
     CreateControls();
     CreateCommands();
     m_listCommands = std::make_unique<ListCommands>(TListCommandsHost{
-        &platform, &dialogs(), &m_settings, this, m_list.get(), m_document.get(), HintPanel,
-        m_recBtn->parentWidget(), Command(TCommand::Undo), Command(TCommand::Redo), Command(TCommand::RecInsert),
-        Command(TCommand::RecSmartInsert), Command(TCommand::PlayPos), Command(TCommand::PlaySel),
-        Command(TCommand::PlayToPos),
-        [this] { return m_player.get(); },
-        [this] { return isInitializing; },
-        [this] { return m_destroyed; },
-        [this] { return fRecording; },
-        [this] { return Playing(); },
-        [this](TCommandStateInput& In) {
-            In.Recording = fRecording;
-            In.Playing = m_player->Playing();
-            In.Paused = m_player->Paused();
-            In.CanRecord = CanRecord();
-            In.IsEmpty = IsEmpty();
-            In.Modified = Modified();
-            In.ExportFolderKnown = !m_sibling->ExportPath().isEmpty();
-            In.ExportExitMode = IsExportExitMode();
-            In.Hidden = fDoHidden;
-        },
-        [this](const std::function<void()>& Command) { RunCommand(Command); },
-        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
-        [this](bool Value) { SetModified(Value); },
-        [this] { UpdateUI(); },
-        [this] { UpdateActions(); },
-        [this] { return CurrentFileName(); },
-        [this](const QString& Text) { ShowErrorMessage(Text); },
-        [this](StatusLabel Label, const QString& Text) { SetStatusText(Label, Text); },
-        [this] { statusBar()->repaint(); },
-        [this](const QString& Text, int Tag) { ShowHintPanel(Text, QString(), Tag); },
-        [this] { HideHintPanel(); },
-        [](QMenu* Menu) { UpdatePopupSeparators(Menu); },
-        [this](TMacroAction* Action, const QString& Label) { DoIndexLabel(Action, QString(), Label); },
-        [this] { FillLabelDropDown(); }});
-    CreateGroupCommands();
-    CreateSearch();
+        .Platform = &platform,
+        .Dialogs = &dialogs(),
+        .Settings = &m_settings,
+        .Theme = m_theme,
+        .Window = this,
+        .List = m_list.get(),
+        .Document = m_document.get(),
+        .HintPanel = HintPanel,
+        .ButtonBar = m_recBtn->parentWidget(),
+        .Undo = Command(TCommand::Undo),
+        .Redo = Command(TCommand::Redo),
+        .RecInsert = Command(TCommand::RecInsert),
+        .RecSmartInsert = Command(TCommand::RecSmartInsert),
+        .PlayPos = Command(TCommand::PlayPos),
+        .PlaySel = Command(TCommand::PlaySel),
+        .PlayToPos = Command(TCommand::PlayToPos),
+        .Group = Command(TCommand::Group),
+        .Ungroup = Command(TCommand::Ungroup),
+        .Find = Command(TCommand::Find),
+        .CurrentPlayer = [this] { return m_player.get(); },
+        .Initializing = [this] { return isInitializing; },
+        .Destroyed = [this] { return m_destroyed; },
+        .Recording = [this] { return fRecording; },
+        .Playing = [this] { return Playing(); },
+        .Loading = [this] { return IsLoading; },
+        .WindowState =
+            [this](TCommandStateInput& In) {
+                In.Recording = fRecording;
+                In.Playing = m_player->Playing();
+                In.Paused = m_player->Paused();
+                In.CanRecord = CanRecord();
+                In.IsEmpty = IsEmpty();
+                In.Modified = Modified();
+                In.ExportFolderKnown = !m_sibling->ExportPath().isEmpty();
+                In.ExportExitMode = IsExportExitMode();
+                In.Hidden = fDoHidden;
+            },
+        .RunCommand = [this](const std::function<void()>& Command) { RunCommand(Command); },
+        .RunModal = [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
+        .SetModified = [this](bool Value) { SetModified(Value); },
+        .UpdateUI = [this] { UpdateUI(); },
+        .UpdateActions = [this] { UpdateActions(); },
+        .CurrentFileName = [this] { return CurrentFileName(); },
+        .ShowError = [this](const QString& Text) { ShowErrorMessage(Text); },
+        .SetStatusText = [this](StatusLabel Label, const QString& Text) { SetStatusText(Label, Text); },
+        .RepaintStatusBar = [this] { statusBar()->repaint(); },
+        .ShowHint = [this](const QString& Text, int Tag) { ShowHintPanel(Text, QString(), Tag); },
+        .HideHint = [this] { HideHintPanel(); },
+        .UpdatePopupSeparators = [](QMenu* Menu) { UpdatePopupSeparators(Menu); },
+        .CombineActions = [this](int To, int From, bool CheckOnly) { return CombineActions(To, From, CheckOnly); }});
+    // The line-number toggle moves the header's first column: the search boxes follow it.
+    LayoutHeaderControls = [this] { m_listCommands->RelayoutHeaderSearch(); };
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
         bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
     CreateLayout();
@@ -618,7 +634,7 @@ void TqvMainFMX::FormDestroy()
     StopInputBlocking();
     if (m_files != nullptr)
         m_files->UnbindLoaderEvents();
-    DestroySearch();
+    m_listCommands->DestroySearch();
     if (m_boundHooks) {
         OnExecFindImage = nullptr;
         OnExecFindText = nullptr;
@@ -681,8 +697,8 @@ void TqvMainFMX::BusyChanged()
     if (m_list != nullptr)
         m_list->SetAcceptsInput(!Playing() && !fRecording && !IsLoading);
     // The find dialog does not wait for the user modally: it takes no replacement into a loading document.
-    if (m_findRepDlg != nullptr)
-        m_findRepDlg->setEnabled(!IsLoading);
+    if (TFindRepDlg* find = m_listCommands != nullptr ? m_listCommands->findRepDlg() : nullptr)
+        find->setEnabled(!IsLoading);
     if (!isInitializing)
         UpdateActions();
 }

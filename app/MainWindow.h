@@ -68,11 +68,8 @@ class Recorder;
 class THintPanel;
 class THotkeyHelper;
 class TFileCommands;
-class TFindRepDlg;
 class TVarsViewDlg;
 class VariableExplorer;
-class TFindReplace;
-class TListHeaderSearch;
 class TEventParamManager;
 class TScreenOverlays;
 class TTheme;
@@ -247,55 +244,6 @@ public:
     void SaveCommand();
     void SettingsCommand();
     void HelpCommand();
-
-    // ==== Groups, enabling and breakpoints (MainWindowGroups.cpp) ====
-
-    /// Groups the selected rows and collapses the new group.
-    void GroupActExecute();
-    /// Dissolves the groups of the selected rows.
-    void UngroupActExecute();
-    /// Enables or disables the selection (the command's check mark flips as it is triggered).
-    void EnDisActExecute();
-    /// Enables or disables the whole groups of the selection.
-    void EnDisGroupActExecute();
-    void ToggleBreakpointActExecute();
-    void RemAllBreaksActExecute();
-    /// The two colour submenus of the list's menu: "None", then one swatch per palette colour.
-    void BuildColorMenus();
-    /// A colour item at Position (0 "None", 1 to 5 the palette) of the group or the window submenu.
-    void DoGroupColorClick(int Position);
-    void DoWindowColorClick(int Position);
-    /// Paints the swatches again in the colours of the current theme.
-    void RepaintColorSwatches();
-    /// The list's key check: the main row's "0" key alone groups without collapsing, with Shift alone it
-    /// ungroups, each while its command is available; true when the key was used.
-    bool ListGroupKey(QKeyEvent* event);
-    [[nodiscard]] QMenu* groupColorMenu() const { return GroupColorItem; }
-    [[nodiscard]] QMenu* windowColorMenu() const { return WndColorItem; }
-
-    // ==== Optimising, the header search boxes, find and replace (MainWindowSearch.cpp) ====
-
-    /// Merges the recorded input of the selected range, or (after asking) of the whole document; reports the
-    /// number of merges in the hint panel. A run that merged anything clears the undo history.
-    void OptimizeActExecute();
-    /// A button down and up on the two lowest selected rows become a click; a key down and up a key press.
-    void CombineClickActExecute();
-    void CombinePressActExecute();
-    /// Removes the merged-away actions of a merge run in one pass; the undo history is cleared.
-    void DeleteActions(const std::vector<int>& indexesDescending) override;
-    /// Shows the find-and-replace dialog (made once, at start-up).
-    void FindRepActExecute();
-    [[nodiscard]] TListHeaderSearch& headerSearch() { return *m_headerSearch; }
-    [[nodiscard]] TFindReplace& findReplace() { return *m_findReplace; }
-    [[nodiscard]] TFindRepDlg* findRepDlg() const { return m_findRepDlg; }
-    /// Lays the header's search boxes out again: call after the line-number column was switched on or off.
-    void RelayoutHeaderSearch();
-    /// Before a file is read: the label index is emptied and takes the labels the loader reads.
-    void BeginLoadLabels();
-    /// After a load or a paste: the label drop-down from the label index, and the editing handler again.
-    void FillLabelDropDown();
-    /// The loader's and the paste's label-change handler: the label enters the label index.
-    void DoIndexLabel(TMacroAction* Action, const QString& OldName, const QString& NewName);
 
     // ==== Preferences, help, hints ====
 
@@ -520,6 +468,8 @@ public:
     void RemoveActionRow(TMacroAction* action) override;
     /// Removes the rows of the action and of its path points, then frees them.
     void DeleteAction(int index) override;
+    /// Removes the merged-away actions of a merge run in one pass; the undo history is cleared.
+    void DeleteActions(const std::vector<int>& indexesDescending) override;
     bool CharsAsText() const override;
     bool CountSameActions() const override;
     void SelectRowIfNoneSelected(TMacroAction* action) override;
@@ -686,14 +636,6 @@ private:
     void moreInfo(int tag);
     /// What a click on a notification of `kind` offers, after the stop.
     void NotificationCommand(TBubbleType kind);
-    /// The group, enable and breakpoint commands, their items in the list's menu, the colour submenus and
-    /// the list's group key (after the list's commands).
-    void CreateGroupCommands();
-    /// The optimise and combine commands, the header search boxes, the label index, the editors' label and
-    /// action-walk hooks and the find-and-replace dialog (after CreateClipboard); DestroySearch unbinds.
-    void CreateSearch();
-    void DestroySearch();
-    void CombineLowest(int fromKind, int toKind);
     /// The document's repeat count for Play and Play without breakpoints.
     [[nodiscard]] int RunRepeatCount() const;
     /// The common start of the play commands; false when the command must do nothing.
@@ -746,9 +688,6 @@ private:
     QMenu* PlayActPopup = nullptr;
     QMenu* RecordActPopup = nullptr;
     QList<QAction*> m_trayPopup;
-    /// The colour submenus of the list's menu (owned by it).
-    QMenu* GroupColorItem = nullptr;
-    QMenu* WndColorItem = nullptr;
 
     void CreateLayout();
     /// The export buttons showing Export, each behind a separator at the end of the record and edit tabs.
@@ -792,9 +731,6 @@ private:
     bool m_boundHooks = false;
     // Declared last: they go first, while the list and the document still exist.
     std::unique_ptr<ListCommands> m_listCommands;
-    std::unique_ptr<TFindReplace> m_findReplace;
-    TFindRepDlg* m_findRepDlg = nullptr;
-    std::unique_ptr<TListHeaderSearch> m_headerSearch;
     std::unique_ptr<TEventParamManager> MacEventManager;
     std::unique_ptr<VariableExplorer> m_variables;
     std::unique_ptr<Updates> m_updates;

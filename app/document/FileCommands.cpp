@@ -3,6 +3,7 @@
 
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListView.h"
+#include "app/list/ListCommands.h"
 #include "app/settings/AppPaths.h"
 #include "app/list/MainActionList.h"
 #include "app/MainWindow.h"
@@ -280,7 +281,7 @@ void TFileCommands::LoadFromFile(const QString& FileName)
     m_loadFailed = false;
     m_loadEnded = false;
     m_announced = 0;
-    m_window.BeginLoadLabels();
+    m_window.listCommands().BeginLoadLabels();
     {
         // The window takes no command from before the header is read until the last action or the error: the
         // loader lets events run while rows already show, and links group members to leaders it holds.
@@ -288,7 +289,7 @@ void TFileCommands::LoadFromFile(const QString& FileName)
         doc.LoadFromFile(FileName);
     }
     // Also after a load that ended early: the label drop-down and its editing handler again.
-    m_window.FillLabelDropDown();
+    m_window.listCommands().FillLabelDropDown();
     if (m_window.HintTag() < 0 && doc.HasBadFiles())
         m_window.ShowHintPanel(UiText(697), QString(), 1);
     // A damaged file keeps what was read, but not the file's name: a later Save must not replace the
@@ -639,7 +640,7 @@ void TFileCommands::DoLoadEnd(TMacroFile* Sender, const TSysInfoHeader& SysInfo,
         m_window.actionList().Controller().EndListUpdate();
     }
     hideLoadingPanel();
-    m_window.FillLabelDropDown();
+    m_window.listCommands().FillLabelDropDown();
     m_window.player().CheckDisplayConfig(SysInfo, Monitors);
 }
 

@@ -41,8 +41,8 @@ void ListCommands::CreateClipboard()
             m_host.List->ListView().viewport()->update();
     };
     hooks.ShowError = [this](const QString& text) { m_host.ShowError(text); };
-    hooks.IndexLabel = [this](TMacroAction* action, const QString& label) { m_host.IndexLabel(action, label); };
-    hooks.LabelsChanged = [this] { m_host.LabelsChanged(); };
+    hooks.IndexLabel = [this](TMacroAction* action, const QString& label) { DoIndexLabel(action, QString(), label); };
+    hooks.LabelsChanged = [this] { FillLabelDropDown(); };
     hooks.PasteProgress = [this](int done, int count) { ShowPasteProgress(done, count); };
     m_clipboard = std::make_unique<ActionClipboard>(list, *m_editor, *m_undoEngine,
                                                     m_host.Platform ? m_host.Platform->clipboard.get() : nullptr,

@@ -13,6 +13,8 @@
 #include "app/list/ActionListEditor.h"
 #include "app/list/ActionListView.h"
 #include "app/list/ActionMoves.h"
+#include "app/list/FindReplace.h"
+#include "app/list/ListHeaderSearch.h"
 #include "app/list/MainActionList.h"
 #include "app/list/UndoReplay.h"
 #include "app/settings/AppSettings.h"
@@ -63,6 +65,8 @@ ListCommands::ListCommands(TListCommandsHost host) : m_host(std::move(host))
     CreateEditing();
     CreateEditCommands();
     CreateClipboard();
+    CreateGroupCommands();
+    CreateSearch();
 }
 
 ListCommands::~ListCommands()

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The list's commands in the main window: owns the undo engine and the list editor, the clipboard commands,
-// the row mover and the undo replay, the editing commands with the insert menus and the list's context menu,
-// and the one place where every command's state is applied. Talks down to the list's controller and view,
-// the player and the dialog service; the run state, the hint panel and the window's own commands reach it
-// through TListCommandsHost.
+// the row mover and the undo replay, the editing, group, optimise and find commands with the insert menus,
+// the list's context menu and its colour submenus, the header's search boxes and the find-and-replace
+// dialog, and the one place where every command's state is applied. Talks down to the list's controller and
+// view, the player and the dialog service; the run state, the hint panel and the window's own commands reach
+// it through TListCommandsHost.
 //
 // Main thread only. The window, the list, the document and the services of the host must outlive it.
 #pragma once
@@ -22,6 +23,7 @@
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QToolButton;
 class QWidget;
@@ -38,9 +40,13 @@ class IDialogService;
 class IMainActionList;
 class Player;
 class TAppSettings;
+class TFindRepDlg;
+class TFindReplace;
 class THintPanel;
+class TListHeaderSearch;
 class TMacroAction;
 class TMacroFile;
+class TTheme;
 class TUndoEngine;
 class UndoReplay;
 enum class StatusLabel : int;
@@ -58,6 +64,8 @@ struct TListCommandsHost {
     platform::PlatformServices* Platform = nullptr;
     IDialogService* Dialogs = nullptr;
     TAppSettings* Settings = nullptr;
+    /// The look: the list's pictures, the swatches and the search buttons follow its changes.
+    TTheme* Theme = nullptr;
     /// The main window: the owner of the commands and menus, where EditCommand finds them by name.
     QWidget* Window = nullptr;
     IMainActionList* List = nullptr;
@@ -73,6 +81,9 @@ struct TListCommandsHost {
     QAction* PlayPos = nullptr;
     QAction* PlaySel = nullptr;
     QAction* PlayToPos = nullptr;
+    QAction* Group = nullptr;
+    QAction* Ungroup = nullptr;
+    QAction* Find = nullptr;
     /// The player while it exists (null before it is made and after it went).
     std::function<Player*()> CurrentPlayer;
     /// The window is being created (the states are not applied yet) or has gone (nothing is reported).
@@ -80,6 +91,8 @@ struct TListCommandsHost {
     std::function<bool()> Destroyed;
     std::function<bool()> Recording;
     std::function<bool()> Playing;
+    /// A document is being loaded.
+    std::function<bool()> Loading;
     /// The window's share of the command states' snapshot: the run state, the document's state, the export
     /// and the start-up options.
     std::function<void(TCommandStateInput& In)> WindowState;
@@ -102,17 +115,18 @@ struct TListCommandsHost {
     std::function<void()> HideHint;
     /// Hides the menu's separators that separate nothing.
     std::function<void(QMenu* Menu)> UpdatePopupSeparators;
-    /// A pasted action's label enters the label index; after a paste the label drop-down is filled again.
-    std::function<void(TMacroAction* Action, const QString& Label)> IndexLabel;
-    std::function<void()> LabelsChanged;
+    /// The recorder host's merge of neighbouring actions from ToIndex back to FromIndex (CheckOnly: counted,
+    /// nothing changed); returns the number of merges.
+    std::function<int(int ToIndex, int FromIndex, bool CheckOnly)> CombineActions;
 };
 
 class ListCommands : public QObject
 {
 public:
     /// The undo engine, the list editor, the mover, the undo replay and the clipboard over the host's list;
-    /// then the editing and clipboard commands, the insert menus, the list's context menu and the edit
-    /// buttons (after the window's own commands exist).
+    /// then the editing, clipboard, group, optimise and find commands, the insert menus, the list's context
+    /// menu, the edit buttons, the header's search boxes and the find-and-replace dialog (after the window's
+    /// own commands exist). The editors' label and action-walk hooks are bound until DestroySearch.
     explicit ListCommands(TListCommandsHost host);
     ~ListCommands() override;
 
@@ -190,6 +204,60 @@ public:
     /// The drag file of the last row drag; empty when none was written.
     [[nodiscard]] const QString& DragFileName() const { return m_dragFileName; }
 
+    // ==== Groups, enabling and breakpoints ====
+
+    /// Groups the selected rows and collapses the new group.
+    void GroupActExecute();
+    /// Dissolves the groups of the selected rows.
+    void UngroupActExecute();
+    /// Enables or disables the selection (the command's check mark flips as it is triggered).
+    void EnDisActExecute();
+    /// Enables or disables the whole groups of the selection.
+    void EnDisGroupActExecute();
+    void ToggleBreakpointActExecute();
+    void RemAllBreaksActExecute();
+    /// The two colour submenus of the list's menu: "None", then one swatch per palette colour.
+    void BuildColorMenus();
+    /// A colour item at Position (0 "None", 1 to 5 the palette) of the group or the window submenu.
+    void DoGroupColorClick(int Position);
+    void DoWindowColorClick(int Position);
+    /// Paints the swatches again in the colours of the current theme.
+    void RepaintColorSwatches();
+    /// The list's key check: the main row's "0" key alone groups without collapsing, with Shift alone it
+    /// ungroups, each while its command is available; true when the key was used.
+    bool ListGroupKey(QKeyEvent* event);
+    [[nodiscard]] QMenu* groupColorMenu() const { return GroupColorItem; }
+    [[nodiscard]] QMenu* windowColorMenu() const { return WndColorItem; }
+
+    // ==== Optimising, the header search boxes, find and replace ====
+
+    /// Merges the recorded input of the selected range, or (after asking) of the whole document; reports the
+    /// number of merges in the hint panel. A run that merged anything clears the undo history.
+    void OptimizeActExecute();
+    /// A button down and up on the two lowest selected rows become a click; a key down and up a key press.
+    void CombineClickActExecute();
+    void CombinePressActExecute();
+    /// Removes the action at the document index and its path points without an undo step (the recorder's and
+    /// the optimiser's removals); the undo history is cleared when anything went.
+    void DeleteRecordedAction(int Index);
+    /// Removes the merged-away actions of a merge run in one pass; the undo history is cleared.
+    void DeleteActions(const std::vector<int>& indexesDescending);
+    /// Shows the find-and-replace dialog (made once, at start-up).
+    void FindRepActExecute();
+    [[nodiscard]] TListHeaderSearch& headerSearch() { return *m_headerSearch; }
+    [[nodiscard]] TFindReplace& findReplace() { return *m_findReplace; }
+    [[nodiscard]] TFindRepDlg* findRepDlg() const { return m_findRepDlg; }
+    /// Lays the header's search boxes out again: call after the line-number column was switched on or off.
+    void RelayoutHeaderSearch();
+    /// Before a file is read: the label index is emptied and takes the labels the loader reads.
+    void BeginLoadLabels();
+    /// After a load or a paste: the label drop-down from the label index, and the editing handler again.
+    void FillLabelDropDown();
+    /// The loader's and the paste's label-change handler: the label enters the label index.
+    void DoIndexLabel(TMacroAction* Action, const QString& OldName, const QString& NewName);
+    /// Unbinds the editors' label and action-walk hooks and the label handler (the window's shutdown).
+    void DestroySearch();
+
 private:
     /// The undo engine and the list editor over the list's controller.
     void CreateEditing();
@@ -197,6 +265,13 @@ private:
     void CreateEditCommands();
     /// The clipboard commands, the mover and the undo replay.
     void CreateClipboard();
+    /// The group, enable and breakpoint commands, their items in the list's menu, the colour submenus and
+    /// the list's group key.
+    void CreateGroupCommands();
+    /// The optimise and combine commands, the header search boxes, the label index, the editors' label and
+    /// action-walk hooks and the find-and-replace dialog.
+    void CreateSearch();
+    void CombineLowest(int fromKind, int toKind);
     /// Edit and Edit-selection: a working copy of the action, a recorded path shown as one move.
     [[nodiscard]] std::unique_ptr<TMacroAction> EditCopyOf(TMacroAction* action, bool& hasPath);
     /// The editor of Edit and Edit-selection on the working copy, the window busy meanwhile; true for OK.
@@ -227,6 +302,12 @@ private:
     /// The insert submenus: mouse, keys, waits, screen, variables and flow, programs.
     std::array<QMenu*, 6> m_insertMenus{};
     QToolButton* EditActBtn = nullptr;
+    /// The colour submenus of the list's menu (owned by it).
+    QMenu* GroupColorItem = nullptr;
+    QMenu* WndColorItem = nullptr;
+    std::unique_ptr<TFindReplace> m_findReplace;
+    TFindRepDlg* m_findRepDlg = nullptr;
+    std::unique_ptr<TListHeaderSearch> m_headerSearch;
 };
 
 } // namespace qv

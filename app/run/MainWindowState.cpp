@@ -673,9 +673,12 @@ void TqvMainFMX::RemoveActionRow(TMacroAction* action)
 
 void TqvMainFMX::DeleteAction(int index)
 {
-    // The recorder's and the optimiser's removals record no step: the history's indexes no longer hold.
-    if (m_listCommands->DeleteAction(nullptr, index, -1, false, false))
-        m_listCommands->UndoEngine().Clear();
+    m_listCommands->DeleteRecordedAction(index);
+}
+
+void TqvMainFMX::DeleteActions(const std::vector<int>& indexesDescending)
+{
+    m_listCommands->DeleteActions(indexesDescending);
 }
 
 bool TqvMainFMX::CharsAsText() const

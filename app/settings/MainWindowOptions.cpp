@@ -366,8 +366,8 @@ void TqvMainFMX::TranslateUI(bool DefLang)
     if (TranslateRunDialogs)
         TranslateRunDialogs();
     m_variables->Translate();
-    if (m_findRepDlg != nullptr)
-        m_findRepDlg->Translate();
+    if (TFindRepDlg* find = m_listCommands->findRepDlg())
+        find->Translate();
 }
 
 // ==== Settings ==========================================================================================

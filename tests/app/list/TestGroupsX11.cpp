@@ -319,14 +319,14 @@ private slots:
             list.SelectRange(first, last);
             list.GroupSelection(false);
             list.SelectRow(first, true);
-            window->DoGroupColorClick(position);
+            window->listCommands().DoGroupColorClick(position);
         };
         group(0, 1, 1);
         group(2, 4, 4);
         TMacroFile& doc = window->Document();
         QCOMPARE(doc.ActionList()[0]->GroupColor(), kWindowColorPalette[0]);
         QCOMPARE(doc.ActionList()[2]->GroupColor(), kWindowColorPalette[3]);
-        window->DoGroupColorClick(0);
+        window->listCommands().DoGroupColorClick(0);
         QCOMPARE(doc.ActionList()[2]->GroupColor(), 0u);
 
         // The user picks the third colour from the group colour submenu of row 3's menu.
@@ -334,7 +334,7 @@ private slots:
         window->UpdateUI();
         QVERIFY(clickAt(rowPoint(*window, 3, ActionListController::ActCol), 3));
         QTRY_VERIFY(QApplication::activePopupWidget() == window->listCommands().listPopup());
-        QMenu* colours = window->groupColorMenu();
+        QMenu* colours = window->listCommands().groupColorMenu();
         QTRY_VERIFY(colours->menuAction()->isVisible());
         QMenu* popup = window->listCommands().listPopup();
         QVERIFY(clickAt(popup->mapToGlobal(popup->actionGeometry(colours->menuAction()).center())));

@@ -50,25 +50,25 @@ void TestMainWindowGroups::colourMenus()
     list.SelectRange(0, 3);
     list.GroupSelection(false);
 
-    for (QMenu* menu : {f.window->groupColorMenu(), f.window->windowColorMenu()}) {
+    for (QMenu* menu : {f.window->listCommands().groupColorMenu(), f.window->listCommands().windowColorMenu()}) {
         QVERIFY(menu != nullptr);
         QCOMPARE(menu->actions().size(), 6);
         QCOMPARE(menu->actions().first()->text(), UiText(1150));
     }
-    QCOMPARE(f.window->groupColorMenu()->title(), UiText(493));
-    QCOMPARE(f.window->windowColorMenu()->title(), UiText(786));
+    QCOMPARE(f.window->listCommands().groupColorMenu()->title(), UiText(493));
+    QCOMPARE(f.window->listCommands().windowColorMenu()->title(), UiText(786));
 
     // Position 0 is "None": 0 as the group colour, -1 as the window colour.
     list.SelectRow(1, true);
-    f.window->groupColorMenu()->actions().at(3)->trigger();
+    f.window->listCommands().groupColorMenu()->actions().at(3)->trigger();
     QCOMPARE(f.doc().ActionList()[0]->GroupColor(), kWindowColorPalette[2]);
-    f.window->groupColorMenu()->actions().at(0)->trigger();
+    f.window->listCommands().groupColorMenu()->actions().at(0)->trigger();
     QCOMPARE(f.doc().ActionList()[0]->GroupColor(), 0u);
     list.SelectRange(0, 2);
-    f.window->windowColorMenu()->actions().at(5)->trigger();
+    f.window->listCommands().windowColorMenu()->actions().at(5)->trigger();
     for (int i = 0; i < 3; ++i)
         QCOMPARE(f.doc().ActionList()[i]->Param5(), 4);
-    f.window->windowColorMenu()->actions().at(0)->trigger();
+    f.window->listCommands().windowColorMenu()->actions().at(0)->trigger();
     for (int i = 0; i < 3; ++i)
         QCOMPARE(f.doc().ActionList()[i]->Param5(), -1);
 
@@ -77,7 +77,8 @@ void TestMainWindowGroups::colourMenus()
     for (const bool light : {true, false}) {
         f.theme.SetAppsLight(light);
         for (int position = 1; position <= 5; ++position) {
-            const auto [middle, margin] = swatchPixels(f.window->groupColorMenu()->actions().at(position));
+            const auto [middle, margin] =
+                swatchPixels(f.window->listCommands().groupColorMenu()->actions().at(position));
             QCOMPARE(middle, AdjustColorForTheme(kWindowColorPalette[std::size_t(position - 1)], !light) | 0xFF000000u);
             QVERIFY(margin != middle);
         }

@@ -41,7 +41,7 @@ QString kinds(const TMacroFile& doc)
 QStringList dropDown(WindowFixture& f)
 {
     QStringList out;
-    const QComboBox* box = f.window->headerSearch().LabelDropDown;
+    const QComboBox* box = f.window->listCommands().headerSearch().LabelDropDown;
     for (int i = 0; i < box->count(); ++i)
         out << box->itemText(i);
     return out;
@@ -116,7 +116,7 @@ private slots:
         f.dialogs.answerButtons({TModalResult(answer)});
         const std::size_t asked = f.dialogs.buttonsDialogs().size();
 
-        f.window->OptimizeActExecute();
+        f.window->listCommands().OptimizeActExecute();
         QCOMPARE(kinds(f.doc()), expected);
         const bool wholeDocument = selected.size() < 2;
         QCOMPARE(f.dialogs.buttonsDialogs().size(), asked + (wholeDocument ? 1 : 0));
@@ -172,7 +172,8 @@ private slots:
         for (int row : {2, 1, 0})
             controller(f).AddRowToSelection(row);
         f.window->SetModified(false);
-        press ? f.window->CombinePressActExecute() : f.window->CombineClickActExecute();
+        ListCommands& commands = f.window->listCommands();
+        press ? commands.CombinePressActExecute() : commands.CombineClickActExecute();
         QCOMPARE(kinds(f.doc()), expected);
         QCOMPARE(f.window->Modified(), changed);
     }
@@ -203,7 +204,8 @@ private slots:
         // The pasted copy keeps its label; the index has one action per name, the pasted one now.
         QCOMPARE(f.doc().ActionList().Count(), 3);
         QCOMPARE(f.doc().ActionList()[2]->LabelName(), QStringLiteral("Next"));
-        QCOMPARE(f.window->headerSearch().LoadLabels().value(QStringLiteral("Next")), f.doc().ActionList()[2]);
+        QCOMPARE(f.window->listCommands().headerSearch().LoadLabels().value(QStringLiteral("Next")),
+                 f.doc().ActionList()[2]);
         QCOMPARE(dropDown(f), (QStringList{QStringLiteral("Loop"), QStringLiteral("Next")}));
         // A saved and loaded document fills it from the file.
         const QString file = f.home.path() + QStringLiteral("/labels.qvf");
@@ -245,7 +247,7 @@ private slots:
         QCOMPARE(find->shortcuts().size(), 2);
         QCOMPARE(find->shortcuts().at(1), QKeySequence(Qt::CTRL | Qt::Key_H));
         QCOMPARE(find->text(), UiText(467)); // "Search && replace", translated with the window
-        TFindRepDlg* dlg = f.window->findRepDlg();
+        TFindRepDlg* dlg = f.window->listCommands().findRepDlg();
         QVERIFY(dlg != nullptr);
         QCOMPARE(dlg->parentWidget(), f.window.get());
         find->trigger();
@@ -255,8 +257,8 @@ private slots:
         dlg->CloseBtnClick();
         QVERIFY(!dlg->isVisible());
         find->trigger();
-        QCOMPARE(f.window->findRepDlg(), dlg);
-        QVERIFY(f.window->findReplace().FindText(QStringLiteral("HELLO"), 0, true));
+        QCOMPARE(f.window->listCommands().findRepDlg(), dlg);
+        QVERIFY(f.window->listCommands().findReplace().FindText(QStringLiteral("HELLO"), 0, true));
         QCOMPARE(controller(f).GridRow(), 0);
     }
 
@@ -276,16 +278,16 @@ private slots:
         f.window->resize(900, 480);
         f.window->show();
         controller(f).SelectRange(1, 4);
-        f.window->OptimizeActExecute();
-        f.window->headerSearch().HeaderClicked(ActionListController::LabelCol);
-        f.window->headerSearch().LabelDropDown->setEditText(QStringLiteral("St"));
-        f.window->headerSearch().SearchLabel(TListHeaderSearch::Next);
+        f.window->listCommands().OptimizeActExecute();
+        f.window->listCommands().headerSearch().HeaderClicked(ActionListController::LabelCol);
+        f.window->listCommands().headerSearch().LabelDropDown->setEditText(QStringLiteral("St"));
+        f.window->listCommands().headerSearch().SearchLabel(TListHeaderSearch::Next);
         QTest::qWait(100);
         QVERIFY(f.window->grab().save(dir + QStringLiteral("/window-label-box.png")));
-        f.window->FindRepActExecute();
-        f.window->findRepDlg()->FindMemo->setPlainText(QStringLiteral("*st*"));
+        f.window->listCommands().FindRepActExecute();
+        f.window->listCommands().findRepDlg()->FindMemo->setPlainText(QStringLiteral("*st*"));
         QTest::qWait(100);
-        QVERIFY(f.window->findRepDlg()->grab().save(dir + QStringLiteral("/find-dialog.png")));
+        QVERIFY(f.window->listCommands().findRepDlg()->grab().save(dir + QStringLiteral("/find-dialog.png")));
     }
 };
 

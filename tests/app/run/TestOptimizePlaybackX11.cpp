@@ -6,6 +6,7 @@
 #include "tests/platform/X11TestApp.h"
 
 #include "app/document/FileCommands.h"
+#include "app/list/ListCommands.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -165,7 +166,7 @@ private slots:
             f.window->files().LoadFromFile(raw);
             QCOMPARE(f.doc().ActionList().Count(), actions.size());
             f.dialogs.answerButtons({mrYes});
-            f.window->OptimizeActExecute();
+            f.window->listCommands().OptimizeActExecute();
             // Clicks, key presses and joined waits: a window change, 2 clicks, 1 wait, 3 x (press + wait), Return.
             QCOMPARE(f.doc().ActionList().Count(), 1 + 2 + 1 + 3 * 2 + 1);
             QVERIFY(f.window->files().SaveMacroFile(optimised, false));

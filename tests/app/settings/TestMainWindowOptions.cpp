@@ -242,7 +242,8 @@ private slots:
                 // The find command and its dialog follow too.
                 QCOMPARE(w.Command(TCommand::Find)->text(), UiText(467));
                 QVERIFY(UiText(467).contains(u"ersetzen"_s));
-                QCOMPARE(w.findRepDlg()->findChild<QPushButton*>(u"FindNextBtn"_s)->text(), u"Weitersuchen"_s);
+                QCOMPARE(w.listCommands().findRepDlg()->findChild<QPushButton*>(u"FindNextBtn"_s)->text(),
+                         u"Weitersuchen"_s);
             }
             Translator().SetCurLanguageID(9);
             w.TranslateUI(false);

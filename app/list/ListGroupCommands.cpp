@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's group commands (group, ungroup, the colour submenus), enabling and disabling, the
-// breakpoint commands and the list's group key: thin forwards to the list's controller, which holds the edits.
-#include "app/MainWindow.h"
+// The list's group commands (group, ungroup, the colour submenus), enabling and disabling, the breakpoint
+// commands and the list's group key: thin forwards to the list's controller, which holds the edits.
+#include "app/list/ListCommands.h"
 
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListDelegate.h"
 #include "app/list/ActionListView.h"
-#include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
 #include "engine/screen/ScreenUtils.h"
@@ -86,62 +85,53 @@ QPixmap ColorSwatch(QRgb color, const QSize& size, bool dark)
     return pixmap;
 }
 
-/// Filters the list's key presses through the window's group key.
+/// Filters the list's key presses through the group key.
 class TListKeyFilter : public QObject
 {
 public:
-    TListKeyFilter(TqvMainFMX& window, QObject* parent) : QObject(parent), m_window(window) {}
+    explicit TListKeyFilter(ListCommands& commands) : QObject(&commands), m_commands(commands) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && m_window.ListGroupKey(static_cast<QKeyEvent*>(event)))
+        if (event->type() == QEvent::KeyPress && m_commands.ListGroupKey(static_cast<QKeyEvent*>(event)))
             return true;
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    TqvMainFMX& m_window;
+    ListCommands& m_commands;
 };
 
 } // namespace
 
-void TqvMainFMX::CreateGroupCommands()
+void ListCommands::CreateGroupCommands()
 {
-    ActionListController& list = m_list->Controller();
+    ActionListController& list = m_host.List->Controller();
     list.AttachLabelChangedHandler();
 
-    connect(Command(TCommand::Group), &QAction::triggered, this, [this] { RunCommand([this] { GroupActExecute(); }); });
-    connect(Command(TCommand::Ungroup), &QAction::triggered, this,
-            [this] { RunCommand([this] { UngroupActExecute(); }); });
-    Command(TCommand::Group)->setEnabled(true);
-    Command(TCommand::Ungroup)->setEnabled(true);
+    QAction* group = m_host.Group;
+    QAction* ungroup = m_host.Ungroup;
+    connect(group, &QAction::triggered, this, [this] { m_host.RunCommand([this] { GroupActExecute(); }); });
+    connect(ungroup, &QAction::triggered, this, [this] { m_host.RunCommand([this] { UngroupActExecute(); }); });
+    group->setEnabled(true);
+    ungroup->setEnabled(true);
 
-    const struct {
-        const char* name;
-        int textId;
-        void (TqvMainFMX::*execute)();
-    } commands[] = {
-        {"EnDisAct", 482, &TqvMainFMX::EnDisActExecute},
-        {"EnDisGroupAct", 1870, &TqvMainFMX::EnDisGroupActExecute},
-        {"ToggleBreakpointAct", 1416, &TqvMainFMX::ToggleBreakpointActExecute},
-        {"RemAllBreaksAct", 1422, &TqvMainFMX::RemAllBreaksActExecute},
+    const TNamedCommand commands[] = {
+        {"EnDisAct", 482, &ListCommands::EnDisActExecute},
+        {"EnDisGroupAct", 1870, &ListCommands::EnDisGroupActExecute},
+        {"ToggleBreakpointAct", 1416, &ListCommands::ToggleBreakpointActExecute},
+        {"RemAllBreaksAct", 1422, &ListCommands::RemAllBreaksActExecute},
     };
-    for (const auto& c : commands) {
-        auto* action = new QAction(UiText(c.textId), this);
-        action->setObjectName(QLatin1String(c.name));
-        connect(action, &QAction::triggered, this,
-                [this, execute = c.execute] { RunCommand([this, execute] { (this->*execute)(); }); });
-        addAction(action);
-    }
-    m_listCommands->EditCommand(QStringLiteral("EnDisAct"))->setCheckable(true);
+    MakeCommands(commands);
+    EditCommand(QStringLiteral("EnDisAct"))->setCheckable(true);
 
     BuildColorMenus();
     // The list's menu: enabling and breakpoints, grouping with the group colour, the window colour.
-    QMenu* popup = m_listCommands->listPopup();
-    QAction* before = m_listCommands->EditCommand(QStringLiteral("SelectAllAct"));
+    QMenu* popup = ListPopup;
+    QAction* before = EditCommand(QStringLiteral("SelectAllAct"));
     for (const char* name : {"EnDisAct", "EnDisGroupAct", "ToggleBreakpointAct", "RemAllBreaksAct"})
-        popup->insertAction(before, m_listCommands->EditCommand(QLatin1String(name)));
+        popup->insertAction(before, EditCommand(QLatin1String(name)));
     const auto separator = [&](const char* name) {
         auto* s = new QAction(popup);
         s->setSeparator(true);
@@ -149,60 +139,60 @@ void TqvMainFMX::CreateGroupCommands()
         popup->insertAction(before, s);
     };
     separator("Sep2Item");
-    popup->insertAction(before, Command(TCommand::Group));
-    popup->insertAction(before, Command(TCommand::Ungroup));
+    popup->insertAction(before, group);
+    popup->insertAction(before, ungroup);
     popup->insertMenu(before, GroupColorItem);
     separator("WndColorSepItem");
     popup->insertMenu(before, WndColorItem);
     separator("GroupSepItem");
 
-    m_list->ListView().installEventFilter(new TListKeyFilter(*this, this));
+    m_host.List->ListView().installEventFilter(new TListKeyFilter(*this));
     // The commands follow every change of the selection (a range or a toggled row too), once per turn of the
     // event loop, so that their keys and menu items match what is selected.
     auto* refresh = new QTimer(this);
     refresh->setSingleShot(true);
     refresh->setInterval(0);
     connect(refresh, &QTimer::timeout, this, [this] {
-        if (!m_destroyed && !isInitializing)
-            UpdateActions();
+        if (!m_host.Destroyed() && !m_host.Initializing())
+            m_host.UpdateActions();
     });
     connect(&list, &ActionListController::SelectionChanged, refresh, qOverload<>(&QTimer::start));
 
     // A theme change brings the swatches in the new colours.
-    std::function<void()> previous = std::move(m_theme->OnResourcesLoaded);
-    m_theme->OnResourcesLoaded = [this, previous = std::move(previous)] {
+    std::function<void()> previous = std::move(m_host.Theme->OnResourcesLoaded);
+    m_host.Theme->OnResourcesLoaded = [this, previous = std::move(previous)] {
         if (previous)
             previous();
         RepaintColorSwatches();
     };
 }
 
-void TqvMainFMX::BuildColorMenus()
+void ListCommands::BuildColorMenus()
 {
     const struct {
         QMenu** menu;
         const char* name;
         int textId;
-        void (TqvMainFMX::*click)(int);
+        void (ListCommands::*click)(int);
     } menus[] = {
-        {&GroupColorItem, "GroupColorItem", kGroupColorText, &TqvMainFMX::DoGroupColorClick},
-        {&WndColorItem, "WndColorItem", kWindowColorText, &TqvMainFMX::DoWindowColorClick},
+        {&GroupColorItem, "GroupColorItem", kGroupColorText, &ListCommands::DoGroupColorClick},
+        {&WndColorItem, "WndColorItem", kWindowColorText, &ListCommands::DoWindowColorClick},
     };
     for (const auto& m : menus) {
-        QMenu* menu = new QMenu(UiText(m.textId), m_listCommands->listPopup());
+        QMenu* menu = new QMenu(UiText(m.textId), ListPopup);
         menu->setObjectName(QStringLiteral("%1Popup").arg(QLatin1String(m.name)));
         menu->menuAction()->setObjectName(QLatin1String(m.name));
         *m.menu = menu;
         QAction* none = menu->addAction(UiText(kNoneText));
         none->setProperty("tag", kNoneText);
         connect(none, &QAction::triggered, this,
-                [this, click = m.click] { RunCommand([this, click] { (this->*click)(0); }); });
+                [this, click = m.click] { m_host.RunCommand([this, click] { (this->*click)(0); }); });
         for (int position = 1; position <= int(kWindowColorPalette.size()); ++position) {
             auto* item = new QWidgetAction(menu);
             item->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(m.name)).arg(position));
             item->setDefaultWidget(new TColorSwatchItem(item, menu));
             connect(item, &QAction::triggered, this, [this, click = m.click, position] {
-                RunCommand([this, click, position] { (this->*click)(position); });
+                m_host.RunCommand([this, click, position] { (this->*click)(position); });
             });
             menu->addAction(item);
         }
@@ -210,7 +200,7 @@ void TqvMainFMX::BuildColorMenus()
     RepaintColorSwatches();
 }
 
-void TqvMainFMX::RepaintColorSwatches()
+void ListCommands::RepaintColorSwatches()
 {
     const bool dark = DarkMode();
     for (QMenu* menu : {GroupColorItem, WndColorItem}) {
@@ -227,56 +217,56 @@ void TqvMainFMX::RepaintColorSwatches()
     }
 }
 
-void TqvMainFMX::DoGroupColorClick(int Position)
+void ListCommands::DoGroupColorClick(int Position)
 {
     if (Position < 0 || Position > int(kWindowColorPalette.size()))
         return;
-    m_list->Controller().DoGroupColorClick(Position == 0 ? 0u : kWindowColorPalette[std::size_t(Position - 1)]);
+    m_host.List->Controller().DoGroupColorClick(Position == 0 ? 0u : kWindowColorPalette[std::size_t(Position - 1)]);
 }
 
-void TqvMainFMX::DoWindowColorClick(int Position)
+void ListCommands::DoWindowColorClick(int Position)
 {
     if (Position < 0 || Position > int(kWindowColorPalette.size()))
         return;
-    m_list->Controller().DoWindowColorClick(Position - 1);
+    m_host.List->Controller().DoWindowColorClick(Position - 1);
 }
 
-void TqvMainFMX::GroupActExecute()
+void ListCommands::GroupActExecute()
 {
-    if (fRecording || Playing())
+    if (m_host.Recording() || m_host.Playing())
         return;
-    m_list->Controller().GroupSelection(true);
+    m_host.List->Controller().GroupSelection(true);
 }
 
-void TqvMainFMX::UngroupActExecute()
+void ListCommands::UngroupActExecute()
 {
-    if (fRecording || Playing())
+    if (m_host.Recording() || m_host.Playing())
         return;
-    m_list->Controller().UngroupSelection();
+    m_host.List->Controller().UngroupSelection();
 }
 
-void TqvMainFMX::EnDisActExecute()
+void ListCommands::EnDisActExecute()
 {
     // The check mark flipped as the command was triggered; the command states set it from the action again.
-    m_list->Controller().ToggleSelectionEnabled(false);
+    m_host.List->Controller().ToggleSelectionEnabled(false);
 }
 
-void TqvMainFMX::EnDisGroupActExecute()
+void ListCommands::EnDisGroupActExecute()
 {
-    m_list->Controller().ToggleSelectionEnabled(true);
+    m_host.List->Controller().ToggleSelectionEnabled(true);
 }
 
-void TqvMainFMX::ToggleBreakpointActExecute()
+void ListCommands::ToggleBreakpointActExecute()
 {
-    m_list->Controller().ToggleCurrentBreakpoint();
+    m_host.List->Controller().ToggleCurrentBreakpoint();
 }
 
-void TqvMainFMX::RemAllBreaksActExecute()
+void ListCommands::RemAllBreaksActExecute()
 {
-    m_list->Controller().RemoveSelectedBreakpoints();
+    m_host.List->Controller().RemoveSelectedBreakpoints();
 }
 
-bool TqvMainFMX::ListGroupKey(QKeyEvent* event)
+bool ListCommands::ListGroupKey(QKeyEvent* event)
 {
     // The physical key, whatever the layout makes of it ("à" on a French one); without a scan code (events
     // made by the program itself) the key's own code.
@@ -284,15 +274,15 @@ bool TqvMainFMX::ListGroupKey(QKeyEvent* event)
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const bool zeroKey = macKey >= 0 ? macKey == kZeroKey
                                      : event->key() == Qt::Key_0 && !(event->modifiers() & Qt::KeypadModifier);
-    if (!zeroKey || IsLoading)
+    if (!zeroKey || m_host.Loading())
         return false;
     const auto available = [](const QAction* a) { return a != nullptr && a->isEnabled() && a->isVisible(); };
-    if (mods == Qt::NoModifier && available(Command(TCommand::Group))) {
-        if (!fRecording && !Playing())
-            m_list->Controller().GroupSelection(false);
+    if (mods == Qt::NoModifier && available(m_host.Group)) {
+        if (!m_host.Recording() && !m_host.Playing())
+            m_host.List->Controller().GroupSelection(false);
         return true;
     }
-    if (mods == Qt::ShiftModifier && available(Command(TCommand::Ungroup))) {
+    if (mods == Qt::ShiftModifier && available(m_host.Ungroup)) {
         UngroupActExecute();
         return true;
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's optimise and combine commands, the search boxes in the list's header with the label
-// index behind them, the editors' label-list and action-walk hooks, and the find-and-replace dialog.
-#include "app/MainWindow.h"
+// The list's optimise and combine commands, the search boxes in the list's header with the label index behind
+// them, the editors' label-list and action-walk hooks, and the find-and-replace dialog.
+#include "app/list/ListCommands.h"
 
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListEditor.h"
@@ -10,7 +10,6 @@
 #include "app/list/FindRepDlg.h"
 #include "app/list/FindReplace.h"
 #include "app/list/ListHeaderSearch.h"
-#include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
 #include "dialogs/EditorContext.h"
@@ -33,54 +32,42 @@ constexpr int kOptimizeHintTag = 7;
 
 } // namespace
 
-void TqvMainFMX::CreateSearch()
+void ListCommands::CreateSearch()
 {
-    ActionListController& list = m_list->Controller();
-    const struct {
-        const char* name;
-        int textId;
-        void (TqvMainFMX::*execute)();
-    } commands[] = {
-        {"OptimizeAct", 450, &TqvMainFMX::OptimizeActExecute},
-        {"CombineClickAct", 412, &TqvMainFMX::CombineClickActExecute},
-        {"CombinePressAct", 413, &TqvMainFMX::CombinePressActExecute},
+    ActionListController& list = m_host.List->Controller();
+    const TNamedCommand commands[] = {
+        {"OptimizeAct", 450, &ListCommands::OptimizeActExecute},
+        {"CombineClickAct", 412, &ListCommands::CombineClickActExecute},
+        {"CombinePressAct", 413, &ListCommands::CombinePressActExecute},
     };
-    QMenu* popup = m_listCommands->listPopup();
-    popup->addSeparator()->setObjectName(QStringLiteral("Sep1Item"));
-    for (const auto& c : commands) {
-        auto* action = new QAction(UiText(c.textId), this);
-        action->setObjectName(QLatin1String(c.name));
-        connect(action, &QAction::triggered, this, [this, execute = c.execute] { RunCommand([this, execute] { (this->*execute)(); }); });
-        addAction(action);
-        popup->addAction(action);
-    }
+    ListPopup->addSeparator()->setObjectName(QStringLiteral("Sep1Item"));
+    MakeCommands(commands, ListPopup);
     // The command states' dry run: the same rules as the merge, nothing changed.
-    m_listCommands->CanOptimizeSelection = [this] {
-        const ActionListController& l = m_list->Controller();
+    CanOptimizeSelection = [this] {
+        const ActionListController& l = m_host.List->Controller();
         if (l.SelectedRows().size() > 1)
-            return CombineActions(l.IndexOfAction(l.ActionOfRow(l.LastSelectedRow())),
-                                  l.IndexOfAction(l.ActionOfRow(l.FirstSelectedRow())), true)
+            return m_host.CombineActions(l.IndexOfAction(l.ActionOfRow(l.LastSelectedRow())),
+                                         l.IndexOfAction(l.ActionOfRow(l.FirstSelectedRow())), true)
                    > 0;
-        return CombineActions(m_document->ActionList().Count() - 1, 0, true) > 0;
+        return m_host.CombineActions(m_host.Document->ActionList().Count() - 1, 0, true) > 0;
     };
 
-    m_headerSearch = std::make_unique<TListHeaderSearch>(list, m_list->ListView());
-    // The line-number toggle moves the header's first column: the boxes follow it.
-    LayoutHeaderControls = [this] { RelayoutHeaderSearch(); };
-    m_headerSearch->SetButtonImages(m_theme->ButtonImages);
+    TTheme* theme = m_host.Theme;
+    m_headerSearch = std::make_unique<TListHeaderSearch>(list, m_host.List->ListView());
+    m_headerSearch->SetButtonImages(theme->ButtonImages);
     m_headerSearch->CreateControls();
     // A change of the look: the buttons' pictures and the places of the boxes again (they are made once).
-    m_theme->OnResourcesLoaded = [this, previous = std::move(m_theme->OnResourcesLoaded)] {
+    theme->OnResourcesLoaded = [this, theme, previous = std::move(theme->OnResourcesLoaded)] {
         if (previous)
             previous();
         if (m_headerSearch != nullptr) {
-            m_headerSearch->SetButtonImages(m_theme->ButtonImages);
+            m_headerSearch->SetButtonImages(theme->ButtonImages);
             m_headerSearch->LayoutControls();
         }
     };
     // Undo and Redo put actions back without label events: the index is read from the document again.
-    for (TCommand c : {TCommand::Undo, TCommand::Redo})
-        connect(Command(c), &QAction::triggered, this, [this] {
+    for (QAction* command : {m_host.Undo, m_host.Redo})
+        connect(command, &QAction::triggered, this, [this] {
             if (m_headerSearch != nullptr)
                 m_headerSearch->ReindexDocument();
         });
@@ -94,8 +81,8 @@ void TqvMainFMX::CreateSearch()
     };
 
     m_findReplace = std::make_unique<TFindReplace>(list);
-    m_findReplace->MarkModified = [this] { SetModified(true); };
-    m_findRepDlg = new TFindRepDlg(*m_findReplace, this);
+    m_findReplace->MarkModified = [this] { m_host.SetModified(true); };
+    m_findRepDlg = new TFindRepDlg(*m_findReplace, m_host.Window);
     m_findRepDlg->ShowMessage = [this](const QString& text) {
         ButtonsDlgRequest request;
         request.Caption = UiText(1225);
@@ -103,14 +90,14 @@ void TqvMainFMX::CreateSearch()
         request.ButtonNames = {UiText(14)};
         request.ButtonValues = {mrOk};
         request.DefaultResult = mrOk;
-        dialogs().ShowButtonsDlg(request);
+        m_host.Dialogs->ShowButtonsDlg(request);
     };
-    connect(Command(TCommand::Find), &QAction::triggered, this, [this] { RunCommand([this] { FindRepActExecute(); }); });
+    connect(m_host.Find, &QAction::triggered, this, [this] { m_host.RunCommand([this] { FindRepActExecute(); }); });
     // Its caption is translated with the window.
-    SetTag(Command(TCommand::Find), 467);
+    SetTag(m_host.Find, 467);
 }
 
-void TqvMainFMX::DestroySearch()
+void ListCommands::DestroySearch()
 {
     TEditorContext& editors = EditorContext();
     editors.OnGetLabelNames = nullptr;
@@ -121,28 +108,35 @@ void TqvMainFMX::DestroySearch()
 
 // ==== Optimising ========================================================================================
 
-void TqvMainFMX::DeleteActions(const std::vector<int>& indexesDescending)
+void ListCommands::DeleteRecordedAction(int Index)
+{
+    // The recorder's and the optimiser's removals record no step: the history's indexes no longer hold.
+    if (DeleteAction(nullptr, Index, -1, false, false))
+        m_undoEngine->Clear();
+}
+
+void ListCommands::DeleteActions(const std::vector<int>& indexesDescending)
 {
     // The recorder's merge of its newest pair removes one action, as a deletion always did.
     if (indexesDescending.size() == 1) {
-        DeleteAction(indexesDescending.front());
+        DeleteRecordedAction(indexesDescending.front());
         return;
     }
-    if (DeleteActionsWithoutUndo(m_list->Controller(), m_listCommands->editor().Hooks(), indexesDescending))
-        m_listCommands->UndoEngine().Clear();
+    if (DeleteActionsWithoutUndo(m_host.List->Controller(), m_editor->Hooks(), indexesDescending))
+        m_undoEngine->Clear();
 }
 
-void TqvMainFMX::OptimizeActExecute()
+void ListCommands::OptimizeActExecute()
 {
-    if (fRecording || Playing())
+    if (m_host.Recording() || m_host.Playing())
         return;
-    ActionListController& list = m_list->Controller();
+    ActionListController& list = m_host.List->Controller();
     int merges = 0;
     if (list.SelectedRows().size() > 1) {
         const int to = list.IndexOfAction(list.ActionOfRow(list.LastSelectedRow()));
         const int from = list.IndexOfAction(list.ActionOfRow(list.FirstSelectedRow()));
         list.BeginListUpdate();
-        merges = CombineActions(to, from, false);
+        merges = m_host.CombineActions(to, from, false);
         list.EndListUpdate();
     } else {
         ButtonsDlgRequest question;
@@ -151,72 +145,72 @@ void TqvMainFMX::OptimizeActExecute()
         question.ButtonNames = {UiText(12), UiText(13)};
         question.ButtonValues = {mrYes, mrNo};
         question.DefaultResult = mrNo;
-        if (dialogs().ShowButtonsDlg(question) != mrYes)
+        if (m_host.Dialogs->ShowButtonsDlg(question) != mrYes)
             return;
         list.BeginListUpdate();
-        merges = CombineActions(m_document->ActionList().Count() - 1, 0, false);
+        merges = m_host.CombineActions(m_host.Document->ActionList().Count() - 1, 0, false);
         list.EndListUpdate();
     }
     if (merges == 0) {
-        ShowHintPanel(UiText(68), QString(), kOptimizeHintTag);
+        m_host.ShowHint(UiText(68), kOptimizeHintTag);
     } else {
         // The merges recorded no steps: the history's steps no longer point at their actions.
-        m_listCommands->UndoEngine().Clear();
-        SetModified(true);
-        ShowHintPanel(UiText(67).replace(QLatin1String("%d"), QString::number(merges)), QString(), kOptimizeHintTag);
+        m_undoEngine->Clear();
+        m_host.SetModified(true);
+        m_host.ShowHint(UiText(67).replace(QLatin1String("%d"), QString::number(merges)), kOptimizeHintTag);
     }
-    UpdateUI();
+    m_host.UpdateUI();
 }
 
-void TqvMainFMX::CombineLowest(int fromKind, int toKind)
+void ListCommands::CombineLowest(int fromKind, int toKind)
 {
-    if (fRecording || Playing())
+    if (m_host.Recording() || m_host.Playing())
         return;
-    if (!CombineLowestRows(m_list->Controller(), m_listCommands->editor(), fromKind, toKind))
+    if (!CombineLowestRows(m_host.List->Controller(), *m_editor, fromKind, toKind))
         return;
-    m_listCommands->UndoEngine().Clear();
-    SetModified(true);
-    UpdateUI();
+    m_undoEngine->Clear();
+    m_host.SetModified(true);
+    m_host.UpdateUI();
 }
 
-void TqvMainFMX::CombineClickActExecute()
+void ListCommands::CombineClickActExecute()
 {
     CombineLowest(kMouseButton, kClick);
 }
 
-void TqvMainFMX::CombinePressActExecute()
+void ListCommands::CombinePressActExecute()
 {
     CombineLowest(kKeyDownUp, kKeyPress);
 }
 
 // ==== Header search and label index =====================================================================
 
-void TqvMainFMX::RelayoutHeaderSearch()
+void ListCommands::RelayoutHeaderSearch()
 {
     if (m_headerSearch != nullptr)
         m_headerSearch->LayoutControls();
 }
 
-void TqvMainFMX::BeginLoadLabels()
+void ListCommands::BeginLoadLabels()
 {
     m_headerSearch->BeginIndexing();
 }
 
-void TqvMainFMX::FillLabelDropDown()
+void ListCommands::FillLabelDropDown()
 {
     m_headerSearch->FillLabelDropDown();
 }
 
-void TqvMainFMX::DoIndexLabel(TMacroAction* Action, const QString& OldName, const QString& NewName)
+void ListCommands::DoIndexLabel(TMacroAction* Action, const QString& OldName, const QString& NewName)
 {
     m_headerSearch->DoIndexLabel(Action, OldName, NewName);
 }
 
 // ==== Find and replace ==================================================================================
 
-void TqvMainFMX::FindRepActExecute()
+void ListCommands::FindRepActExecute()
 {
-    m_findRepDlg->ShowFor(this);
+    m_findRepDlg->ShowFor(m_host.Window);
 }
 
 } // namespace qv

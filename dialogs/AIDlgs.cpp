@@ -13,6 +13,7 @@
 #include "dialogs/PictureBox.h"
 #include "dialogs/RegionSelect.h"
 #include "model/DesktopUtils.h"
+#include "model/DialogService.h"
 #include "model/MacroActions.h"
 #include "model/StrParse.h"
 #include "model/Translate.h"
@@ -317,7 +318,7 @@ void TOAIPicDlg::SetBtnClick()
 void TOAIPicDlg::OpenImageFileActExecute()
 {
     const std::optional<QString> file =
-        PickFileToOpen(EditorContext().DocumentsPath, PanelFilter(UiText(kTextImageFilter)));
+        PickFileToOpen(EditorContext().DocumentsPath, FileFilterFromText(UiText(kTextImageFilter)));
     if (!file)
         return;
     m_fileEdit->SetTextWithVariables(*file);

@@ -5,6 +5,7 @@
 #include "dialogs/EditorContext.h"
 #include "dialogs/FormBuilder.h"
 #include "dialogs/PathFields.h"
+#include "model/DialogService.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
@@ -91,7 +92,7 @@ void TExecMacroDlg::BrowseBtnClick()
     TEditorContext& context = EditorContext();
     const QString typed = FileEdit->text().isEmpty() ? QString() : ResolvedPath();
     const std::optional<QString> path = PickFileToOpen(
-        PickerStartFolder(typed, context.LastEmbedFolder, context.DocumentsPath), PanelFilter(UiText(kTextFilter)));
+        PickerStartFolder(typed, context.LastEmbedFolder, context.DocumentsPath), FileFilterFromText(UiText(kTextFilter)));
     if (!path)
         return;
     FileEdit->setText(*path);

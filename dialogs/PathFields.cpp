@@ -110,20 +110,6 @@ QString PickerStartFolder(const QString& fieldPath, const QString& remembered, c
     return remembered.isEmpty() ? fallback : remembered;
 }
 
-QString PanelFilter(const QString& pipeFilter)
-{
-    const QStringList parts = pipeFilter.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts.at(i + 1).split(u';', Qt::SkipEmptyParts);
-        for (QString& pattern : patterns)
-            if (pattern.trimmed() == u"*.*")
-                pattern = QStringLiteral("*");
-        filters.append(QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(u' ')));
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 namespace {
 std::optional<QString> runPanel(bool save, const QString& startFolder, const QString& filter)
 {

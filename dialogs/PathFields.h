@@ -81,10 +81,6 @@ private:
 [[nodiscard]] QString PickerStartFolder(const QString& fieldPath, const QString& remembered,
                                         const QString& fallback);
 
-/// A filter of the language table's form ("Name|*.ext|All files|*.*") in the panels' form
-/// ("Name (*.ext);;All files (*)"); "*.*" lists every file.
-[[nodiscard]] QString PanelFilter(const QString& pipeFilter);
-
 /// The open panel (an existing file) and the save panel through the editor context's dialog service; none
 /// when cancelled or when no service is bound.
 [[nodiscard]] std::optional<QString> PickFileToOpen(const QString& startFolder, const QString& filter = {});

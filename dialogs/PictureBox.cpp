@@ -9,6 +9,7 @@
 #include "dialogs/PathFields.h"
 #include "dialogs/RegionSelect.h"
 #include "model/DesktopUtils.h"
+#include "model/DialogService.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
@@ -319,7 +320,7 @@ void TPictureSource::NewVariable()
 void TPictureSource::OpenImageFileActExecute()
 {
     const std::optional<QString> file =
-        PickFileToOpen(EditorContext().DocumentsPath, PanelFilter(UiText(kTextImageFilter)));
+        PickFileToOpen(EditorContext().DocumentsPath, FileFilterFromText(UiText(kTextImageFilter)));
     if (!file)
         return;
     QImageReader reader(*file);

@@ -17,6 +17,20 @@ constexpr int kWriteFailedText = 2100;
 
 } // namespace
 
+QString FileFilterFromText(const QString& text)
+{
+    const QStringList parts = text.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts.at(i + 1).split(u';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern.trimmed() == u"*.*")
+                pattern = QStringLiteral("*");
+        filters.append(parts.at(i) + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
 bool SaveBytesWithPanel(IDialogService& Dialogs, const FileDlgRequest& Panel, const QByteArray& Bytes,
                         QFileDevice::Permissions Mode)
 {

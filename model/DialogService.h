@@ -109,6 +109,10 @@ struct FileDlgRequest {
     QString FileName;
 };
 
+/// A filter in the form of the UI texts ("Name|*.a;*.b|All files|*.*") as FileDlgRequest::Filter takes it
+/// ("Name (*.a *.b);;All files (*)"); "*.*" lists every file.
+[[nodiscard]] QString FileFilterFromText(const QString& text);
+
 class IDialogService
 {
 public:

@@ -68,20 +68,6 @@ QString folderOf(const QString& file)
 
 } // namespace
 
-QString FileFilterFromText(const QString& text)
-{
-    const QStringList parts = text.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts);
-        for (QString& p : patterns)
-            if (p == u"*.*")
-                p = QStringLiteral("*");
-        filters.append(parts[i] + QStringLiteral(" (") + patterns.join(u' ') + u')');
-    }
-    return filters.join(QStringLiteral(";;"));
-}
-
 QString DefaultMacroFileName(const QDateTime& now, const QLocale& locale)
 {
     const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + u' '

@@ -37,9 +37,6 @@ class TMacroAction;
 class TMacroFile;
 class TqvMainFMX;
 
-/// A filter of the UI texts ("Name|*.a;*.b|All|*.*") as Qt name filters ("Name (*.a *.b);;All (*)").
-[[nodiscard]] QString FileFilterFromText(const QString& text);
-
 /// The proposed name of a new document: text 1104 with the date in `locale`'s short date and long time
 /// format, made a safe file name (no ":", "/" or other character a file name must not hold).
 [[nodiscard]] QString DefaultMacroFileName(const QDateTime& now, const QLocale& locale);

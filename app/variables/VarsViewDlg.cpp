@@ -5,7 +5,6 @@
 // header and picture view are in VarsViewParts.cpp.
 #include "app/variables/VarsViewDlg.h"
 
-#include "app/document/FileCommands.h"
 #include "app/settings/Theme.h"
 #include "model/DesktopUtils.h"
 #include "model/DialogService.h"

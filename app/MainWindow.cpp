@@ -58,6 +58,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QSessionManager>
 #include <QStatusBar>
@@ -112,8 +113,6 @@ void TqvMainFMX::FormCreate()
     // Questions are modal through the dialog service: each returns its answer before the next step runs,
     // and the window is busy meanwhile.
     DialogShowing = false;
-    doNoHook = false;
-    StartFromAction = 0;
 
     if (m_services.Theme == nullptr) {
         m_ownTheme = std::make_unique<TTheme>();
@@ -135,7 +134,7 @@ void TqvMainFMX::FormCreate()
     m_updates = std::make_unique<Updates>(TUpdatesHost{
         &platform, &dialogs(), &m_settings, this, VersionStr, Version,
         [this] { return fPortable; },
-        [this] { return DoUpdatesNag; },
+        [this] { return m_startup->DoUpdatesNag; },
         [this] { return LanguageId(); },
         [this](const QString& Text, const QString& Link, int Tag, bool Success) {
             const auto link = [this, Tag] { MoreInfoLblClick(Tag); };
@@ -204,8 +203,25 @@ void TqvMainFMX::FormCreate()
         [this] { return Modified(); }, [this](bool Value) { SetModified(Value); },
         [this](const QString& Folder) { m_files->ExportPath = Folder; },
         [this](const QString& Text) { ShowErrorMessage(Text); },
-        [this] { return IsExportExitMode(); }, [this] { return IsClosing; },
+        [this] { return m_startup->IsExportExitMode(); }, [this] { return IsClosing; },
         [this] { return ExitRequested(); }, [this] { close(); }, [this] { Terminate(); }});
+    m_startup = std::make_unique<StartupOptions>(TStartupHost{
+        &platform, this, m_player.get(), m_recorder.get(), m_sibling.get(), m_document.get(),
+        [this](const std::function<void()>& Command, TBusyRule Rule) { RunCommand(Command, Rule); },
+        [this] { return Busy(); }, [this] { return m_destroyed; }, [this] { UpdateUI(); },
+        [this] { return CurrentFileName(); }, [this](const QString& FileName) { fCurrentFileName = FileName; },
+        [this](const QString& FileName) { m_files->LoadFromFile(FileName); },
+        [this] { return m_files->LastLoadProblem(); },
+        [this](bool Value) { fPortable = Value; }, [this](bool Value) { fDoExpert = Value; },
+        [this](bool Value) { fDoDebug = Value; }, [this](bool Value) { SetCanRecord(Value); },
+        [this] { OpenMainWndActExecute(); }, [this] { close(); },
+        [this] {
+            m_exitStatus = 1;
+            CloseAndTerminate();
+        },
+        {[this] { return Command(TCommand::Play)->isEnabled(); }, [this] { PlayNoDebugActExecute(); }},
+        {[this] { return Command(TCommand::Rec)->isEnabled(); }, [this] { RecActExecute(); }},
+        {[this] { return Command(TCommand::Stop)->isEnabled(); }, [this] { StopActExecute(); }}});
     m_files->BindLoaderEvents();
     // Dropped files become embed-macro actions at the drop row, with the list editor's undo step.
     m_files->InsertAction = [this](std::unique_ptr<TMacroAction> action) {
@@ -282,8 +298,8 @@ void TqvMainFMX::FormCreate()
                 In.IsEmpty = IsEmpty();
                 In.Modified = Modified();
                 In.ExportFolderKnown = !m_sibling->ExportPath().isEmpty();
-                In.ExportExitMode = IsExportExitMode();
-                In.Hidden = fDoHidden;
+                In.ExportExitMode = m_startup->IsExportExitMode();
+                In.Hidden = m_startup->fDoHidden;
             },
         .RunCommand = [this](const std::function<void()>& Command) { RunCommand(Command); },
         .RunModal = [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
@@ -338,8 +354,8 @@ void TqvMainFMX::FormCreate()
     ClearDocument();
     HelpHelper().SetOnHelp([this](QObject* sender, const QString& keyword, int) { ShowHelpTopic(sender, keyword); });
 
-    ParseCommandLine();
-    BindStartupEvents();
+    m_startup->ParseCommandLine(m_services.Arguments);
+    m_startup->BindStartupEvents();
     LogStartupMessage(QStringLiteral("command line parameters loaded"));
     InitPaths();
     LogStartupMessage(QStringLiteral("paths initialized"));
@@ -359,12 +375,13 @@ void TqvMainFMX::FormCreate()
     UpdateUI();
     LogStartupMessage(QStringLiteral("UI prepared"));
 
-    doMinimize = StartMinimized();
-    if (!doMinimize) {
+    StartupOptions& startup = *m_startup;
+    startup.doMinimize = StartMinimized();
+    if (!startup.doMinimize) {
         show();
     } else if (!m_player->IsRunningFromLxb) {
         show();
-        doMinimize = false;
+        startup.doMinimize = false;
         setWindowState(windowState() | Qt::WindowMinimized);
     }
     // Started minimized by the sibling: the window stays hidden until the open-window command.
@@ -487,22 +504,23 @@ void TqvMainFMX::UpdateTrayDefaultItem()
 void TqvMainFMX::DelayTimerTimer()
 {
     DelayTimer->stop();
-    if (!fDoHidden)
+    StartupOptions& startup = *m_startup;
+    if (!startup.fDoHidden)
         LogStartupMessage(QStringLiteral("checking permissions"));
     if (!CheckPermissions()) {
         LogStartupMessage(QStringLiteral("permissions denied -> terminating"));
         Terminate();
         return;
     }
-    if (doMaximize) {
-        doMaximize = false;
+    if (startup.doMaximize) {
+        startup.doMaximize = false;
         setWindowState(windowState() | Qt::WindowMaximized);
-    } else if (doMinimize) {
-        doMinimize = false;
+    } else if (startup.doMinimize) {
+        startup.doMinimize = false;
         setWindowState(windowState() | Qt::WindowMinimized);
     }
     // The update schedule follows only when no start-up option played, recorded or stopped.
-    if (RunStartupOptions()) {
+    if (startup.RunStartupOptions()) {
         StartupDone = true;
         return;
     }
@@ -514,7 +532,7 @@ void TqvMainFMX::DelayTimerTimer()
 
 bool TqvMainFMX::CheckPermissions()
 {
-    if (fDoHidden)
+    if (m_startup->fDoHidden)
         return true;
     platform::PlatformServices& platform = *m_services.Platform;
     TPermissionServices services{platform.permissions.get(), platform.screenCapture.get(), {}};
@@ -546,7 +564,8 @@ void TqvMainFMX::FormCloseQuery(bool& CanClose)
         SetPlayingState(false);
     if (fRecording)
         SetRecording(false);
-    if ((CmdExtraData & CmdBit::ExportAndQuit) != 0 && !IsEmpty() && (Modified() || fShouldExport)) {
+    const std::uint16_t options = m_startup->CmdExtraData;
+    if ((options & CmdBit::ExportAndQuit) != 0 && !IsEmpty() && (Modified() || fShouldExport)) {
         ButtonsDlgRequest question;
         question.Caption = UiText(21);
         question.Text = UiText(44);
@@ -559,7 +578,7 @@ void TqvMainFMX::FormCloseQuery(bool& CanClose)
             fShouldExport = false;
         }
     }
-    if ((CmdExtraData & CmdBit::QuitAfterRun) == 0 && !IsEmpty() && Modified() && !AskSaveChanges())
+    if ((options & CmdBit::QuitAfterRun) == 0 && !IsEmpty() && Modified() && !AskSaveChanges())
         CanClose = false;
     IsClosing = CanClose;
     SaveSettings();
@@ -626,7 +645,7 @@ void TqvMainFMX::FormDestroy()
     // A running check is cancelled and waited for; it reports nothing after this.
     m_updates->CancelCheck();
     m_sibling->SendLxbExitSignal();
-    MacEventManager.reset();
+    m_startup->UnbindStartupEvents();
     m_variables->Destroy();
     SaveSettings();
     // The hook's callback points into the recorder: it goes before the services and the recorder do.
@@ -722,6 +741,17 @@ bool TqvMainFMX::ExportLxbActExecute()
     return m_sibling->Export();
 }
 
+void TqvMainFMX::CreateExportCommand()
+{
+    auto* action = new QAction(UiText(434), this);
+    action->setObjectName(QStringLiteral("ExportLxbAct"));
+    connect(action, &QAction::triggered, this, [this] { RunCommand([this] { ExportLxbActExecute(); }); });
+    addAction(action);
+    if (QMenu* menu = m_files->FilePopup())
+        menu->insertAction(m_files->ExportCSVAct(), action);
+    CreateExportButtons(action);
+}
+
 bool TqvMainFMX::RunModal(const std::function<bool()>& Dialog)
 {
     const TBusyScope busy = DialogScope();
@@ -748,14 +778,15 @@ void TqvMainFMX::ClearDocument()
     m_document->SetSaveMousePath(m_settings.DefaultSaveMousePath);
     // Option word of a new document: countdown before the after-playback action, no such action, not
     // started minimized.
-    SetMacroOpenFlag(false);
-    SetMacroPlayFlag(false);
-    SetAfterPlayCountdown(true);
-    SetAfterPlayShutdown(false);
-    SetAfterPlayRestart(false);
-    SetAfterPlayLock(false);
-    SetAfterPlayLogOut(false);
-    SetAfterPlaySleep(false);
+    StartupOptions& startup = *m_startup;
+    startup.SetMacroOpenFlag(false);
+    startup.SetMacroPlayFlag(false);
+    startup.SetAfterPlayCountdown(true);
+    startup.SetAfterPlayShutdown(false);
+    startup.SetAfterPlayRestart(false);
+    startup.SetAfterPlayLock(false);
+    startup.SetAfterPlayLogOut(false);
+    startup.SetAfterPlaySleep(false);
     SetStartMinimized(false);
     fCurrentFileName.clear();
     ClearVariables();

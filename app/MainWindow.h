@@ -2,10 +2,10 @@
 // The main window of Quorvel. A thin shell: playback runs in the engine's Player, recording in its Recorder,
 // and the window is the host of both (IPlaybackHost, IRecorderHost). FormCreate builds the window's parts in
 // order and owns them (the list's commands, the Variable Explorer, the updates, the preferences, the schedule
-// commands, the export to the sibling, the action overlays, the tray entry; see "Parts" below), giving each a
-// host record of what it needs; the window keeps the names others call as forwards. It still carries the run
-// state (recording, playing, paused, modified) whose setters do the window's side work, the commands that
-// start and stop playback and recording, and the start-up and shutdown sequence.
+// commands, the export to the sibling, the start-up options, the action overlays, the tray entry; see "Parts"
+// below), giving each a host record of what it needs; the window keeps the names others call as forwards. It
+// still carries the run state (recording, playing, paused, modified) whose setters do the window's side work,
+// the commands that start and stop playback and recording, and the start-up and shutdown sequence.
 //
 // Main thread only. Every question goes through the IDialogService the window is given; the platform
 // services and the dialog service must outlive the window. The window's own file commands (save question,
@@ -21,7 +21,7 @@
 #include "model/MacroTypes.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/Preferences.h"
-#include "app/document/CommandLine.h"
+#include "app/document/StartupOptions.h"
 #include "app/shell/ModalScope.h"
 
 #include <QHash>
@@ -70,7 +70,6 @@ class THotkeyHelper;
 class TFileCommands;
 class TVarsViewDlg;
 class VariableExplorer;
-class TEventParamManager;
 class TScreenOverlays;
 class TTheme;
 class TTrayIconFMX;
@@ -98,14 +97,6 @@ struct TMainWindowServices {
     /// Wakes the window's own timers (the tray animation, the overlays) at a moment of the platform clock;
     /// empty: Qt timers.
     TWakeAt WakeAt;
-};
-
-/// How a command behaves while the window is busy (`TqvMainFMX::Busy`).
-enum class TBusyRule : std::uint8_t {
-    /// Does nothing: the command would change the document or start a run under the dialog or the loader.
-    Swallow,
-    /// Acts anyway: stopping or pausing a run and showing the window touch no action.
-    StillRuns
 };
 
 /// The window's commands, one row each in the command table. The order is the table's.
@@ -275,8 +266,8 @@ public:
     void SetRelativeMouseMove(bool Value);
     [[nodiscard]] bool DoExpert() const { return fDoExpert; }
     void SetDoExpert(bool Value) { fDoExpert = Value; }
-    [[nodiscard]] bool DoHidden() const { return fDoHidden; }
-    void SetDoHidden(bool Value) { fDoHidden = Value; }
+    [[nodiscard]] bool DoHidden() const { return m_startup->fDoHidden; }
+    void SetDoHidden(bool Value) { m_startup->fDoHidden = Value; }
     [[nodiscard]] bool DoDebug() const { return fDoDebug; }
     void SetDoDebug(bool Value) { fDoDebug = Value; }
     /// Lists the deprecated action kinds; the command states follow.
@@ -484,39 +475,6 @@ public:
     bool ShowInterruptedHint() override { return fShowInterruptedHint; }
     void CancelCountdown() override { CancelCountDown(); }
 
-    // ==== Command line, start-up options and the sibling (MainWindowCommandLine.cpp) ====
-
-    /// Applies one argument (ParseArg). Deferred (program start): a named file is only remembered for the
-    /// settings to open; otherwise (a request from another process) it is opened at once.
-    void ParseParam(const QString& Arg, bool Deferred);
-    /// A request from another process: the sibling's version is forgotten, every "|"-separated part goes
-    /// to ParseParam, then the start-up options run.
-    void DoParamsEvent(const QString& Params);
-    /// Carries out the start-up options: play, record or stop (nested: they end before this returns), a
-    /// close when quitting is all that was asked, then a pending export. True when play, record or stop ran.
-    bool RunStartupOptions();
-    [[nodiscard]] bool OpenRequested() const { return (CmdExtraData & CmdBit::Open) != 0; }
-    [[nodiscard]] bool PlayRequested() const { return (CmdExtraData & CmdBit::Play) != 0; }
-    [[nodiscard]] bool RecordRequested() const { return (CmdExtraData & CmdBit::Record) != 0; }
-    [[nodiscard]] bool StopRequested() const { return (CmdExtraData & CmdBit::Stop) != 0; }
-    [[nodiscard]] bool ExportRequested() const { return (CmdExtraData & CmdBit::ExportAfterRecording) != 0; }
-    [[nodiscard]] bool IsExportExitMode() const { return (CmdExtraData & CmdBit::ExportAndQuit) != 0; }
-    /// Set or clear one bit of the document's option word, nothing else.
-    void SetMacroOpenFlag(bool Value);
-    void SetMacroPlayFlag(bool Value);
-    void SetMacroRecordFlag(bool Value);
-    void SetMacroStopFlag(bool Value);
-    void SetAfterPlayCountdown(bool Value);
-    void SetAfterPlayShutdown(bool Value);
-    void SetAfterPlayRestart(bool Value);
-    void SetAfterPlayLock(bool Value);
-    void SetAfterPlayLogOut(bool Value);
-    void SetAfterPlaySleep(bool Value);
-    bool DoUpdatesNag = true;
-    /// "-screengrasp" and "-nobeta": accepted, read by nothing.
-    bool fScreenGraspSwitch = false;
-    bool fBetaSwitch = false;
-
     // ==== Parts ====
 
     [[nodiscard]] Player& player() { return *m_player; }
@@ -542,6 +500,8 @@ public:
     [[nodiscard]] SiblingExport& sibling() { return *m_sibling; }
     /// The schedule, delete-schedule, command-line and shortcut commands of the file menu.
     [[nodiscard]] ScheduleCommands& schedule() { return *m_schedule; }
+    /// The command line, the requests of other processes and the start-up options they set.
+    [[nodiscard]] StartupOptions& startup() { return *m_startup; }
     [[nodiscard]] QLabel* statusLabel(StatusLabel label) const { return m_status[std::size_t(label)]; }
     [[nodiscard]] QToolButton* PlayBtn() const { return m_playBtn; }
     [[nodiscard]] QToolButton* RecBtn() const { return m_recBtn; }
@@ -553,13 +513,6 @@ public:
     /// A modal dialog of the window waits for the user (set through DialogScope and the dialog service).
     bool DialogShowing = false;
     bool SkipUI = false;
-    /// The start-up option word.
-    std::uint16_t CmdExtraData = 0;
-    bool doMinimize = false;
-    bool doMaximize = false;
-    bool fDoHidden = false;
-    bool doNoHook = false;
-    int StartFromAction = 0;
     /// An export to the sibling waits for the close request.
     bool fShouldExport = false;
     bool fShowInterruptedHint = true;
@@ -620,14 +573,8 @@ private:
     void FormCreate();
     void FormClose();
     void FormDestroy();
-    void ParseCommandLine();
-    /// Listens for requests of other processes (DoParamsEvent, after the event that brought them).
-    void BindStartupEvents();
     /// The export command "ExportLxbAct" in the file menu, before the CSV export.
     void CreateExportCommand();
-    /// The parsed start-up fields into the player and the recorder.
-    void SyncStartupFields();
-    void SetDocumentBit(std::uint16_t Bit, bool Value);
     void CreateCommands();
     void CreateControls();
     /// The busy state changed: the list takes input and the commands' states follow it.
@@ -723,19 +670,16 @@ private:
     bool WasMinimizedOnPlay = false;
     bool m_terminated = false;
     int m_exitStatus = 0;
-    /// Why the file named by the start-up arguments or a request did not load whole (its name and the
-    /// reason); empty when it did or none was named. Cleared once the options ran.
-    QString fStartFileProblem;
     bool m_destroyed = false;
     /// Process-wide hooks this window set, undone when it goes.
     bool m_boundHooks = false;
     // Declared last: they go first, while the list and the document still exist.
     std::unique_ptr<ListCommands> m_listCommands;
-    std::unique_ptr<TEventParamManager> MacEventManager;
     std::unique_ptr<VariableExplorer> m_variables;
     std::unique_ptr<Updates> m_updates;
     std::unique_ptr<ScheduleCommands> m_schedule;
     std::unique_ptr<SiblingExport> m_sibling;
+    std::unique_ptr<StartupOptions> m_startup;
 };
 
 } // namespace qv

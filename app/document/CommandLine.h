@@ -3,7 +3,8 @@
 //
 // One argument at a time turns into its effect (ParseArg): bits of the start-up option word, values for the
 // main window's fields, or a file to open. The parser is pure: it reads nothing but the argument and the
-// file-existence test it is given, and changes nothing; the main window applies the effect (ParseParam).
+// file-existence test it is given, and changes nothing; the start-up options apply the effect
+// (StartupOptions::ParseParam).
 //
 // Matching, in the order of CommandLineSwitches(), first match wins:
 // - a switch that ends in "=" matches when the argument, lower-cased, begins with it; its value is the rest

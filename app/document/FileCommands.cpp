@@ -319,7 +319,7 @@ bool TFileCommands::Unattended() const
 {
     // A silent run that quits afterwards has nobody to close a message box: it would wait for ever.
     constexpr std::uint16_t unattended = CmdBit::SilentStart | CmdBit::QuitAfterRun;
-    return (m_window.CmdExtraData & unattended) == unattended;
+    return (m_window.startup().CmdExtraData & unattended) == unattended;
 }
 
 void TFileCommands::showLoadError(const QString& fileName, const QString& text)
@@ -386,7 +386,7 @@ void TFileCommands::OpenFileActExecute()
     if (!chosen || chosen->isEmpty())
         return;
     LoadFromFile(*chosen);
-    if ((m_window.CmdExtraData & CmdBit::ExportAndQuit) != 0)
+    if (m_window.startup().IsExportExitMode())
         m_window.fShouldExport = true;
 }
 

@@ -332,9 +332,9 @@ void TqvMainFMX::PlayNoDebugActExecute()
     SetRecording(false);
     SetPausedState(false);
     int from = 0;
-    if (StartFromAction > 0)
-        from = std::max(0, IndexOfRow(StartFromAction));
-    StartFromAction = 0;
+    if (m_startup->StartFromAction > 0)
+        from = std::max(0, IndexOfRow(m_startup->StartFromAction));
+    m_startup->StartFromAction = 0;
     const int repeats = RunRepeatCount();
     m_document->SetInitRepeatCount(repeats);
     RunPlayback(from, LastIndex(), repeats, true, false, false, false);
@@ -353,8 +353,8 @@ void TqvMainFMX::StopActExecute()
         SetPlayingState(false);
     else
         return;
-    CmdExtraData &= CmdBit::QuitAfterRun | CmdBit::ExportAndQuit;
-    m_player->CmdExtraData = CmdExtraData;
+    m_startup->CmdExtraData &= CmdBit::QuitAfterRun | CmdBit::ExportAndQuit;
+    m_player->CmdExtraData = m_startup->CmdExtraData;
     m_player->ForceRepeatCount = 0;
     if (!isMinimized() && !m_terminated) {
         show();
@@ -473,8 +473,8 @@ void TqvMainFMX::RecordInsert(bool Smart)
 
 void TqvMainFMX::OpenMainWndActExecute()
 {
-    if (doMinimize) {
-        doMinimize = false;
+    if (m_startup->doMinimize) {
+        m_startup->doMinimize = false;
         show();
     } else if (!isVisible()) {
         show();
@@ -484,8 +484,8 @@ void TqvMainFMX::OpenMainWndActExecute()
         setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
     }
-    if (doMaximize) {
-        doMaximize = false;
+    if (m_startup->doMaximize) {
+        m_startup->doMaximize = false;
         setWindowState(windowState() | Qt::WindowMaximized);
     }
     ActivateOwnProcess();

@@ -110,14 +110,14 @@ void TqvMainFMX::SetRecording(bool Value)
     m_recorder->Inserting = false;
     m_recorder->Appending = false;
     if (Modified()) {
-        if ((CmdExtraData & CmdBit::ExportAfterRecording) != 0)
+        if (m_startup->ExportRequested())
             ExportLxbActExecute();
-        else if ((CmdExtraData & CmdBit::ExportAndQuit) != 0)
+        else if (m_startup->IsExportExitMode())
             ShowExportHint();
     }
     if (m_settings.MinimizeOnRecord)
         OpenMainWndActExecute();
-    if ((CmdExtraData & CmdBit::QuitAfterRun) != 0) {
+    if (m_startup->ExitRequested()) {
         CloseAndTerminate();
         return;
     }
@@ -233,7 +233,7 @@ void TqvMainFMX::SetCurrentFileName(const QString& name)
 
 bool TqvMainFMX::CanRecord() const
 {
-    return fCanRecord || (CmdExtraData & CmdBit::ExportAndQuit) != 0;
+    return fCanRecord || m_startup->IsExportExitMode();
 }
 
 // ==== Hot keys ==========================================================================================
@@ -633,7 +633,7 @@ void TqvMainFMX::ShowSettingsDialog(int tab, int helpBubble)
 
 bool TqvMainFMX::ExitRequested()
 {
-    return (CmdExtraData & CmdBit::QuitAfterRun) != 0;
+    return m_startup->ExitRequested();
 }
 
 void TqvMainFMX::CloseAndTerminate()

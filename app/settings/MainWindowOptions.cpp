@@ -136,7 +136,7 @@ void TqvMainFMX::SetShowDepActs(bool Value)
 
 bool TqvMainFMX::StartMinimized() const
 {
-    return (CmdExtraData & CmdBit::StartMinimized) != 0 || m_settings.StartMinimized;
+    return (m_startup->CmdExtraData & CmdBit::StartMinimized) != 0 || m_settings.StartMinimized;
 }
 
 void TqvMainFMX::SetStartMinimized(bool Value)
@@ -148,7 +148,7 @@ void TqvMainFMX::SetStartMinimized(bool Value)
 
 bool TqvMainFMX::ForceMinToTray() const
 {
-    return (CmdExtraData & CmdBit::ForceMinToTray) != 0;
+    return (m_startup->CmdExtraData & CmdBit::ForceMinToTray) != 0;
 }
 
 bool TqvMainFMX::MinimizeToTray() const
@@ -388,12 +388,12 @@ TSettingsContext TqvMainFMX::SettingsContext()
 void TqvMainFMX::LoadSettings()
 {
     m_settings = CurrentAppSettings(toDateTimeNumber(m_services.Platform->clock->now()));
-    m_settings.DoUpdatesNag = DoUpdatesNag;
+    m_settings.DoUpdatesNag = m_startup->DoUpdatesNag;
     // A file named on the command line waits in fCurrentFileName; the document gets a name only once a
     // file is opened.
     TStartDocument start;
     start.CurrentFileName = fCurrentFileName;
-    start.OpenOrPlayRequested = OpenRequested() || PlayRequested();
+    start.OpenOrPlayRequested = m_startup->OpenRequested() || m_startup->PlayRequested();
     const QString named = fCurrentFileName;
     fCurrentFileName.clear();
     ActionListView& list = m_list->ListView();
@@ -404,11 +404,11 @@ void TqvMainFMX::LoadSettings()
     const QString startDocument = qv::LoadSettings(m_settings, context, start);
     // A named file is dropped only when it is gone.
     if (!named.isEmpty() && startDocument.isEmpty())
-        fStartFileProblem = QDir::toNativeSeparators(named) + QStringLiteral(": no such file");
+        m_startup->fStartFileProblem = QDir::toNativeSeparators(named) + QStringLiteral(": no such file");
     fDefLang = ApplyLanguageSetting(Translator(), m_settings.Language);
     if (m_settings.Window.Bounds.isValid())
         setGeometry(m_settings.Window.Bounds);
-    doMaximize = m_settings.Window.Maximized;
+    m_startup->doMaximize = m_settings.Window.Maximized;
     SetStayOnTop(m_settings.StayOnTop);
     // A width from the file is outside input: a section never becomes narrower than the header allows.
     for (const auto& [width, column] : kStoredColumns)
@@ -420,7 +420,7 @@ void TqvMainFMX::LoadSettings()
     if (!startDocument.isEmpty()) {
         m_files->LoadFromFile(startDocument);
         if (!named.isEmpty())
-            fStartFileProblem = m_files->LastLoadProblem();
+            m_startup->fStartFileProblem = m_files->LastLoadProblem();
     }
 }
 

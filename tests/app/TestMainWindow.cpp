@@ -126,7 +126,7 @@ private slots:
         if (!empty)
             f.addKeyPress(1);
         f.window->SetModified(modified);
-        f.window->CmdExtraData = std::uint16_t(bits);
+        f.window->startup().CmdExtraData = std::uint16_t(bits);
         f.window->fShouldExport = pendingExport;
         f.window->exportResult = exportWorks;
         f.dialogs.answerButtons(std::vector<TModalResult>(answers.begin(), answers.end()));
@@ -202,12 +202,12 @@ private slots:
         f.make(arguments);
         QCOMPARE(f.window->isVisible(), visible);
         QCOMPARE(f.window->isMinimized(), minimized);
-        QCOMPARE(f.window->doMinimize, !visible);
+        QCOMPARE(f.window->startup().doMinimize, !visible);
         if (!visible) {
             // The hidden window comes back through the open-window command.
             f.window->OpenMainWndActExecute();
             QVERIFY(f.window->isVisible());
-            QVERIFY(!f.window->doMinimize);
+            QVERIFY(!f.window->startup().doMinimize);
         }
     }
 
@@ -309,7 +309,7 @@ private slots:
         WindowFixture f;
         f.settings([minimizeOnRecord](TAppSettings& s) { s.MinimizeOnRecord = minimizeOnRecord; });
         f.make();
-        f.window->CmdExtraData = std::uint16_t(bits);
+        f.window->startup().CmdExtraData = std::uint16_t(bits);
         f.window->RecActExecute();
         QVERIFY(f.window->Recording());
         QCOMPARE(f.window->isMinimized(), minimizeOnRecord);
@@ -405,7 +405,7 @@ private slots:
         QFETCH(bool, withActions);
         QFETCH(bool, modified);
         WindowFixture f(arguments);
-        f.window->CmdExtraData = std::uint16_t(bits);
+        f.window->startup().CmdExtraData = std::uint16_t(bits);
         if (withActions)
             f.addKeyPress(1);
         f.window->SetModified(true);
@@ -768,15 +768,15 @@ private slots:
     {
         WindowFixture f({QStringLiteral("-hidden")});
         f.addKeyPress(0);
-        f.window->CmdExtraData = 0xFFFF;
+        f.window->startup().CmdExtraData = 0xFFFF;
         f.window->StopActExecute();
-        QCOMPARE(f.window->CmdExtraData, std::uint16_t(0xFFFF));
+        QCOMPARE(f.window->startup().CmdExtraData, std::uint16_t(0xFFFF));
         f.window->player().ForceRepeatCount = 5;
         f.window->SetPlayingState(true);
         f.window->player().ForceRepeatCount = 5;
         f.window->StopActExecute();
         QVERIFY(!f.window->Playing());
-        QCOMPARE(f.window->CmdExtraData, std::uint16_t(CmdBit::QuitAfterRun | CmdBit::ExportAndQuit));
+        QCOMPARE(f.window->startup().CmdExtraData, std::uint16_t(CmdBit::QuitAfterRun | CmdBit::ExportAndQuit));
         QCOMPARE(f.window->player().ForceRepeatCount, 0);
     }
 

@@ -310,7 +310,7 @@ void TestStartupOptions::deferredStart()
         QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(0));
     // A second run of the options with an old sibling (text 37) shows the message again and carries out nothing.
     if (texts.contains(37) && !closes) {
-        QVERIFY(!f.window->RunStartupOptions());
+        QVERIFY(!f.window->startup().RunStartupOptions());
         QCOMPARE(shownTexts(f.dialogs), texts + texts);
         QCOMPARE(f.pressedKeys(), QList<int>{});
     }
@@ -414,8 +414,8 @@ void TestStartupOptions::switchesReachTheirUsers()
     QVERIFY(f.window->player().fSilentStart);
     QCOMPARE(f.window->player().ForceRepeatCount, 65535);
     QVERIFY(f.window->player().IsRunningFromLxb);
-    QCOMPARE(f.window->player().CmdExtraData, f.window->CmdExtraData);
-    QCOMPARE(f.window->StartFromAction, 1);
+    QCOMPARE(f.window->player().CmdExtraData, f.window->startup().CmdExtraData);
+    QCOMPARE(f.window->startup().StartFromAction, 1);
     QVERIFY(!f.window->settings().DoUpdatesNag);
     QVERIFY(f.window->DoExpert() && f.window->fPortable);
     // The file named at start opened (play asked for it), and the edit-picture command stays hidden.
@@ -425,7 +425,7 @@ void TestStartupOptions::switchesReachTheirUsers()
 
     WindowFixture hidden({u"-hidden"_qs});
     QVERIFY(hidden.window->listCommands().EditCommand(u"InsertOAIEditPicAct"_qs)->isVisible());
-    QVERIFY(hidden.window->DoUpdatesNag);
+    QVERIFY(hidden.window->startup().DoUpdatesNag);
 }
 
 void TestStartupOptions::programShutdownClosesOnceTheLoopRuns()
@@ -581,8 +581,8 @@ void TestStartupOptions::failedExportSendsNothing()
     c.make({u"-hidden"_qs});
     if (!emptyDocument)
         c.f.addKeyPress(7);
-    c.f.window->ParseParam(u"-exportpath="_qs + folder, false);
-    c.f.window->ParseParam(u"-lxbver=5000043"_qs, false);
+    c.f.window->startup().ParseParam(u"-exportpath="_qs + folder, false);
+    c.f.window->startup().ParseParam(u"-lxbver=5000043"_qs, false);
     c.f.window->sibling().ExportPending = u"Name"_qs;
     QVERIFY(!c.f.window->sibling().FinishExport());
     QCOMPARE(shownTexts(c.f.dialogs).last(), 41);
@@ -603,8 +603,8 @@ void TestStartupOptions::typedNameStaysInTheFolder()
     c.make({u"-hidden"_qs});
     c.f.addKeyPress(7);
     VariableStore().SetVariable(u"shared"_qs, u"1"_qs);
-    c.f.window->ParseParam(u"-exportpath="_qs + folder, false);
-    c.f.window->ParseParam(u"-lxbver=5000043"_qs, false);
+    c.f.window->startup().ParseParam(u"-exportpath="_qs + folder, false);
+    c.f.window->startup().ParseParam(u"-lxbver=5000043"_qs, false);
     c.f.dialogs.answerInputBox({u"a/../../x"_qs});
     QVERIFY(c.f.window->ExportLxbActExecute());
     QStringList written = QDir(folder).entryList(QDir::Files);

@@ -203,7 +203,7 @@ private slots:
         makeWindow(f);
         TqvMainFMX& w = *f.window;
         w.SetDoUpdates(false);
-        w.DoUpdatesNag = nag;
+        w.startup().DoUpdatesNag = nag;
         w.settings().LastUpdateSuccess = now() - days - 0.01;
         int shown = 0;
         w.updates().OnExecUpdateNag = [&](TUpdateNagDlg& dialog) {

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The document's start-up options: owns the start-up option word and the switches the command line and the
+// requests of other processes set, and carries the options out (play, record, stop, quit, a pending export).
+// Talks down to the player, the recorder, the sibling link, the document and the platform's start-up
+// channel; opening a file, the run commands and the window's closing reach it through TStartupHost.
+//
+// Requests arrive only through the platform's start-up channel, which takes them from processes of this
+// user only; their switches are the command line's, and nothing else reaches a command or a path.
+// Main thread only. The window and the services of the host must outlive it.
+#pragma once
+
+#include "app/document/CommandLine.h"
+#include "app/shell/ModalScope.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QObject;
+
+namespace qv {
+
+namespace platform {
+struct PlatformServices;
+}
+class Player;
+class Recorder;
+class SiblingExport;
+class TEventParamManager;
+class TMacroFile;
+
+/// What the start-up options need of the window around them.
+struct TStartupHost {
+    /// One of the run commands as the start-up options run it: whether it is enabled, and the command.
+    struct TRunCommand {
+        std::function<bool()> Enabled;
+        std::function<void()> Run;
+    };
+
+    platform::PlatformServices* Platform = nullptr;
+    /// The main window: the context of the deferred steps; a request that comes after it went reaches
+    /// nothing.
+    QObject* Window = nullptr;
+    Player* Play = nullptr;
+    Recorder* Record = nullptr;
+    SiblingExport* Sibling = nullptr;
+    /// The current document, whose option word the document's bit setters change.
+    TMacroFile* Document = nullptr;
+    /// Runs a command through the window's one entry (TBusyRule).
+    std::function<void(const std::function<void()>& Command, TBusyRule Rule)> RunCommand;
+    /// A modal dialog shows or a document loads.
+    std::function<bool()> Busy;
+    /// The window is being destroyed: a request that still arrives does nothing.
+    std::function<bool()> Destroyed;
+    std::function<void()> UpdateUI;
+    std::function<QString()> CurrentFileName;
+    /// Remembers the file the command line names for the settings to open; the document gets no name yet.
+    std::function<void(const QString& FileName)> NameStartFile;
+    /// Opens a macro file now (TFileCommands::LoadFromFile), and why the last one did not load whole.
+    std::function<void(const QString& FileName)> LoadFromFile;
+    std::function<QString()> LastLoadProblem;
+    /// The switches whose state other parts keep ("-portable", "-expert", "-debug", "-norec").
+    std::function<void(bool Value)> SetPortable;
+    std::function<void(bool Value)> SetExpert;
+    std::function<void(bool Value)> SetDebug;
+    std::function<void(bool Value)> SetCanRecord;
+    std::function<void()> OpenMainWindow;
+    /// The ordinary close request.
+    std::function<void()> Close;
+    /// Ends a run that was to quit after playing and had nothing to play: exit status 1, then the close.
+    std::function<void()> QuitNothingToPlay;
+    /// Play (without breakpoints), record and stop.
+    TRunCommand PlayCommand;
+    TRunCommand RecordCommand;
+    TRunCommand StopCommand;
+};
+
+class StartupOptions
+{
+public:
+    explicit StartupOptions(TStartupHost host);
+    ~StartupOptions();
+
+    /// The program's arguments, each through ParseParam (deferred), after every switch was reset.
+    void ParseCommandLine(const QStringList& Arguments);
+    /// Applies one argument (ParseArg). Deferred (program start): a named file is only remembered for the
+    /// settings to open; otherwise (a request from another process) it is opened at once.
+    void ParseParam(const QString& Arg, bool Deferred);
+    /// Listens for requests of other processes (DoParamsEvent, after the event that brought them).
+    void BindStartupEvents();
+    /// Stops listening; undone by nothing.
+    void UnbindStartupEvents();
+    /// A request from another process: the sibling's version is forgotten, every "|"-separated part goes
+    /// to ParseParam, then the start-up options run.
+    void DoParamsEvent(const QString& Params);
+    /// Carries out the start-up options: play, record or stop (nested: they end before this returns), a
+    /// close when quitting is all that was asked, then a pending export. True when play, record or stop ran.
+    bool RunStartupOptions();
+
+    [[nodiscard]] bool OpenRequested() const { return (CmdExtraData & CmdBit::Open) != 0; }
+    [[nodiscard]] bool PlayRequested() const { return (CmdExtraData & CmdBit::Play) != 0; }
+    [[nodiscard]] bool RecordRequested() const { return (CmdExtraData & CmdBit::Record) != 0; }
+    [[nodiscard]] bool StopRequested() const { return (CmdExtraData & CmdBit::Stop) != 0; }
+    [[nodiscard]] bool ExportRequested() const { return (CmdExtraData & CmdBit::ExportAfterRecording) != 0; }
+    [[nodiscard]] bool IsExportExitMode() const { return (CmdExtraData & CmdBit::ExportAndQuit) != 0; }
+    /// The program quits after the run ("-close", "-exit").
+    [[nodiscard]] bool ExitRequested() const { return (CmdExtraData & CmdBit::QuitAfterRun) != 0; }
+
+    /// Set or clear one bit of the document's option word, nothing else.
+    void SetMacroOpenFlag(bool Value);
+    void SetMacroPlayFlag(bool Value);
+    void SetMacroRecordFlag(bool Value);
+    void SetMacroStopFlag(bool Value);
+    void SetAfterPlayCountdown(bool Value);
+    void SetAfterPlayShutdown(bool Value);
+    void SetAfterPlayRestart(bool Value);
+    void SetAfterPlayLock(bool Value);
+    void SetAfterPlayLogOut(bool Value);
+    void SetAfterPlaySleep(bool Value);
+
+    /// The parsed start-up fields into the player and the recorder.
+    void SyncStartupFields();
+
+    /// The start-up option word.
+    std::uint16_t CmdExtraData = 0;
+    bool doMinimize = false;
+    bool doMaximize = false;
+    bool fDoHidden = false;
+    bool doNoHook = false;
+    int StartFromAction = 0;
+    bool DoUpdatesNag = true;
+    /// "-screengrasp" and "-nobeta": accepted, read by nothing.
+    bool fScreenGraspSwitch = false;
+    bool fBetaSwitch = false;
+    /// Why the file named by the start-up arguments or a request did not load whole (its name and the
+    /// reason); empty when it did or none was named. Cleared once the options ran.
+    QString fStartFileProblem;
+
+private:
+    void SetDocumentBit(std::uint16_t Bit, bool Value);
+    void RunCommand(const std::function<void()>& Command, TBusyRule Rule = TBusyRule::Swallow);
+
+    TStartupHost m_host;
+    std::unique_ptr<TEventParamManager> MacEventManager;
+};
+
+} // namespace qv

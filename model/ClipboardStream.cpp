@@ -6,10 +6,6 @@
 
 namespace qv {
 
-namespace {
-constexpr qsizetype kCountOffset = 8 + 20; // behind the version header and the display header
-} // namespace
-
 QByteArray WriteClipboardStream(const TFileHeaderSettings& settings,
                                 const std::vector<const TMacroAction*>& records, int announced)
 {

@@ -39,7 +39,7 @@ class ActionMover;
 class IDialogService;
 class IMainActionList;
 class Player;
-class TAppSettings;
+struct TAppSettings;
 class TFindRepDlg;
 class TFindReplace;
 class THintPanel;

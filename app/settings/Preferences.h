@@ -17,7 +17,7 @@ namespace qv {
 
 class IDialogService;
 class ISecretStore;
-class TAppSettings;
+struct TAppSettings;
 
 /// The preferences dialog as the window drives it: made once, on first use, and kept for the run.
 class IPrefsDialog

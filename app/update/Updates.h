@@ -24,7 +24,7 @@ struct PlatformServices;
 }
 class IDialogService;
 class IUpdateCommands;
-class TAppSettings;
+struct TAppSettings;
 class TUpdateChecker;
 class TUpdateNagDlg;
 struct TUpdaterLaunch;

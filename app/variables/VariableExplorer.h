@@ -15,7 +15,7 @@ class QWidget;
 
 namespace qv {
 
-class TAppSettings;
+struct TAppSettings;
 class TMacroAction;
 
 /// The Variable Explorer's remembered options.

@@ -216,12 +216,21 @@ void* TFOcr::createEngine(const QString& code) const
 
 void* TFOcr::engineFor(const QString& code)
 {
+    return enginesFor(code, 1).front();
+}
+
+std::vector<void*>& TFOcr::enginesFor(const QString& code, size_t count)
+{
+    // The engine's initialisation writes parameters and caches it shares between its instances, so engines are
+    // made one after the other on the calling thread, before any reading thread starts; reading on several
+    // engines at once is safe.
     std::vector<void*>& engines = m_engines[code];
-    if (engines.empty())
-        engines.push_back(nullptr);
-    if (!engines.front())
-        engines.front() = createEngine(code);
-    return engines.front();
+    if (engines.size() < count)
+        engines.resize(count, nullptr);
+    for (size_t i = 0; i < count; ++i)
+        if (!engines[i])
+            engines[i] = createEngine(code);
+    return engines;
 }
 
 void TFOcr::SetActive(bool active)
@@ -547,25 +556,28 @@ TFOcr::Page TFOcr::readPicture(void* engine, const QImage& rgb) const
 
 TFOcr::Page TFOcr::readPieces(const QString& code)
 {
-    // Each piece is read whole by one engine, so how many threads share them changes no result.
-    const size_t threads = std::min({size_t(m_pieces.size()), size_t(kMaxOcrThreads),
+    // Each piece is read whole by one engine, so how many threads share them changes no result. The engine
+    // refuses pictures below 3 pixels a side; they hold no text anyway.
+    const auto readable = [](const TOcrPiece& piece) {
+        return piece.image.width() >= 3 && piece.image.height() >= 3;
+    };
+    const size_t threads = std::min({size_t(std::count_if(m_pieces.cbegin(), m_pieces.cend(), readable)),
+                                     size_t(kMaxOcrThreads),
                                      size_t(std::max(1U, std::thread::hardware_concurrency()))});
-    std::vector<void*>& engines = m_engines[code];
-    if (engines.size() < threads)
-        engines.resize(threads, nullptr); // no growth while the threads hold their slots
-    std::vector<Page> pages(size_t(m_pieces.size()));
+    const std::vector<void*>& engines = enginesFor(code, threads);
+    // Read through a const list only: a non-const access would detach a list shared with the caller, on
+    // whichever thread came first, and free the pieces under the others.
+    const QList<TOcrPiece>& pieces = m_pieces;
+    std::vector<Page> pages(size_t(pieces.size()));
     std::vector<std::exception_ptr> errors(pages.size());
     std::atomic<size_t> next{0};
     const auto work = [&](size_t slot) {
         for (size_t i = next++; i < pages.size(); i = next++) {
             try {
-                const TOcrPiece& piece = m_pieces[qsizetype(i)];
-                if (piece.image.width() < 3 || piece.image.height() < 3)
+                const TOcrPiece& piece = pieces[qsizetype(i)];
+                if (!readable(piece))
                     continue;
-                void*& engine = engines[slot];
-                if (!engine)
-                    engine = createEngine(code);
-                pages[i] = readPicture(engine, piece.image.convertToFormat(QImage::Format_RGB888));
+                pages[i] = readPicture(engines[slot], piece.image.convertToFormat(QImage::Format_RGB888));
                 placeBack(pages[i], 1, piece.offset);
             } catch (...) {
                 errors[i] = std::current_exception();
@@ -581,15 +593,13 @@ TFOcr::Page TFOcr::readPieces(const QString& code)
     for (const std::exception_ptr& error : errors)
         if (error)
             std::rethrow_exception(error);
-    m_bandCount = int(m_pieces.size());
+    m_bandCount = int(pieces.size());
     return concatenated(pages);
 }
 
 TFOcr::Page TFOcr::readBands(const QString& code, const QImage& rgb, std::vector<int> cut)
 {
-    std::vector<void*>& engines = m_engines[code];
-    if (engines.size() < cut.size() - 1)
-        engines.resize(cut.size() - 1, nullptr); // no growth while the threads hold their slots
+    const std::vector<void*>& engines = enginesFor(code, cut.size() - 1);
     // Each band is read on its own; a cut that text reaches is dropped and the two bands beside it are read
     // again as one, until every cut lies clear of text.
     std::vector<Page> pages(cut.size() - 1);
@@ -598,10 +608,7 @@ TFOcr::Page TFOcr::readBands(const QString& code, const QImage& rgb, std::vector
         std::vector<std::exception_ptr> errors(pages.size());
         const auto read = [&](size_t k) {
             try {
-                void*& engine = engines[k];
-                if (!engine)
-                    engine = createEngine(code);
-                pages[k] = readPass(engine, rgb.copy(0, cut[k], rgb.width(), cut[k + 1] - cut[k]), cut[k]);
+                pages[k] = readPass(engines[k], rgb.copy(0, cut[k], rgb.width(), cut[k + 1] - cut[k]), cut[k]);
             } catch (...) {
                 errors[k] = std::current_exception();
             }

@@ -142,6 +142,8 @@ private:
     void loadLibrary();
     void* createEngine(const QString& code) const;
     void* engineFor(const QString& code);
+    /// At least `count` engines for the language, made on the calling thread (main thread of the reading).
+    std::vector<void*>& enginesFor(const QString& code, size_t count);
     void clearResults();
     Page readPass(void* engine, const QImage& rgb, int top) const;
     Page readPicture(void* engine, const QImage& rgb) const;

@@ -127,8 +127,6 @@ void TqvMainFMX::FormCreate()
                        .arg(m_theme->AppsLight() ? 1 : 0)
                        .arg(m_theme->OSLight() ? 1 : 0));
 
-    HK = std::make_unique<THotkeyHelper>(*platform.hotKeys, [this](TExShortcut key) { DoHotkey(key); });
-
     VersionStr = QString::fromLatin1(kVersionText);
     Version = VersionToNumber(3, VersionStr).value_or(0);
     m_updates = std::make_unique<Updates>(TUpdatesHost{
@@ -148,8 +146,8 @@ void TqvMainFMX::FormCreate()
             UpdateTrayDefaultItem();
         },
         [this] { m_updateAct->setEnabled(true); },
-        [this](const QString& Text, TBubbleType Kind) { m_player->ShowNotification(Text, Kind, QString()); },
-        [this](TBubbleType Kind, const QString& Name) { m_player->CancelNotification(Kind, Name); },
+        [this](const QString& Text, TBubbleType Kind) { m_run->player().ShowNotification(Text, Kind, QString()); },
+        [this](TBubbleType Kind, const QString& Name) { m_run->player().CancelNotification(Kind, Name); },
         [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
         [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
         [this] { SaveSettings(); },
@@ -160,37 +158,36 @@ void TqvMainFMX::FormCreate()
     m_document = std::make_unique<TMacroFile>();
     SetCurrentMacro(m_document.get());
     ActionListHooks hooks;
-    hooks.CanRecord = [this] { return CanRecord(); };
-    hooks.Recording = [this] { return fRecording; };
-    hooks.Playing = [this] { return Playing(); };
-    hooks.RecorderAppending = [this] { return m_recorder != nullptr && m_recorder->Appending; };
+    hooks.CanRecord = [this] { return m_run->CanRecord(); };
+    hooks.Recording = [this] { return m_run->Recording(); };
+    hooks.Playing = [this] { return m_run->Playing(); };
+    hooks.RecorderAppending = [this] { return m_run != nullptr && m_run->currentRecorder() != nullptr
+                                              && m_run->recorder().Appending; };
     hooks.SetModified = [this](bool value) { SetModified(value); };
-    hooks.MarkModifiedDirect = [this] { fModified = CanRecord(); };
+    hooks.MarkModifiedDirect = [this] { fModified = m_run->CanRecord(); };
     hooks.UpdateUI = [this] { UpdateUI(); };
     hooks.UpdateActions = [this] { UpdateActions(); };
     hooks.UpdateStatus = [this] {
-        if (m_player != nullptr)
-            m_player->UpdateStatus(1);
+        if (Player* player = m_run != nullptr ? m_run->currentPlayer() : nullptr)
+            player->UpdateStatus(1);
     };
     hooks.ClearMovesOnly = [this] {
-        if (m_recorder != nullptr)
-            m_recorder->MovesOnly = false;
+        if (Recorder* recorder = m_run != nullptr ? m_run->currentRecorder() : nullptr)
+            recorder->MovesOnly = false;
     };
     hooks.Now = [&platform] { return platform.clock->monoMs(); };
     m_list = CreateEditorActionList(*m_document, std::move(hooks));
-    m_player = std::make_unique<Player>(platform, static_cast<IPlaybackHost&>(*this));
-    m_recorder = std::make_unique<Recorder>(platform, m_player->Input(), static_cast<IRecorderHost&>(*this));
-    m_recorder->AttachPlayer(m_player.get());
+    CreateRun();
     std::unique_ptr<IScreenOverlays> overlays;
     if (m_services.MakeScreenOverlays)
         overlays = m_services.MakeScreenOverlays();
     if (overlays == nullptr)
         overlays = std::make_unique<TScreenOverlays>(*platform.displays, *platform.clock, m_services.WakeAt);
     m_overlayView = std::make_unique<ActionOverlayView>(
-        TActionOverlayHost{&platform, m_player.get(), m_list.get(), m_document.get(), this,
-                           [this] { return fRecording || Playing(); }},
+        TActionOverlayHost{&platform, &m_run->player(), m_list.get(), m_document.get(), this,
+                           [this] { return m_run->Recording() || m_run->Playing(); }},
         std::move(overlays));
-    m_player->SetScreenOverlays(&m_overlayView->overlays());
+    m_run->player().SetScreenOverlays(&m_overlayView->overlays());
 
     // The loader's events reach the file commands; the editors' test buttons run the player.
     g_mainWindow = this;
@@ -198,52 +195,52 @@ void TqvMainFMX::FormCreate()
     m_files = std::make_unique<TFileCommands>(*this);
     m_sibling = std::make_unique<SiblingExport>(TSiblingHost{
         &platform, &dialogs(), [this] { return LanguageId(); }, [this] { return CurrentFileName(); },
-        [this] { StopActExecute(); },
+        [this] { m_run->StopActExecute(); },
         [this](const QString& FileName) { return m_files->SaveMacroFile(FileName, true); },
         [this] { return Modified(); }, [this](bool Value) { SetModified(Value); },
         [this](const QString& Folder) { m_files->ExportPath = Folder; },
-        [this](const QString& Text) { ShowErrorMessage(Text); },
+        [this](const QString& Text) { m_run->ShowErrorMessage(Text); },
         [this] { return m_startup->IsExportExitMode(); }, [this] { return IsClosing; },
-        [this] { return ExitRequested(); }, [this] { close(); }, [this] { Terminate(); }});
+        [this] { return m_run->ExitRequested(); }, [this] { close(); }, [this] { Terminate(); }});
     m_startup = std::make_unique<StartupOptions>(TStartupHost{
-        &platform, this, m_player.get(), m_recorder.get(), m_sibling.get(), m_document.get(),
+        &platform, this, &m_run->player(), &m_run->recorder(), m_sibling.get(), m_document.get(),
         [this](const std::function<void()>& Command, TBusyRule Rule) { RunCommand(Command, Rule); },
         [this] { return Busy(); }, [this] { return m_destroyed; }, [this] { UpdateUI(); },
         [this] { return CurrentFileName(); }, [this](const QString& FileName) { fCurrentFileName = FileName; },
         [this](const QString& FileName) { m_files->LoadFromFile(FileName); },
         [this] { return m_files->LastLoadProblem(); },
         [this](bool Value) { fPortable = Value; }, [this](bool Value) { fDoExpert = Value; },
-        [this](bool Value) { fDoDebug = Value; }, [this](bool Value) { SetCanRecord(Value); },
-        [this] { OpenMainWndActExecute(); }, [this] { close(); },
+        [this](bool Value) { fDoDebug = Value; }, [this](bool Value) { m_run->SetCanRecord(Value); },
+        [this] { m_run->OpenMainWndActExecute(); }, [this] { close(); },
         [this] {
             m_exitStatus = 1;
-            CloseAndTerminate();
+            m_run->CloseAndTerminate();
         },
-        {[this] { return Command(TCommand::Play)->isEnabled(); }, [this] { PlayNoDebugActExecute(); }},
-        {[this] { return Command(TCommand::Rec)->isEnabled(); }, [this] { RecActExecute(); }},
-        {[this] { return Command(TCommand::Stop)->isEnabled(); }, [this] { StopActExecute(); }}});
+        {[this] { return Command(TCommand::Play)->isEnabled(); }, [this] { m_run->PlayNoDebugActExecute(); }},
+        {[this] { return Command(TCommand::Rec)->isEnabled(); }, [this] { m_run->RecActExecute(); }},
+        {[this] { return Command(TCommand::Stop)->isEnabled(); }, [this] { m_run->StopActExecute(); }}});
     m_files->BindLoaderEvents();
     // Dropped files become embed-macro actions at the drop row, with the list editor's undo step.
     m_files->InsertAction = [this](std::unique_ptr<TMacroAction> action) {
         return m_listCommands->InsertActionEx(std::move(action), false, true, true);
     };
     OnExecFindImage = [this](TMacroAction* act, int& n, bool grey, bool noWait, const TSearchResultProc& done) {
-        return m_player->ExecuteFindImage(act, n, grey, noWait, done);
+        return m_run->player().ExecuteFindImage(act, n, grey, noWait, done);
     };
     OnExecFindText = [this](TMacroAction* act, int& n, bool noWait, const TSearchResultProc& done) {
-        return m_player->ExecuteFindText(act, n, noWait, done);
+        return m_run->player().ExecuteFindText(act, n, noWait, done);
     };
     OnExecGetText = [this](TMacroAction* act, int& n, bool noWait, const TSearchTextResultProc& done) {
-        return m_player->ExecuteGetText(act, n, noWait, done);
+        return m_run->player().ExecuteGetText(act, n, noWait, done);
     };
     OnExecGetBarcode = [this](TMacroAction* act, int& n, bool noWait, const TSearchTextResultProc& done) {
-        return m_player->ExecuteGetBarcode(act, n, noWait, done);
+        return m_run->player().ExecuteGetBarcode(act, n, noWait, done);
     };
     OnExecAIFindPos = [this](TMacroAction* act, int& n, const TSearchPointResultProc& done) {
-        return m_player->DoAIFindPos(act, n, done);
+        return m_run->player().DoAIFindPos(act, n, done);
     };
     TEditorContext& editors = EditorContext();
-    editors.OnSetTempRecording = [this](bool value) { SetTempRecording(value); };
+    editors.OnSetTempRecording = [this](bool value) { m_run->SetTempRecording(value); };
     editors.BringMainWindowToFront = [this] { BringFormToFront(*m_services.Platform->windows, this); };
     editors.ActivateHelp = [this](const QString& keyword) { ShowHelpTopic(nullptr, keyword); };
     editors.OnShowActionOverlay = [this](const TMacroAction& action) { m_overlayView->ShowActionOverlay(&action); };
@@ -255,7 +252,7 @@ void TqvMainFMX::FormCreate()
         &m_settings,
         TVarsViewServices{platform.clipboard.get(), platform.displays.get(), &dialogs()},
         this,
-        [this] { return Paused(); },
+        [this] { return m_run->Paused(); },
         [this] { return !isInitializing && !m_destroyed; },
         // An action hidden by the filter or inside a collapsed group has no row: nothing is selected.
         [this](TMacroAction* Action) { m_list->Controller().DoJumpToAction(Action); },
@@ -283,18 +280,18 @@ void TqvMainFMX::FormCreate()
         .Group = Command(TCommand::Group),
         .Ungroup = Command(TCommand::Ungroup),
         .Find = Command(TCommand::Find),
-        .CurrentPlayer = [this] { return m_player.get(); },
+        .CurrentPlayer = [this] { return m_run->currentPlayer(); },
         .Initializing = [this] { return isInitializing; },
         .Destroyed = [this] { return m_destroyed; },
-        .Recording = [this] { return fRecording; },
-        .Playing = [this] { return Playing(); },
+        .Recording = [this] { return m_run->Recording(); },
+        .Playing = [this] { return m_run->Playing(); },
         .Loading = [this] { return IsLoading; },
         .WindowState =
             [this](TCommandStateInput& In) {
-                In.Recording = fRecording;
-                In.Playing = m_player->Playing();
-                In.Paused = m_player->Paused();
-                In.CanRecord = CanRecord();
+                In.Recording = m_run->Recording();
+                In.Playing = m_run->player().Playing();
+                In.Paused = m_run->player().Paused();
+                In.CanRecord = m_run->CanRecord();
                 In.IsEmpty = IsEmpty();
                 In.Modified = Modified();
                 In.ExportFolderKnown = !m_sibling->ExportPath().isEmpty();
@@ -307,13 +304,14 @@ void TqvMainFMX::FormCreate()
         .UpdateUI = [this] { UpdateUI(); },
         .UpdateActions = [this] { UpdateActions(); },
         .CurrentFileName = [this] { return CurrentFileName(); },
-        .ShowError = [this](const QString& Text) { ShowErrorMessage(Text); },
-        .SetStatusText = [this](StatusLabel Label, const QString& Text) { SetStatusText(Label, Text); },
+        .ShowError = [this](const QString& Text) { m_run->ShowErrorMessage(Text); },
+        .SetStatusText = [this](StatusLabel Label, const QString& Text) { m_run->SetStatusText(Label, Text); },
         .RepaintStatusBar = [this] { statusBar()->repaint(); },
-        .ShowHint = [this](const QString& Text, int Tag) { ShowHintPanel(Text, QString(), Tag); },
-        .HideHint = [this] { HideHintPanel(); },
+        .ShowHint = [this](const QString& Text, int Tag) { m_run->ShowHintPanel(Text, QString(), Tag); },
+        .HideHint = [this] { m_run->HideHintPanel(); },
         .UpdatePopupSeparators = [](QMenu* Menu) { UpdatePopupSeparators(Menu); },
-        .CombineActions = [this](int To, int From, bool CheckOnly) { return CombineActions(To, From, CheckOnly); }});
+        .CombineActions =
+            [this](int To, int From, bool CheckOnly) { return m_run->CombineActions(To, From, CheckOnly); }});
     // The line-number toggle moves the header's first column: the search boxes follow it.
     LayoutHeaderControls = [this] { m_listCommands->RelayoutHeaderSearch(); };
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
@@ -330,8 +328,8 @@ void TqvMainFMX::FormCreate()
         [this] { return CurrentFileName(); },
         [this] { return SaveActExecute(); },
         [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
-        [this](const QString& Text) { ShowErrorMessage(Text); },
-        [this](const QString& Text, int Tag) { ShowHintPanel(Text, QString(), Tag); },
+        [this](const QString& Text) { m_run->ShowErrorMessage(Text); },
+        [this](const QString& Text, int Tag) { m_run->ShowHintPanel(Text, QString(), Tag); },
         [this] { HelpActExecute(); }});
     UpdateScheduleMenu = [this](bool Async) { m_schedule->UpdateDelScheduleAct(Async); };
     setAcceptDrops(true);
@@ -343,12 +341,12 @@ void TqvMainFMX::FormCreate()
 
     m_tray = std::make_unique<TrayEntry>(TTrayEntryHost{
         &platform, m_services.WakeAt, m_theme, m_services.MakeTrayBackend,
-        [this] { return m_player->fElevatedAppFocused; }, [this] { return fRecording || fTempRecording; },
-        [this] { return Paused(); }, [this] { return Playing(); }, [this] { return windowTitle(); },
+        [this] { return m_run->player().fElevatedAppFocused; },
+        [this] { return m_run->Recording() || m_run->TempRecording(); },
+        [this] { return m_run->Paused(); }, [this] { return m_run->Playing(); }, [this] { return windowTitle(); },
         Command(TCommand::OpenMainWnd), [this] { DoTrayClick(); }, [this] { DoTrayDoubleClick(); }});
     LogStartupMessage(QStringLiteral("tray icon created"));
 
-    WasMinimizedOnPlay = false;
     LogStartupMessage(QStringLiteral("clipboard format registered"));
     setWindowTitle(QString::fromUtf16(kAppTitle));
     ClearDocument();
@@ -371,7 +369,7 @@ void TqvMainFMX::FormCreate()
 
     m_tray->icon().SetPopup(m_trayPopup);
     UpdateTrayDefaultItem();
-    HideHintPanel();
+    m_run->HideHintPanel();
     UpdateUI();
     LogStartupMessage(QStringLiteral("UI prepared"));
 
@@ -379,7 +377,7 @@ void TqvMainFMX::FormCreate()
     startup.doMinimize = StartMinimized();
     if (!startup.doMinimize) {
         show();
-    } else if (!m_player->IsRunningFromLxb) {
+    } else if (!m_run->player().IsRunningFromLxb) {
         show();
         startup.doMinimize = false;
         setWindowState(windowState() | Qt::WindowMinimized);
@@ -435,9 +433,9 @@ void TqvMainFMX::CreateControls()
         return button;
     };
     QToolButton* recPopup = popupButton("RecPopupBtn1");
-    connect(recPopup, &QToolButton::clicked, this, [this] { RecPopupBtn1Click(); });
+    connect(recPopup, &QToolButton::clicked, this, [this] { m_run->RecPopupBtn1Click(); });
     QToolButton* playPopup = popupButton("PlayPopupBtn1");
-    connect(playPopup, &QToolButton::clicked, this, [this] { PlayPopupBtn1Click(); });
+    connect(playPopup, &QToolButton::clicked, this, [this] { m_run->PlayPopupBtn1Click(); });
     barLayout->addWidget(m_recBtn);
     barLayout->setSpacing(2);
     barLayout->addWidget(recPopup);
@@ -448,22 +446,22 @@ void TqvMainFMX::CreateControls()
     layout->addWidget(m_list->View(), 1);
     ActionListDelegate* delegate = m_list->ListView().Delegate();
     delegate->SetImages(m_theme->ListImages);
-    delegate->Busy = [this] { return Playing() || fRecording; };
+    delegate->Busy = [this] { return m_run->Playing() || m_run->Recording(); };
     m_theme->OnResourcesLoaded = [this] {
         m_list->ListView().Delegate()->SetImages(m_theme->ListImages);
         m_list->ListView().viewport()->update();
         if (HintPanel != nullptr)
             HintPanel->SetDarkTheme(DarkMode());
     };
-    m_list->ListView().SetDoubleClickTime(m_player->Input().DoubleClickTime());
+    m_list->ListView().SetDoubleClickTime(m_run->player().Input().DoubleClickTime());
     m_list->ListView().SetOverlayHook([this](TMacroAction*) { m_overlayView->PreviewSelectedAction(); });
     connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
         RunCommand([this] {
             if (!Command(TCommand::PlaySel)->isEnabled())
                 return;
             // Alt is still held from the click: the player neither releases it nor counts it.
-            m_recorder->IgnoreState = ssAlt;
-            PlaySelActExecute();
+            m_run->recorder().IgnoreState = ssAlt;
+            m_run->PlaySelActExecute();
         });
     });
     HintPanel = new THintPanel(central);
@@ -560,10 +558,10 @@ void TqvMainFMX::Terminate()
 
 void TqvMainFMX::FormCloseQuery(bool& CanClose)
 {
-    if (Playing())
-        SetPlayingState(false);
-    if (fRecording)
-        SetRecording(false);
+    if (m_run->Playing())
+        m_run->SetPlayingState(false);
+    if (m_run->Recording())
+        m_run->SetRecording(false);
     const std::uint16_t options = m_startup->CmdExtraData;
     if ((options & CmdBit::ExportAndQuit) != 0 && !IsEmpty() && (Modified() || fShouldExport)) {
         ButtonsDlgRequest question;
@@ -650,7 +648,7 @@ void TqvMainFMX::FormDestroy()
     SaveSettings();
     // The hook's callback points into the recorder: it goes before the services and the recorder do.
     RemoveInputHook();
-    StopInputBlocking();
+    m_run->StopInputBlocking();
     if (m_files != nullptr)
         m_files->UnbindLoaderEvents();
     m_listCommands->DestroySearch();
@@ -669,17 +667,15 @@ void TqvMainFMX::FormDestroy()
         if (g_mainWindow == this)
             g_mainWindow = nullptr;
     }
-    FreeSmartStatus();
     if (m_theme != nullptr) {
         m_theme->OnTrayIconsLoaded = nullptr;
         m_theme->OnResourcesLoaded = nullptr;
     }
     m_tray.reset();
-    m_recorder.reset();
-    m_player.reset();
+    // The badge, the recorder, the player and the hot keys go; the run reports idle from here on.
+    m_run->Release();
     // The overlays call back into the window and the list: they go first.
     m_overlayView.reset();
-    HK.reset();
     m_files.reset();
     m_list->ClearRows();
     if (CurrentMacro() == m_document.get())
@@ -714,7 +710,7 @@ void TqvMainFMX::BusyChanged()
     if (m_destroyed)
         return;
     if (m_list != nullptr)
-        m_list->SetAcceptsInput(!Playing() && !fRecording && !IsLoading);
+        m_list->SetAcceptsInput(!m_run->Playing() && !m_run->Recording() && !IsLoading);
     // The find dialog does not wait for the user modally: it takes no replacement into a loading document.
     if (TFindRepDlg* find = m_listCommands != nullptr ? m_listCommands->findRepDlg() : nullptr)
         find->setEnabled(!IsLoading);
@@ -771,7 +767,7 @@ void TqvMainFMX::ClearVariables()
 void TqvMainFMX::ClearDocument()
 {
     // A hint about the old document goes with it (and would keep the new one's hints from showing).
-    HideHintPanel();
+    m_run->HideHintPanel();
     m_files->RelativeOffset = QPoint();
     m_list->ClearRows();
     m_document->Clear();
@@ -806,11 +802,6 @@ void TqvMainFMX::UpdatePlaybackControls()
 bool TqvMainFMX::DoNewFile()
 {
     return m_files->DoNewFile();
-}
-
-TMacroFile& TqvMainFMX::Document()
-{
-    return *m_document;
 }
 
 QWidget* TqvMainFMX::listView() const

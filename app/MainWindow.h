@@ -1,20 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window of Quorvel. A thin shell: playback runs in the engine's Player, recording in its Recorder,
-// and the window is the host of both (IPlaybackHost, IRecorderHost). FormCreate builds the window's parts in
-// order and owns them (the list's commands, the Variable Explorer, the updates, the preferences, the schedule
-// commands, the export to the sibling, the start-up options, the action overlays, the tray entry; see "Parts"
-// below), giving each a host record of what it needs; the window keeps the names others call as forwards. It
-// still carries the run state (recording, playing, paused, modified) whose setters do the window's side work,
-// the commands that start and stop playback and recording, and the start-up and shutdown sequence.
+// The main window of Quorvel. A thin shell: FormCreate builds the window's parts in order and owns them (the
+// run with the player and the recorder, the list's commands, the Variable Explorer, the updates, the
+// preferences, the schedule commands, the export to the sibling, the start-up options, the action overlays,
+// the tray entry; see "Parts" below), giving each a host record of what it needs; the window keeps the names
+// others call as forwards. It still carries the document's modified flag and file name, the command table,
+// the busy state, and the start-up and shutdown sequence.
 //
 // Main thread only. Every question goes through the IDialogService the window is given; the platform
 // services and the dialog service must outlive the window. The window's own file commands (save question,
-// save, export to the sibling) are the routines FormCloseQuery and the recording setter call; they are
+// save, export to the sibling) are the routines FormCloseQuery and the run's recording setter call; they are
 // virtual so that the document's own commands can take their place.
 #pragma once
 
-#include "engine/play/PlaybackHost.h"
-#include "engine/record/RecorderHost.h"
 #include "engine/screen/WindowInfo.h"
 #include "engine/ui/OverlayTimer.h"
 #include "model/ExShortcuts.h"
@@ -22,6 +19,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/Preferences.h"
 #include "app/document/StartupOptions.h"
+#include "app/run/RunControl.h"
 #include "app/shell/ModalScope.h"
 
 #include <QHash>
@@ -61,12 +59,8 @@ class ScheduleCommands;
 class SiblingExport;
 class PlaybackPanel;
 class TAbout;
-class TRecStatusForm;
 class ITrayBackend;
-class Player;
-class Recorder;
 class THintPanel;
-class THotkeyHelper;
 class TFileCommands;
 class TVarsViewDlg;
 class VariableExplorer;
@@ -99,16 +93,7 @@ struct TMainWindowServices {
     TWakeAt WakeAt;
 };
 
-/// The window's commands, one row each in the command table. The order is the table's.
-enum class TCommand : int {
-    New, Open, Save, SaveAs, Exit,
-    Play, PlayPos, PlaySel, PlayToPos, PlaySingle, Resume, PlayNoDebug, Pause, Stop,
-    Rec, RecAppend, RecInsert, RecSmart, RecSmartAppend, RecSmartInsert, OpenMainWnd,
-    Find, Group, Ungroup, Undo, Redo, DebugToggle, Settings, Help,
-    Count
-};
-
-class TqvMainFMX : public QMainWindow, public IPlaybackHost, public IRecorderHost
+class TqvMainFMX : public QMainWindow
 {
     Q_OBJECT
 
@@ -130,7 +115,7 @@ public:
     /// Empties the document and its rows; the document then has no file, no changes, no undo history.
     void ClearDocument();
     /// Offers to save a changed document, then clears it; false when the user cancelled.
-    bool DoNewFile() override;
+    bool DoNewFile();
     /// The permissions the program needs, asked for when missing; true when it may run.
     bool CheckPermissions();
     /// Reads the settings file (holding Option and Control asks whether to reset it first) into the window,
@@ -143,37 +128,13 @@ public:
     [[nodiscard]] bool StayOnTop() const;
     void SetStayOnTop(bool Value);
 
-    // ==== Run state ====
+    // ==== The document's state ====
 
-    [[nodiscard]] bool Recording() const { return fRecording; }
-    void SetRecording(bool Value);
-    [[nodiscard]] bool Playing() override;
-    void SetPlayingState(bool Value);
-    [[nodiscard]] bool Paused() override;
-    void SetPausedState(bool Value);
-    void SetTempRecording(bool Value);
-    [[nodiscard]] bool TempRecording() const { return fTempRecording; }
     [[nodiscard]] bool Modified() const;
     void SetModified(bool Value);
     [[nodiscard]] bool IsEmpty() const;
     [[nodiscard]] const QString& CurrentFileName() const { return fCurrentFileName; }
     void SetCurrentFileName(const QString& name);
-    [[nodiscard]] bool CanRecord() const;
-    void SetCanRecord(bool Value) { fCanRecord = Value; }
-
-    /// The hot keys of the commands (settings "Hotkeys"); writing one re-registers it.
-    enum class THotkeyKind : int { Rec, NewRec, Play, PlayPos, PlaySel, Stop, Count };
-    [[nodiscard]] TExShortcut Hotkey(THotkeyKind kind) const { return m_hotkeys[std::size_t(kind)]; }
-    void SetHotkey(THotkeyKind kind, TExShortcut value);
-
-    void UpdatePlayButton();
-    /// The four registered hot keys are registered while idle or paused, else unregistered.
-    void UpdateHotkeyRegistration();
-    /// The hook swallows the user's keys and wheel while playing unpaused with "BlockInput".
-    void UpdateInputBlocking();
-    void StopInputBlocking();
-    void ClearIgnoreState();
-    [[nodiscard]] bool HasWaitForInputActions() const;
     void SetLastWndColorInd(int Value);
     /// After the action of `Row` was deleted: the selection and the current row follow (SelectionAfterDelete).
     void UpdateSelectionAfterDelete(int Row);
@@ -185,14 +146,8 @@ public:
     /// choice: after the document was cleared or loaded.
     void UpdatePlaybackControls();
 
-    // ==== Hot keys, notifications, tray icon ====
+    // ==== Tray icon ====
 
-    /// The callback of the window's hot-key helper (main thread). A key's command does nothing while the window
-    /// is busy (the open preferences still take every key).
-    void DoHotkey(TExShortcut Hotkey);
-    /// A click on a notification no action waited for; the player has stopped and withdraws it afterwards.
-    void DoNotificationResponse(TBubbleType kind, const QString& id);
-    void NotificationResponse(TBubbleType kind, const QString& id) override { DoNotificationResponse(kind, id); }
     /// The tray pictures of the system's theme again; the icon shows the current state.
     void LoadTrayIcons();
     /// The tray entry's picture and default item (TrayEntry), when the entry exists.
@@ -200,37 +155,12 @@ public:
     void UpdateTrayDefaultItem();
     void DoTrayClick();
     void DoTrayDoubleClick();
-    /// Runs the program with administrator rights. A program never restarts itself with other rights here.
-    void RunAsAdminActExecute();
     /// Installs the downloaded update that waits (Updates::InstallStagedUpdate); virtual for tests.
     virtual void InstallStagedUpdate();
 
     // ==== Commands ====
 
     [[nodiscard]] QAction* Command(TCommand command) const { return m_actions[std::size_t(command)]; }
-    void PlayActExecute();
-    void PlayPosActExecute();
-    void PlaySelActExecute();
-    void PlayToPosActExecute();
-    void PlaySingleActExecute();
-    void ResumeActExecute();
-    void PlayNoDebugActExecute();
-    void PauseActExecute();
-    void StopActExecute() override;
-    void RecActExecute();
-    void RecAppendActExecute();
-    void RecInsertActExecute();
-    /// The smart recordings: clicks only, each turned into a SmartClick action with the picture round it; new,
-    /// appended and inserted as the three record commands above.
-    void RecSmartActExecute();
-    void RecSmartAppendActExecute();
-    void RecSmartInsertActExecute();
-    void OpenMainWndActExecute();
-    /// A release on a play button: the right button opens the play menu, the left one chooses the play
-    /// command by the modifiers held.
-    void PlayBtnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-    void PlayPopupBtn1Click();
-    void RecPopupBtn1Click();
     void NewFileCommand();
     void SaveCommand();
     void SettingsCommand();
@@ -247,7 +177,6 @@ public:
     /// The hint panel's close button: the tag's own step (the interrupted-playback hint is not shown again in
     /// this run), then the panel hides.
     void HintCloseBtnClick(int tag);
-    void ActivateOwnProcess() override;
     [[nodiscard]] bool HideInTray() const;
 
     // ==== Window options (MainWindowOptions.cpp) ====
@@ -360,8 +289,7 @@ public:
     std::function<void()> TranslateRunDialogs;
 
 
-    // ==== Layout, tabs, view toggles, web and update commands, about box, recording badge
-    // (MainWindowLayout.cpp) ====
+    // ==== Layout, tabs, view toggles, web and update commands, about box (MainWindowLayout.cpp) ====
 
     /// The resize steps of the window: the tip panel's scale, the status labels that fit, the pin button.
     void FormResize();
@@ -414,78 +342,21 @@ public:
     [[nodiscard]] QLabel* FeedbackLbl() const { return m_feedbackLbl; }
     [[nodiscard]] PlaybackPanel* playbackPanel() const { return m_playbackPanel; }
 
-    // The recording badge of a smart recording (made when one starts, freed when recording ends).
-    void PlaceSmartStatus(const QPoint& pointPt) override;
-    void ShowSmartStatus(TRecStatus status) override;
-    void HideSmartStatus() override;
-    [[nodiscard]] bool SmartStatusShowing() override { return fSmartStatusShowing; }
-    [[nodiscard]] TRecStatusForm* SmartStatusForm() const { return m_smartStatus.get(); }
-
-    // ==== The player's host ====
-
-    int RowOfAction(const TMacroAction* act) override;
-    TMacroAction* ActionOfRow(int row) override;
-    int RowCount() override;
-    int SelectedRow() override;
-    int SelectedRowCount() override;
-    void SelectAndShowRow(int row) override;
-    void SetRowText(int row, const QString& text) override;
-    void SetStatusText(StatusLabel label, const QString& text) override;
-    void ShowHintPanel(const QString& text, const QString& linkText, int hintTag) override;
-    void HideHintPanel() override;
-    int HintTag() override;
-    void ShowBubbleHint(const QString& text) override;
-    void HideBubbleHint() override;
-    bool MainWindowVisible() override;
-    QPoint WindowShiftForAction(const TMacroAction* act) override;
-    void StartInputHook() override;
-    void StopInputHook() override;
-    int ShowButtonsDlg(const QString& caption, const QString& text, const DialogButtons& buttons) override;
-    void ShowErrorMessage(const QString& text) override;
-    bool ShowCountdownDlg(const QString& text, int seconds) override;
-    void CancelCountDown() override;
-    void ShowSettingsDialog(int tab, int helpBubble) override;
-    void SetPlaying(bool playing) override;
-    void SetPaused(bool paused) override;
-    bool ExitRequested() override;
-    void CloseAndTerminate() override;
-
-    // ==== The recorder's host ====
-
-    TMacroFile& Document() override;
-    TMacroAction* AppendAction(std::unique_ptr<TMacroAction> action, TMacroAction* lastAction) override;
-    TMacroAction* InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action) override;
-    void RefreshRow(TMacroAction* action) override;
-    void RemoveActionRow(TMacroAction* action) override;
-    /// Removes the rows of the action and of its path points, then frees them.
-    void DeleteAction(int index) override;
-    /// Removes the merged-away actions of a merge run in one pass; the undo history is cleared.
-    void DeleteActions(const std::vector<int>& indexesDescending) override;
-    bool CharsAsText() const override;
-    bool CountSameActions() const override;
-    void SelectRowIfNoneSelected(TMacroAction* action) override;
-    TMacroAction* SelectedAction() override;
-    bool SelectedRowIsLast() override;
-    void ClearSelection() override;
-    bool HasRows() override;
-    bool IsDlgShowing() override { return DialogShowing; }
-    bool OwnsScreenPoint(const QPoint& P) override;
-    void StopPlaying() override;
-    void ShowNotification(const QString& text, int bubbleKind, int timeMs) override;
-    bool ShowInterruptedHint() override { return fShowInterruptedHint; }
-    void CancelCountdown() override { CancelCountDown(); }
+    /// The document the window edits; its list's rows.
+    [[nodiscard]] TMacroFile& Document() { return *m_document; }
 
     // ==== Parts ====
 
-    [[nodiscard]] Player& player() { return *m_player; }
-    [[nodiscard]] Recorder& recorder() { return *m_recorder; }
+    /// The run state, the play and record commands, the hot keys; the player's and the recorder's host.
+    [[nodiscard]] RunControl& run() { return *m_run; }
+    [[nodiscard]] Player& player() { return m_run->player(); }
+    [[nodiscard]] Recorder& recorder() { return m_run->recorder(); }
     [[nodiscard]] IMainActionList& actionList() { return *m_list; }
     /// The list's editing, clipboard and undo commands, its menus and the command states.
     [[nodiscard]] ListCommands& listCommands() { return *m_listCommands; }
     /// The tray entry and its icon; null before the entry is made and after the window went.
     [[nodiscard]] TrayEntry* tray() { return m_tray.get(); }
     [[nodiscard]] TTrayIconFMX* trayIcon();
-    [[nodiscard]] THotkeyHelper& hotkeys() { return *HK; }
     [[nodiscard]] THintPanel& hintPanel() { return *HintPanel; }
     [[nodiscard]] TAppSettings& settings() { return m_settings; }
     [[nodiscard]] IDialogService& dialogs() { return *m_services.Dialogs; }
@@ -515,7 +386,6 @@ public:
     bool SkipUI = false;
     /// An export to the sibling waits for the close request.
     bool fShouldExport = false;
-    bool fShowInterruptedHint = true;
     /// A document is being loaded, from before its header is read until its last action or its error: every
     /// command is swallowed.
     bool IsLoading = false;
@@ -575,32 +445,14 @@ private:
     void FormDestroy();
     /// The export command "ExportLxbAct" in the file menu, before the CSV export.
     void CreateExportCommand();
+    /// The run with the player and the recorder (where FormCreate made the player).
+    void CreateRun();
     void CreateCommands();
     void CreateControls();
     /// The busy state changed: the list takes input and the commands' states follow it.
     void BusyChanged();
     /// MoreInfoLblClick's work.
     void moreInfo(int tag);
-    /// What a click on a notification of `kind` offers, after the stop.
-    void NotificationCommand(TBubbleType kind);
-    /// The document's repeat count for Play and Play without breakpoints.
-    [[nodiscard]] int RunRepeatCount() const;
-    /// The common start of the play commands; false when the command must do nothing.
-    [[nodiscard]] bool CanPlay(bool needsRows) const;
-    void RunPlayback(int From, int To, int Repeats, bool RepeatLoops, bool Breakpoints, bool SelectNext,
-                     bool KeepState);
-    /// Switches playing on and runs the play loop on the current document.
-    void StartPlayLoop(int From, int To, int Repeats, bool KeepState);
-    [[nodiscard]] int IndexOfRow(int row) const;
-    [[nodiscard]] int LastIndex() const;
-
-    /// The start of the three record commands; false when a dialog is open.
-    bool BeginRecordCommand();
-    void RecordBehindRows();
-    /// The record commands' bodies; Smart makes it a smart recording.
-    void RecordNew(bool Smart);
-    void RecordAppend(bool Smart);
-    void RecordInsert(bool Smart);
     void UpdateActions();
     void UpdateCaption();
     void Terminate();
@@ -618,10 +470,9 @@ private:
     TTheme* m_theme = nullptr;
     TAppSettings m_settings;
     std::unique_ptr<TMacroFile> m_document;
+    /// Before the list: the list's hooks ask the run until the list has gone.
+    std::unique_ptr<RunControl> m_run;
     std::unique_ptr<IMainActionList> m_list;
-    std::unique_ptr<Player> m_player;
-    std::unique_ptr<Recorder> m_recorder;
-    std::unique_ptr<THotkeyHelper> HK;
     std::unique_ptr<ActionOverlayView> m_overlayView;
     std::unique_ptr<TrayEntry> m_tray;
     std::unique_ptr<Preferences> m_preferences;
@@ -632,8 +483,6 @@ private:
     std::array<QLabel*, 4> m_status{};
     QToolButton* m_playBtn = nullptr;
     QToolButton* m_recBtn = nullptr;
-    QMenu* PlayActPopup = nullptr;
-    QMenu* RecordActPopup = nullptr;
     QList<QAction*> m_trayPopup;
 
     void CreateLayout();
@@ -643,8 +492,6 @@ private:
     bool StatusBarEvent(QEvent* event);
     /// The layout's own texts again (after a language change).
     void RetranslateLayout();
-    void CreateSmartStatus();
-    void FreeSmartStatus();
     QHash<QChar, QAction*> m_keyActionList;
     IUpdateCommands* m_updateCommands = nullptr;
     QAction* m_updateAct = nullptr;
@@ -657,17 +504,10 @@ private:
     QToolButton* m_exportLxbBtn2 = nullptr; ///< on the edit tab
     QLabel* m_feedbackLbl = nullptr;
     PlaybackPanel* m_playbackPanel = nullptr;
-    std::unique_ptr<TRecStatusForm> m_smartStatus;
-    bool fSmartStatusShowing = false;
 
-    bool fRecording = false;
-    bool fTempRecording = false;
     bool fModified = false;
-    bool fCanRecord = true;
     QString fCurrentFileName;
-    std::array<TExShortcut, std::size_t(THotkeyKind::Count)> m_hotkeys{};
     int fLastWndColorInd = 0;
-    bool WasMinimizedOnPlay = false;
     bool m_terminated = false;
     int m_exitStatus = 0;
     bool m_destroyed = false;

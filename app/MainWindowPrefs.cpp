@@ -16,7 +16,7 @@ namespace qv {
 
 namespace {
 
-using THotkeyKind = TqvMainFMX::THotkeyKind;
+using THotkeyKind = RunControl::THotkeyKind;
 
 /// The window's own hot-key kind of a preferences field; Capture has none (the editors keep it).
 THotkeyKind WindowKind(TPrefsHotkey Kind)
@@ -58,7 +58,7 @@ public:
     {
         if (Kind == TPrefsHotkey::Capture)
             return TExShortcut(Settings().RecordAction);
-        return m_window.Hotkey(WindowKind(Kind));
+        return m_window.run().Hotkey(WindowKind(Kind));
     }
     void SetHotkey(TPrefsHotkey Kind, TExShortcut Value) override
     {
@@ -67,7 +67,7 @@ public:
         if (Kind == TPrefsHotkey::Capture)
             EditorContext().CaptureHotkey = Value;
         else
-            m_window.SetHotkey(WindowKind(Kind), Value);
+            m_window.run().SetHotkey(WindowKind(Kind), Value);
     }
 
     void SetRelativeMouseMove(bool Value) override { m_window.SetRelativeMouseMove(Value); }

@@ -138,10 +138,10 @@ void timeWindow(benchmark::State& state, const std::function<void(Window&)>& pre
         state.ResumeTiming();
         step(w);
         state.PauseTiming();
-        benchmark::DoNotOptimize(w.window->RowCount());
+        benchmark::DoNotOptimize(w.window->run().RowCount());
         state.ResumeTiming();
     }
-    state.counters["rows"] = w.window->RowCount();
+    state.counters["rows"] = w.window->run().RowCount();
 }
 
 void BM_WindowPaste(benchmark::State& state)

@@ -78,7 +78,7 @@ void BM_WindowOpen(benchmark::State& state)
     window.resize(900, 700);
     for (auto _ : state) {
         window.files().LoadFromFile(path);
-        benchmark::DoNotOptimize(window.RowCount());
+        benchmark::DoNotOptimize(window.run().RowCount());
         state.PauseTiming();
         window.ClearDocument();
         state.ResumeTiming();

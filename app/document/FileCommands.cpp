@@ -88,7 +88,8 @@ TFileCommands::TFileCommands(TqvMainFMX& window) : m_window(window)
     createMenus();
     m_tip = new TTipPanel(&m_window.actionList().ListView());
     m_tip->hide();
-    connect(m_tip, &TTipPanel::recordClicked, this, [this] { m_window.RunCommand([this] { m_window.RecActExecute(); }); });
+    connect(m_tip, &TTipPanel::recordClicked, this,
+            [this] { m_window.RunCommand([this] { m_window.run().RecActExecute(); }); });
     connect(m_tip, &TTipPanel::loadClicked, this, [this] { m_window.RunCommand([this] { OpenFileActExecute(); }); });
     connect(m_tip, &TTipPanel::recentClicked, this,
             [this](int index) { m_window.RunCommand([this, index] { RecentItemClick(index); }); });
@@ -172,7 +173,7 @@ bool TFileCommands::IsLoading() const
 
 bool TFileCommands::Busy() const
 {
-    return m_window.Playing() || m_window.Recording() || m_window.Busy();
+    return m_window.run().Playing() || m_window.run().Recording() || m_window.Busy();
 }
 
 // ==== Documents =========================================================================================
@@ -204,7 +205,7 @@ bool TFileCommands::DoNewFile()
 {
     if (m_window.IsLoading)
         return false;
-    m_window.StopActExecute();
+    m_window.run().StopActExecute();
     if (!AskSaveChanges(true))
         return false;
     const QString old = m_window.CurrentFileName();
@@ -234,8 +235,8 @@ void TFileCommands::LoadFromFile(const QString& FileName)
 {
     if (FileName.isEmpty() || !FileName.endsWith(kMacroSuffix, Qt::CaseSensitive) || m_window.IsLoading)
         return;
-    if (m_window.Playing() || m_window.Recording())
-        m_window.StopActExecute();
+    if (m_window.run().Playing() || m_window.run().Recording())
+        m_window.run().StopActExecute();
     const QString shownName = QDir::toNativeSeparators(FileName);
     m_lastLoadProblem.clear();
     // A file that cannot be read as a macro file, or whose version is refused, is turned down before anything
@@ -276,8 +277,8 @@ void TFileCommands::LoadFromFile(const QString& FileName)
     }
     // Also after a load that ended early: the label drop-down and its editing handler again.
     m_window.listCommands().FillLabelDropDown();
-    if (m_window.HintTag() < 0 && doc.HasBadFiles())
-        m_window.ShowHintPanel(UiText(697), QString(), 1);
+    if (m_window.run().HintTag() < 0 && doc.HasBadFiles())
+        m_window.run().ShowHintPanel(UiText(697), QString(), 1);
     // A damaged file keeps what was read, but not the file's name: a later Save must not replace the
     // original with the shorter document.
     const bool whole = !m_loadFailed && m_loadEnded;
@@ -327,12 +328,12 @@ void TFileCommands::showLoadError(const QString& fileName, const QString& text)
     if (Unattended())
         LogMessage(QStringLiteral("Macro file %1 not loaded: %2").arg(fileName, text));
     else
-        m_window.ShowErrorMessage(text);
+        m_window.run().ShowErrorMessage(text);
 }
 
 void TFileCommands::showWriteError(const QString& fileName, const QString& reason)
 {
-    m_window.ShowErrorMessage(formatS(UiText(kWriteFailedText), {QDir::toNativeSeparators(fileName), reason}));
+    m_window.run().ShowErrorMessage(formatS(UiText(kWriteFailedText), {QDir::toNativeSeparators(fileName), reason}));
 }
 
 QString TFileCommands::GetDefaultMacroFolder() const
@@ -377,7 +378,7 @@ void TFileCommands::OpenFileActExecute()
 {
     if (m_window.IsLoading)
         return;
-    m_window.StopActExecute();
+    m_window.run().StopActExecute();
     FileDlgRequest panel;
     panel.Title = UiText(1102);
     panel.Filter = FileFilterFromText(UiText(1103));
@@ -412,7 +413,7 @@ bool TFileCommands::SaveActExecute()
 {
     if (m_window.IsLoading)
         return false;
-    m_window.StopActExecute();
+    m_window.run().StopActExecute();
     QString name = m_window.CurrentFileName();
     if (name.isEmpty() && !showSavePanel(1100, name))
         return false;
@@ -423,7 +424,7 @@ bool TFileCommands::SaveAsActExecute()
 {
     if (m_window.IsLoading)
         return false;
-    m_window.StopActExecute();
+    m_window.run().StopActExecute();
     QString name;
     if (!showSavePanel(1101, name))
         return false;
@@ -600,8 +601,8 @@ void TFileCommands::DoLoadError(TMacroFile* Sender, const QString& Message)
     } else {
         // An embedded file that cannot be read is skipped by the player: the user hears of it.
         const QString name = Sender != nullptr ? QFileInfo(Sender->FileName()).fileName() : QString();
-        m_window.ShowNotification(name.isEmpty() ? text : name + QStringLiteral(": ") + text, int(TBubbleType::btActError),
-                                  kLoadErrorNotifyMs);
+        m_window.run().ShowNotification(name.isEmpty() ? text : name + QStringLiteral(": ") + text,
+                                        int(TBubbleType::btActError), kLoadErrorNotifyMs);
     }
 }
 
@@ -683,11 +684,11 @@ void TFileCommands::UpdateTipPanel()
 {
     if (m_window.isInitializing || m_tip == nullptr)
         return;
-    m_tipVisible = m_window.IsEmpty() && m_window.CurrentFileName().isEmpty() && !m_window.Recording();
+    m_tipVisible = m_window.IsEmpty() && m_window.CurrentFileName().isEmpty() && !m_window.run().Recording();
     if (m_tipVisible) {
-        using K = TqvMainFMX::THotkeyKind;
-        const auto set = [this](K kind) { return m_window.Hotkey(kind) != 0; };
-        const TExShortcut stop = m_window.Hotkey(K::Stop);
+        using K = RunControl::THotkeyKind;
+        const auto set = [this](K kind) { return m_window.run().Hotkey(kind) != 0; };
+        const TExShortcut stop = m_window.run().Hotkey(K::Stop);
         TTipContent content;
         content.RecentFiles = RecentFiles();
         content.ShowHotkeyTip = !set(K::Rec) && !set(K::NewRec) && !set(K::Play) && !set(K::PlayPos)

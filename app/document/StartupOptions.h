@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/document/CommandLine.h"
-#include "app/shell/ModalScope.h"
+#include "app/run/WindowCommands.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,86 +1,68 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's run state: recording, playing and paused with the window's side work of each change,
-// the modified flag, the hot keys of the commands and their registration, input blocking, the window
-// refresh, the preferences entry and the help entry; and the window as the player's and the recorder's host.
-#include "app/MainWindow.h"
+// The run's state: recording, playing and paused with the window's side work of each change, the smart
+// recording's badge, and the run as the player's and the recorder's host.
+#include "app/run/RunControl.h"
 
-#include "app/run/ActionOverlayView.h"
-#include "app/update/Updates.h"
-#include "app/document/FileCommands.h"
-
-#include "app/shell/HintPanel.h"
+#include "app/list/ActionListView.h"
 #include "app/list/MainActionList.h"
-#include "app/settings/SecretStore.h"
 #include "app/list/PlaybackPanel.h"
-#include "app/shell/TrayEntry.h"
-#include "app/shell/TrayIcon.h"
-#include "app/variables/VariableExplorer.h"
-#include "app/settings/WebLinks.h"
-#include "dialogs/EditorRegistry.h"
+#include "app/settings/AppSettings.h"
 #include "engine/input/HookClient.h"
 #include "engine/input/Hotkey.h"
 #include "engine/input/IO.h"
 #include "engine/play/Player.h"
 #include "engine/record/Recorder.h"
+#include "engine/ui/RecStatusForm.h"
 #include "model/ActionListTexts.h"
 #include "model/DialogService.h"
-#include "model/Log.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
-#include "model/UndoEngine.h"
-#include "app/list/ListCommands.h"
-#include "model/i18n/Translator.h"
-#include "model/ui/ExHotkeyEdit.h"
 #include "platform/Platform.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
-#include <QToolButton>
-#include <QUrl>
-
-#include <algorithm>
+#include <QTimer>
+#include <QWidget>
 
 namespace qv {
 
 namespace {
 
-constexpr int kMove = 0;
-constexpr int kWaitForHotkey = 14;
-constexpr int kWaitForText = 15;
-/// The hint that a playback was aborted by user input.
-constexpr int kHintTagInterrupted = 5;
-
-/// One row per hot-key property: registered with the system or only watched, and the command whose hint
-/// shows it.
-struct THotkeyRow {
-    TqvMainFMX::THotkeyKind kind;
-    bool registered;
-    TCommand command;
-};
-constexpr std::array<THotkeyRow, std::size_t(TqvMainFMX::THotkeyKind::Count)> kHotkeyTable = {{
-    {TqvMainFMX::THotkeyKind::Rec, true, TCommand::RecInsert},
-    {TqvMainFMX::THotkeyKind::NewRec, true, TCommand::Rec},
-    {TqvMainFMX::THotkeyKind::Play, true, TCommand::Play},
-    {TqvMainFMX::THotkeyKind::PlayPos, true, TCommand::PlayPos},
-    {TqvMainFMX::THotkeyKind::PlaySel, false, TCommand::PlaySel},
-    {TqvMainFMX::THotkeyKind::Stop, false, TCommand::Stop},
-}};
-constexpr bool hotkeyTableInOrder()
-{
-    for (std::size_t i = 0; i < kHotkeyTable.size(); ++i)
-        if (std::size_t(kHotkeyTable[i].kind) != i)
-            return false;
-    return true;
-}
-static_assert(hotkeyTableInOrder(), "the hot-key table follows THotkeyKind");
+/// The badge sits this far right of and below the pointer.
+constexpr int kBadgeOffset = 14;
 
 } // namespace
 
+RunControl::RunControl(TRunHost host) : m_host(std::move(host))
+{
+    platform::PlatformServices& platform = *m_host.Platform;
+    m_hotkeyHelper = std::make_unique<THotkeyHelper>(*platform.hotKeys, [this](TExShortcut key) { DoHotkey(key); });
+    m_player = std::make_unique<Player>(platform, static_cast<IPlaybackHost&>(*this));
+    m_recorder = std::make_unique<Recorder>(platform, m_player->Input(), static_cast<IRecorderHost&>(*this));
+    m_recorder->AttachPlayer(m_player.get());
+}
+
+RunControl::~RunControl()
+{
+    Release();
+}
+
+void RunControl::Release()
+{
+    FreeSmartStatus();
+    m_recorder.reset();
+    m_player.reset();
+    m_hotkeyHelper.reset();
+}
+
+QWidget* RunControl::listView() const
+{
+    return &m_host.List->ListView();
+}
+
 // ==== Recording =========================================================================================
 
-void TqvMainFMX::SetRecording(bool Value)
+void RunControl::SetRecording(bool Value)
 {
     if (Value == fRecording)
         return;
@@ -88,20 +70,20 @@ void TqvMainFMX::SetRecording(bool Value)
     fRecording = Value;
     m_player->fRecording = Value;
     if (Value) {
-        if (m_settings.MinimizeOnRecord) {
-            setWindowState(windowState() | Qt::WindowMinimized);
-            if (HideInTray())
-                hide();
+        if (m_host.Settings->MinimizeOnRecord) {
+            window().setWindowState(window().windowState() | Qt::WindowMinimized);
+            if (m_host.HideInTray())
+                window().hide();
         }
-        if (!isVisible() && Hotkey(THotkeyKind::Stop) != 0)
+        if (!window().isVisible() && Hotkey(THotkeyKind::Stop) != 0)
             m_player->ShowNotification(FormatUiText(UiText(72), {ShortcutToText(Hotkey(THotkeyKind::Stop))}),
                                        TBubbleType::btNone, QString());
-        m_player->RecStartTime = m_services.Platform->clock->now();
+        m_player->RecStartTime = m_host.Platform->clock->now();
         if (m_recorder->SmartRecording)
             CreateSmartStatus();
         m_recorder->StartRecording();
         UpdateHotkeyRegistration();
-        UpdateUI();
+        m_host.UpdateUI();
         return;
     }
     m_player->CancelNotification(TBubbleType::btAll, kPlayerNotificationId);
@@ -109,73 +91,73 @@ void TqvMainFMX::SetRecording(bool Value)
     FreeSmartStatus();
     m_recorder->Inserting = false;
     m_recorder->Appending = false;
-    if (Modified()) {
-        if (m_startup->ExportRequested())
-            ExportLxbActExecute();
-        else if (m_startup->IsExportExitMode())
-            ShowExportHint();
+    if (m_host.Modified()) {
+        if (m_host.ExportRequested())
+            m_host.Export();
+        else if (m_host.ExportExitMode())
+            m_host.ShowExportHint();
     }
-    if (m_settings.MinimizeOnRecord)
+    if (m_host.Settings->MinimizeOnRecord)
         OpenMainWndActExecute();
-    if (m_startup->ExitRequested()) {
+    if (m_host.ExitRequested()) {
         CloseAndTerminate();
         return;
     }
     UpdateHotkeyRegistration();
-    UpdateUI();
+    m_host.UpdateUI();
 }
 
-void TqvMainFMX::SetTempRecording(bool Value)
+void RunControl::SetTempRecording(bool Value)
 {
     fTempRecording = Value;
-    UpdateTrayIcon();
+    m_host.UpdateTrayIcon();
 }
 
 // ==== Playing and paused ================================================================================
 
-bool TqvMainFMX::Playing()
+bool RunControl::Playing()
 {
     return m_player != nullptr && m_player->Playing();
 }
 
-bool TqvMainFMX::Paused()
+bool RunControl::Paused()
 {
     return m_player != nullptr && m_player->Paused();
 }
 
-void TqvMainFMX::SetPlayingState(bool Value)
+void RunControl::SetPlayingState(bool Value)
 {
     m_player->SetPlaying(Value);
 }
 
-void TqvMainFMX::SetPausedState(bool Value)
+void RunControl::SetPausedState(bool Value)
 {
     m_player->SetPaused(Value);
 }
 
-void TqvMainFMX::SetPlaying(bool playing)
+void RunControl::SetPlaying(bool playing)
 {
     Player& p = *m_player;
     if (playing) {
         // The player took the pointer and forgot held input already; the origin of relative moves is ours.
-        p.LastRelativePos = RelativeOrigin(p.RelativeMoveOn(), *m_services.Platform->displays);
+        p.LastRelativePos = RelativeOrigin(p.RelativeMoveOn(), *m_host.Platform->displays);
     }
     m_recorder->MouseMovesBeforePause = 0;
     UpdatePlayButton();
     listView()->update();
     if (playing) {
         WasMinimizedOnPlay = false;
-        if (m_settings.MinimizeOnPlay && isVisible() && !isMinimized()) {
+        if (m_host.Settings->MinimizeOnPlay && window().isVisible() && !window().isMinimized()) {
             WasMinimizedOnPlay = true;
-            setWindowState(windowState() | Qt::WindowMinimized);
-            if (HideInTray())
-                hide();
+            window().setWindowState(window().windowState() | Qt::WindowMinimized);
+            if (m_host.HideInTray())
+                window().hide();
         }
         p.CancelNotification(TBubbleType::btAll, kPlayerNotificationId);
         p.HideHintOnPlay();
         if (p.RelativeMoveOn()) {
             // The desktop's corner, shifted by how far the loaded file's desktop lay from today's.
-            QPoint start = p.LastRelativePos + m_files->RelativeOffset;
+            QPoint start = p.LastRelativePos + m_host.RelativeOffset();
             if (start.isNull())
                 start = QPoint(1, 1);
             p.MoveMouse(start.x(), start.y(), false, false);
@@ -188,408 +170,197 @@ void TqvMainFMX::SetPlaying(bool playing)
         if (!fRecording)
             StopInputHook();
         ClearIgnoreState();
-        if (m_settings.MinimizeOnPlay && WasMinimizedOnPlay)
+        if (m_host.Settings->MinimizeOnPlay && WasMinimizedOnPlay)
             OpenMainWndActExecute();
         WasMinimizedOnPlay = false;
     }
     UpdateHotkeyRegistration();
     UpdateInputBlocking();
-    UpdateUI();
+    m_host.UpdateUI();
 }
 
-void TqvMainFMX::SetPaused(bool paused)
+void RunControl::SetPaused(bool paused)
 {
-    m_variables->SetCanEdit(paused);
+    m_host.SetVariablesEditable(paused);
     UpdatePlayButton();
     m_recorder->MouseMovesBeforePause = 0;
     UpdateHotkeyRegistration();
     UpdateInputBlocking();
-    UpdateUI();
+    m_host.UpdateUI();
 }
 
-// ==== Document state ====================================================================================
-
-bool TqvMainFMX::Modified() const
+bool RunControl::CanRecord() const
 {
-    return fModified && !IsEmpty();
+    return fCanRecord || m_host.ExportExitMode();
 }
 
-void TqvMainFMX::SetModified(bool Value)
+// ==== The recording badge ===============================================================================
+
+void RunControl::CreateSmartStatus()
 {
-    fModified = CanRecord() && Value;
-    UpdateUI();
+    fSmartStatusShowing = false;
+    m_smartStatus = std::make_unique<TRecStatusForm>();
+    m_smartStatus->OnShow = [this] { fSmartStatusShowing = true; };
+    m_smartStatus->OnHide = [this] { fSmartStatusShowing = false; };
 }
 
-bool TqvMainFMX::IsEmpty() const
+void RunControl::FreeSmartStatus()
 {
-    return m_document == nullptr || m_document->ActionList().Count() == 0;
-}
-
-void TqvMainFMX::SetCurrentFileName(const QString& name)
-{
-    fCurrentFileName = name;
-    UpdateUI();
-}
-
-bool TqvMainFMX::CanRecord() const
-{
-    return fCanRecord || m_startup->IsExportExitMode();
-}
-
-// ==== Hot keys ==========================================================================================
-
-void TqvMainFMX::SetHotkey(THotkeyKind kind, TExShortcut value)
-{
-    const THotkeyRow& row = kHotkeyTable[std::size_t(kind)];
-    TExShortcut& stored = m_hotkeys[std::size_t(kind)];
-    if (row.registered && stored != 0)
-        HK->HotKeyUnRegister(stored);
-    stored = value;
-    // A registered kind is taken by the system only while the state allows it (idle or paused).
-    const bool allowed = Paused() || (!Playing() && !fRecording);
-    if (row.registered && value != 0 && allowed && !HK->HotKeyRegister(value))
-        LogMessage(QStringLiteral("Hotkey failed to register: %1").arg(value));
-    if (QAction* action = Command(row.command))
-        action->setToolTip(value != 0 ? ShortcutToText(value) : QString());
-    switch (kind) {
-    case THotkeyKind::Play: UpdatePlayButton(); break;
-    case THotkeyKind::PlaySel:
-        // A shortcut of the window only: it plays the selection while the window has the keyboard.
-        if (QAction* action = Command(row.command))
-            action->setShortcut(TExHotkeyEditFMX::KeySequenceOfMenuShortCut(ShortcutToMenuShortCut(value)));
-        break;
-    case THotkeyKind::Stop:
-        m_player->fStopHotkey = value;
-        m_recorder->fStopHotkey = value;
-        UpdateHotkeyRegistration();
-        break;
-    default: break;
+    fSmartStatusShowing = false;
+    if (m_smartStatus != nullptr) {
+        m_smartStatus->OnShow = nullptr;
+        m_smartStatus->OnHide = nullptr;
     }
-    if (kind != THotkeyKind::NewRec && kind != THotkeyKind::PlaySel)
-        UpdateMenuCaptions(true);
+    m_smartStatus.reset();
 }
 
-void TqvMainFMX::UpdateHotkeyRegistration()
+void RunControl::PlaceSmartStatus(const QPoint& pointPt)
 {
-    const bool allowed = Paused() || (!Playing() && !fRecording);
-    for (const THotkeyRow& row : kHotkeyTable) {
-        const TExShortcut key = Hotkey(row.kind);
-        if (!row.registered || key == 0)
-            continue;
-        if (!allowed)
-            HK->HotKeyUnRegister(key);
-        else if (!HK->IsRegistered(key) && !HK->HotKeyRegister(key))
-            LogMessage(QStringLiteral("Hotkey failed to register: %1").arg(key));
-    }
-}
-
-// ==== The state helpers of the play loop ================================================================
-
-void TqvMainFMX::UpdatePlayButton()
-{
-    if (m_playBtn == nullptr)
+    if (m_smartStatus == nullptr)
         return;
-    m_playBtn->setText(UiText(Paused() ? 449 : 444));
-    if (QAction* play = Command(TCommand::Play)) {
-        m_playBtn->setIcon(play->icon());
-        m_playBtn->setEnabled(play->isEnabled());
-    }
-}
-
-void TqvMainFMX::UpdateInputBlocking()
-{
-    if (Playing() && !Paused() && m_player->fBlockInput) {
-        m_player->Input().SimulateModifiersUp();
-        SetHookBlockKeys(true);
-        SetHookBlockMouseWheel(true);
-    } else {
-        StopInputBlocking();
-    }
-}
-
-void TqvMainFMX::StopInputBlocking()
-{
-    SetHookBlockKeys(false);
-    SetHookBlockMouseWheel(false);
-    // The smart recording swallows clicks through the same hook; its switch is its own.
-    if (!fRecording)
-        SetHookBlockMouseKeys(false);
-}
-
-void TqvMainFMX::ClearIgnoreState()
-{
-    m_recorder->IgnoreState = 0;
-}
-
-bool TqvMainFMX::HasWaitForInputActions() const
-{
-    for (const auto& action : m_document->ActionList())
-        if (action->ActionType() == kWaitForHotkey || action->ActionType() == kWaitForText)
-            return true;
-    return false;
-}
-
-void TqvMainFMX::SetLastWndColorInd(int Value)
-{
-    fLastWndColorInd = Value > 4 ? 0 : Value;
-}
-
-void TqvMainFMX::UpdateSelectionAfterDelete(int Row)
-{
-    const TSelectionAfterDelete after = SelectionAfterDelete(m_list->SelectedRows(), m_list->GridRow(), Row);
-    m_list->SetSelection(after.Selected, after.GridRow);
-}
-
-// ==== Window refresh ====================================================================================
-
-void TqvMainFMX::UpdateUI()
-{
-    if (isInitializing || m_destroyed)
-        return;
-    m_list->SetAcceptsInput(!Playing() && !fRecording && !IsLoading);
-    UpdateCaption();
-    m_player->UpdateStatus(1);
-    UpdateActions();
-    UpdateTrayIcon();
-    m_files->UpdateTipPanel();
-    emit uiUpdated();
-}
-
-void TqvMainFMX::UpdateActions()
-{
-    if (m_listCommands != nullptr)
-        m_listCommands->UpdateCommandStates();
-    // The window's own rules on top of the command table: no play or record command while the window is
-    // busy (a dialog shows, a document loads), and the commands the table does not name.
-    const bool playing = Playing();
-    const bool paused = Paused();
-    const bool current = SelectedRow() >= 0;
-    const auto enable = [this](TCommand c, bool on) {
-        if (QAction* a = Command(c))
-            a->setEnabled(on);
-    };
-    const auto restrict = [this](TCommand c, bool on) {
-        if (QAction* a = Command(c); a != nullptr && !on)
-            a->setEnabled(false);
-    };
-    for (TCommand c : {TCommand::Play, TCommand::PlayNoDebug, TCommand::PlayPos, TCommand::PlaySel,
-                       TCommand::PlayToPos, TCommand::Rec, TCommand::RecAppend, TCommand::RecInsert})
-        restrict(c, !Busy());
-    enable(TCommand::PlaySingle, Command(TCommand::Play)->isEnabled() && current);
-    enable(TCommand::Resume, paused);
-    enable(TCommand::Pause, playing && !paused);
-    enable(TCommand::OpenMainWnd, !isVisible() || isMinimized());
-    restrict(TCommand::Save, !playing && !fRecording);
-    restrict(TCommand::SaveAs, !playing && !fRecording);
-    restrict(TCommand::Settings, bool(m_services.MakePrefsDialog));
-    UpdatePlayButton();
-}
-
-bool TqvMainFMX::HideInTray() const
-{
-    // Without a tray to come back through, the window only minimizes.
-    return (m_settings.MinimizeToTray || ForceMinToTray()) && m_tray != nullptr && m_tray->icon().Available();
-}
-
-// ==== Preferences and help ==============================================================================
-
-void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
-{
-    bool secretsTyped = false;
-    if (!m_preferences->Execute(HelpIndex, TabIndex, secretsTyped))
-        return;
-    if (m_settings.DefaultSaveMousePath != m_document->SaveMousePath()) {
-        if (m_settings.DefaultSaveMousePath) {
-            m_document->SetSaveMousePath(true);
-            SetModified(true);
-        } else {
-            ButtonsDlgRequest question;
-            question.Caption = UiText(21);
-            question.Text = UiText(54);
-            question.ButtonNames = {UiText(12), UiText(13)};
-            question.ButtonValues = {mrYes, mrNo};
-            question.DefaultResult = mrNo;
-            if (dialogs().ShowButtonsDlg(question) == mrYes) {
-                m_document->SetSaveMousePath(false);
-                MergeMouseMoves();
-                SetModified(true);
-            }
+    // Inside the display under the pointer (the first display when none is).
+    QRect display;
+    for (const platform::DisplayInfo& info : m_host.Platform->displays->displays()) {
+        if (info.boundsPt.contains(pointPt)) {
+            display = info.boundsPt;
+            break;
         }
+        if (display.isNull())
+            display = info.boundsPt;
     }
-    ApplySettings();
-    SaveSettings();
-    if (secretsTyped)
-        m_preferences->TellSecretsInSettingsFile();
-    UpdateUI();
-}
-
-void TqvMainFMX::MergeMouseMoves()
-{
-    MacroActionList& list = m_document->ActionList();
-    for (int i = 0; i + 1 < list.Count(); ++i) {
-        TMacroAction* move = list[i];
-        if (move->ActionType() != kMove || !move->Visible())
-            continue;
-        const int end = m_player->MousePathEnd(i, m_document.get());
-        if (end <= i)
-            continue;
-        move->SetParam3(list[end]->Param1());
-        move->SetParam4(list[end]->Param2());
-        RefreshRow(move);
-        for (int j = end; j > i; --j)
-            DeleteAction(j);
+    QRect badge(pointPt + QPoint(kBadgeOffset, kBadgeOffset), QSize(TRecStatusForm::kSize, TRecStatusForm::kSize));
+    if (!display.isNull()) {
+        if (badge.right() > display.right())
+            badge.moveRight(display.right());
+        if (badge.bottom() > display.bottom())
+            badge.moveBottom(display.bottom());
+        if (badge.left() < display.left())
+            badge.moveLeft(display.left());
+        if (badge.top() < display.top())
+            badge.moveTop(display.top());
     }
+    m_smartStatus->move(badge.topLeft());
 }
 
-void TqvMainFMX::ShowHelpTopic(QObject* Sender, const QString& Anchor)
+void RunControl::ShowSmartStatus(TRecStatus status)
 {
-    (void)Sender;
-    m_services.Platform->workspace->openUrl(QUrl(DocsPageURL(LanguageId(), Anchor)));
+    if (m_smartStatus == nullptr)
+        return;
+    m_smartStatus->SetStatus(status);
+    if (!m_smartStatus->isVisible())
+        m_smartStatus->show();
+    m_smartStatus->raise();
 }
 
-void TqvMainFMX::MoreInfoLblClick(int tag)
+void RunControl::HideSmartStatus()
 {
-    RunCommand([this, tag] { moreInfo(tag); });
-}
-
-void TqvMainFMX::moreInfo(int tag)
-{
-    switch (tag) {
-    case 2:
-        // The troubleshooting page of the waiting action's kind; nothing without a waiting action.
-        if (const TMacroAction* action = m_player->BubbleAction)
-            ShowHelpTopic(nullptr, TMacroAction::GetHelpTopicForKind(action->ActionType()));
-        break;
-    case kHintTagInterrupted: DoShowPrefs(2, 1); break;
-    case 8: ShowHelpTopic(nullptr, QStringLiteral("datalist")); break;
-    case 9: ShowHelpTopic(nullptr, QStringLiteral("window")); break;
-    case 3:
-    case 10:
-    case 12:
-    case 13:
-        HideHintPanel();
-        m_updates->UpdateHintLinkClick(tag);
-        break;
-    case 4:
-        // The login items have no settings page here.
-        break;
-    default: {
-        // The display hint: how the displays of the recording and today's differ.
-        ButtonsDlgRequest warning;
-        warning.Caption = UiText(20);
-        warning.Text = FormatUiText(UiText(91), {m_player->MonitorCompareText});
-        warning.ButtonNames = {UiText(14)};
-        warning.ButtonValues = {mrOk};
-        warning.DefaultResult = mrOk;
-        dialogs().ShowButtonsDlg(warning);
-        break;
-    }
-    }
-}
-
-void TqvMainFMX::HintCloseBtnClick(int tag)
-{
-    if (tag == kHintTagInterrupted)
-        fShowInterruptedHint = false;
-    HideHintPanel();
+    if (m_smartStatus != nullptr)
+        m_smartStatus->hide();
 }
 
 // ==== The player's and the recorder's host ==============================================================
 
-int TqvMainFMX::RowOfAction(const TMacroAction* act)
+int RunControl::RowOfAction(const TMacroAction* act)
 {
-    return m_list->RowOfAction(act);
+    return m_host.List->RowOfAction(act);
 }
 
-TMacroAction* TqvMainFMX::ActionOfRow(int row)
+TMacroAction* RunControl::ActionOfRow(int row)
 {
-    return m_list->ActionOfRow(row);
+    return m_host.List->ActionOfRow(row);
 }
 
-int TqvMainFMX::RowCount()
+int RunControl::RowCount()
 {
-    return m_list->RowCount();
+    return m_host.List->RowCount();
 }
 
-int TqvMainFMX::SelectedRow()
+int RunControl::SelectedRow()
 {
-    const std::vector<int>& selected = m_list->SelectedRows();
-    return m_list->GridRow() >= 0 ? m_list->GridRow() : selected.empty() ? -1 : selected.front();
+    const std::vector<int>& selected = m_host.List->SelectedRows();
+    return m_host.List->GridRow() >= 0 ? m_host.List->GridRow() : selected.empty() ? -1 : selected.front();
 }
 
-int TqvMainFMX::SelectedRowCount()
+int RunControl::SelectedRowCount()
 {
-    return int(m_list->SelectedRows().size());
+    return int(m_host.List->SelectedRows().size());
 }
 
-void TqvMainFMX::SelectAndShowRow(int row)
+void RunControl::SelectAndShowRow(int row)
 {
-    m_list->SelectAndShowRow(row);
+    m_host.List->SelectAndShowRow(row);
 }
 
-void TqvMainFMX::SetRowText(int row, const QString& text)
+void RunControl::SetRowText(int row, const QString& text)
 {
-    m_list->SetRowText(row, text);
+    m_host.List->SetRowText(row, text);
 }
 
-void TqvMainFMX::SetStatusText(StatusLabel label, const QString& text)
+void RunControl::SetStatusText(StatusLabel label, const QString& text)
 {
-    QLabel* status = m_status[std::size_t(label)];
+    QLabel* status = m_host.StatusLabel(label);
     if (status->text() != text)
         status->setText(text);
 }
 
-void TqvMainFMX::ShowHintPanel(const QString& text, const QString& linkText, int hintTag)
+void RunControl::ShowHintPanel(const QString& text, const QString& linkText, int hintTag)
 {
-    HintPanel->ShowHintPanel(text, linkText, hintTag, [this, hintTag] { MoreInfoLblClick(hintTag); });
+    m_host.ShowHint(text, linkText, hintTag);
 }
 
-void TqvMainFMX::HideHintPanel()
+void RunControl::HideHintPanel()
 {
-    HintPanel->HideHintPanel();
+    m_host.HideHint();
     if (m_player != nullptr)
         m_player->BubbleType = TBubbleType::btNone;
 }
 
-int TqvMainFMX::HintTag()
+int RunControl::HintTag()
 {
-    return HintPanel->HintTag();
+    return m_host.HintTag();
 }
 
-void TqvMainFMX::ShowBubbleHint(const QString& text)
+void RunControl::ShowBubbleHint(const QString& text)
 {
-    dialogs().ShowBubbleHint(text, nullptr, TPlacement::Mouse);
+    m_host.Dialogs->ShowBubbleHint(text, nullptr, TPlacement::Mouse);
 }
 
-void TqvMainFMX::HideBubbleHint()
+void RunControl::HideBubbleHint()
 {
-    dialogs().HideBubbleHint();
+    m_host.Dialogs->HideBubbleHint();
 }
 
-bool TqvMainFMX::MainWindowVisible()
+bool RunControl::MainWindowVisible()
 {
-    return isVisible();
+    return window().isVisible();
 }
 
-bool TqvMainFMX::OwnsScreenPoint(const QPoint& P)
+void RunControl::ActivateOwnProcess()
+{
+    window().raise();
+    window().activateWindow();
+}
+
+bool RunControl::OwnsScreenPoint(const QPoint& P)
 {
     // An open menu grabs the pointer and lies above everything, so its frame alone decides.
-    if (const QWidget* popup = QApplication::activePopupWidget(); popup != nullptr && popup->frameGeometry().contains(P))
+    if (const QWidget* popup = QApplication::activePopupWidget();
+        popup != nullptr && popup->frameGeometry().contains(P))
         return true;
-    return m_tray != nullptr && m_tray->icon().TrayIcon.Backend().geometry().contains(P);
+    return m_host.TrayIconContains(P);
 }
 
-void TqvMainFMX::StartInputHook()
+void RunControl::StartInputHook()
 {
     m_recorder->StartInputHook();
 }
 
-void TqvMainFMX::StopInputHook()
+void RunControl::StopInputHook()
 {
     RemoveInputHook();
 }
 
-int TqvMainFMX::ShowButtonsDlg(const QString& caption, const QString& text, const DialogButtons& buttons)
+int RunControl::ShowButtonsDlg(const QString& caption, const QString& text, const DialogButtons& buttons)
 {
     ButtonsDlgRequest request;
     request.Caption = caption;
@@ -598,11 +369,11 @@ int TqvMainFMX::ShowButtonsDlg(const QString& caption, const QString& text, cons
     for (int i = 0; i < buttons.captions.size(); ++i)
         request.ButtonValues.append(100 + i);
     request.DefaultResult = buttons.defaultButton >= 0 ? 100 + buttons.defaultButton : mrNone;
-    const TModalResult result = dialogs().ShowButtonsDlg(request);
+    const TModalResult result = m_host.Dialogs->ShowButtonsDlg(request);
     return result >= 100 && result < 100 + buttons.captions.size() ? result - 100 : -1;
 }
 
-void TqvMainFMX::ShowErrorMessage(const QString& text)
+void RunControl::ShowErrorMessage(const QString& text)
 {
     ButtonsDlgRequest request;
     request.Caption = UiText(22);
@@ -610,128 +381,133 @@ void TqvMainFMX::ShowErrorMessage(const QString& text)
     request.ButtonNames = {UiText(14)};
     request.ButtonValues = {mrOk};
     request.DefaultResult = mrOk;
-    dialogs().ShowButtonsDlg(request);
+    m_host.Dialogs->ShowButtonsDlg(request);
 }
 
-bool TqvMainFMX::ShowCountdownDlg(const QString& text, int seconds)
+bool RunControl::ShowCountdownDlg(const QString& text, int seconds)
 {
     CountdownRequest request;
     request.Message = text;
     request.WaitDelay = seconds;
-    return dialogs().ShowCountdownDlg(request) == mrOk;
+    return m_host.Dialogs->ShowCountdownDlg(request) == mrOk;
 }
 
-void TqvMainFMX::CancelCountDown()
+void RunControl::CancelCountDown()
 {
-    dialogs().CancelCountDown();
+    m_host.Dialogs->CancelCountDown();
 }
 
-void TqvMainFMX::ShowSettingsDialog(int tab, int helpBubble)
+void RunControl::ShowSettingsDialog(int tab, int helpBubble)
 {
-    DoShowPrefs(helpBubble, tab);
+    m_host.ShowPrefs(helpBubble, tab);
 }
 
-bool TqvMainFMX::ExitRequested()
+bool RunControl::ExitRequested()
 {
-    return m_startup->ExitRequested();
+    return m_host.ExitRequested();
 }
 
-void TqvMainFMX::CloseAndTerminate()
+void RunControl::CloseAndTerminate()
 {
     QTimer::singleShot(0, this, [this] {
-        if (close())
-            Terminate();
+        if (m_host.Close())
+            m_host.Terminate();
     });
 }
 
-TMacroAction* TqvMainFMX::AppendAction(std::unique_ptr<TMacroAction> action, TMacroAction* lastAction)
+TMacroFile& RunControl::Document()
 {
-    TMacroAction* added = m_list->AppendAction(std::move(action), lastAction);
-    SetModified(true);
+    return *m_host.Document;
+}
+
+TMacroAction* RunControl::AppendAction(std::unique_ptr<TMacroAction> action, TMacroAction* lastAction)
+{
+    TMacroAction* added = m_host.List->AppendAction(std::move(action), lastAction);
+    m_host.SetModified(true);
     return added;
 }
 
-TMacroAction* TqvMainFMX::InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action)
+TMacroAction* RunControl::InsertActionAfter(TMacroAction* after, std::unique_ptr<TMacroAction> action)
 {
-    TMacroAction* added = m_list->InsertActionAfter(after, std::move(action));
+    TMacroAction* added = m_host.List->InsertActionAfter(after, std::move(action));
     // A recording inserted into the document without undo steps: later steps would hit shifted indexes.
     if (added != nullptr)
-        m_listCommands->UndoEngine().Clear();
-    SetModified(true);
+        m_host.ClearUndo();
+    m_host.SetModified(true);
     return added;
 }
 
-void TqvMainFMX::RefreshRow(TMacroAction* action)
+void RunControl::RefreshRow(TMacroAction* action)
 {
-    m_list->RefreshRow(action);
+    m_host.List->RefreshRow(action);
 }
 
-void TqvMainFMX::RemoveActionRow(TMacroAction* action)
+void RunControl::RemoveActionRow(TMacroAction* action)
 {
-    m_list->RemoveActionRow(action);
+    m_host.List->RemoveActionRow(action);
 }
 
-void TqvMainFMX::DeleteAction(int index)
+void RunControl::DeleteAction(int index)
 {
-    m_listCommands->DeleteRecordedAction(index);
+    m_host.DeleteAction(index);
 }
 
-void TqvMainFMX::DeleteActions(const std::vector<int>& indexesDescending)
+void RunControl::DeleteActions(const std::vector<int>& indexesDescending)
 {
-    m_listCommands->DeleteActions(indexesDescending);
+    m_host.DeleteActions(indexesDescending);
 }
 
-bool TqvMainFMX::CharsAsText() const
+bool RunControl::CharsAsText() const
 {
     return m_recorder->Settings().fCharsAsText;
 }
 
-bool TqvMainFMX::CountSameActions() const
+bool RunControl::CountSameActions() const
 {
     return m_recorder->Settings().fCountSameActions;
 }
 
-void TqvMainFMX::SelectRowIfNoneSelected(TMacroAction* action)
+void RunControl::SelectRowIfNoneSelected(TMacroAction* action)
 {
-    if (m_list->SelectedRows().empty())
-        m_list->SelectAndShowRow(m_list->RowOfAction(action));
+    if (m_host.List->SelectedRows().empty())
+        m_host.List->SelectAndShowRow(m_host.List->RowOfAction(action));
 }
 
-TMacroAction* TqvMainFMX::SelectedAction()
+TMacroAction* RunControl::SelectedAction()
 {
-    return m_list->ActionOfRow(SelectedRow());
+    return m_host.List->ActionOfRow(SelectedRow());
 }
 
-bool TqvMainFMX::SelectedRowIsLast()
+bool RunControl::SelectedRowIsLast()
 {
     const int row = SelectedRow();
-    return row < 0 || row == m_list->RowCount() - 1;
+    return row < 0 || row == m_host.List->RowCount() - 1;
 }
 
-void TqvMainFMX::ClearSelection()
+void RunControl::ClearSelection()
 {
-    m_list->SetSelection({}, -1);
+    m_host.List->SetSelection({}, -1);
 }
 
-bool TqvMainFMX::HasRows()
+bool RunControl::HasRows()
 {
-    return m_list->RowCount() > 0;
+    return m_host.List->RowCount() > 0;
 }
 
-void TqvMainFMX::StopPlaying()
+void RunControl::StopPlaying()
 {
     SetPlayingState(false);
 }
 
-void TqvMainFMX::ShowNotification(const QString& text, int bubbleKind, int timeMs)
+void RunControl::ShowNotification(const QString& text, int bubbleKind, int timeMs)
 {
     (void)timeMs;
     m_player->ShowNotification(text, TBubbleType(bubbleKind), QString());
 }
 
-QPoint TqvMainFMX::WindowShiftForAction(const TMacroAction* act)
+QPoint RunControl::WindowShiftForAction(const TMacroAction* act)
 {
-    return m_overlayView->WindowShiftForAction(act);
+    return m_host.WindowShiftForAction(act);
 }
 
 } // namespace qv

@@ -112,7 +112,7 @@ bool TqvMainFMX::RelativeMouseMove() const
 void TqvMainFMX::SetRelativeMouseMove(bool Value)
 {
     m_settings.RelativeMouseMove = Value;
-    m_player->fRelativeMouseMove = Value;
+    m_run->player().fRelativeMouseMove = Value;
     if (!Value && m_document->RelativeMouseMove()) {
         m_document->SetRelativeMouseMove(false);
         SetModified(true);
@@ -169,7 +169,7 @@ bool TqvMainFMX::ShowOverlayVis() const
 void TqvMainFMX::SetShowOverlayVis(bool Value)
 {
     m_settings.ShowMousePathVis = Value;
-    m_player->fShowOverlayVis = Value;
+    m_run->player().fShowOverlayVis = Value;
     reflect(this, "OverlayToggleAct", "ShowOverlaysBtn", Value);
 }
 
@@ -230,7 +230,7 @@ void TqvMainFMX::SetUseGreyScaleForClicks(bool Value)
 {
     DefUseGreyScaleForClicks = Value;
     m_settings.UseGreyScaleForClicks = Value;
-    m_player->UseGreyScaleForClicks = Value;
+    m_run->player().UseGreyScaleForClicks = Value;
 }
 
 int TqvMainFMX::DefaultClickColorTolerance() const
@@ -400,7 +400,7 @@ void TqvMainFMX::LoadSettings()
     for (const auto& [width, column] : kStoredColumns)
         m_settings.*width = list.columnWidth(column);
     TSettingsContext context = SettingsContext();
-    context.Modifiers = m_player->Input().CurrentModifierFlags();
+    context.Modifiers = m_run->player().Input().CurrentModifierFlags();
     const QString startDocument = qv::LoadSettings(m_settings, context, start);
     // A named file is dropped only when it is gone.
     if (!named.isEmpty() && startDocument.isEmpty())
@@ -427,7 +427,7 @@ void TqvMainFMX::LoadSettings()
 void TqvMainFMX::ApplySettings()
 {
     const TAppSettings& s = m_settings;
-    Player& p = *m_player;
+    Player& p = m_run->player();
     p.fRestoreMousePos = s.RestoreMousePos;
     p.ffResetStateOnRepeat = s.ResetState;
     p.fFixWindowRect = s.FixWindowRect;
@@ -440,7 +440,7 @@ void TqvMainFMX::ApplySettings()
     p.fShowHelpTipps = s.ShowWaitTipps;
     p.fShowOverlayVis = s.ShowMousePathVis;
     p.UseGreyScaleForClicks = s.UseGreyScaleForClicks;
-    TRecorderSettings& r = m_recorder->Settings();
+    TRecorderSettings& r = m_run->recorder().Settings();
     r.fMinSleepInterval = s.MinSleepInterval;
     r.fMinMouseInterval = s.MouseMoveInterval;
     r.fMinMouseDelta = s.MouseMoveDelta;
@@ -452,24 +452,24 @@ void TqvMainFMX::ApplySettings()
     r.fCountSameActions = s.CountSameActions;
     HintPanel->SetShowHelpTipps(s.ShowWaitTipps);
     ApplyProcessWide(s);
-    SetHotkey(THotkeyKind::Rec, TExShortcut(s.RecordStartStop));
-    SetHotkey(THotkeyKind::NewRec, TExShortcut(s.NewRecord));
-    SetHotkey(THotkeyKind::Play, TExShortcut(s.PlayPause));
-    SetHotkey(THotkeyKind::PlayPos, TExShortcut(s.PlayPos));
-    SetHotkey(THotkeyKind::PlaySel, TExShortcut(s.PlaySel));
-    SetHotkey(THotkeyKind::Stop, TExShortcut(s.Stop));
+    m_run->SetHotkey(RunControl::THotkeyKind::Rec, TExShortcut(s.RecordStartStop));
+    m_run->SetHotkey(RunControl::THotkeyKind::NewRec, TExShortcut(s.NewRecord));
+    m_run->SetHotkey(RunControl::THotkeyKind::Play, TExShortcut(s.PlayPause));
+    m_run->SetHotkey(RunControl::THotkeyKind::PlayPos, TExShortcut(s.PlayPos));
+    m_run->SetHotkey(RunControl::THotkeyKind::PlaySel, TExShortcut(s.PlaySel));
+    m_run->SetHotkey(RunControl::THotkeyKind::Stop, TExShortcut(s.Stop));
     EditorContext().CaptureHotkey = TExShortcut(s.RecordAction);
 }
 
 void TqvMainFMX::CaptureSettings()
 {
     TAppSettings& s = m_settings;
-    s.RecordStartStop = Hotkey(THotkeyKind::Rec);
-    s.NewRecord = Hotkey(THotkeyKind::NewRec);
-    s.PlayPause = Hotkey(THotkeyKind::Play);
-    s.PlayPos = Hotkey(THotkeyKind::PlayPos);
-    s.PlaySel = Hotkey(THotkeyKind::PlaySel);
-    s.Stop = Hotkey(THotkeyKind::Stop);
+    s.RecordStartStop = m_run->Hotkey(RunControl::THotkeyKind::Rec);
+    s.NewRecord = m_run->Hotkey(RunControl::THotkeyKind::NewRec);
+    s.PlayPause = m_run->Hotkey(RunControl::THotkeyKind::Play);
+    s.PlayPos = m_run->Hotkey(RunControl::THotkeyKind::PlayPos);
+    s.PlaySel = m_run->Hotkey(RunControl::THotkeyKind::PlaySel);
+    s.Stop = m_run->Hotkey(RunControl::THotkeyKind::Stop);
     s.Window.Bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
     s.Window.Maximized = isMaximized();
     s.StayOnTop = StayOnTop();

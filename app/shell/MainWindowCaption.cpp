@@ -83,9 +83,9 @@ void TqvMainFMX::UpdateMenuCaptions(bool CheckChange)
             text += QStringLiteral(" [%1]").arg(ShortcutToText(key));
         item->setText(text);
     };
-    withKey("RecItem", Hotkey(THotkeyKind::Rec));
-    withKey("PlayItem", Hotkey(THotkeyKind::Play));
-    withKey("StopItem", Hotkey(THotkeyKind::Stop));
+    withKey("RecItem", m_run->Hotkey(RunControl::THotkeyKind::Rec));
+    withKey("PlayItem", m_run->Hotkey(RunControl::THotkeyKind::Play));
+    withKey("StopItem", m_run->Hotkey(RunControl::THotkeyKind::Stop));
 
     if (m_tray != nullptr && (!CheckChange || oldAbout != aboutText))
         m_tray->icon().UpdatePopup();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's layout: the menu panel with the File tab and the four ribbon tabs over their panels, the pin
 // button and the feedback label; the playback panel; the status bar. Also the view toggles, the web, help
-// and update commands, the about box and the recording badge of a smart recording.
+// and update commands and the about box.
 #include "app/MainWindow.h"
 
 #include "app/update/Updates.h"
@@ -18,7 +18,6 @@
 #include "app/update/UpdateCommands.h"
 #include "app/settings/WebLinks.h"
 #include "engine/record/Recorder.h"
-#include "engine/ui/RecStatusForm.h"
 #include "model/DialogService.h"
 #include "model/Log.h"
 #include "model/Translate.h"
@@ -47,8 +46,6 @@ namespace {
 
 /// The status bar's language switch reacts within this many points of its right edge.
 constexpr int kLanguageSwitchZone = 40;
-/// The badge sits this far right of and below the pointer.
-constexpr int kBadgeOffset = 14;
 
 /// Texts of the layout that the language table does not word.
 constexpr const char16_t* kTabTexts[4] = {u"Record", u"Edit", u"View", u"Help"};
@@ -116,11 +113,12 @@ void TqvMainFMX::CreateLayout()
     auto* barLayout = qobject_cast<QHBoxLayout*>(bar->layout());
 
     // The commands of the view and help tabs.
-    const auto command = [this](const char* name, const QString& text, bool checkable, void (TqvMainFMX::*run)()) {
+    const auto command = [this](const char* name, const QString& text, bool checkable, void (TqvMainFMX::*execute)()) {
         auto* action = new QAction(text, this);
         action->setObjectName(QLatin1String(name));
         action->setCheckable(checkable);
-        connect(action, &QAction::triggered, this, [this, run] { RunCommand([this, run] { (this->*run)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, execute] { RunCommand([this, execute] { (this->*execute)(); }); });
         addAction(action);
         return action;
     };
@@ -533,70 +531,6 @@ void TqvMainFMX::AboutActExecute()
     m_about->Fill(QString::fromUtf16(kAppTitle) + GetAppVersionStr(true), m_updateAct);
     const TBusyScope busy = DialogScope();
     m_about->exec();
-}
-
-// ==== The recording badge ===============================================================================
-
-void TqvMainFMX::CreateSmartStatus()
-{
-    fSmartStatusShowing = false;
-    m_smartStatus = std::make_unique<TRecStatusForm>();
-    m_smartStatus->OnShow = [this] { fSmartStatusShowing = true; };
-    m_smartStatus->OnHide = [this] { fSmartStatusShowing = false; };
-}
-
-void TqvMainFMX::FreeSmartStatus()
-{
-    fSmartStatusShowing = false;
-    if (m_smartStatus != nullptr) {
-        m_smartStatus->OnShow = nullptr;
-        m_smartStatus->OnHide = nullptr;
-    }
-    m_smartStatus.reset();
-}
-
-void TqvMainFMX::PlaceSmartStatus(const QPoint& pointPt)
-{
-    if (m_smartStatus == nullptr)
-        return;
-    // Inside the display under the pointer (the first display when none is).
-    QRect display;
-    for (const platform::DisplayInfo& info : m_services.Platform->displays->displays()) {
-        if (info.boundsPt.contains(pointPt)) {
-            display = info.boundsPt;
-            break;
-        }
-        if (display.isNull())
-            display = info.boundsPt;
-    }
-    QRect badge(pointPt + QPoint(kBadgeOffset, kBadgeOffset), QSize(TRecStatusForm::kSize, TRecStatusForm::kSize));
-    if (!display.isNull()) {
-        if (badge.right() > display.right())
-            badge.moveRight(display.right());
-        if (badge.bottom() > display.bottom())
-            badge.moveBottom(display.bottom());
-        if (badge.left() < display.left())
-            badge.moveLeft(display.left());
-        if (badge.top() < display.top())
-            badge.moveTop(display.top());
-    }
-    m_smartStatus->move(badge.topLeft());
-}
-
-void TqvMainFMX::ShowSmartStatus(TRecStatus status)
-{
-    if (m_smartStatus == nullptr)
-        return;
-    m_smartStatus->SetStatus(status);
-    if (!m_smartStatus->isVisible())
-        m_smartStatus->show();
-    m_smartStatus->raise();
-}
-
-void TqvMainFMX::HideSmartStatus()
-{
-    if (m_smartStatus != nullptr)
-        m_smartStatus->hide();
 }
 
 } // namespace qv

@@ -6,20 +6,12 @@
 // command of the window passes its `RunCommand`, which consults them. Main thread only.
 #pragma once
 
+#include "app/run/WindowCommands.h"
 #include "model/DialogService.h"
 
-#include <cstdint>
 #include <functional>
 
 namespace qv {
-
-/// How a command behaves while the window is busy (`TqvMainFMX::Busy`).
-enum class TBusyRule : std::uint8_t {
-    /// Does nothing: the command would change the document or start a run under the dialog or the loader.
-    Swallow,
-    /// Acts anyway: stopping or pausing a run and showing the window touch no action.
-    StillRuns
-};
 
 /// Sets a busy flag for its lifetime and gives it back its earlier value (scopes nest). `Changed` runs after
 /// each real change of the flag, at entry and at exit; it must outlive the scope.

@@ -164,7 +164,7 @@ struct WindowFixture {
             setup(*action);
         TMacroAction* last = doc().ActionList().Count() > 0 ? doc().ActionList()[doc().ActionList().Count() - 1]
                                                            : nullptr;
-        return window->AppendAction(std::move(action), last);
+        return window->run().AppendAction(std::move(action), last);
     }
     /// A key press of the key code (the played sequence reads back as the codes pressed).
     TMacroAction* addKeyPress(int code)

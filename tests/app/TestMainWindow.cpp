@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(f.window->startup().doMinimize, !visible);
         if (!visible) {
             // The hidden window comes back through the open-window command.
-            f.window->OpenMainWndActExecute();
+            f.window->run().OpenMainWndActExecute();
             QVERIFY(f.window->isVisible());
             QVERIFY(!f.window->startup().doMinimize);
         }
@@ -310,14 +310,14 @@ private slots:
         f.settings([minimizeOnRecord](TAppSettings& s) { s.MinimizeOnRecord = minimizeOnRecord; });
         f.make();
         f.window->startup().CmdExtraData = std::uint16_t(bits);
-        f.window->RecActExecute();
-        QVERIFY(f.window->Recording());
+        f.window->run().RecActExecute();
+        QVERIFY(f.window->run().Recording());
         QCOMPARE(f.window->isMinimized(), minimizeOnRecord);
         QCOMPARE(f.window->statusLabel(StatusLabel::State)->text(), FormatUiText(UiText(692), {QString(QChar(0x25CF))}));
         if (modified)
             f.addKeyPress(1);
-        f.window->SetRecording(false);
-        QVERIFY(!f.window->Recording());
+        f.window->run().SetRecording(false);
+        QVERIFY(!f.window->run().Recording());
         QVERIFY(InstalledHookClient() == nullptr);
         QCOMPARE(f.window->exports, exports);
         QCOMPARE(f.window->exportHints, hints);
@@ -341,11 +341,11 @@ private slots:
             s.MinimizeToTray = true;
         });
         f.make();
-        f.window->SetRecording(true);
+        f.window->run().SetRecording(true);
         QCOMPARE(f.window->isVisible(), !trayAvailable);
         QVERIFY(f.window->isMinimized());
         QVERIFY(f.window->Command(TCommand::OpenMainWnd)->isEnabled());
-        f.window->SetRecording(false);
+        f.window->run().SetRecording(false);
         QVERIFY(f.window->isVisible());
         QVERIFY(!f.window->isMinimized());
     }
@@ -358,32 +358,32 @@ private slots:
             s.MinimizeOnPlay = true;
         });
         f.make();
-        f.window->SetRecording(true);
+        f.window->run().SetRecording(true);
         QVERIFY(f.window->isMinimized());
         const QDateTime started = f.window->player().RecStartTime;
         THookClient* hook = InstalledHookClient();
         QVERIFY(hook != nullptr);
         f.window->showNormal();
         f.fake->fakeClock().advance(5000);
-        f.window->SetRecording(true);
+        f.window->run().SetRecording(true);
         QVERIFY2(!f.window->isMinimized(), "no second minimize");
         QCOMPARE(f.window->player().RecStartTime, started);
         QCOMPARE(InstalledHookClient(), hook);
-        f.window->SetRecording(false);
+        f.window->run().SetRecording(false);
 
         f.addKeyPress(1);
-        f.window->SetPlayingState(true);
+        f.window->run().SetPlayingState(true);
         QVERIFY(f.window->isMinimized());
         f.window->showNormal();
-        f.window->SetPlayingState(true);
+        f.window->run().SetPlayingState(true);
         QVERIFY(!f.window->isMinimized());
         // This playback minimized the window, so its end restores it; a window already minimized stays so.
         f.window->showMinimized();
-        f.window->SetPlayingState(false);
+        f.window->run().SetPlayingState(false);
         QVERIFY(!f.window->isMinimized());
         f.window->showMinimized();
-        f.window->SetPlayingState(true);
-        f.window->SetPlayingState(false);
+        f.window->run().SetPlayingState(true);
+        f.window->run().SetPlayingState(false);
         QVERIFY(f.window->isMinimized());
     }
 
@@ -424,16 +424,16 @@ private slots:
         f.make();
         platform::FakeHotKeys& keys = f.fake->fakeHotKeys();
         QCOMPARE(keys.grabbedIds().size(), std::size_t(2));
-        f.window->SetRecording(true);
+        f.window->run().SetRecording(true);
         QCOMPARE(keys.grabbedIds().size(), std::size_t(0));
-        f.window->SetRecording(false);
+        f.window->run().SetRecording(false);
         QCOMPARE(keys.grabbedIds().size(), std::size_t(2));
         f.addKeyPress(1);
-        f.window->SetPlayingState(true);
+        f.window->run().SetPlayingState(true);
         QCOMPARE(keys.grabbedIds().size(), std::size_t(0));
-        f.window->SetPausedState(true);
+        f.window->run().SetPausedState(true);
         QCOMPARE(keys.grabbedIds().size(), std::size_t(2));
-        f.window->SetPlayingState(false);
+        f.window->run().SetPlayingState(false);
         QCOMPARE(keys.grabbedIds().size(), std::size_t(2));
         QCOMPARE(f.window->Command(TCommand::Play)->toolTip(), ShortcutToText(MakeShortcut(96, 0)));
 
@@ -444,9 +444,9 @@ private slots:
         TLxbShiftState shift = 0;
         SplitShortcut(taken, code, shift);
         keys.setTakenByOther(code, ShiftStateToHookModifiers(shift), true);
-        f.window->SetHotkey(TqvMainFMX::THotkeyKind::PlayPos, taken);
+        f.window->run().SetHotkey(RunControl::THotkeyKind::PlayPos, taken);
         QVERIFY(log.copy().contains(QStringLiteral("Hotkey failed to register: %1").arg(taken)));
-        QCOMPARE(f.window->Hotkey(TqvMainFMX::THotkeyKind::PlayPos), taken);
+        QCOMPARE(f.window->run().Hotkey(RunControl::THotkeyKind::PlayPos), taken);
         QCOMPARE(keys.grabbedIds().size(), std::size_t(2));
     }
 
@@ -463,15 +463,15 @@ private slots:
         f.settings([blockInput](TAppSettings& s) { s.BlockInput = blockInput; });
         f.make();
         f.addKeyPress(1);
-        f.window->SetPlayingState(true);
+        f.window->run().SetPlayingState(true);
         QVERIFY(InstalledHookClient() != nullptr);
         QCOMPARE(InstalledHookClient()->BlockKeys(), blockInput);
         QCOMPARE(InstalledHookClient()->BlockMouseWheel(), blockInput);
-        f.window->SetPausedState(true);
+        f.window->run().SetPausedState(true);
         QVERIFY(!InstalledHookClient()->BlockKeys());
-        f.window->SetPausedState(false);
+        f.window->run().SetPausedState(false);
         QCOMPARE(InstalledHookClient()->BlockKeys(), blockInput);
-        f.window->SetPlayingState(false);
+        f.window->run().SetPlayingState(false);
         QVERIFY(InstalledHookClient() == nullptr);
     }
 
@@ -508,12 +508,12 @@ private slots:
         f.add(ak::MouseMove, [](TMacroAction& a) { a.SetParam1(10); });
         f.add(ak::MouseMove, [](TMacroAction& a) { a.SetParam1(20); }); // a hidden point of the path
         f.addKeyPress(1);
-        QCOMPARE(f.window->RowCount(), 3);
+        QCOMPARE(f.window->run().RowCount(), 3);
         f.window->actionList().SetSelection({1, 2}, 1);
-        f.window->DeleteAction(1);
+        f.window->run().DeleteAction(1);
         QCOMPARE(f.doc().ActionList().Count(), 2);
-        QCOMPARE(f.window->RowCount(), 2);
-        QCOMPARE(f.window->ActionOfRow(1)->Param1(), 1);
+        QCOMPARE(f.window->run().RowCount(), 2);
+        QCOMPARE(f.window->run().ActionOfRow(1)->Param1(), 1);
         QCOMPARE(f.window->actionList().GridRow(), 1);
     }
 
@@ -566,7 +566,7 @@ private slots:
             list[3]->SetGroupAction(list[1]);
             list[1]->SetExpanded(false);
             f.window->actionList().LoadRows();
-            QCOMPARE(f.window->RowCount(), 3);
+            QCOMPARE(f.window->run().RowCount(), 3);
         } else {
             f.doc().ActionList().Delete(4);
         }
@@ -582,7 +582,7 @@ private slots:
         if (action->isEnabled())
             action->trigger();
         QCOMPARE(f.pressedKeys(), played);
-        QVERIFY(!f.window->Playing());
+        QVERIFY(!f.window->run().Playing());
         if (currentAfter != -2)
             QCOMPARE(f.window->actionList().GridRow(), currentAfter);
     }
@@ -593,11 +593,11 @@ private slots:
         for (int code = 0; code < 4; ++code)
             f.addKeyPress(code);
         f.window->actionList().SetSelection({2}, 2);
-        f.window->SetPlayingState(true);
-        f.window->SetPausedState(true);
+        f.window->run().SetPlayingState(true);
+        f.window->run().SetPausedState(true);
         QCOMPARE(f.window->PlayBtn()->text(), UiText(449));
         f.pressedKeys();
-        f.window->PlayActExecute();
+        f.window->run().PlayActExecute();
         QCOMPARE(f.pressedKeys(), QList<int>({2, 3}));
         QCOMPARE(f.window->PlayBtn()->text(), UiText(444));
     }
@@ -646,9 +646,9 @@ private slots:
             setDisplays(f, displays);
         }
         f.fake->fakeSynth().clearLog();
-        f.window->PlayActExecute();
+        f.window->run().PlayActExecute();
         SetSysInfoDisplays(nullptr);
-        QVERIFY(!f.window->Playing());
+        QVERIFY(!f.window->run().Playing());
         std::optional<QPointF> start;
         for (const platform::SynthEvent& e : f.fake->fakeSynth().log())
             if (e.kind == platform::SynthEvent::MouseMove && !start)
@@ -669,8 +669,8 @@ private slots:
         editor.entry.bounds = QRect(100, 100, 400, 300);
         const int64_t editorWid = f.fake->desktop.addWindow(editor);
         f.window->actionList().SetSelection({2}, 2);
-        f.window->SetPlayingState(true);
-        f.window->PauseActExecute();
+        f.window->run().SetPlayingState(true);
+        f.window->run().PauseActExecute();
         // The user clicks into our window while paused and presses Resume there.
         platform::FakeWindow own;
         own.entry.pid = f.fake->fakeWindows().currentPid();
@@ -680,7 +680,7 @@ private slots:
         f.fake->desktop.addWindow(own);
         QCOMPARE(FrontAppWindowInfo(*f.fake->windows).PID, own.entry.pid);
         f.pressedKeys();
-        f.window->ResumeActExecute();
+        f.window->run().ResumeActExecute();
         QCOMPARE(f.pressedKeys(), QList<int>({2, 3}));
         QVERIFY(f.fake->fakeWindows().calls().contains(QStringLiteral("raise 77 Editor Notes")));
         QCOMPARE(FrontAppWindowInfo(*f.fake->windows).WID, editorWid);
@@ -695,10 +695,10 @@ private slots:
         editor.entry.owner = QStringLiteral("Editor");
         editor.entry.title = QStringLiteral("Notes");
         f.fake->desktop.addWindow(editor);
-        f.window->SetPlayingState(true);
-        f.window->PauseActExecute();
-        f.window->StopActExecute();
-        QVERIFY(!f.window->Playing());
+        f.window->run().SetPlayingState(true);
+        f.window->run().PauseActExecute();
+        f.window->run().StopActExecute();
+        QVERIFY(!f.window->run().Playing());
         QVERIFY(f.fake->fakeWindows().calls().isEmpty());
     }
 
@@ -745,10 +745,10 @@ private slots:
         f.pressedKeys();
         int seenIgnoreState = -1;
         f.fake->fakeRunLoop().setOnTurn([&] {
-            if (f.window->Playing())
+            if (f.window->run().Playing())
                 seenIgnoreState = f.window->recorder().IgnoreState;
         });
-        f.window->PlayBtnMouseUp(Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
+        f.window->run().PlayBtnMouseUp(Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
         f.fake->fakeRunLoop().setOnTurn({});
         QCOMPARE(f.pressedKeys(), played);
         if (!played.isEmpty())
@@ -769,13 +769,13 @@ private slots:
         WindowFixture f({QStringLiteral("-hidden")});
         f.addKeyPress(0);
         f.window->startup().CmdExtraData = 0xFFFF;
-        f.window->StopActExecute();
+        f.window->run().StopActExecute();
         QCOMPARE(f.window->startup().CmdExtraData, std::uint16_t(0xFFFF));
         f.window->player().ForceRepeatCount = 5;
-        f.window->SetPlayingState(true);
+        f.window->run().SetPlayingState(true);
         f.window->player().ForceRepeatCount = 5;
-        f.window->StopActExecute();
-        QVERIFY(!f.window->Playing());
+        f.window->run().StopActExecute();
+        QVERIFY(!f.window->run().Playing());
         QCOMPARE(f.window->startup().CmdExtraData, std::uint16_t(CmdBit::QuitAfterRun | CmdBit::ExportAndQuit));
         QCOMPARE(f.window->player().ForceRepeatCount, 0);
     }
@@ -817,21 +817,21 @@ private slots:
         for (int x = 10; x <= 30; x += 10)
             f.add(ak::MouseMove, [x](TMacroAction& a) { a.SetParam1(x); });
         f.addKeyPress(1);
-        QCOMPARE(f.window->RowCount(), 3);
+        QCOMPARE(f.window->run().RowCount(), 3);
         if (row >= 0)
             f.window->actionList().SelectAndShowRow(row);
         f.window->UpdateUI();
         QCOMPARE(f.window->Command(smart ? TCommand::RecSmartInsert : TCommand::RecInsert)->text(),
                  UiText(row < 0 || row == 2 ? (smart ? 463 : 441) : (smart ? 464 : 442)));
         f.window->Command(smart ? TCommand::RecSmartInsert : TCommand::RecInsert)->trigger();
-        QVERIFY(f.window->Recording());
+        QVERIFY(f.window->run().Recording());
         QCOMPARE(f.window->recorder().SmartRecording, smart);
         QCOMPARE(f.window->recorder().Inserting, inserting);
         QCOMPARE(f.window->recorder().Appending, !inserting);
         QCOMPARE(f.window->recorder().RecordStart, recordStart);
         QVERIFY(f.window->actionList().SelectedRows().empty());
-        f.window->StopActExecute();
-        QVERIFY(!f.window->Recording());
+        f.window->run().StopActExecute();
+        QVERIFY(!f.window->run().Recording());
     }
 
     void smartRecordingCommands()
@@ -846,25 +846,25 @@ private slots:
         QVERIFY(!append->isVisible() && !insert->isVisible());
         QVERIFY(f.window->findChild<QMenu*>(QStringLiteral("RecordActPopup"))->actions().contains(fresh));
         fresh->trigger();
-        QVERIFY(f.window->Recording());
+        QVERIFY(f.window->run().Recording());
         QVERIFY(f.window->recorder().SmartRecording);
         QVERIFY(!fresh->isEnabled());
         // The stop command ends it like any recording.
         f.window->Command(TCommand::Stop)->trigger();
-        QVERIFY(!f.window->Recording());
+        QVERIFY(!f.window->run().Recording());
         f.addKeyPress(0);
         f.window->UpdateUI();
         QVERIFY(!fresh->isVisible());
         QVERIFY(append->isVisible() && insert->isVisible());
         append->trigger();
-        QVERIFY(f.window->Recording());
+        QVERIFY(f.window->run().Recording());
         QVERIFY(f.window->recorder().SmartRecording);
         QCOMPARE(f.window->recorder().RecordStart, 1);
-        f.window->StopActExecute();
+        f.window->run().StopActExecute();
         // A plain recording afterwards is no smart one.
         f.window->Command(TCommand::RecAppend)->trigger();
         QVERIFY(!f.window->recorder().SmartRecording);
-        f.window->StopActExecute();
+        f.window->run().StopActExecute();
         f.window->SetModified(false);
     }
 
@@ -873,15 +873,15 @@ private slots:
         WindowFixture f({QStringLiteral("-hidden")});
         f.addKeyPress(0);
         f.dialogs.answerButtons({mrCancel});
-        f.window->RecActExecute();
-        QVERIFY(!f.window->Recording());
+        f.window->run().RecActExecute();
+        QVERIFY(!f.window->run().Recording());
         QCOMPARE(f.doc().ActionList().Count(), 1);
         f.dialogs.answerButtons({mrNo});
-        f.window->RecActExecute();
-        QVERIFY(f.window->Recording());
+        f.window->run().RecActExecute();
+        QVERIFY(f.window->run().Recording());
         for (const auto& action : f.doc().ActionList())
             QVERIFY(action->ActionType() != ak::KeyPress);
-        f.window->StopActExecute();
+        f.window->run().StopActExecute();
     }
 
     // ---- Preferences and help ----

@@ -119,8 +119,8 @@ void apply(WindowFixture& f, Stimulus s)
         break;
     }
     // A recording that started would end here; a playback has already run inside the call.
-    if (f.window->Recording())
-        f.window->StopActExecute();
+    if (f.window->run().Recording())
+        f.window->run().StopActExecute();
 }
 
 } // namespace
@@ -237,8 +237,8 @@ private slots:
         // commands back.
         QCOMPARE(editors.runs(), busy == Busy::TextEditor || busy == Busy::WaitEditor ? 1 : 0);
         QVERIFY(f.fake->fakeSynth().log().empty());
-        QVERIFY(!f.window->Playing());
-        QVERIFY(!f.window->Recording());
+        QVERIFY(!f.window->run().Playing());
+        QVERIFY(!f.window->run().Recording());
         QVERIFY(!f.window->Busy());
         QVERIFY(f.window->Command(TCommand::Play)->isEnabled());
     }

@@ -106,7 +106,7 @@ TMacroAction* append(TqvMainFMX& window, int kind, int p1, int p2, int p3, int p
     action->SetParam4(p4);
     action->SetCount(1);
     const MacroActionList& list = window.Document().ActionList();
-    return window.AppendAction(std::move(action), list.Count() > 0 ? list[list.Count() - 1] : nullptr);
+    return window.run().AppendAction(std::move(action), list.Count() > 0 ? list[list.Count() - 1] : nullptr);
 }
 
 /// The window titled `title` in the platform's window list; an entry with wid 0 when there is none.
@@ -167,7 +167,7 @@ void startSmartRecording(TqvMainFMX& window, const QString& shot)
     if (!shot.isEmpty())
         screenshot(shot);
     QVERIFY(clickAt(menu->mapToGlobal(menu->actionGeometry(smart).center())));
-    QTRY_VERIFY_WITH_TIMEOUT(window.Recording(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.run().Recording(), 5000);
     QVERIFY(window.recorder().SmartRecording);
 }
 
@@ -246,7 +246,7 @@ private slots:
             QVERIFY(!button.isEmpty());
             QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.center().x()), QString::number(button.top() - 10)}));
             QTest::mouseClick(window.RecBtn(), Qt::LeftButton);
-            QTRY_VERIFY(window.Recording());
+            QTRY_VERIFY(window.run().Recording());
             QCOMPARE(window.statusLabel(StatusLabel::State)->text(), QString(QChar(0x25CF)) + u" Recording…"_qs);
             screenshot(u"1-recording"_qs);
             QTest::qWait(300);
@@ -258,17 +258,17 @@ private slots:
             QTRY_COMPARE(typed(app), u"ab"_qs);
             QTest::qWait(300);
             QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
-            QTRY_VERIFY(!window.Recording());
+            QTRY_VERIFY(!window.run().Recording());
         }
         // The rows show what was recorded: the target window, the click, the typing.
         QStringList kinds;
-        for (int row = 0; row < window.RowCount(); ++row)
-            kinds << QString::number(window.ActionOfRow(row)->ActionType());
+        for (int row = 0; row < window.run().RowCount(); ++row)
+            kinds << QString::number(window.run().ActionOfRow(row)->ActionType());
         QVERIFY2(kinds.contains(QString::number(ak::MouseClick)), qPrintable(kinds.join(u' ')));
         QVERIFY2(kinds.contains(QString::number(ak::Characters)) || kinds.contains(QString::number(ak::KeyPress)),
                  qPrintable(kinds.join(u' ')));
         QVERIFY(window.Modified());
-        const int rows = window.RowCount();
+        const int rows = window.run().RowCount();
         QCOMPARE(window.statusLabel(StatusLabel::State)->text(), QString());
         QCOMPARE(window.statusLabel(StatusLabel::Count)->text(), FormatUiText(UiText(691), {QString::number(rows)}));
         screenshot(u"2-rows"_qs);
@@ -280,7 +280,7 @@ private slots:
                 [&] { states << window.statusLabel(StatusLabel::State)->text(); });
         QTest::mouseClick(window.PlayBtn(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(fresh.named(u"clicked"_qs).size() == 1 && typed(fresh) == u"ab"_qs, 20000);
-        QTRY_VERIFY(!window.Playing());
+        QTRY_VERIFY(!window.run().Playing());
         QVERIFY2(states.contains(UiText(695)), qPrintable(states.join(u" | ")));
         QCOMPARE(window.statusLabel(StatusLabel::State)->text(), QString());
         QCOMPARE(window.statusLabel(StatusLabel::Count)->text(), FormatUiText(UiText(691), {QString::number(rows)}));
@@ -306,7 +306,7 @@ private slots:
         search->SetParam3(64);
         search->SetParam4(64);
         search->SetDelay(MakeLong(3, 1)); // three seconds, then the next action
-        TMacroAction* act = window.AppendAction(std::move(search), nullptr);
+        TMacroAction* act = window.run().AppendAction(std::move(search), nullptr);
         QVERIFY(act);
         const QAbstractItemModel* rows = window.actionList().ListView().model();
         QString midWait;
@@ -317,7 +317,7 @@ private slots:
         window.UpdateUI();
         QVERIFY(window.PlayBtn()->isEnabled());
         QTest::mouseClick(window.PlayBtn(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!midWait.isEmpty() && !window.Playing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!midWait.isEmpty() && !window.run().Playing(), 20000);
         QCOMPARE(midWait, u"Searching for image (1s left)"_qs);
         QCOMPARE(rows->index(0, 2).data().toString(), ActionDescription(*act));
         window.SetModified(false);
@@ -330,18 +330,18 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
         // Ctrl+Shift+F9 (F9 is key code 101) as the play key; Ctrl+Alt+F-keys would switch the console.
-        window.SetHotkey(TqvMainFMX::THotkeyKind::Play, TExShortcut(0x0400 | 0x0200 | 101));
+        window.run().SetHotkey(RunControl::THotkeyKind::Play, TExShortcut(0x0400 | 0x0200 | 101));
 
         TestApp app(targetArgs());
         const QRect button = widgetRect(app, u"go"_qs);
         QVERIFY(!button.isEmpty());
         append(window, ak::MouseClick, 0, 0, button.center().x(), button.center().y());
         append(window, ak::KeyPress, 0, 0, 0, 0); // the key "a"
-        QCOMPARE(window.RowCount(), 2);
+        QCOMPARE(window.run().RowCount(), 2);
         QVERIFY(xdotool({u"search"_qs, u"--name"_qs, u"^Target$"_qs, u"windowfocus"_qs, u"--sync"_qs}));
         QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F9"_qs}));
         QTRY_VERIFY_WITH_TIMEOUT(app.named(u"clicked"_qs).size() == 1 && typed(app) == u"a"_qs, 20000);
-        QTRY_VERIFY(!window.Playing());
+        QTRY_VERIFY(!window.run().Playing());
         window.SetModified(false);
     }
 
@@ -352,7 +352,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
         // Shift+Ctrl+F8 (F8 is key code 100) as the play-selection key, as the preferences set it.
-        window.SetHotkey(TqvMainFMX::THotkeyKind::PlaySel, TExShortcut(0x0400 | 0x0200 | 100));
+        window.run().SetHotkey(RunControl::THotkeyKind::PlaySel, TExShortcut(0x0400 | 0x0200 | 100));
 
         TestApp app(targetArgs());
         const QRect button = widgetRect(app, u"go"_qs);
@@ -367,11 +367,11 @@ private slots:
         QTRY_VERIFY(window.isActiveWindow());
         QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F8"_qs}));
         QTRY_VERIFY_WITH_TIMEOUT(app.named(u"clicked"_qs).size() == 1, 20000);
-        QTRY_VERIFY(!window.Playing());
+        QTRY_VERIFY(!window.run().Playing());
         QTest::qWait(300);
         QCOMPARE(app.named(u"clicked"_qs).size(), qsizetype(1));
         QCOMPARE(typed(app), QString());
-        QCOMPARE(window.RowCount(), 3);
+        QCOMPARE(window.run().RowCount(), 3);
         window.SetModified(false);
     }
 
@@ -391,14 +391,14 @@ private slots:
         TMacroAction* change = append(window, ak::WindowChange, recorded.x(), recorded.y(), recorded.width(),
                                       recorded.height());
         change->SetText(target.owner.value_or(QString()) + u"|Target|"_qs);
-        window.RefreshRow(change);
+        window.run().RefreshRow(change);
         append(window, ak::MouseClick, 0, 0, recorded.x() + 60, recorded.y() + 60);
 
         // The user moves the target 100 points to the right, then selects the click's row.
         QVERIFY(xdotool({u"search"_qs, u"--name"_qs, u"^Target$"_qs, u"windowmove"_qs, u"--sync"_qs,
                          QString::number(recorded.x() + 100), QString::number(recorded.y())}));
         QTRY_COMPARE(windowTitled(*m_platform, u"Target"_qs).bounds.topLeft(), recorded.topLeft() + QPoint(100, 0));
-        QCOMPARE(window.WindowShiftForAction(window.ActionOfRow(1)), QPoint(100, 0));
+        QCOMPARE(window.run().WindowShiftForAction(window.run().ActionOfRow(1)), QPoint(100, 0));
         ActionListView& view = window.actionList().ListView();
         const QPoint row = view.viewport()->mapToGlobal(view.visualRect(view.model()->index(1, 2)).center());
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(row.x()), QString::number(row.y())}));
@@ -441,9 +441,9 @@ private slots:
         const QPoint item = menu->mapToGlobal(menu->actionGeometry(beep).center());
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(item.x()), QString::number(item.y())}));
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(window.RowCount(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.run().RowCount(), 1, 5000);
         QCOMPARE(int(window.Document().ActionList()[0]->ActionType()), 34);
-        QCOMPARE(window.SelectedRowCount(), 1);
+        QCOMPARE(window.run().SelectedRowCount(), 1);
 
         // Delete asks; the user confirms with Return (Yes is the default button).
         window.actionList().ListView().setFocus();
@@ -452,7 +452,7 @@ private slots:
             xdotool({u"key"_qs, u"Return"_qs});
         });
         QVERIFY(xdotool({u"key"_qs, u"Delete"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(window.RowCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.run().RowCount(), 0, 10000);
         QCOMPARE(window.Command(TCommand::Undo)->text(), u"Undo \"Delete\""_qs);
 
         // The list's menu without a current row: Edit and Delete are disabled, inserting is not.
@@ -509,7 +509,7 @@ private slots:
             QVERIFY(xdotool({u"key"_qs, u"ctrl+o"_qs}));
             QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), window->GetBaseCaption() + u" - typed"_qs, 10000);
             typer.stop();
-            QCOMPARE(window->RowCount(), 3);
+            QCOMPARE(window->run().RowCount(), 3);
             screenshot(u"5-opened"_qs);
 
             // A change, then Alt+F4: the save question; Escape keeps the window.
@@ -580,7 +580,7 @@ private slots:
         const auto setter = [&](int source, const QString& text) {
             TMacroAction* act = append(window, ak::SetVariable, source, 0, 0, 0);
             act->SetText(text);
-            window.RefreshRow(act);
+            window.run().RefreshRow(act);
             return act;
         };
         TMacroAction* nameSetter = setter(vsManualInput, u"name|Alice"_qs);
@@ -608,7 +608,7 @@ private slots:
         QTimer watch;
         watch.setInterval(100);
         connect(&watch, &QTimer::timeout, this, [&] {
-            if (rowsWhilePlaying >= 0 || !window.Playing() || explorerRow(*view, u"greeting"_qs) < 0)
+            if (rowsWhilePlaying >= 0 || !window.run().Playing() || explorerRow(*view, u"greeting"_qs) < 0)
                 return;
             rowsWhilePlaying = view->VarModel->rowCount();
             screenshot(u"8-explorer-playing"_qs);
@@ -616,7 +616,7 @@ private slots:
         });
         watch.start();
         QVERIFY(clickAt(centreOf(window.PlayBtn())));
-        QTRY_VERIFY_WITH_TIMEOUT(window.Paused(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.run().Paused(), 20000);
         watch.stop();
         QCOMPARE(rowsWhilePlaying, 4);
         QCOMPARE(VariableStore().GetVariable(u"greeting"_qs), u"Hello World"_qs);
@@ -644,17 +644,17 @@ private slots:
 
         // Play again resumes; the last action reads the edited name.
         QVERIFY(clickAt(centreOf(window.PlayBtn())));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing() && explorerRow(*view, u"result"_qs) >= 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.run().Playing() && explorerRow(*view, u"result"_qs) >= 0, 30000);
         QCOMPARE(VariableStore().GetVariable(u"result"_qs), u"Bob"_qs);
         QVERIFY(!view->CanEditVars());
 
         // The name's menu, Jump to definition: the main window selects the setter's row.
-        window.SelectAndShowRow(window.RowCount() - 1);
+        window.run().SelectAndShowRow(window.run().RowCount() - 1);
         QVERIFY(clickAt(explorerCell(*view, explorerRow(*view, u"name"_qs), 0), 3));
         QTRY_VERIFY_WITH_TIMEOUT(view->VarsPopup->isVisible(), 5000);
         QVERIFY(view->GoToDefAct->isEnabled());
         QVERIFY(clickAt(view->VarsPopup->mapToGlobal(view->VarsPopup->actionGeometry(view->GoToDefAct).center())));
-        QTRY_COMPARE_WITH_TIMEOUT(window.SelectedRow(), window.RowOfAction(nameSetter), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.run().SelectedRow(), window.run().RowOfAction(nameSetter), 5000);
 
         // The same in the dark look, with the picture's row chosen for the preview.
         QVERIFY(clickAt(explorerCell(*view, explorerRow(*view, u"shot"_qs), 0)));
@@ -678,7 +678,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
         // Ctrl+Shift+F10 (F10 is key code 109) starts a new recording.
-        window.SetHotkey(TqvMainFMX::THotkeyKind::NewRec, TExShortcut(0x0400 | 0x0200 | 109));
+        window.run().SetHotkey(RunControl::THotkeyKind::NewRec, TExShortcut(0x0400 | 0x0200 | 109));
         TMacroAction* text = append(window, ak::TextOutput, 0, 0, 0, 0);
         text->SetText(u"keep"_qs);
         append(window, ak::KeyPress, 0, 0, 0, 0);
@@ -701,8 +701,8 @@ private slots:
             QTest::qWait(500);
             QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F10"_qs}));
             QTest::qWait(1000);
-            recordingSeen = window.Recording();
-            rowsWhileOpen = window.RowCount();
+            recordingSeen = window.run().Recording();
+            rowsWhileOpen = window.run().RowCount();
             screenshot(u"busy-1-editor-after-new-recording-key"_qs);
             auto* ok = editor->findChild<QPushButton*>(u"OKBtn"_qs);
             QVERIFY(ok != nullptr);
@@ -719,8 +719,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(editorSeen && QApplication::activeModalWidget() == nullptr, 15000);
         QVERIFY(!recordingSeen);
         QCOMPARE(rowsWhileOpen, 2);
-        QVERIFY(!window.Recording());
-        QCOMPARE(window.RowCount(), 2);
+        QVERIFY(!window.run().Recording());
+        QCOMPARE(window.run().RowCount(), 2);
         QCOMPARE(window.Document().ActionList()[0], text);
         QCOMPARE(window.Document().ActionList()[1], second);
         QCOMPARE(text->Text(), u"keep"_qs);
@@ -728,8 +728,8 @@ private slots:
         // Once the editor is gone the key works again (OK marked the document modified: nothing to save here).
         window.SetModified(false);
         QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F10"_qs}));
-        QTRY_VERIFY_WITH_TIMEOUT(window.Recording(), 5000);
-        window.StopActExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(window.run().Recording(), 5000);
+        window.run().StopActExecute();
         window.SetModified(false);
     }
 
@@ -768,7 +768,7 @@ private slots:
         QTimer watch;
         watch.setInterval(20);
         connect(&watch, &QTimer::timeout, &window, [&] {
-            if (!badgeShot && window.SmartStatusForm() != nullptr && window.SmartStatusForm()->isVisible()) {
+            if (!badgeShot && window.run().SmartStatusForm() != nullptr && window.run().SmartStatusForm()->isVisible()) {
                 badgeShot = true;
                 screenshot(u"smart-2-badge"_qs);
             }
@@ -782,7 +782,7 @@ private slots:
         QTest::qWait(500);
         watch.stop();
         QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Recording(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.run().Recording(), 5000);
         const TMacroAction* recorded = smartClick();
         QVERIFY(recorded != nullptr);
         QVERIFY(!recorded->ImageData().isNull());
@@ -799,7 +799,7 @@ private slots:
         const QPoint at = QPoint(press[u"gx"].toInt(), press[u"gy"].toInt()) - origin;
         QVERIFY2(QRect(220, 110, 64, 64).contains(at), qPrintable(u"%1,%2"_qs.arg(at.x()).arg(at.y())));
         screenshot(u"smart-4-played"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.run().Playing(), 10000);
         window.SetModified(false);
     }
 
@@ -824,7 +824,7 @@ private slots:
         fetch->SetTargetLabel(u"price"_qs);
         append(window, ak::Beep, 0, 0, 0, 0);
         window.Command(TCommand::Play)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.run().Playing(), 20000);
         const QLabel* text = window.hintPanel().HintLbl;
         QTRY_VERIFY_WITH_TIMEOUT(window.hintPanel().isVisible(), 5000);
         QVERIFY2(text->text().contains(url) && text->text().contains(u"refused"_qs, Qt::CaseInsensitive),
@@ -873,7 +873,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(firstSmartClick(window) != nullptr, 20000);
         QTest::qWait(500);
         QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Recording(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.run().Recording(), 5000);
         QCOMPARE(app.named(u"clicked"_qs).size(), qsizetype(1));
         const TMacroAction* recorded = firstSmartClick(window);
         QVERIFY(recorded != nullptr);
@@ -887,7 +887,7 @@ private slots:
         screenshot(u"smart-button-played-"_qs + tag);
         const QJsonObject press = app.named(u"press"_qs).last();
         QVERIFY(go.contains(QPoint(press[u"gx"].toInt(), press[u"gy"].toInt())));
-        QTRY_VERIFY_WITH_TIMEOUT(!window.Playing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.run().Playing(), 10000);
         window.SetModified(false);
     }
 
@@ -917,10 +917,10 @@ private slots:
             QTRY_COMPARE(DarkMode(), !light);
             const QString look = light ? u"light"_qs : u"dark"_qs;
             for (const Hint& h : hints) {
-                window.ShowHintPanel(UiText(h.text), UiText(h.link), h.tag);
+                window.run().ShowHintPanel(UiText(h.text), UiText(h.link), h.tag);
                 screenshot(u"hint-%1-%2"_qs.arg(h.tag).arg(look));
             }
-            window.HideHintPanel();
+            window.run().HideHintPanel();
             for (int tab : {0, 1}) {
                 window.EditTabBtnMouseDown(window.TabButtons()[std::size_t(tab)]);
                 window.ShowExportHint();
@@ -974,11 +974,11 @@ private slots:
             QRect icon;
             QTRY_VERIFY_WITH_TIMEOUT(!(icon = window.trayIcon()->TrayIcon.Backend().geometry()).isEmpty(), 10000);
             QVERIFY2(trayRect.contains(icon.center()), qPrintable(u"%1,%2"_qs.arg(icon.x()).arg(icon.y())));
-            QVERIFY(window.OwnsScreenPoint(icon.center()));
+            QVERIFY(window.run().OwnsScreenPoint(icon.center()));
             screenshot(u"4-tray"_qs);
-            window.RecActExecute();
+            window.run().RecActExecute();
             QCOMPARE(window.trayIcon()->Hint(), UiText(700));
-            window.StopActExecute();
+            window.run().StopActExecute();
 
             // While a macro plays, a right click on the icon opens its menu and Pause pauses: with the default
             // "Abort playback on key press" the press must not end the playback first.
@@ -987,7 +987,7 @@ private slots:
             QTimer watch;
             watch.setInterval(100);
             connect(&watch, &QTimer::timeout, this, [&] {
-                if (!pressed.isEmpty() || !window.Playing())
+                if (!pressed.isEmpty() || !window.run().Playing())
                     return;
                 pressed = u"icon"_qs;
                 QVERIFY(clickAt(icon.center(), 3));
@@ -1003,13 +1003,13 @@ private slots:
                 pressed = u"pause"_qs;
             });
             watch.start();
-            window.PlayActExecute();
-            QTRY_VERIFY_WITH_TIMEOUT(window.Paused(), 20000);
+            window.run().PlayActExecute();
+            QTRY_VERIFY_WITH_TIMEOUT(window.run().Paused(), 20000);
             watch.stop();
             QCOMPARE(pressed, u"pause"_qs);
-            QVERIFY(window.Playing());
-            window.StopActExecute();
-            QTRY_VERIFY(!window.Playing());
+            QVERIFY(window.run().Playing());
+            window.run().StopActExecute();
+            QTRY_VERIFY(!window.run().Playing());
             window.SetModified(false);
         }
         tray.terminate();

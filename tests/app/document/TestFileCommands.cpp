@@ -145,7 +145,7 @@ private slots:
         f.dialogs.answerButtons({mrNo});
         f.window->files().LoadFromFile(path);
         QCOMPARE(f.doc().ActionList().Count(), 0);
-        QCOMPARE(f.window->RowCount(), 0);
+        QCOMPARE(f.window->run().RowCount(), 0);
         QVERIFY(f.window->CurrentFileName().isEmpty());
         QVERIFY(!f.window->files().IsLoading());
     }
@@ -328,8 +328,8 @@ private slots:
         f.addKeyPress(1);
         f.window->SetModified(true);
         f.dialogs.answerButtons({mrCancel});
-        f.window->RecActExecute();
-        QVERIFY(!f.window->Recording());
+        f.window->run().RecActExecute();
+        QVERIFY(!f.window->run().Recording());
         QCOMPARE(f.doc().ActionList().Count(), 1);
     }
 
@@ -355,7 +355,7 @@ private slots:
         QVERIFY(loadingSeen);
         QVERIFY(!f.window->files().IsLoading());
         QVERIFY(!f.window->files().LoadingPanel()->isVisibleTo(f.window.get()));
-        QCOMPARE(f.window->RowCount(), 2000);
+        QCOMPARE(f.window->run().RowCount(), 2000);
 
         // A small file shows no panel.
         texts.clear();
@@ -377,9 +377,9 @@ private slots:
                   }));
         f.window->files().LoadFromFile(path);
         QCOMPARE(f.doc().ActionList().Count(), 52);
-        QCOMPARE(f.window->RowCount(), 2);
-        QCOMPARE(f.window->ActionOfRow(0), f.doc().ActionList()[0]);
-        QCOMPARE(f.window->ActionOfRow(1)->LabelName(), u"here"_qs);
+        QCOMPARE(f.window->run().RowCount(), 2);
+        QCOMPARE(f.window->run().ActionOfRow(0), f.doc().ActionList()[0]);
+        QCOMPARE(f.window->run().ActionOfRow(1)->LabelName(), u"here"_qs);
     }
 
     void playbackPanelFollowsTheDocument()
@@ -407,7 +407,7 @@ private slots:
     void aNewDocumentTakesTheOldOnesHintAway()
     {
         WindowFixture f({u"-hidden"_qs});
-        f.window->ShowHintPanel(UiText(90), UiText(198), 0);
+        f.window->run().ShowHintPanel(UiText(90), UiText(198), 0);
         // Opening a file with a missing embedded macro: its own hint shows instead of the old one.
         const QString path = f.home.filePath(u"embeds.qvf"_qs);
         // Saved on these displays, so the display hint does not come.
@@ -421,11 +421,11 @@ private slots:
                   }));
         f.window->files().LoadFromFile(path);
         QCOMPARE(f.doc().ActionList().Count(), 1);
-        QCOMPARE(f.window->HintTag(), 1);
+        QCOMPARE(f.window->run().HintTag(), 1);
         QCOMPARE(f.window->hintPanel().HintLbl->text(), UiText(697));
         // New takes it away as well.
         f.window->ClearDocument();
-        QCOMPARE(f.window->HintTag(), -1);
+        QCOMPARE(f.window->run().HintTag(), -1);
     }
 
     void damagedFileStaysUnnamed()
@@ -438,7 +438,7 @@ private slots:
         f.window->files().LoadFromFile(path);
         QVERIFY(f.doc().ActionList().Count() > 0);
         QVERIFY(f.doc().ActionList().Count() < 10);
-        QCOMPARE(f.window->RowCount(), f.doc().ActionList().Count());
+        QCOMPARE(f.window->run().RowCount(), f.doc().ActionList().Count());
         QCOMPARE(questionTexts(f.dialogs), QStringList{UiText(47)});
         QVERIFY(f.window->files().LastLoadFailed());
         QVERIFY(f.window->CurrentFileName().isEmpty());
@@ -511,7 +511,7 @@ private slots:
         f.window->files().LoadFromFile(path);
 
         QCOMPARE(f.doc().ActionList().Count(), 2);
-        QCOMPARE(f.window->RowCount(), 2);
+        QCOMPARE(f.window->run().RowCount(), 2);
         QCOMPARE(f.window->CurrentFileName(), kept);
         QCOMPARE(f.window->files().RecentFiles(), recentBefore);
         const QStringList asked = questionTexts(f.dialogs);
@@ -701,7 +701,7 @@ private slots:
                       doc.ActionList().Add(std::move(member));
                   }));
         files.LoadFromFile(path);
-        QCOMPARE(f.window->RowCount(), 2);
+        QCOMPARE(f.window->run().RowCount(), 2);
         const QByteArray bytes = files.CSVBytes();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         QVERIFY(!bytes.contains('\n'));

@@ -61,8 +61,8 @@ QByteArray recordCalculation(WindowFixture& f, const QString& path, QList<qsizet
 {
     platform::FakePlatform& p = *f.fake;
     p.fakeSynth().setPointerPos(QPointF(300, 300));
-    f.window->RecActExecute();
-    if (!f.window->Recording())
+    f.window->run().RecActExecute();
+    if (!f.window->run().Recording())
         return {};
     const auto feed = [&](platform::RawEventType type, QPointF pos, std::uint16_t key = 0, char16_t ch = 0) {
         p.fakeClock().advance(90);
@@ -90,7 +90,7 @@ QByteArray recordCalculation(WindowFixture& f, const QString& path, QList<qsizet
     }
     p.fakeClock().advance(500);
     p.fakeRunLoop().processEvents(0);
-    f.window->StopActExecute();
+    f.window->run().StopActExecute();
     QString reason;
     if (!f.doc().SaveToFile(path, false, &reason))
         return {};
@@ -400,7 +400,7 @@ void TestStartupOptions::noRecordExceptForExportExit()
     QFETCH(QStringList, arguments);
     QFETCH(bool, canRecord);
     WindowFixture f(arguments);
-    QCOMPARE(f.window->CanRecord(), canRecord);
+    QCOMPARE(f.window->run().CanRecord(), canRecord);
     QCOMPARE(f.window->Command(TCommand::Rec)->isEnabled(), canRecord);
 }
 

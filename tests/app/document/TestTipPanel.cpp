@@ -149,7 +149,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("shown");
-        using K = TqvMainFMX::THotkeyKind;
+        using K = RunControl::THotkeyKind;
         QTest::newRow("none set") << int(K::Rec) << 0 << true;
         QTest::newRow("play selection only") << int(K::PlaySel) << 0x400 + 1 << true;
         QTest::newRow("stop at Escape") << int(K::Stop) << 53 << true;
@@ -164,13 +164,13 @@ private slots:
         QFETCH(int, kind);
         QFETCH(int, key);
         QFETCH(bool, shown);
-        using K = TqvMainFMX::THotkeyKind;
+        using K = RunControl::THotkeyKind;
         WindowFixture f({u"-hidden"_qs});
         f.window->resize(900, 800);
         for (K k : {K::Rec, K::NewRec, K::Play, K::PlayPos, K::PlaySel})
-            f.window->SetHotkey(k, 0);
-        f.window->SetHotkey(K::Stop, 53);
-        f.window->SetHotkey(K(kind), TExShortcut(key));
+            f.window->run().SetHotkey(k, 0);
+        f.window->run().SetHotkey(K::Stop, 53);
+        f.window->run().SetHotkey(K(kind), TExShortcut(key));
         f.window->files().UpdateTipPanel();
         TTipPanel& tip = *f.window->files().TipPanel();
         QCOMPARE(tip.TipLbl1->isVisibleTo(&tip), shown);

@@ -83,7 +83,7 @@ class TestClipboardX11 : public QObject
         action->SetParam1(p1);
         action->SetComment(QStringLiteral("row %1").arg(p1));
         const MacroActionList& actions = m_window->Document().ActionList();
-        m_window->AppendAction(std::move(action), actions.Count() ? actions[actions.Count() - 1] : nullptr);
+        m_window->run().AppendAction(std::move(action), actions.Count() ? actions[actions.Count() - 1] : nullptr);
     }
     /// Runs qvclip while this process keeps serving the clipboard.
     bool runClip(const QStringList& args)

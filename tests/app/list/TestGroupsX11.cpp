@@ -118,7 +118,7 @@ class TestGroupsX11 : public QObject
         action->SetActionType(TActionType(ak::TextOutput));
         action->SetText(text);
         const MacroActionList& list = window.Document().ActionList();
-        return window.AppendAction(std::move(action), list.Count() > 0 ? list[list.Count() - 1] : nullptr);
+        return window.run().AppendAction(std::move(action), list.Count() > 0 ? list[list.Count() - 1] : nullptr);
     }
     static QPoint rowPoint(TqvMainFMX& window, int row, int column)
     {
@@ -225,7 +225,7 @@ private slots:
         if (result == u"grouped") {
             QTRY_VERIFY(!doc.ActionList()[1]->Group().isEmpty());
             QCOMPARE(doc.ActionList()[2]->ChildOfGroup(), doc.ActionList()[1]);
-            QCOMPARE(window->RowCount(), 3); // not collapsed
+            QCOMPARE(window->run().RowCount(), 3); // not collapsed
         } else if (result == u"ungrouped") {
             QTRY_VERIFY(doc.ActionList()[1]->Group().isEmpty());
             QCOMPARE(doc.ActionList()[2]->ChildOfGroup(), nullptr);
@@ -247,38 +247,38 @@ private slots:
             addText(*window, t);
         TMacroFile& doc = window->Document();
         const QByteArray original = actionBytes(doc);
-        QCOMPARE(window->RowCount(), 3);
+        QCOMPARE(window->run().RowCount(), 3);
 
         // Rows 2 and 3 grouped with Ctrl+G: one collapsed row.
         QVERIFY(selectRange(*window, 1, 2));
-        QTRY_COMPARE(window->SelectedRowCount(), 2);
+        QTRY_COMPARE(window->run().SelectedRowCount(), 2);
         QVERIFY(xdotool({u"key"_qs, u"ctrl+g"_qs}));
-        QTRY_COMPARE(window->RowCount(), 2);
-        TMacroAction* leader = window->ActionOfRow(1);
+        QTRY_COMPARE(window->run().RowCount(), 2);
+        TMacroAction* leader = window->run().ActionOfRow(1);
         QVERIFY(leader->GetIsGroupAction(false));
         QVERIFY(!leader->Expanded());
         screenshot(u"g1-collapsed"_qs);
         // Its icon opens it.
         QTest::qWait(600);
         QVERIFY(clickAt(rowPoint(*window, 1, ActionListController::IconCol)));
-        QTRY_COMPARE(window->RowCount(), 3);
+        QTRY_COMPARE(window->run().RowCount(), 3);
         QVERIFY(leader->Expanded());
         screenshot(u"g2-expanded"_qs);
         // Undo twice: closed again, then the grouping itself; the original rows.
         window->actionList().ListView().setFocus();
         QVERIFY(xdotool({u"key"_qs, u"ctrl+z"_qs}));
-        QTRY_COMPARE(window->RowCount(), 2);
+        QTRY_COMPARE(window->run().RowCount(), 2);
         QVERIFY(xdotool({u"key"_qs, u"ctrl+z"_qs}));
-        QTRY_COMPARE(window->RowCount(), 3);
+        QTRY_COMPARE(window->run().RowCount(), 3);
         QCOMPARE(actionBytes(doc), original);
         screenshot(u"g3-undone"_qs);
 
         // Grouped again and disabled through the list's menu.
         QTest::qWait(600);
         QVERIFY(selectRange(*window, 1, 2));
-        QTRY_COMPARE(window->SelectedRowCount(), 2);
+        QTRY_COMPARE(window->run().SelectedRowCount(), 2);
         QVERIFY(xdotool({u"key"_qs, u"ctrl+g"_qs}));
-        QTRY_COMPARE(window->RowCount(), 2);
+        QTRY_COMPARE(window->run().RowCount(), 2);
         QTest::qWait(600);
         QVERIFY(clickAt(rowPoint(*window, 1, ActionListController::ActCol), 3));
         QAction* disable = window->listCommands().EditCommand(u"EnDisGroupAct"_qs);
@@ -301,7 +301,7 @@ private slots:
         QTest::qWait(300);
         window->Command(TCommand::Play)->trigger();
         QV_WAIT_FOR_APP(app, typed(app) == u"a"_qs, 20000);
-        QTRY_VERIFY(!window->Playing());
+        QTRY_VERIFY(!window->run().Playing());
         QTest::qWait(500);
         QCOMPARE(typed(app), u"a"_qs);
         window->SetModified(false);
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(playPos && paste && recInsert);
 
         QVERIFY(selectRange(*window, 0, 1));
-        QTRY_COMPARE(window->SelectedRowCount(), 2);
+        QTRY_COMPARE(window->run().SelectedRowCount(), 2);
         QVERIFY(clickAt(rowPoint(*window, 1, ActionListController::ActCol), 3));
         QTRY_VERIFY(QApplication::activePopupWidget() == popup);
         QVERIFY(!playPos->isVisible());
@@ -378,7 +378,7 @@ private slots:
         // One row copied with Ctrl+C; the menu of the last row pastes it there.
         QTest::qWait(600);
         QVERIFY(clickAt(rowPoint(*window, 0, ActionListController::ActCol)));
-        QTRY_COMPARE(window->SelectedRowCount(), 1);
+        QTRY_COMPARE(window->run().SelectedRowCount(), 1);
         QVERIFY(xdotool({u"key"_qs, u"ctrl+c"_qs}));
         QTest::qWait(600);
         QVERIFY(clickAt(rowPoint(*window, 2, ActionListController::ActCol), 3));
@@ -388,8 +388,8 @@ private slots:
         QCOMPARE(recInsert->text(), window->Command(TCommand::RecInsert)->text());
         screenshot(u"m2-menu-one-row"_qs);
         QVERIFY(clickMenuItem(paste));
-        QTRY_COMPARE(window->RowCount(), 4);
-        QCOMPARE(window->ActionOfRow(3)->Text(), u"a"_qs);
+        QTRY_COMPARE(window->run().RowCount(), 4);
+        QCOMPARE(window->run().ActionOfRow(3)->Text(), u"a"_qs);
         screenshot(u"m3-pasted"_qs);
         window->SetModified(false);
     }

@@ -44,7 +44,7 @@ void loadActions(WindowFixture& f, int count)
     }
     QVERIFY(file.SaveToFile(path, true));
     f.window->files().LoadFromFile(path);
-    QCOMPARE(f.window->RowCount(), count);
+    QCOMPARE(f.window->run().RowCount(), count);
 }
 
 /// Triggers a command once the window enabled it (the states follow a selection change on the next turn).
@@ -125,7 +125,7 @@ private slots:
             f.window->Command(TCommand::Undo)->trigger();
         else
             f.window->Command(TCommand::Redo)->trigger();
-        QCOMPARE(f.window->RowCount(), rowsAfter);
+        QCOMPARE(f.window->run().RowCount(), rowsAfter);
         // A handful for the command (its own refresh, the modified flag, the end of the list update), none per row.
         QVERIFY2(refreshes.count() <= 4, qPrintable(QString::number(refreshes.count())));
         // The status bar tells the final state.
@@ -145,7 +145,7 @@ private slots:
         PaintedTexts stateTexts(state);
         PaintedTexts rowTexts(rows);
         trigger(f, "EditPasteAct");
-        QCOMPARE(f.window->RowCount(), 2 * count);
+        QCOMPARE(f.window->run().RowCount(), 2 * count);
         // Painted while the paste ran, every kPasteProgressStep actions: the share done and the rows so far.
         const QStringList shares = stateTexts.texts.filter(u"%"_s);
         QCOMPARE(shares.size(), count / kPasteProgressStep);

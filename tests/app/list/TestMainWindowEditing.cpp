@@ -141,7 +141,7 @@ private slots:
             EditorHarness::click(editor, u"OKBtn"_s);
         });
         if (letter.isEmpty()) {
-            f.window->ShowHintPanel(UiText(2032), UiText(198), 8);
+            f.window->run().ShowHintPanel(UiText(2032), UiText(198), 8);
             f.window->listCommands().CreateLblClick();
         }
         else
@@ -198,13 +198,13 @@ private slots:
         ActionListView& view = f.window->actionList().ListView();
         emit view.ActionDoubleClicked(1, 1);
         QVERIFY(!f.doc().ActionList()[1]->Enabled());
-        QCOMPARE(f.window->HintTag(), 11);
+        QCOMPARE(f.window->run().HintTag(), 11);
         QCOMPARE(f.window->hintPanel().HintLbl->text(), UiText(2046));
-        f.window->HideHintPanel();
+        f.window->run().HideHintPanel();
         // Enabling it again by the same double-click says nothing.
         emit view.ActionDoubleClicked(1, 1);
         QVERIFY(f.doc().ActionList()[1]->Enabled());
-        QCOMPARE(f.window->HintTag(), -1);
+        QCOMPARE(f.window->run().HintTag(), -1);
         f.window->SetModified(false);
     }
 
@@ -218,7 +218,7 @@ private slots:
         f.pressedKeys();
         int seenIgnoreState = -1;
         f.fake->fakeRunLoop().setOnTurn([&] {
-            if (f.window->Playing())
+            if (f.window->run().Playing())
                 seenIgnoreState = f.window->recorder().IgnoreState;
         });
         emit f.window->actionList().ListView().PlaySelectionRequested();
@@ -385,7 +385,7 @@ private slots:
                 a.SetParam2(10 * i + 1);
                 a.SetDelay(20);
             });
-        QCOMPARE(f.window->RowCount(), 2);
+        QCOMPARE(f.window->run().RowCount(), 2);
         f.window->SetModified(false);
         f.window->listCommands().UndoEngine().AddUserAction(UserAction::Inserted, -1, 0, f.doc().ActionList()[0],
                                                             nullptr);
@@ -458,7 +458,7 @@ private slots:
         member->SetEndOfGroup(true);
         leader->SetExpanded(false);
         controller(f).ApplyGroupExpansion(leader, false);
-        QCOMPARE(f.window->RowCount(), 3);
+        QCOMPARE(f.window->run().RowCount(), 3);
         controller(f).SelectRow(0, true);
         f.dialogs.answerInputBox({typed});
         f.window->listCommands().GoToLineActExecute();

@@ -128,7 +128,7 @@ private slots:
         const bool merged = hint.startsWith(QLatin1String("Successfully"));
         QCOMPARE(f.window->Modified(), merged);
         QCOMPARE(f.window->listCommands().UndoEngine().CanUndo(), !merged);
-        QCOMPARE(f.window->HintTag(), hint.isEmpty() ? -1 : 7);
+        QCOMPARE(f.window->run().HintTag(), hint.isEmpty() ? -1 : 7);
         if (!hint.isEmpty())
             QCOMPARE(f.window->hintPanel().HintLbl->text(), hint);
         QCOMPARE(controller(f).RowCount(), f.doc().ActionList().Count());

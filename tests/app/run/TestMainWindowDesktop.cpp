@@ -131,13 +131,13 @@ private slots:
         QVERIFY(f.fake->fakeHotKeys().isGrabbed(kF9, kCtrlShift));
         QVERIFY(f.fake->fakeHotKeys().press(kF9, kCtrlShift));
         QCOMPARE(f.pressedKeys(), (QList<int>{0, 1}));
-        QVERIFY(!f.window->Playing());
+        QVERIFY(!f.window->run().Playing());
 
         // The new-recording key starts a recording; while it runs the keys are not registered.
         QVERIFY(f.fake->fakeHotKeys().press(kF10, kCtrlShift));
-        QVERIFY(f.window->Recording());
+        QVERIFY(f.window->run().Recording());
         QVERIFY(!f.fake->fakeHotKeys().isGrabbed(kF9, kCtrlShift));
-        f.window->StopActExecute();
+        f.window->run().StopActExecute();
         QVERIFY(f.fake->fakeHotKeys().isGrabbed(kF9, kCtrlShift));
     }
 
@@ -168,7 +168,7 @@ private slots:
             clock.callAt(pressed + releaseAfterMs, [&synth] { synth.setUserModifierFlags(0); });
         int64_t playedAt = -1;
         QObject::connect(f.window.get(), &TqvMainFMX::uiUpdated, f.window.get(), [&] {
-            if (playedAt < 0 && f.window->Playing())
+            if (playedAt < 0 && f.window->run().Playing())
                 playedAt = clock.monoMs();
         });
         QVERIFY(f.fake->fakeHotKeys().press(kF9, kCtrlShift));
@@ -328,9 +328,9 @@ private slots:
         f.virtualTimers = true;
         f.make();
         if (state.contains(u"recording"))
-            f.window->RecActExecute();
+            f.window->run().RecActExecute();
         if (state == u"temporary")
-            f.window->SetTempRecording(true);
+            f.window->run().SetTempRecording(true);
         if (state.startsWith(u"elevated")) {
             f.window->player().fElevatedAppFocused = true;
             f.window->UpdateUI();
@@ -339,8 +339,8 @@ private slots:
         QCOMPARE(f.tray.toolTip, hint.isEmpty() ? f.window->GetBaseCaption() : hint);
         QCOMPARE(f.window->tray()->TrayAnimating(), animating);
         f.window->player().fElevatedAppFocused = false;
-        f.window->SetTempRecording(false);
-        f.window->StopActExecute();
+        f.window->run().SetTempRecording(false);
+        f.window->run().StopActExecute();
         QCOMPARE(f.window->trayIcon()->ImageIndex(), 0);
         QVERIFY(!f.window->tray()->TrayAnimating());
     }
@@ -359,12 +359,12 @@ private slots:
         QList<QPair<int, QString>> seen;
         const auto look = [&] { seen.append({f.window->trayIcon()->ImageIndex(), f.tray.toolTip}); };
         clock.callAt(start + 100, look);
-        clock.callAt(start + 200, [&] { f.window->PauseActExecute(); });
-        f.window->PlayActExecute(); // returns paused
-        QVERIFY(f.window->Paused());
+        clock.callAt(start + 200, [&] { f.window->run().PauseActExecute(); });
+        f.window->run().PlayActExecute(); // returns paused
+        QVERIFY(f.window->run().Paused());
         look();
-        f.window->ResumeActExecute();
-        QTRY_VERIFY(!f.window->Playing());
+        f.window->run().ResumeActExecute();
+        QTRY_VERIFY(!f.window->run().Playing());
         QCOMPARE(seen, (QList<QPair<int, QString>>{{2, UiText(702)}, {3, UiText(701)}}));
         QCOMPARE(f.window->trayIcon()->ImageIndex(), 0);
     }
@@ -405,8 +405,8 @@ private slots:
         platform::FakeClock& clock = f.fake->fakeClock();
         QString seen;
         clock.callAt(clock.monoMs() + 1000, [&] { seen = rows->index(0, 2).data().toString(); });
-        f.window->PlayActExecute();
-        QTRY_VERIFY(!f.window->Playing());
+        f.window->run().PlayActExecute();
+        QTRY_VERIFY(!f.window->run().Playing());
         QCOMPARE(seen, midWait);
         QCOMPARE(rows->index(0, 2).data().toString(), ActionDescription(*act));
     }
@@ -416,7 +416,7 @@ private slots:
         WindowFixture f;
         f.virtualTimers = true;
         f.make();
-        f.window->RecActExecute();
+        f.window->run().RecActExecute();
         QList<int> frames{f.window->trayIcon()->ImageIndex()};
         for (int i = 0; i < 4; ++i) {
             f.fake->fakeClock().advance(999);
@@ -425,7 +425,7 @@ private slots:
             frames << f.window->trayIcon()->ImageIndex();
         }
         QCOMPARE(frames, (QList<int>{1, 0, 1, 0, 1}));
-        f.window->StopActExecute();
+        f.window->run().StopActExecute();
         f.fake->fakeClock().advance(3000);
         QCOMPARE(f.window->trayIcon()->ImageIndex(), 0);
     }
@@ -434,12 +434,12 @@ private slots:
     {
         WindowFixture f;
         f.make();
-        f.window->RecActExecute();
+        f.window->run().RecActExecute();
         const int drawn = f.tray.iconsSet;
         f.theme.SetOSLight(!f.theme.OSLight());
         QVERIFY(f.tray.iconsSet > drawn); // the state's picture is drawn again from the other set
         QCOMPARE(f.window->trayIcon()->ImageIndex(), 1);
-        f.window->StopActExecute();
+        f.window->run().StopActExecute();
     }
 
     void trayClick_data()
@@ -468,14 +468,14 @@ private slots:
         f.make({});
         QVERIFY(f.window->isVisible());
         if (state == u"recording")
-            f.window->RecActExecute();
+            f.window->run().RecActExecute();
         if (state == u"hidden")
             f.window->hide();
         if (state == u"minimized")
             f.window->setWindowState(Qt::WindowMinimized);
         f.window->UpdateUI();
         click(f.tray, doubleClick ? QSystemTrayIcon::DoubleClick : QSystemTrayIcon::Trigger);
-        QCOMPARE(f.window->Recording(), recordingAfter);
+        QCOMPARE(f.window->run().Recording(), recordingAfter);
         QCOMPARE(f.window->isVisible(), visibleAfter);
         QCOMPARE(f.window->isMinimized(), minimizedAfter);
     }
@@ -496,14 +496,14 @@ private slots:
         f.tray.geometry = QRect(1200, 0, 24, 24);
         f.make();
         QVERIFY(f.tray.visible);
-        QVERIFY(f.window->OwnsScreenPoint(QPoint(1210, 10)));
-        QVERIFY(!f.window->OwnsScreenPoint(QPoint(1190, 10)));
+        QVERIFY(f.window->run().OwnsScreenPoint(QPoint(1210, 10)));
+        QVERIFY(!f.window->run().OwnsScreenPoint(QPoint(1190, 10)));
         f.tray.menu->popup(QPoint(300, 300));
         QTRY_VERIFY(QApplication::activePopupWidget() == f.tray.menu);
-        QVERIFY(f.window->OwnsScreenPoint(f.tray.menu->frameGeometry().center()));
-        QVERIFY(!f.window->OwnsScreenPoint(QPoint(290, 290)));
+        QVERIFY(f.window->run().OwnsScreenPoint(f.tray.menu->frameGeometry().center()));
+        QVERIFY(!f.window->run().OwnsScreenPoint(QPoint(290, 290)));
         f.tray.menu->close();
-        QVERIFY(!f.window->OwnsScreenPoint(f.tray.menu->frameGeometry().center()));
+        QVERIFY(!f.window->run().OwnsScreenPoint(f.tray.menu->frameGeometry().center()));
     }
 
     // ---- Action overlays ----
@@ -567,7 +567,7 @@ private slots:
         if (setup == u"off")
             o.f.window->player().fShowOverlayVis = false;
         o.log.clear();
-        o.f.window->SelectAndShowRow(o.f.window->RowCount() - 1);
+        o.f.window->run().SelectAndShowRow(o.f.window->run().RowCount() - 1);
         o.f.window->overlayView().PreviewSelectedAction();
         QCOMPARE(o.log, calls);
     }
@@ -592,25 +592,25 @@ private slots:
                 o.f.window->overlayView().ShowActionOverlay(click);
                 QCOMPARE(o.log, QStringList());
             });
-            o.f.window->PlayActExecute();
+            o.f.window->run().PlayActExecute();
             return;
         }
         o.f.window->show();
         o.f.window->SetModified(false);
         if (state == u"recording") {
-            o.f.window->RecActExecute();
-            QVERIFY(o.f.window->Recording());
+            o.f.window->run().RecActExecute();
+            QVERIFY(o.f.window->run().Recording());
         }
         if (state == u"editing") {
             ActionListView& view = o.f.window->actionList().ListView();
-            o.f.window->SelectAndShowRow(0);
+            o.f.window->run().SelectAndShowRow(0);
             view.edit(view.model()->index(0, 4));
             QVERIFY(view.IsEditing());
         }
         o.log.clear();
         o.f.window->overlayView().ShowActionOverlay(state == u"none" ? nullptr : click);
         QCOMPARE(o.log, QStringList());
-        o.f.window->StopActExecute();
+        o.f.window->run().StopActExecute();
     }
 
     void pathBeyond3840PointsShowsNothing_data()
@@ -634,7 +634,7 @@ private slots:
             a.SetParam3(width);
             a.SetParam4(100);
         });
-        f.window->SelectAndShowRow(0);
+        f.window->run().SelectAndShowRow(0);
         f.window->overlayView().PreviewSelectedAction();
         auto& overlays = static_cast<TScreenOverlays&>(f.window->overlayView().overlays());
         QVERIFY(overlays.MousePath() != nullptr);

@@ -179,7 +179,7 @@ private slots:
             });
         f.add(ak::MouseClick);
         QCOMPARE(f.doc().ActionList().Count(), 53);
-        QCOMPARE(w.RowCount(), 3);
+        QCOMPARE(w.run().RowCount(), 3);
         w.listCommands().UndoEngine().AddUserAction(UserAction::Inserted, -1, 0, f.doc().ActionList()[0], nullptr);
         QVERIFY(w.listCommands().UndoEngine().CanUndo());
         w.SetModified(false);

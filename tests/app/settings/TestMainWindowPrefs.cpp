@@ -92,8 +92,8 @@ private slots:
             dlg.MinSleepEdit->setValue(900);
             dlg.OKBtn->click();
         });
-        QCOMPARE(f.window->Hotkey(TqvMainFMX::THotkeyKind::Rec), kCtrlShiftF9);
-        QCOMPARE(f.window->Hotkey(TqvMainFMX::THotkeyKind::Play), kCtrlShiftF10);
+        QCOMPARE(f.window->run().Hotkey(RunControl::THotkeyKind::Rec), kCtrlShiftF9);
+        QCOMPARE(f.window->run().Hotkey(RunControl::THotkeyKind::Play), kCtrlShiftF10);
         QVERIFY(f.fake->fakeHotKeys().isGrabbed(kF9, kCtrlShift));
         QVERIFY(f.fake->fakeHotKeys().isGrabbed(kF10, kCtrlShift));
         QCOMPARE(EditorContext().CaptureHotkey, TExShortcut(ExShortcut::Shift | 49));
@@ -168,7 +168,7 @@ private slots:
             dlg.MinSleepEdit->setValue(900);
             dlg.CancelBtn->click();
         });
-        QCOMPARE(f.window->Hotkey(TqvMainFMX::THotkeyKind::Play), kCtrlShiftF9);
+        QCOMPARE(f.window->run().Hotkey(RunControl::THotkeyKind::Play), kCtrlShiftF9);
         QVERIFY(f.fake->fakeHotKeys().isGrabbed(kF9, kCtrlShift));
         QFile file(f.settingsFile());
         QVERIFY(file.open(QIODevice::ReadOnly));

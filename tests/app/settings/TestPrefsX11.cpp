@@ -182,7 +182,7 @@ private slots:
                 dlg->reject();
         });
         poll.start();
-        m_window->ShowSettingsDialog(TPrefsDlg::pgHotkeys, 0);
+        m_window->run().ShowSettingsDialog(TPrefsDlg::pgHotkeys, 0);
         QVERIFY(bubbleShown);
         QTest::qWait(300);
         if (const QString dir = qEnvironmentVariable("QV_SCREENSHOT_DIR"); !dir.isEmpty())
@@ -195,7 +195,7 @@ private slots:
     /// A new user sets the play hot key: typed into the field, stored by OK, registered with the system.
     void newUserSetsThePlayHotkey()
     {
-        QCOMPARE(m_window->Hotkey(TqvMainFMX::THotkeyKind::Play), TExShortcut(0));
+        QCOMPARE(m_window->run().Hotkey(RunControl::THotkeyKind::Play), TExShortcut(0));
         inSettings([](TPrefsDlg& dlg) {
             QVERIFY(clickPage(dlg, TPrefsDlg::pgHotkeys));
             QTRY_COMPARE(dlg.CurrentPage(), int(TPrefsDlg::pgHotkeys));
@@ -209,21 +209,21 @@ private slots:
             QVERIFY(click(dlg.OKBtn));
         });
         QCOMPARE(storedHotkey(u"PlayPause"_qs), int(kCtrlShiftF9));
-        QCOMPARE(m_window->Hotkey(TqvMainFMX::THotkeyKind::Play), kCtrlShiftF9);
-        QVERIFY(m_window->hotkeys().IsRegistered(kCtrlShiftF9));
+        QCOMPARE(m_window->run().Hotkey(RunControl::THotkeyKind::Play), kCtrlShiftF9);
+        QVERIFY(m_window->run().hotkeys().IsRegistered(kCtrlShiftF9));
     }
 
     /// With the key registered, pressing it while the dialog shows goes into the focused field: the user moves
     /// it from the play field to the play-from-cursor field, and nothing plays.
     void openDialogTakesARegisteredKey()
     {
-        QVERIFY(m_window->hotkeys().IsRegistered(kCtrlShiftF9));
+        QVERIFY(m_window->run().hotkeys().IsRegistered(kCtrlShiftF9));
         auto wait = std::make_unique<TMacroAction>(&m_window->Document());
         wait->SetActionType(TActionType(ak::Wait));
         wait->SetDelay(50);
-        m_window->AppendAction(std::move(wait), nullptr);
+        m_window->run().AppendAction(std::move(wait), nullptr);
         bool played = false;
-        const auto watch = connect(m_window.get(), &TqvMainFMX::uiUpdated, this, [&] { played |= m_window->Playing(); });
+        const auto watch = connect(m_window.get(), &TqvMainFMX::uiUpdated, this, [&] { played |= m_window->run().Playing(); });
         inSettings([](TPrefsDlg& dlg) {
             QCOMPARE(dlg.CurrentPage(), int(TPrefsDlg::pgHotkeys)); // the page shown last
             TExHotkeyEditFMX* play = dlg.HotkeyEdit(TPrefsHotkey::Play);
@@ -243,7 +243,7 @@ private slots:
         QVERIFY(!played);
         QCOMPARE(storedHotkey(u"PlayPause"_qs), 0);
         QCOMPARE(storedHotkey(u"PlayPos"_qs), int(kCtrlShiftF9));
-        QVERIFY(m_window->hotkeys().IsRegistered(kCtrlShiftF9));
+        QVERIFY(m_window->run().hotkeys().IsRegistered(kCtrlShiftF9));
         m_window->SetModified(false);
     }
 

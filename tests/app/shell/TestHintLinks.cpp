@@ -48,7 +48,7 @@ struct Effects {
     [[nodiscard]] QStringList after() const
     {
         QStringList out;
-        if (f.window->HintTag() == -1)
+        if (f.window->run().HintTag() == -1)
             out << u"hidden"_s;
         const QList<QUrl>& opened = f.fake->fakeWorkspace().openedUrls;
         for (qsizetype i = urls; i < opened.size(); ++i)
@@ -75,7 +75,7 @@ struct Effects {
                                     .arg(a.TimeoutLabel());
                     out << line;
                 }
-        if (!f.window->ShowInterruptedHint())
+        if (!f.window->run().ShowInterruptedHint())
             out << u"interrupted hint off"_s;
         return out;
     }
@@ -159,7 +159,7 @@ private slots:
         EditorHarness editors;
         editors.script([](TMacroDlg& editor) { EditorHarness::click(editor, u"OKBtn"_s); });
 
-        f.window->ShowHintPanel(u"A hint"_s, UiText(198), tag);
+        f.window->run().ShowHintPanel(u"A hint"_s, UiText(198), tag);
         THintPanel& panel = f.window->hintPanel();
         QCOMPARE(panel.HintTag(), tag);
         QCOMPARE(panel.CreateLbl->isVisibleTo(&panel), tag == 8 || tag == 9);
@@ -173,7 +173,7 @@ private slots:
         else
             panel.HintCloseBtn->click();
         QCOMPARE(before.after(), effects);
-        if (f.window->HintTag() == -1)
+        if (f.window->run().HintTag() == -1)
             QCOMPARE(f.window->player().BubbleType, TBubbleType::btNone);
         QVERIFY(!EditorContext().NewActionPreset.Active);
         f.window->SetModified(false);

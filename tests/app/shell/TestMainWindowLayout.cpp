@@ -95,10 +95,10 @@ private slots:
         QAction* about = w.findChild<QAction*>(u"AboutAct"_s);
         QCOMPARE(about->text(), UiText(418) + u' ' + w.GetBaseCaption());
         QAction* play = w.findChild<QAction*>(u"PlayItem"_s);
-        w.SetHotkey(TqvMainFMX::THotkeyKind::Play,
+        w.run().SetHotkey(RunControl::THotkeyKind::Play,
                     TExShortcut(ExShortcut::Shift | ExShortcut::Control | 35)); // P
         QCOMPARE(play->text(), UiText(444) + u" [Shift-Ctrl-P]"_s);
-        w.SetHotkey(TqvMainFMX::THotkeyKind::Play, 0);
+        w.run().SetHotkey(RunControl::THotkeyKind::Play, 0);
         QCOMPARE(play->text(), UiText(444));
 
         // The tray menu is built again only when the About text changed.
@@ -245,8 +245,8 @@ private slots:
         QLabel* status = w.statusLabel(StatusLabel::State);
         QLabel* time = w.statusLabel(StatusLabel::Time);
         QLabel* playTime = w.statusLabel(StatusLabel::PlayTime);
-        w.SetStatusText(StatusLabel::State, u"Playing…"_s);
-        w.SetStatusText(StatusLabel::PlayTime, u"00:00:07"_s);
+        w.run().SetStatusText(StatusLabel::State, u"Playing…"_s);
+        w.run().SetStatusText(StatusLabel::PlayTime, u"00:00:07"_s);
         w.resize(900, 500);
         w.FormResize();
         QVERIFY(time->isVisibleTo(&w) && playTime->isVisibleTo(&w));
@@ -432,30 +432,30 @@ private slots:
         f.fake->fakeDisplays().setDisplays({platform::FakeDisplays::makeDisplay(QRect(0, 0, 800, 600)),
                                             platform::FakeDisplays::makeDisplay(QRect(800, 0, 640, 480))});
         // An ordinary recording has no badge.
-        w.RecActExecute();
-        QVERIFY(w.SmartStatusForm() == nullptr);
-        w.StopActExecute();
+        w.run().RecActExecute();
+        QVERIFY(w.run().SmartStatusForm() == nullptr);
+        w.run().StopActExecute();
         w.recorder().SmartRecording = true;
-        w.SetRecording(true);
-        TRecStatusForm* badge = w.SmartStatusForm();
+        w.run().SetRecording(true);
+        TRecStatusForm* badge = w.run().SmartStatusForm();
         QVERIFY(badge != nullptr);
-        QVERIFY(!w.SmartStatusShowing());
-        w.PlaceSmartStatus(QPoint(100, 200));
+        QVERIFY(!w.run().SmartStatusShowing());
+        w.run().PlaceSmartStatus(QPoint(100, 200));
         QCOMPARE(badge->pos(), QPoint(114, 214));
-        w.ShowSmartStatus(TRecStatus::rcWorking);
-        QVERIFY(w.SmartStatusShowing());
+        w.run().ShowSmartStatus(TRecStatus::rcWorking);
+        QVERIFY(w.run().SmartStatusShowing());
         // At the edges of a display the badge stays inside that display.
-        w.PlaceSmartStatus(QPoint(795, 590));
+        w.run().PlaceSmartStatus(QPoint(795, 590));
         QCOMPARE(badge->geometry(), QRect(768, 568, 32, 32));
-        w.PlaceSmartStatus(QPoint(1435, 470));
+        w.run().PlaceSmartStatus(QPoint(1435, 470));
         QCOMPARE(badge->geometry(), QRect(1408, 448, 32, 32));
-        w.ShowSmartStatus(TRecStatus::rcOK);
+        w.run().ShowSmartStatus(TRecStatus::rcOK);
         QVERIFY(badge->CountTimer.isActive());
         badge->CountTimerTimer();
-        QVERIFY(!w.SmartStatusShowing());
-        w.SetRecording(false);
-        QVERIFY(w.SmartStatusForm() == nullptr);
-        QVERIFY(!w.SmartStatusShowing());
+        QVERIFY(!w.run().SmartStatusShowing());
+        w.run().SetRecording(false);
+        QVERIFY(w.run().SmartStatusForm() == nullptr);
+        QVERIFY(!w.run().SmartStatusShowing());
         w.recorder().SmartRecording = false;
     }
 };

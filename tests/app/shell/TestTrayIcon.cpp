@@ -89,11 +89,11 @@ private slots:
         WindowFixture f({u"-hidden"_qs});
         QVERIFY(f.tray.visible);
         QCOMPARE(f.tray.toolTip, f.window->GetBaseCaption());
-        f.window->RecActExecute();
+        f.window->run().RecActExecute();
         QCOMPARE(f.tray.toolTip, UiText(700));
         // Left click while something runs: Stop.
         click(f.tray, QSystemTrayIcon::Trigger);
-        QVERIFY(!f.window->Recording());
+        QVERIFY(!f.window->run().Recording());
         // The tray menu offers the window's own commands, in their current state; the stop item shows its
         // hot key (Escape by default).
         QAction* stopEntry = nullptr;
@@ -104,9 +104,9 @@ private slots:
                 stopEntry = entry;
         QVERIFY(stopEntry != nullptr);
         QVERIFY(!stopEntry->isEnabled());
-        f.window->RecActExecute();
+        f.window->run().RecActExecute();
         QVERIFY(stopEntry->isEnabled());
-        f.window->StopActExecute();
+        f.window->run().StopActExecute();
         // A hidden window comes back on a double click.
         f.window->hide();
         f.window->UpdateUI();

@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(w.hintPanel().isVisible() ? w.hintPanel().HintLbl->text() : QString(),
                  hintText != 0 ? UiText(hintText) : QString());
         if (hintText != 0)
-            QCOMPARE(w.HintTag(), 10);
+            QCOMPARE(w.run().HintTag(), 10);
         QCOMPARE(w.InstallUpdateAct()->isVisible(), installVisible);
         QCOMPARE(int(f.dialogs.buttonsDialogs().size()), messages);
         QCOMPARE(!f.fake->fakeWorkspace().openedUrls.isEmpty(), pageOpened);
@@ -144,11 +144,11 @@ private slots:
         stageWaiting(f);
         w.updates().updateOldVer = 0;
         w.updates().DoUpdateResult(3, 4, true, true, false);
-        QCOMPARE(w.HintTag(), 10);
+        QCOMPARE(w.run().HintTag(), 10);
         QCOMPARE(postedBodies(f), QStringList{UiText(136)});
         // Any refresh of the commands takes the hint away; the notification beside it stays.
         w.UpdateUI();
-        QCOMPARE(w.HintTag(), -1);
+        QCOMPARE(w.run().HintTag(), -1);
         f.fake->fakeNotifier().respond(QString(kPlayerNotificationId), false);
         QTRY_COMPARE(f.window->installs, 1);
     }
@@ -219,7 +219,7 @@ private slots:
         };
         w.updates().RunUpdateSchedule();
         QCOMPARE(shown, nags);
-        QCOMPARE(w.hintPanel().isVisible() ? w.HintTag() : 0, hint != 0 ? 3 : 0);
+        QCOMPARE(w.hintPanel().isVisible() ? w.run().HintTag() : 0, hint != 0 ? 3 : 0);
         if (nags > 0)
             QVERIFY(w.doUpdates() && w.SilentUpdates());
         QCOMPARE(w.settings().LastUpdateSuccess, days > 180 ? now() : now() - days - 0.01);
@@ -240,14 +240,14 @@ private slots:
         // Found by this version: it waits.
         const QString file = stageWaiting(f);
         QVERIFY(w.updates().CheckPendingUpdate());
-        QCOMPARE(w.HintTag(), 10);
+        QCOMPARE(w.run().HintTag(), 10);
         QCOMPARE(w.hintPanel().HintLbl->text(), UiText(134));
         QVERIFY(w.InstallUpdateAct()->isVisible());
         // Found by an older version: installed since, the file goes.
         w.updates().updateOldVer = w.Version - 1;
         QVERIFY(!w.updates().CheckPendingUpdate());
         QVERIFY(!QFileInfo::exists(file));
-        QCOMPARE(w.HintTag(), 12);
+        QCOMPARE(w.run().HintTag(), 12);
         QCOMPARE(w.hintPanel().HintLbl->text(), UiText(137));
     }
 
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(w.settings().LastInstallCRC, std::uint64_t(FileCRC32(w.settings().InstallFilePath)));
         w.InstallStagedUpdate();
         QCOMPARE(started, 1);
-        QCOMPARE(w.HintTag(), 13);
+        QCOMPARE(w.run().HintTag(), 13);
         QCOMPARE(w.hintPanel().HintLbl->text(), UiText(138));
         QCOMPARE(w.settings().LastInstallCRC, 0u);
         w.InstallStagedUpdate();

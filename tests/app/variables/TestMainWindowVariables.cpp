@@ -89,8 +89,8 @@ private slots:
         view->VarsPopupPopup();
         QVERIFY(view->GoToDefAct->isEnabled());
         view->GoToDefAct->trigger();
-        QCOMPARE(w.SelectedRow(), w.RowOfAction(setter));
-        QVERIFY(w.SelectedRow() >= 0);
+        QCOMPARE(w.run().SelectedRow(), w.run().RowOfAction(setter));
+        QVERIFY(w.run().SelectedRow() >= 0);
     }
 
     void pausedStateAndClearing()
@@ -101,9 +101,9 @@ private slots:
         TVarsViewDlg* view = w.varsView();
         QVERIFY(view != nullptr);
         QVERIFY(!view->CanEditVars());
-        w.SetPaused(true);
+        w.run().SetPaused(true);
         QVERIFY(view->CanEditVars());
-        w.SetPaused(false);
+        w.run().SetPaused(false);
         QVERIFY(!view->CanEditVars());
 
         VariableStore().SetVariable(u"a"_s, u"1"_s);

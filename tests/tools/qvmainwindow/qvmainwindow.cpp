@@ -172,7 +172,7 @@ int main(int argc, char** argv)
                 if (QScreen* screen = QGuiApplication::primaryScreen())
                     screen->grabWindow(0).save(snapDir + QStringLiteral("/screen-") + name);
                 // The recording badge too, with where it stands and its status.
-                if (TRecStatusForm* badge = window.SmartStatusForm(); badge != nullptr && badge->isVisible()) {
+                if (TRecStatusForm* badge = window.run().SmartStatusForm(); badge != nullptr && badge->isVisible()) {
                     badge->grab().save(snapDir + QStringLiteral("/badge-") + name);
                     QFile where(snapDir + QStringLiteral("/badge-") + name + QStringLiteral(".txt"));
                     if (where.open(QIODevice::WriteOnly))
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
             // QVMW_SMART=1: a smart recording runs from the start.
             if (qEnvironmentVariableIntValue("QVMW_SMART") == 1) {
                 window.recorder().SmartRecording = true;
-                window.SetRecording(true);
+                window.run().SetRecording(true);
             }
             snaps.start(200);
             return QApplication::exec();

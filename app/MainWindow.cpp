@@ -19,6 +19,7 @@
 #include "app/list/FindReplace.h"
 #include "app/variables/VariableExplorer.h"
 #include "app/shell/HintPanel.h"
+#include "app/shell/ShellLayout.h"
 #include "app/list/PlaybackPanel.h"
 #include "app/list/ListHeaderSearch.h"
 #include "app/list/MainActionList.h"
@@ -95,7 +96,7 @@ TqvMainFMX::TqvMainFMX(TMainWindowServices services, QWidget* parent)
     m_busyDialogs = std::make_unique<TBusyDialogService>(*m_services.Dialogs, DialogShowing, m_busyChanged);
     m_services.Dialogs = m_busyDialogs.get();
     FormCreate();
-    SetUpdateCommands(&m_updates->commands());
+    m_shell->SetUpdateCommands(&m_updates->commands());
 }
 
 TqvMainFMX::~TqvMainFMX()
@@ -131,7 +132,7 @@ void TqvMainFMX::FormCreate()
     Version = VersionToNumber(3, VersionStr).value_or(0);
     m_updates = std::make_unique<Updates>(TUpdatesHost{
         &platform, &dialogs(), &m_settings, this, VersionStr, Version,
-        [this] { return fPortable; },
+        [this] { return m_shell->fPortable; },
         [this] { return m_startup->DoUpdatesNag; },
         [this] { return LanguageId(); },
         [this](const QString& Text, const QString& Link, int Tag, bool Success) {
@@ -142,10 +143,10 @@ void TqvMainFMX::FormCreate()
                 HintPanel->ShowHintPanel(Text, Link, Tag, link);
         },
         [this] {
-            m_installUpdateAct->setVisible(true);
+            m_shell->InstallUpdateAct()->setVisible(true);
             UpdateTrayDefaultItem();
         },
-        [this] { m_updateAct->setEnabled(true); },
+        [this] { m_shell->UpdateAct()->setEnabled(true); },
         [this](const QString& Text, TBubbleType Kind) { m_run->player().ShowNotification(Text, Kind, QString()); },
         [this](TBubbleType Kind, const QString& Name) { m_run->player().CancelNotification(Kind, Name); },
         [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
@@ -209,7 +210,7 @@ void TqvMainFMX::FormCreate()
         [this] { return CurrentFileName(); }, [this](const QString& FileName) { fCurrentFileName = FileName; },
         [this](const QString& FileName) { m_files->LoadFromFile(FileName); },
         [this] { return m_files->LastLoadProblem(); },
-        [this](bool Value) { fPortable = Value; }, [this](bool Value) { fDoExpert = Value; },
+        [this](bool Value) { m_shell->fPortable = Value; }, [this](bool Value) { fDoExpert = Value; },
         [this](bool Value) { fDoDebug = Value; }, [this](bool Value) { m_run->SetCanRecord(Value); },
         [this] { m_run->OpenMainWndActExecute(); }, [this] { close(); },
         [this] {
@@ -246,7 +247,7 @@ void TqvMainFMX::FormCreate()
     editors.OnShowActionOverlay = [this](const TMacroAction& action) { m_overlayView->ShowActionOverlay(&action); };
     m_preferences = std::make_unique<Preferences>(TPreferencesHost{
         &m_settings, &dialogs(), m_services.Secrets, this, m_services.MakePrefsDialog,
-        [this] { return StayOnTop(); },
+        [this] { return m_shell->StayOnTop(); },
         [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); }});
     m_variables = std::make_unique<VariableExplorer>(TVariableExplorerHost{
         &m_settings,
@@ -309,15 +310,14 @@ void TqvMainFMX::FormCreate()
         .RepaintStatusBar = [this] { statusBar()->repaint(); },
         .ShowHint = [this](const QString& Text, int Tag) { m_run->ShowHintPanel(Text, QString(), Tag); },
         .HideHint = [this] { m_run->HideHintPanel(); },
-        .UpdatePopupSeparators = [](QMenu* Menu) { UpdatePopupSeparators(Menu); },
+        .UpdatePopupSeparators = [](QMenu* Menu) { ShellLayout::UpdatePopupSeparators(Menu); },
         .CombineActions =
             [this](int To, int From, bool CheckOnly) { return m_run->CombineActions(To, From, CheckOnly); }});
     // The line-number toggle moves the header's first column: the search boxes follow it.
     LayoutHeaderControls = [this] { m_listCommands->RelayoutHeaderSearch(); };
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
         bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
-    CreateLayout();
-    FillShortcutLetters();
+    CreateShell();
     connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { RunCommand([this] { m_files->OpenFileActExecute(); }); });
     Command(TCommand::Open)->setEnabled(true);
     connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { RunCommand([this] { m_files->SaveAsActExecute(); }); });
@@ -330,8 +330,8 @@ void TqvMainFMX::FormCreate()
         [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
         [this](const QString& Text) { m_run->ShowErrorMessage(Text); },
         [this](const QString& Text, int Tag) { m_run->ShowHintPanel(Text, QString(), Tag); },
-        [this] { HelpActExecute(); }});
-    UpdateScheduleMenu = [this](bool Async) { m_schedule->UpdateDelScheduleAct(Async); };
+        [this] { m_shell->HelpActExecute(); }});
+    m_shell->UpdateScheduleMenu = [this](bool Async) { m_schedule->UpdateDelScheduleAct(Async); };
     setAcceptDrops(true);
 
     LogStartupMessage(QStringLiteral("initializing notifications center"));
@@ -386,7 +386,7 @@ void TqvMainFMX::FormCreate()
 
     isInitializing = false;
     // The resize that showing sent came while initialising: the status bar's fit is made here.
-    FormResize();
+    m_shell->FormResize();
     UpdateUI();
     LogStartupMessage(QStringLiteral("initialisation finished"));
     DelayTimer = new QTimer(this);
@@ -745,7 +745,7 @@ void TqvMainFMX::CreateExportCommand()
     addAction(action);
     if (QMenu* menu = m_files->FilePopup())
         menu->insertAction(m_files->ExportCSVAct(), action);
-    CreateExportButtons(action);
+    m_shell->CreateExportButtons(action);
 }
 
 bool TqvMainFMX::RunModal(const std::function<bool()>& Dialog)
@@ -795,8 +795,8 @@ void TqvMainFMX::ClearDocument()
 
 void TqvMainFMX::UpdatePlaybackControls()
 {
-    if (m_playbackPanel != nullptr)
-        m_playbackPanel->UpdatePlaybackControls();
+    if (PlaybackPanel* panel = m_shell != nullptr ? m_shell->playbackPanel() : nullptr)
+        panel->UpdatePlaybackControls();
 }
 
 bool TqvMainFMX::DoNewFile()
@@ -814,7 +814,8 @@ QWidget* TqvMainFMX::listView() const
 void TqvMainFMX::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    FormResize();
+    if (m_shell != nullptr)
+        m_shell->FormResize();
 }
 
 namespace {

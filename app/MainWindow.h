@@ -2,9 +2,9 @@
 // The main window of Quorvel. A thin shell: FormCreate builds the window's parts in order and owns them (the
 // run with the player and the recorder, the list's commands, the Variable Explorer, the updates, the
 // preferences, the schedule commands, the export to the sibling, the start-up options, the action overlays,
-// the tray entry; see "Parts" below), giving each a host record of what it needs; the window keeps the names
-// others call as forwards. It still carries the document's modified flag and file name, the command table,
-// the busy state, and the start-up and shutdown sequence.
+// the tray entry, the shell's layout and caption; see "Parts" below), giving each a host record of what it
+// needs; the window keeps the names others call as forwards. It still carries the document's modified flag
+// and file name, the command table, the busy state, and the start-up and shutdown sequence.
 //
 // Main thread only. Every question goes through the IDialogService the window is given; the platform
 // services and the dialog service must outlive the window. The window's own file commands (save question,
@@ -22,7 +22,6 @@
 #include "app/run/RunControl.h"
 #include "app/shell/ModalScope.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -36,7 +35,6 @@
 class QAction;
 class QKeyEvent;
 class QLabel;
-class QMenu;
 class QSessionManager;
 class QTimer;
 class QToolButton;
@@ -51,14 +49,12 @@ class IDialogService;
 class IMainActionList;
 class ISecretStore;
 class IScreenOverlays;
-class IUpdateCommands;
 class Updates;
 class TrayEntry;
 class ActionOverlayView;
 class ScheduleCommands;
 class SiblingExport;
-class PlaybackPanel;
-class TAbout;
+class ShellLayout;
 class ITrayBackend;
 class THintPanel;
 class TFileCommands;
@@ -124,9 +120,6 @@ public:
     void SaveSettings();
     /// The settings into the player and the recorder (after loading them or after the preferences).
     void ApplySettings();
-    /// Whether the window stays on top of other windows (the pin button shows it; "StayOnTop").
-    [[nodiscard]] bool StayOnTop() const;
-    void SetStayOnTop(bool Value);
 
     // ==== The document's state ====
 
@@ -264,84 +257,6 @@ public:
     bool fDoNoBeta = false;
     bool fDefLang = true;
 
-    // ==== Caption, menu captions, shortcut letters (MainWindowCaption.cpp) ====
-
-    /// The application title followed by GetAppVersionStr.
-    [[nodiscard]] QString GetBaseCaption() const;
-    /// The caption: the base caption, " - Portable" with "-portable", " - " + text 207 when a newer version
-    /// was found for the running one, " - " + the file's name without folder and extension, "*" when the
-    /// document is modified.
-    [[nodiscard]] QString CaptionText() const;
-    /// The About command: text 418 and the base caption; the tray's record, play and stop items: their text
-    /// and " [key]" when their hot key is set. The tray menu is rebuilt unless CheckChange is set and the
-    /// About text stayed the same.
-    void UpdateMenuCaptions(bool CheckChange);
-    /// The letters typed into the list that insert an action (KeyActionList), once at creation.
-    void FillShortcutLetters();
-    /// The letter of each lettered insert command, by the command's object name.
-    static const std::array<std::pair<char, const char*>, 17>& ShortcutLetters();
-    /// Hides every separator with no visible item since the one before it, and the last one with none
-    /// after it.
-    static void UpdatePopupSeparators(QMenu* Menu);
-    /// Started with "-portable".
-    bool fPortable = false;
-    /// Translates the dialogs that live for the run (find and replace, the Variable Explorer); empty: none.
-    std::function<void()> TranslateRunDialogs;
-
-
-    // ==== Layout, tabs, view toggles, web and update commands, about box (MainWindowLayout.cpp) ====
-
-    /// The resize steps of the window: the tip panel's scale, the status labels that fit, the pin button.
-    void FormResize();
-    /// Which status labels fit a status bar `Width` wide: the time label when the right end of the count label
-    /// plus its width plus 16 fits, the play-time label when that plus its width plus 8 more fits; the status
-    /// label ends 8 points before the first visible one (or the right edge) and is hidden with no width left.
-    struct TStatusLayout {
-        bool TimeVisible = false;
-        bool PlayTimeVisible = false;
-        int StatusWidth = 0;
-    };
-    [[nodiscard]] static TStatusLayout StatusBarLayout(int Width, int CountRight, int TimeWidth, int PlayTimeWidth);
-    void SettingsActExecute();
-    /// The window stays on top while PinButton is pressed.
-    void PinButtonClick();
-    void LineNumToggleActExecute();
-    void OverlayToggleActExecute();
-    void DebugToggleActExecute();
-    /// A left press with Control and Alt within the right-most 40 points of the status bar switches the
-    /// language (SwitchLanguageId) and translates the window. X is in the bar's coordinates.
-    void StatusBarMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X);
-    /// A ribbon tab button was pressed: it stays pressed, the others are released; only its panel shows.
-    void EditTabBtnMouseDown(QToolButton* Sender);
-    /// After the current event: the schedule entries, the File tab button pressed, FilePopup below it, the
-    /// button released when the menu closes.
-    void FileTabBtnMouseDown();
-    /// Refreshes the schedule entries of the file menu before it opens; empty: none.
-    std::function<void(bool Async)> UpdateScheduleMenu;
-    /// The window's keys: Delete (runs DelAct when it is enabled) is consumed in any case. True when consumed.
-    bool FormKeyDown(int Key);
-    void HelpActExecute();
-    void FacebookActExecute();
-    void TwitterActExecute();
-    void FeedbackLblClick();
-    /// Disables UpdateAct, then starts a manual check through the update commands (which enable it again).
-    void UpdateActExecute();
-    /// Installs the waiting update, else opens the download address the last check reported.
-    void InstallUpdateActExecute();
-    /// The about box, made on first use and kept; filled and shown modally.
-    void AboutActExecute();
-    /// The update check as the commands drive it; null: the commands do nothing. Not owned.
-    void SetUpdateCommands(IUpdateCommands* Commands) { m_updateCommands = Commands; }
-    [[nodiscard]] QAction* UpdateAct() const { return m_updateAct; }
-    [[nodiscard]] QAction* InstallUpdateAct() const { return m_installUpdateAct; }
-    [[nodiscard]] TAbout* AboutBox() const { return m_about; }
-    /// The ribbon's tab buttons and panels (record, edit, view, help).
-    [[nodiscard]] const std::array<QToolButton*, 4>& TabButtons() const { return m_tabButtons; }
-    [[nodiscard]] const std::array<QWidget*, 4>& TabPanels() const { return m_tabPanels; }
-    [[nodiscard]] QToolButton* PinButton() const { return m_pinButton; }
-    [[nodiscard]] QLabel* FeedbackLbl() const { return m_feedbackLbl; }
-    [[nodiscard]] PlaybackPanel* playbackPanel() const { return m_playbackPanel; }
-
     /// The document the window edits; its list's rows.
     [[nodiscard]] TMacroFile& Document() { return *m_document; }
 
@@ -373,6 +288,8 @@ public:
     [[nodiscard]] ScheduleCommands& schedule() { return *m_schedule; }
     /// The command line, the requests of other processes and the start-up options they set.
     [[nodiscard]] StartupOptions& startup() { return *m_startup; }
+    /// The layout, the ribbon, the caption, the view, web, help and update commands, the about box.
+    [[nodiscard]] ShellLayout& shell() { return *m_shell; }
     [[nodiscard]] QLabel* statusLabel(StatusLabel label) const { return m_status[std::size_t(label)]; }
     [[nodiscard]] QToolButton* PlayBtn() const { return m_playBtn; }
     [[nodiscard]] QToolButton* RecBtn() const { return m_recBtn; }
@@ -435,8 +352,7 @@ protected:
     virtual bool SaveActExecute();
     /// The export of the document to the sibling (SiblingExport::Export). True when it was handed over.
     virtual bool ExportLxbActExecute();
-    /// Points the user at the export button of the tab that shows (the record tab when neither shows one)
-    /// with a hint bubble, when the button lies within the window's width.
+    /// The shell's ShowExportHint; virtual for tests.
     virtual void ShowExportHint();
 
 private:
@@ -449,12 +365,16 @@ private:
     void CreateRun();
     void CreateCommands();
     void CreateControls();
+    /// The shell around the parts (ShellLayout), after the list's commands and the File tab button.
+    void CreateShell();
     /// The busy state changed: the list takes input and the commands' states follow it.
     void BusyChanged();
     /// MoreInfoLblClick's work.
     void moreInfo(int tag);
     void UpdateActions();
+    /// The shell's caption and menu captions (ShellLayout).
     void UpdateCaption();
+    void UpdateMenuCaptions(bool CheckChange);
     void Terminate();
     [[nodiscard]] TSettingsContext SettingsContext();
     void CaptureSettings();
@@ -485,26 +405,6 @@ private:
     QToolButton* m_recBtn = nullptr;
     QList<QAction*> m_trayPopup;
 
-    void CreateLayout();
-    /// The export buttons showing Export, each behind a separator at the end of the record and edit tabs.
-    void CreateExportButtons(QAction* Export);
-    /// A press on the status bar (its event filter); never consumes the event.
-    bool StatusBarEvent(QEvent* event);
-    /// The layout's own texts again (after a language change).
-    void RetranslateLayout();
-    QHash<QChar, QAction*> m_keyActionList;
-    IUpdateCommands* m_updateCommands = nullptr;
-    QAction* m_updateAct = nullptr;
-    QAction* m_installUpdateAct = nullptr;
-    TAbout* m_about = nullptr;
-    std::array<QToolButton*, 4> m_tabButtons{};
-    std::array<QWidget*, 4> m_tabPanels{};
-    QToolButton* m_pinButton = nullptr;
-    QToolButton* m_exportLxbBtn = nullptr;  ///< on the record tab
-    QToolButton* m_exportLxbBtn2 = nullptr; ///< on the edit tab
-    QLabel* m_feedbackLbl = nullptr;
-    PlaybackPanel* m_playbackPanel = nullptr;
-
     bool fModified = false;
     QString fCurrentFileName;
     int fLastWndColorInd = 0;
@@ -513,7 +413,9 @@ private:
     bool m_destroyed = false;
     /// Process-wide hooks this window set, undone when it goes.
     bool m_boundHooks = false;
-    // Declared last: they go first, while the list and the document still exist.
+    // Declared last: they go first, while the list and the document still exist; the shell after the
+    // list's commands, before the widgets it points at.
+    std::unique_ptr<ShellLayout> m_shell;
     std::unique_ptr<ListCommands> m_listCommands;
     std::unique_ptr<VariableExplorer> m_variables;
     std::unique_ptr<Updates> m_updates;

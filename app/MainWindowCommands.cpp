@@ -256,8 +256,6 @@ void TqvMainFMX::HelpCommand()
 
 bool TqvMainFMX::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == static_cast<QObject*>(statusBar()))
-        return StatusBarEvent(event);
     if (watched == m_recBtn && event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         m_run->RecPopupBtn1Click();

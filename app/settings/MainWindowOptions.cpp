@@ -11,6 +11,7 @@
 #include "app/update/Updates.h"
 #include "app/settings/BuildInfo.h"
 #include "app/shell/CommandStates.h"
+#include "app/shell/ShellLayout.h"
 #include "app/document/FileCommands.h"
 #include "app/list/FindRepDlg.h"
 #include "app/list/ListCommands.h"
@@ -329,7 +330,7 @@ void TqvMainFMX::TranslateUI(bool DefLang)
     for (QAction* action : findChildren<QAction*>())
         if (Tag(action) > 0)
             TranslateAction(translator, action);
-    RetranslateLayout();
+    m_shell->RetranslateLayout();
     if (const QString prompt = translator.CleanText(689); !prompt.isEmpty())
         SetHotkeyEditPromptText(prompt);
 
@@ -358,13 +359,13 @@ void TqvMainFMX::TranslateUI(bool DefLang)
         if (action == nullptr || c.TextId == 0)
             continue;
         QString caption = translator.GetCaption(c.TextId, action->text().remove(letterSuffix));
-        for (const auto& [letter, name] : ShortcutLetters())
+        for (const auto& [letter, name] : ShellLayout::ShortcutLetters())
             if (QLatin1String(name) == QLatin1String(c.Name))
                 caption += QStringLiteral(" [%1]").arg(QChar(QLatin1Char(letter)).toUpper());
         action->setText(caption);
     }
-    if (TranslateRunDialogs)
-        TranslateRunDialogs();
+    if (m_shell->TranslateRunDialogs)
+        m_shell->TranslateRunDialogs();
     m_variables->Translate();
     if (TFindRepDlg* find = m_listCommands->findRepDlg())
         find->Translate();
@@ -409,7 +410,7 @@ void TqvMainFMX::LoadSettings()
     if (m_settings.Window.Bounds.isValid())
         setGeometry(m_settings.Window.Bounds);
     m_startup->doMaximize = m_settings.Window.Maximized;
-    SetStayOnTop(m_settings.StayOnTop);
+    m_shell->SetStayOnTop(m_settings.StayOnTop);
     // A width from the file is outside input: a section never becomes narrower than the header allows.
     for (const auto& [width, column] : kStoredColumns)
         list.setColumnWidth(column, qMax(m_settings.*width, list.horizontalHeader()->minimumSectionSize()));
@@ -472,7 +473,7 @@ void TqvMainFMX::CaptureSettings()
     s.Stop = m_run->Hotkey(RunControl::THotkeyKind::Stop);
     s.Window.Bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
     s.Window.Maximized = isMaximized();
-    s.StayOnTop = StayOnTop();
+    s.StayOnTop = m_shell->StayOnTop();
     s.Language = LanguageSettingValue(Translator(), fDefLang);
     for (const auto& [width, column] : kStoredColumns)
         s.*width = m_list->ListView().columnWidth(column);

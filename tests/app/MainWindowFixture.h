@@ -16,6 +16,7 @@
 #include "app/list/MainActionList.h"
 #include "app/MainWindow.h"
 #include "app/settings/Theme.h"
+#include "app/shell/ShellLayout.h"
 #include "engine/OverlayHooks.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/Player.h"

@@ -48,7 +48,7 @@ private slots:
     void titleAndCleanQuit()
     {
         WindowFixture f({QStringLiteral("-hidden")});
-        QCOMPARE(f.window->windowTitle(), f.window->GetBaseCaption());
+        QCOMPARE(f.window->windowTitle(), f.window->shell().GetBaseCaption());
         QVERIFY(f.window->isVisible());
         QVERIFY(f.window->minimumWidth() == 180 && f.window->minimumHeight() == 300);
         // Closing the window ends the event loop with status 0, as it does for the program.

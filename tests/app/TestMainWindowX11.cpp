@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/shell/ProcessHooks.h"
 #include "app/shell/QtDialogService.h"
+#include "app/shell/ShellLayout.h"
 #include "app/settings/Theme.h"
 #include "app/shell/TrayIcon.h"
 #include "app/variables/VarsViewDlg.h"
@@ -421,12 +422,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
 
         // The insert buttons sit on the Edit tab, which the user opens first.
-        QToolButton* editTab = window.TabButtons()[1];
+        QToolButton* editTab = window.shell().TabButtons()[1];
         const QPoint tab = editTab->mapToGlobal(editTab->rect().center());
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(tab.x()), QString::number(tab.y())}));
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
-        QTRY_VERIFY_WITH_TIMEOUT(window.TabPanels()[1]->isVisible(), 5000);
-        QVERIFY(!window.TabPanels()[0]->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window.shell().TabPanels()[1]->isVisible(), 5000);
+        QVERIFY(!window.shell().TabPanels()[0]->isVisible());
         // The programs button opens its insert menu right below itself; Beep inserts without an editor.
         auto* button = window.findChild<QToolButton*>(u"AppRibbonBtn"_qs);
         QVERIFY(button != nullptr && button->isVisible());
@@ -507,7 +508,7 @@ private slots:
             });
             typer.start();
             QVERIFY(xdotool({u"key"_qs, u"ctrl+o"_qs}));
-            QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), window->GetBaseCaption() + u" - typed"_qs, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), window->shell().GetBaseCaption() + u" - typed"_qs, 10000);
             typer.stop();
             QCOMPARE(window->run().RowCount(), 3);
             screenshot(u"5-opened"_qs);
@@ -591,8 +592,8 @@ private slots:
         setter(vsManualInput, u"result|{#get name}"_qs);
 
         // View tab, Variables: the Explorer opens beside the window.
-        QVERIFY(clickAt(centreOf(window.TabButtons()[2])));
-        QTRY_VERIFY_WITH_TIMEOUT(window.TabPanels()[2]->isVisible(), 5000);
+        QVERIFY(clickAt(centreOf(window.shell().TabButtons()[2])));
+        QTRY_VERIFY_WITH_TIMEOUT(window.shell().TabPanels()[2]->isVisible(), 5000);
         QVERIFY(clickAt(centreOf(window.findChild<QToolButton*>(u"ShowVarsBtn"_qs))));
         TVarsViewDlg* view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = window.varsView()) != nullptr && view->isVisible(), 5000);
@@ -602,8 +603,8 @@ private slots:
 
         // Home tab, Play. The macro plays inside the click's handling, so a timer watches the Explorer while
         // it plays: once the four rows show, it takes a picture and clicks Pause during the wait.
-        QVERIFY(clickAt(centreOf(window.TabButtons()[0])));
-        QTRY_VERIFY_WITH_TIMEOUT(window.TabPanels()[0]->isVisible(), 5000);
+        QVERIFY(clickAt(centreOf(window.shell().TabButtons()[0])));
+        QTRY_VERIFY_WITH_TIMEOUT(window.shell().TabPanels()[0]->isVisible(), 5000);
         int rowsWhilePlaying = -1;
         QTimer watch;
         watch.setInterval(100);
@@ -922,12 +923,12 @@ private slots:
             }
             window.run().HideHintPanel();
             for (int tab : {0, 1}) {
-                window.EditTabBtnMouseDown(window.TabButtons()[std::size_t(tab)]);
+                window.shell().EditTabBtnMouseDown(window.shell().TabButtons()[std::size_t(tab)]);
                 window.ShowExportHint();
                 screenshot(u"export-%1-%2"_qs.arg(tab == 0 ? u"record"_qs : u"edit"_qs, look));
                 m_dialogs.HideBubbleHint();
             }
-            window.EditTabBtnMouseDown(window.TabButtons()[0]);
+            window.shell().EditTabBtnMouseDown(window.shell().TabButtons()[0]);
             // A message box, right-clicked: Copy and Save to file.
             bool menuShown = false;
             QTimer::singleShot(300, this, [&] {

@@ -391,7 +391,7 @@ private slots:
                       doc.SetDocRepeatCount(2);
                       doc.SetShowMouseMoves(false);
                   }));
-        const PlaybackPanel& panel = *f.window->playbackPanel();
+        const PlaybackPanel& panel = *f.window->shell().playbackPanel();
         f.window->files().LoadFromFile(path);
         QCOMPARE(panel.SpeedSelEdit->value(), 200);
         QCOMPARE(panel.CountSelEdit->value(), 2);

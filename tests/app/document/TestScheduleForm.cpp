@@ -283,9 +283,9 @@ private slots:
         QCOMPARE(scheduler.schedule(u"Quorvel - Weekly report"_s).Arguments.value(0), u"-play="_s + file);
 
         // The file menu's refresh notices a schedule removed elsewhere.
-        QVERIFY(f.window->UpdateScheduleMenu);
+        QVERIFY(f.window->shell().UpdateScheduleMenu);
         scheduler.remove(u"Quorvel - Weekly report"_s);
-        f.window->UpdateScheduleMenu(false);
+        f.window->shell().UpdateScheduleMenu(false);
         QCOMPARE(schedule->text(), u"Schedule macro"_s);
         QVERIFY(!del->isVisible());
     }

@@ -417,7 +417,7 @@ void TestStartupOptions::switchesReachTheirUsers()
     QCOMPARE(f.window->player().CmdExtraData, f.window->startup().CmdExtraData);
     QCOMPARE(f.window->startup().StartFromAction, 1);
     QVERIFY(!f.window->settings().DoUpdatesNag);
-    QVERIFY(f.window->DoExpert() && f.window->fPortable);
+    QVERIFY(f.window->DoExpert() && f.window->shell().fPortable);
     // The file named at start opened (play asked for it), and the edit-picture command stays hidden.
     QCOMPARE(f.window->CurrentFileName(), file);
     QCOMPARE(f.doc().ActionList().Count(), 2);

@@ -336,7 +336,7 @@ private slots:
             f.window->UpdateUI();
         }
         QCOMPARE(f.window->trayIcon()->ImageIndex(), picture);
-        QCOMPARE(f.tray.toolTip, hint.isEmpty() ? f.window->GetBaseCaption() : hint);
+        QCOMPARE(f.tray.toolTip, hint.isEmpty() ? f.window->shell().GetBaseCaption() : hint);
         QCOMPARE(f.window->tray()->TrayAnimating(), animating);
         f.window->player().fElevatedAppFocused = false;
         f.window->run().SetTempRecording(false);

@@ -233,7 +233,7 @@ private slots:
             w.resize(400, 400);
             w.statusBar()->resize(400, w.statusBar()->height());
             Translator().SetCurLanguageID(from);
-            w.StatusBarMouseDown(Qt::LeftButton, Qt::KeyboardModifiers(modifiers), x);
+            w.shell().StatusBarMouseDown(Qt::LeftButton, Qt::KeyboardModifiers(modifiers), x);
             QCOMPARE(Translator().CurLanguageID(), to);
             if (to == 7 && from != 7) {
                 // The window was translated: the German key and modifier names show in the shortcut texts.
@@ -294,7 +294,7 @@ private slots:
                 asked << request.Text;
             QCOMPARE(asked, resetHeld ? QStringList{question} : QStringList{});
             QCOMPARE(Translator().CurrentLanguage(), stored ? 1 : 0);
-            QCOMPARE(w.StayOnTop(), stored);
+            QCOMPARE(w.shell().StayOnTop(), stored);
             const ActionListView& list = w.actionList().ListView();
             const QList<int> widths{list.columnWidth(ActionListController::ActCol),
                                     list.columnWidth(ActionListController::ValCol),
@@ -328,7 +328,7 @@ private slots:
             auto* pin = w.findChild<QToolButton*>(u"PinButton"_s);
             QVERIFY(pin != nullptr);
             pin->click();
-            QVERIFY(w.StayOnTop());
+            QVERIFY(w.shell().StayOnTop());
             w.actionList().ListView().setColumnWidth(ActionListController::ValCol, 333);
             Translator().SetCurrentLanguage(2);
             w.TranslateUI(false);
@@ -346,7 +346,7 @@ private slots:
         WindowFixture f(QStringList{u"-hidden"_s});
         f.window->resize(400, 400);
         QCOMPARE(Translator().CurLanguageID(), 9);
-        f.window->StatusBarMouseDown(Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier,
+        f.window->shell().StatusBarMouseDown(Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier,
                                      f.window->statusBar()->width() - 5);
         QCOMPARE(Translator().CurLanguageID(), 9);
     }
@@ -357,7 +357,7 @@ private slots:
         TqvMainFMX& w = *f.window;
         w.TranslateUI(false);
         w.TranslateUI(false); // a second translation does not add a second letter
-        for (const auto& [letter, name] : TqvMainFMX::ShortcutLetters()) {
+        for (const auto& [letter, name] : ShellLayout::ShortcutLetters()) {
             QAction* action = w.listCommands().EditCommand(QLatin1String(name));
             QVERIFY2(action != nullptr, name);
             const QString suffix = u" ["_s + QChar(QLatin1Char(letter)).toUpper() + u']';

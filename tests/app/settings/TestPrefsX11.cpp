@@ -13,6 +13,7 @@
 #include "model/ui/BubbleHint.h"
 #include "app/shell/ProcessHooks.h"
 #include "app/shell/QtDialogService.h"
+#include "app/shell/ShellLayout.h"
 #include "app/settings/Theme.h"
 #include "engine/input/Hotkey.h"
 #include "engine/play/ActionKindIds.h"
@@ -124,7 +125,7 @@ class TestPrefsX11 : public QObject
             done = true;
         });
         poll.start();
-        QToolButton* helpTab = m_window->TabButtons()[3];
+        QToolButton* helpTab = m_window->shell().TabButtons()[3];
         QVERIFY(click(helpTab));
         auto* settings = m_window->findChild<QToolButton*>(u"SettingsBtn"_qs);
         QVERIFY(settings != nullptr);

@@ -88,7 +88,7 @@ private slots:
     {
         WindowFixture f({u"-hidden"_qs});
         QVERIFY(f.tray.visible);
-        QCOMPARE(f.tray.toolTip, f.window->GetBaseCaption());
+        QCOMPARE(f.tray.toolTip, f.window->shell().GetBaseCaption());
         f.window->run().RecActExecute();
         QCOMPARE(f.tray.toolTip, UiText(700));
         // Left click while something runs: Stop.

@@ -119,7 +119,7 @@ private slots:
         TqvMainFMX& w = *f.window;
         w.settings().SilentUpdates = silentUpdates;
         w.settings().NextUpdate = now() + 0.5;
-        w.UpdateAct()->setEnabled(false);
+        w.shell().UpdateAct()->setEnabled(false);
         w.updates().updateOldVer = 0;
         w.updates().DoUpdateResult(std::uint8_t(code), 4, newer, silent, force);
         QCOMPARE(postedBodies(f), notifications);
@@ -127,10 +127,10 @@ private slots:
                  hintText != 0 ? UiText(hintText) : QString());
         if (hintText != 0)
             QCOMPARE(w.run().HintTag(), 10);
-        QCOMPARE(w.InstallUpdateAct()->isVisible(), installVisible);
+        QCOMPARE(w.shell().InstallUpdateAct()->isVisible(), installVisible);
         QCOMPARE(int(f.dialogs.buttonsDialogs().size()), messages);
         QCOMPARE(!f.fake->fakeWorkspace().openedUrls.isEmpty(), pageOpened);
-        QCOMPARE(w.UpdateAct()->isEnabled(), enabled);
+        QCOMPARE(w.shell().UpdateAct()->isEnabled(), enabled);
         QCOMPARE(w.updates().LastUpdateFailed, code == 0);
         QCOMPARE(w.updates().updateOldVer, newer ? w.Version : 0);
         QCOMPARE(w.settings().NextUpdate, nextUpdate < 0 ? now() + 0.5 : now() + nextUpdate);
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(w.updates().CheckPendingUpdate());
         QCOMPARE(w.run().HintTag(), 10);
         QCOMPARE(w.hintPanel().HintLbl->text(), UiText(134));
-        QVERIFY(w.InstallUpdateAct()->isVisible());
+        QVERIFY(w.shell().InstallUpdateAct()->isVisible());
         // Found by an older version: installed since, the file goes.
         w.updates().updateOldVer = w.Version - 1;
         QVERIFY(!w.updates().CheckPendingUpdate());

@@ -1,20 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window caption, the captions of the About, record, play and stop items, the one-letter insert
 // shortcuts and the hiding of superfluous separators in menus.
-#include "app/MainWindow.h"
+#include "app/shell/ShellLayout.h"
 
 #include "app/list/ListCommands.h"
-#include "app/update/Updates.h"
-#include "app/settings/BuildInfo.h"
 #include "app/shell/TrayEntry.h"
 #include "app/shell/TrayIcon.h"
+#include "app/update/Updates.h"
 #include "model/ExShortcuts.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
-#include "model/i18n/ui/FormTranslator.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 
 namespace qv {
@@ -26,7 +25,7 @@ constexpr int kAboutText = 418;
 
 } // namespace
 
-const std::array<std::pair<char, const char*>, 17>& TqvMainFMX::ShortcutLetters()
+const std::array<std::pair<char, const char*>, 17>& ShellLayout::ShortcutLetters()
 {
     static const std::array<std::pair<char, const char*>, 17> letters = {{
         {'c', "InsertClickAct"}, {'m', "InsertMoveAct"},      {'v', "InsertWheelAct"},
@@ -39,43 +38,42 @@ const std::array<std::pair<char, const char*>, 17>& TqvMainFMX::ShortcutLetters(
     return letters;
 }
 
-QString TqvMainFMX::GetBaseCaption() const
+QString ShellLayout::GetBaseCaption() const
 {
-    return QString::fromUtf16(kAppTitle) + GetAppVersionStr(false);
+    return QString::fromUtf16(kAppTitle) + m_host.AppVersionStr(false);
 }
 
-QString TqvMainFMX::CaptionText() const
+QString ShellLayout::CaptionText() const
 {
     QString caption = GetBaseCaption();
     if (fPortable)
         caption += QStringLiteral(" - Portable");
-    if (m_updates->updateOldVer != 0 && m_updates->updateOldVer == Version)
+    if (m_host.Update->updateOldVer != 0 && m_host.Update->updateOldVer == m_host.Version)
         caption += QStringLiteral(" - ") + UiText(kUpdateFoundText);
-    if (!fCurrentFileName.isEmpty())
-        caption += QStringLiteral(" - %1").arg(QFileInfo(fCurrentFileName).completeBaseName());
-    if (Modified())
+    if (const QString file = m_host.CurrentFileName(); !file.isEmpty())
+        caption += QStringLiteral(" - %1").arg(QFileInfo(file).completeBaseName());
+    if (m_host.Modified())
         caption += QLatin1Char('*');
     return caption;
 }
 
-void TqvMainFMX::UpdateCaption()
+void ShellLayout::UpdateCaption()
 {
     const QString caption = CaptionText();
-    if (caption != windowTitle())
-        setWindowTitle(caption);
+    if (caption != m_host.Window->windowTitle())
+        m_host.Window->setWindowTitle(caption);
 }
 
-void TqvMainFMX::UpdateMenuCaptions(bool CheckChange)
+void ShellLayout::UpdateMenuCaptions(bool CheckChange)
 {
-    QAction* about = findChild<QAction*>(QStringLiteral("AboutAct"));
-    const QString oldAbout = about != nullptr ? about->text() : QString();
+    const QString oldAbout = m_aboutAct != nullptr ? m_aboutAct->text() : QString();
     const QString aboutText = UiText(kAboutText) + QLatin1Char(' ') + GetBaseCaption();
-    if (about != nullptr)
-        about->setText(aboutText);
+    if (m_aboutAct != nullptr)
+        m_aboutAct->setText(aboutText);
 
     // The record, play and stop items: their own text, then the hot key in brackets when one is set.
     const auto withKey = [this](const char* name, TExShortcut key) {
-        auto* item = findChild<QAction*>(QLatin1String(name));
+        auto* item = m_host.Window->findChild<QAction*>(QLatin1String(name));
         if (item == nullptr)
             return;
         QString text = item->property("baseText").toString();
@@ -83,21 +81,22 @@ void TqvMainFMX::UpdateMenuCaptions(bool CheckChange)
             text += QStringLiteral(" [%1]").arg(ShortcutToText(key));
         item->setText(text);
     };
-    withKey("RecItem", m_run->Hotkey(RunControl::THotkeyKind::Rec));
-    withKey("PlayItem", m_run->Hotkey(RunControl::THotkeyKind::Play));
-    withKey("StopItem", m_run->Hotkey(RunControl::THotkeyKind::Stop));
+    withKey("RecItem", m_host.RecHotkey());
+    withKey("PlayItem", m_host.PlayHotkey());
+    withKey("StopItem", m_host.StopHotkey());
 
-    if (m_tray != nullptr && (!CheckChange || oldAbout != aboutText))
-        m_tray->icon().UpdatePopup();
+    TrayEntry* tray = m_host.Tray();
+    if (tray != nullptr && (!CheckChange || oldAbout != aboutText))
+        tray->icon().UpdatePopup();
 }
 
-void TqvMainFMX::FillShortcutLetters()
+void ShellLayout::FillShortcutLetters()
 {
     m_keyActionList.clear();
     for (const auto& [letter, name] : ShortcutLetters())
-        if (QAction* action = m_listCommands->EditCommand(QLatin1String(name)))
+        if (QAction* action = m_host.Commands->EditCommand(QLatin1String(name)))
             m_keyActionList.insert(QChar(QLatin1Char(letter)), action);
-    m_listCommands->KeyActionList = [this](const QString& letter) {
+    m_host.Commands->KeyActionList = [this](const QString& letter) {
         if (letter.size() != 1)
             return;
         QAction* action = m_keyActionList.value(letter.front().toLower());
@@ -106,7 +105,7 @@ void TqvMainFMX::FillShortcutLetters()
     };
 }
 
-void TqvMainFMX::UpdatePopupSeparators(QMenu* Menu)
+void ShellLayout::UpdatePopupSeparators(QMenu* Menu)
 {
     if (Menu == nullptr)
         return;

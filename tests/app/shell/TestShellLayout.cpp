@@ -43,7 +43,7 @@ struct FakeUpdates final : IUpdateCommands {
 
 } // namespace
 
-class TestMainWindowLayout : public QObject
+class TestShellLayout : public QObject
 {
     Q_OBJECT
 
@@ -79,8 +79,8 @@ private slots:
         if (modified)
             f.add(ak::Wait);
         w.UpdateUI();
-        QCOMPARE(w.windowTitle(), w.GetBaseCaption() + tail);
-        QVERIFY(w.GetBaseCaption().startsWith(u"Quorvel "_s + w.VersionStr));
+        QCOMPARE(w.windowTitle(), w.shell().GetBaseCaption() + tail);
+        QVERIFY(w.shell().GetBaseCaption().startsWith(u"Quorvel "_s + w.VersionStr));
         // One title change per real change; refreshing again changes nothing.
         const qsizetype changes = titles.size();
         w.UpdateUI();
@@ -93,7 +93,7 @@ private slots:
         WindowFixture f(QStringList{u"-hidden"_s});
         TqvMainFMX& w = *f.window;
         QAction* about = w.findChild<QAction*>(u"AboutAct"_s);
-        QCOMPARE(about->text(), UiText(418) + u' ' + w.GetBaseCaption());
+        QCOMPARE(about->text(), UiText(418) + u' ' + w.shell().GetBaseCaption());
         QAction* play = w.findChild<QAction*>(u"PlayItem"_s);
         w.run().SetHotkey(RunControl::THotkeyKind::Play,
                     TExShortcut(ExShortcut::Shift | ExShortcut::Control | 35)); // P
@@ -115,10 +115,10 @@ private slots:
             const QSignalBlocker quiet(open);
             open->setText(u"Open it"_s);
         }
-        w.UpdateMenuCaptions(true);
+        w.shell().UpdateMenuCaptions(true);
         QVERIFY(!trayEntry(openText).isEmpty());
         w.VersionStr = u"9.9.9"_s;
-        w.UpdateMenuCaptions(true);
+        w.shell().UpdateMenuCaptions(true);
         QVERIFY(trayEntry(UiText(418)).contains(u"9.9.9"_s));
         QVERIFY(trayEntry(openText).isEmpty());
         QVERIFY(!trayEntry(u"Open it"_s).isEmpty());
@@ -126,7 +126,7 @@ private slots:
             const QSignalBlocker quiet(open);
             open->setText(openText);
         }
-        w.UpdateMenuCaptions(false);
+        w.shell().UpdateMenuCaptions(false);
         QVERIFY(!trayEntry(openText).isEmpty());
     }
 
@@ -156,7 +156,7 @@ private slots:
                 else
                     menu.addAction(u"item"_s)->setVisible(c == u'x');
             }
-            TqvMainFMX::UpdatePopupSeparators(&menu);
+            ShellLayout::UpdatePopupSeparators(&menu);
             QString seen;
             for (QAction* a : menu.actions())
                 seen += a->isSeparator() ? (a->isVisible() ? u'1' : u'0') : (a->isVisible() ? u'x' : u'h');
@@ -181,7 +181,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, time);
         QFETCH(bool, playTime);
-        const TqvMainFMX::TStatusLayout fit = TqvMainFMX::StatusBarLayout(width, 100, 60, 50);
+        const ShellLayout::TStatusLayout fit = ShellLayout::StatusBarLayout(width, 100, 60, 50);
         QCOMPARE(fit.TimeVisible, time);
         QCOMPARE(fit.PlayTimeVisible, playTime);
     }
@@ -222,10 +222,10 @@ private slots:
         w.resize(width, 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.EditTabBtnMouseDown(w.TabButtons()[std::size_t(tab)]);
+        w.shell().EditTabBtnMouseDown(w.shell().TabButtons()[std::size_t(tab)]);
         f.window->realExportHint = true;
         f.window->ShowExportHint();
-        QVERIFY(w.TabPanels()[std::size_t(tabAfter)]->isVisible());
+        QVERIFY(w.shell().TabPanels()[std::size_t(tabAfter)]->isVisible());
         if (target.isEmpty()) {
             QVERIFY(!f.dialogs.bubble().has_value());
         } else {
@@ -248,14 +248,14 @@ private slots:
         w.run().SetStatusText(StatusLabel::State, u"Playing…"_s);
         w.run().SetStatusText(StatusLabel::PlayTime, u"00:00:07"_s);
         w.resize(900, 500);
-        w.FormResize();
+        w.shell().FormResize();
         QVERIFY(time->isVisibleTo(&w) && playTime->isVisibleTo(&w));
         const int count = w.statusLabel(StatusLabel::Count)->sizeHint().width();
         const int narrow = count + time->sizeHint().width() + 16 + 4;
         w.setMinimumSize(0, 0);
         w.resize(narrow, 500);
         QCOMPARE(w.width(), narrow);
-        w.FormResize();
+        w.shell().FormResize();
         QVERIFY(time->isVisibleTo(&w));
         QVERIFY(!playTime->isVisibleTo(&w));
         // The status label ends 8 points before the time label.
@@ -269,12 +269,12 @@ private slots:
         TqvMainFMX& w = *f.window;
         w.show();
         for (std::size_t pressed = 0; pressed < 4; ++pressed) {
-            QTest::mousePress(w.TabButtons()[pressed], Qt::LeftButton);
-            QTest::mouseRelease(w.TabButtons()[pressed], Qt::LeftButton);
+            QTest::mousePress(w.shell().TabButtons()[pressed], Qt::LeftButton);
+            QTest::mouseRelease(w.shell().TabButtons()[pressed], Qt::LeftButton);
             for (std::size_t i = 0; i < 4; ++i) {
-                QCOMPARE(w.TabPanels()[i]->isVisible(), i == pressed);
-                QCOMPARE(w.TabButtons()[i]->isChecked(), i == pressed);
-                QCOMPARE(w.TabButtons()[i]->testAttribute(Qt::WA_TransparentForMouseEvents), i == pressed);
+                QCOMPARE(w.shell().TabPanels()[i]->isVisible(), i == pressed);
+                QCOMPARE(w.shell().TabButtons()[i]->isChecked(), i == pressed);
+                QCOMPARE(w.shell().TabButtons()[i]->testAttribute(Qt::WA_TransparentForMouseEvents), i == pressed);
             }
         }
         w.hide();
@@ -286,7 +286,7 @@ private slots:
         TqvMainFMX& w = *f.window;
         w.show();
         int scheduleRefreshes = 0;
-        w.UpdateScheduleMenu = [&scheduleRefreshes](bool async) {
+        w.shell().UpdateScheduleMenu = [&scheduleRefreshes](bool async) {
             QVERIFY(!async);
             ++scheduleRefreshes;
         };
@@ -311,12 +311,12 @@ private slots:
         QSignalSpy runs(del, &QAction::triggered);
         w.UpdateUI();
         QVERIFY(!del->isEnabled());
-        QVERIFY(w.FormKeyDown(Qt::Key_Delete)); // consumed, nothing runs
+        QVERIFY(w.shell().FormKeyDown(Qt::Key_Delete)); // consumed, nothing runs
         QCOMPARE(runs.size(), 0);
-        QVERIFY(!w.FormKeyDown(Qt::Key_Backspace));
+        QVERIFY(!w.shell().FormKeyDown(Qt::Key_Backspace));
         del->setEnabled(true);
         f.dialogs.answerButtons({mrYes});
-        QVERIFY(w.FormKeyDown(Qt::Key_Delete));
+        QVERIFY(w.shell().FormKeyDown(Qt::Key_Delete));
         QCOMPARE(runs.size(), 1);
     }
 
@@ -326,15 +326,15 @@ private slots:
         TqvMainFMX& w = *f.window;
         QList<QUrl>& opened = f.fake->fakeWorkspace().openedUrls;
         opened.clear();
-        w.HelpActExecute();
-        w.FacebookActExecute();
-        w.TwitterActExecute();
-        w.FeedbackLblClick();
+        w.shell().HelpActExecute();
+        w.shell().FacebookActExecute();
+        w.shell().TwitterActExecute();
+        w.shell().FeedbackLblClick();
         const QList<QUrl> expected = {QUrl(DocsPageURL(9, {})), QUrl(QString(kFacebookPage)),
                                       QUrl(QString(kTwitterPage)), QUrl(QString(kFeedbackAddress))};
         QCOMPARE(opened, expected);
         QCOMPARE(opened.last().scheme(), u"mailto"_s);
-        QCOMPARE(w.FeedbackLbl()->isVisibleTo(&w), IsBetaBuild);
+        QCOMPARE(w.shell().FeedbackLbl()->isVisibleTo(&w), IsBetaBuild);
     }
 
     void updateCommands()
@@ -342,29 +342,29 @@ private slots:
         WindowFixture f(QStringList{u"-hidden"_s});
         TqvMainFMX& w = *f.window;
         FakeUpdates updates;
-        updates.updateAct = w.UpdateAct();
+        updates.updateAct = w.shell().UpdateAct();
         // Without the update unit the command only disables itself.
-        w.UpdateAct()->trigger();
-        QVERIFY(!w.UpdateAct()->isEnabled());
-        w.UpdateAct()->setEnabled(true);
-        w.SetUpdateCommands(&updates);
-        w.UpdateAct()->trigger();
+        w.shell().UpdateAct()->trigger();
+        QVERIFY(!w.shell().UpdateAct()->isEnabled());
+        w.shell().UpdateAct()->setEnabled(true);
+        w.shell().SetUpdateCommands(&updates);
+        w.shell().UpdateAct()->trigger();
         QCOMPARE(updates.checks, 1);
         QVERIFY(!updates.enabledAtCheck);
-        w.UpdateAct()->trigger(); // disabled: a second press starts nothing
+        w.shell().UpdateAct()->trigger(); // disabled: a second press starts nothing
         QCOMPARE(updates.checks, 1);
 
         // Install: the waiting file first, else the reported address, https only.
         QList<QUrl>& opened = f.fake->fakeWorkspace().openedUrls;
         opened.clear();
         updates.address = u"http://example.com/get"_s;
-        w.InstallUpdateActExecute();
+        w.shell().InstallUpdateActExecute();
         QVERIFY(opened.isEmpty());
         updates.address = u"https://example.com/get"_s;
-        w.InstallUpdateActExecute();
+        w.shell().InstallUpdateActExecute();
         QCOMPARE(opened, QList<QUrl>{QUrl(updates.address)});
         QCOMPARE(f.window->installs, 0);
-        w.SetUpdateCommands(nullptr);
+        w.shell().SetUpdateCommands(nullptr);
     }
 
     void aboutBoxStaysOnScreen()
@@ -374,10 +374,10 @@ private slots:
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         bool shown = false;
         QTimer::singleShot(0, &w, [&] {
-            TAbout* about = w.AboutBox();
+            TAbout* about = w.shell().AboutBox();
             QVERIFY(about != nullptr && about->isVisible());
             QCOMPARE(about->NameLabel->text(), u"Quorvel"_s + w.GetAppVersionStr(true));
-            QCOMPARE(about->CheckBtn->text(), w.UpdateAct()->text());
+            QCOMPARE(about->CheckBtn->text(), w.shell().UpdateAct()->text());
             QVERIFY(about->HyperLabel->text().contains(QString(kProductSite)));
             // Moved past the bottom-right corner of the screen: the box comes back inside.
             about->move(area.right() - 10, area.bottom() - 10);
@@ -386,12 +386,12 @@ private slots:
             shown = true;
             about->accept();
         });
-        w.AboutActExecute();
+        w.shell().AboutActExecute();
         QVERIFY(shown);
-        TAbout* first = w.AboutBox();
-        QTimer::singleShot(0, &w, [&] { w.AboutBox()->accept(); });
-        w.AboutActExecute();
-        QCOMPARE(w.AboutBox(), first); // kept for later calls
+        TAbout* first = w.shell().AboutBox();
+        QTimer::singleShot(0, &w, [&] { w.shell().AboutBox()->accept(); });
+        w.shell().AboutActExecute();
+        QCOMPARE(w.shell().AboutBox(), first); // kept for later calls
     }
 
     void badge_data()
@@ -460,5 +460,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindowLayout)
-#include "TestMainWindowLayout.moc"
+QTEST_MAIN(TestShellLayout)
+#include "TestShellLayout.moc"

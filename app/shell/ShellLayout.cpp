@@ -2,34 +2,31 @@
 // The window's layout: the menu panel with the File tab and the four ribbon tabs over their panels, the pin
 // button and the feedback label; the playback panel; the status bar. Also the view toggles, the web, help
 // and update commands and the about box.
-#include "app/MainWindow.h"
+#include "app/shell/ShellLayout.h"
 
-#include "app/update/Updates.h"
-#include "app/shell/AboutBox.h"
-#include "app/list/ActionListView.h"
-#include "app/settings/BuildInfo.h"
 #include "app/document/FileCommands.h"
 #include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/list/PlaybackPanel.h"
+#include "app/settings/BuildInfo.h"
 #include "app/settings/Theme.h"
-#include "app/shell/TrayIcon.h"
+#include "app/settings/WebLinks.h"
+#include "app/shell/AboutBox.h"
 #include "app/update/UpdateCheck.h"
 #include "app/update/UpdateCommands.h"
-#include "app/settings/WebLinks.h"
-#include "engine/record/Recorder.h"
+#include "app/update/Updates.h"
+#include "engine/play/PlaybackHost.h"
 #include "model/DialogService.h"
 #include "model/Log.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
-#include "model/i18n/ui/FormTranslator.h"
 #include "platform/Platform.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,7 +35,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace qv {
 
@@ -105,41 +101,52 @@ bool openAddress(platform::PlatformServices& platform, const QString& address)
 
 // ==== Building the layout ===============================================================================
 
-void TqvMainFMX::CreateLayout()
+ShellLayout::ShellLayout(TShellLayoutHost host) : m_host(std::move(host))
 {
-    auto* central = centralWidget();
+    Q_ASSERT(m_host.Window != nullptr && m_host.Platform != nullptr && m_host.Commands != nullptr);
+    CreateLayout();
+    FillShortcutLetters();
+}
+
+ShellLayout::~ShellLayout() = default;
+
+QAction* ShellLayout::AddCommand(const char* Name, const QString& Text, bool Checkable, void (ShellLayout::*Run)())
+{
+    auto* action = new QAction(Text, m_host.Window);
+    action->setObjectName(QLatin1String(Name));
+    action->setCheckable(Checkable);
+    connect(action, &QAction::triggered, this, [this, Run] { m_host.RunCommand([this, Run] { (this->*Run)(); }); });
+    m_host.Window->addAction(action);
+    return action;
+}
+
+void ShellLayout::CreateLayout()
+{
+    QMainWindow* window = m_host.Window;
+    auto* central = window->centralWidget();
     auto* layout = qobject_cast<QVBoxLayout*>(central->layout());
-    QWidget* bar = m_recBtn->parentWidget();
+    QWidget* bar = m_host.RecBtn->parentWidget();
     auto* barLayout = qobject_cast<QHBoxLayout*>(bar->layout());
 
     // The commands of the view and help tabs.
-    const auto command = [this](const char* name, const QString& text, bool checkable, void (TqvMainFMX::*execute)()) {
-        auto* action = new QAction(text, this);
-        action->setObjectName(QLatin1String(name));
-        action->setCheckable(checkable);
-        connect(action, &QAction::triggered, this,
-                [this, execute] { RunCommand([this, execute] { (this->*execute)(); }); });
-        addAction(action);
-        return action;
-    };
-    QAction* lineNumbers = command("LineNumToggleAct", QStringLiteral("Line numbers"), true,
-                                   &TqvMainFMX::LineNumToggleActExecute);
-    QAction* overlays = command("OverlayToggleAct", QStringLiteral("Screen overlays"), true,
-                                &TqvMainFMX::OverlayToggleActExecute);
-    QAction* variables = Command(TCommand::DebugToggle);
+    QAction* lineNumbers = AddCommand("LineNumToggleAct", QStringLiteral("Line numbers"), true,
+                                      &ShellLayout::LineNumToggleActExecute);
+    QAction* overlays = AddCommand("OverlayToggleAct", QStringLiteral("Screen overlays"), true,
+                                   &ShellLayout::OverlayToggleActExecute);
+    QAction* variables = m_host.DebugToggle;
     variables->setCheckable(true);
     variables->setEnabled(true);
-    connect(variables, &QAction::triggered, this, [this] { RunCommand([this] { DebugToggleActExecute(); }); });
-    QAction* about = command("AboutAct", UiText(418), false, &TqvMainFMX::AboutActExecute);
-    m_updateAct = command("UpdateAct", UiText(416), false, &TqvMainFMX::UpdateActExecute);
-    m_installUpdateAct = command("InstallUpdateAct", QStringLiteral("Install update"), false,
-                                 &TqvMainFMX::InstallUpdateActExecute);
+    connect(variables, &QAction::triggered, this, [this] { m_host.RunCommand([this] { DebugToggleActExecute(); }); });
+    m_aboutAct = AddCommand("AboutAct", UiText(418), false, &ShellLayout::AboutActExecute);
+    m_updateAct = AddCommand("UpdateAct", UiText(416), false, &ShellLayout::UpdateActExecute);
+    m_installUpdateAct = AddCommand("InstallUpdateAct", QStringLiteral("Install update"), false,
+                                    &ShellLayout::InstallUpdateActExecute);
     m_installUpdateAct->setVisible(false);
-    QAction* facebook = command("FacebookAct", QStringLiteral("Facebook"), false, &TqvMainFMX::FacebookActExecute);
-    QAction* twitter = command("TwitterAct", QStringLiteral("Twitter"), false, &TqvMainFMX::TwitterActExecute);
-    if (QAction* settings = Command(TCommand::Settings)) {
-        disconnect(settings, &QAction::triggered, this, nullptr);
-        connect(settings, &QAction::triggered, this, [this] { RunCommand([this] { SettingsActExecute(); }); });
+    QAction* facebook = AddCommand("FacebookAct", QStringLiteral("Facebook"), false, &ShellLayout::FacebookActExecute);
+    QAction* twitter = AddCommand("TwitterAct", QStringLiteral("Twitter"), false, &ShellLayout::TwitterActExecute);
+    if (QAction* settings = m_host.Settings) {
+        disconnect(settings, &QAction::triggered, window, nullptr);
+        connect(settings, &QAction::triggered, this, [this] { m_host.RunCommand([this] { SettingsActExecute(); }); });
     }
 
     // The menu panel: the File tab, the four ribbon tabs, the feedback label and the pin button.
@@ -190,20 +197,21 @@ void TqvMainFMX::CreateLayout()
     m_pinButton->setObjectName(QStringLiteral("PinButton"));
     m_pinButton->setCheckable(true);
     m_pinButton->setAutoRaise(true);
-    m_pinButton->setIcon(pinIcon(palette().color(QPalette::WindowText)));
+    m_pinButton->setIcon(pinIcon(window->palette().color(QPalette::WindowText)));
     m_pinButton->setToolTip(QStringLiteral("Keep on top"));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { PinButtonClick(); });
     menuLayout->addWidget(m_pinButton);
 
     // The record tab: the record and play buttons, each with its menu arrow, then pause and stop.
     QHBoxLayout* rec = qobject_cast<QHBoxLayout*>(m_tabPanels[0]->layout());
-    for (QWidget* w : {static_cast<QWidget*>(m_recBtn), bar->findChild<QWidget*>(QStringLiteral("RecPopupBtn1")),
-                       static_cast<QWidget*>(m_playBtn), bar->findChild<QWidget*>(QStringLiteral("PlayPopupBtn1"))}) {
+    for (QWidget* w : {static_cast<QWidget*>(m_host.RecBtn), bar->findChild<QWidget*>(QStringLiteral("RecPopupBtn1")),
+                       static_cast<QWidget*>(m_host.PlayBtn),
+                       bar->findChild<QWidget*>(QStringLiteral("PlayPopupBtn1"))}) {
         w->setParent(m_tabPanels[0]);
         rec->addWidget(w);
     }
-    rec->addWidget(ribbonButton(m_tabPanels[0], "PauseBtn", Command(TCommand::Pause)));
-    rec->addWidget(ribbonButton(m_tabPanels[0], "StopBtn", Command(TCommand::Stop)));
+    rec->addWidget(ribbonButton(m_tabPanels[0], "PauseBtn", m_host.Pause));
+    rec->addWidget(ribbonButton(m_tabPanels[0], "StopBtn", m_host.Stop));
     rec->addStretch(1);
     // The edit tab: the edit button and the insert groups, then undo and redo.
     QHBoxLayout* edit = qobject_cast<QHBoxLayout*>(m_tabPanels[1]->layout());
@@ -215,8 +223,8 @@ void TqvMainFMX::CreateLayout()
         }
         delete item;
     }
-    edit->addWidget(ribbonButton(m_tabPanels[1], "UndoBtn", Command(TCommand::Undo)));
-    edit->addWidget(ribbonButton(m_tabPanels[1], "RedoBtn", Command(TCommand::Redo)));
+    edit->addWidget(ribbonButton(m_tabPanels[1], "UndoBtn", m_host.Undo));
+    edit->addWidget(ribbonButton(m_tabPanels[1], "RedoBtn", m_host.Redo));
     edit->addStretch(1);
     // The view tab: the three toggles.
     QHBoxLayout* view = qobject_cast<QHBoxLayout*>(m_tabPanels[2]->layout());
@@ -226,11 +234,11 @@ void TqvMainFMX::CreateLayout()
     view->addStretch(1);
     // The help tab.
     QHBoxLayout* help = qobject_cast<QHBoxLayout*>(m_tabPanels[3]->layout());
-    help->addWidget(ribbonButton(m_tabPanels[3], "HelpBtn", Command(TCommand::Help)));
-    help->addWidget(ribbonButton(m_tabPanels[3], "SettingsBtn", Command(TCommand::Settings)));
+    help->addWidget(ribbonButton(m_tabPanels[3], "HelpBtn", m_host.Help));
+    help->addWidget(ribbonButton(m_tabPanels[3], "SettingsBtn", m_host.Settings));
     help->addWidget(ribbonButton(m_tabPanels[3], "UpdateBtn", m_updateAct));
     help->addWidget(ribbonButton(m_tabPanels[3], "InstallUpdateBtn", m_installUpdateAct));
-    help->addWidget(ribbonButton(m_tabPanels[3], "AboutBtn", about));
+    help->addWidget(ribbonButton(m_tabPanels[3], "AboutBtn", m_aboutAct));
     help->addWidget(ribbonButton(m_tabPanels[3], "FacebookBtn", facebook));
     help->addWidget(ribbonButton(m_tabPanels[3], "TwitterBtn", twitter));
     help->addStretch(1);
@@ -241,17 +249,16 @@ void TqvMainFMX::CreateLayout()
     layout->insertWidget(barIndex, menuPanel);
     layout->insertWidget(barIndex + 1, tabs);
     // The playback panel sits above the list, in the list's own widget.
-    m_playbackPanel = &m_list->Panel();
+    m_playbackPanel = &m_host.List->Panel();
     m_playbackPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     menuPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     EditTabBtnMouseDown(m_tabButtons[0]);
 
     // The tray menu: About first, and the record, play and stop items of its own, which show their hot keys.
-    auto* separator = new QAction(QStringLiteral("-"), this);
+    auto* separator = new QAction(QStringLiteral("-"), window);
     separator->setSeparator(true);
-    const auto trayItem = [this](TCommand c, const char* name) {
-        QAction* source = Command(c);
-        auto* item = new QAction(source->text(), this);
+    const auto trayItem = [window](QAction* source, const char* name) {
+        auto* item = new QAction(source->text(), window);
         item->setObjectName(QLatin1String(name));
         item->setProperty("baseText", source->text());
         item->setEnabled(source->isEnabled());
@@ -262,26 +269,27 @@ void TqvMainFMX::CreateLayout()
         });
         return item;
     };
-    for (QAction*& item : m_trayPopup) {
-        if (item == Command(TCommand::Rec))
-            item = trayItem(TCommand::Rec, "RecItem");
-        else if (item == Command(TCommand::Play))
-            item = trayItem(TCommand::Play, "PlayItem");
-        else if (item == Command(TCommand::Stop))
-            item = trayItem(TCommand::Stop, "StopItem");
+    QList<QAction*>& trayPopup = *m_host.TrayPopup;
+    for (QAction*& item : trayPopup) {
+        if (item == m_host.Rec)
+            item = trayItem(m_host.Rec, "RecItem");
+        else if (item == m_host.Play)
+            item = trayItem(m_host.Play, "PlayItem");
+        else if (item == m_host.Stop)
+            item = trayItem(m_host.Stop, "StopItem");
     }
-    m_trayPopup.prepend(separator);
-    m_trayPopup.prepend(about);
+    trayPopup.prepend(separator);
+    trayPopup.prepend(m_aboutAct);
 
     // The status bar: the language switch.
-    statusBar()->installEventFilter(this);
-    statusBar()->setSizeGripEnabled(false);
+    window->statusBar()->installEventFilter(this);
+    window->statusBar()->setSizeGripEnabled(false);
     // The status label takes what is left (FormResize); it never holds the window wide.
-    m_status[std::size_t(StatusLabel::State)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_host.StatusLabels[std::size_t(StatusLabel::State)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     RetranslateLayout();
 }
 
-void TqvMainFMX::CreateExportButtons(QAction* Export)
+void ShellLayout::CreateExportButtons(QAction* Export)
 {
     const auto add = [Export](QWidget* panel, const char* separatorName, const char* name) {
         auto* layout = qobject_cast<QHBoxLayout*>(panel->layout());
@@ -301,20 +309,21 @@ void TqvMainFMX::CreateExportButtons(QAction* Export)
     m_exportLxbBtn2 = add(m_tabPanels[1], "SepLine2", "ExportLxbBtn2");
 }
 
-void TqvMainFMX::ShowExportHint()
+void ShellLayout::ShowExportHint()
 {
+    QMainWindow* window = m_host.Window;
     // The button of the tab that shows; from any other tab the record tab comes to the front first.
-    QToolButton* target = m_tabPanels[1]->isVisibleTo(this) ? m_exportLxbBtn2 : m_exportLxbBtn;
-    if (target == m_exportLxbBtn && !m_tabPanels[0]->isVisibleTo(this))
+    QToolButton* target = m_tabPanels[1]->isVisibleTo(window) ? m_exportLxbBtn2 : m_exportLxbBtn;
+    if (target == m_exportLxbBtn && !m_tabPanels[0]->isVisibleTo(window))
         EditTabBtnMouseDown(m_tabButtons[0]);
     if (target == nullptr)
         return;
-    const int centre = target->mapTo(this, target->rect().center()).x();
-    if (centre >= 0 && centre < width())
-        dialogs().ShowBubbleHint(UiText(kTextExportHint), target, TPlacement::BottomCenter);
+    const int centre = target->mapTo(window, target->rect().center()).x();
+    if (centre >= 0 && centre < window->width())
+        m_host.Dialogs->ShowBubbleHint(UiText(kTextExportHint), target, TPlacement::BottomCenter);
 }
 
-void TqvMainFMX::RetranslateLayout()
+void ShellLayout::RetranslateLayout()
 {
     if (m_tabButtons[1] != nullptr)
         m_tabButtons[1]->setText(Translator().GetCaption(kEditText, m_tabButtons[1]->text()).isEmpty()
@@ -332,7 +341,7 @@ void TqvMainFMX::RetranslateLayout()
 
 // ==== Resizing ==========================================================================================
 
-TqvMainFMX::TStatusLayout TqvMainFMX::StatusBarLayout(int Width, int CountRight, int TimeWidth, int PlayTimeWidth)
+ShellLayout::TStatusLayout ShellLayout::StatusBarLayout(int Width, int CountRight, int TimeWidth, int PlayTimeWidth)
 {
     TStatusLayout result;
     result.TimeVisible = Width > CountRight + TimeWidth + 16;
@@ -340,26 +349,27 @@ TqvMainFMX::TStatusLayout TqvMainFMX::StatusBarLayout(int Width, int CountRight,
     return result;
 }
 
-void TqvMainFMX::FormResize()
+void ShellLayout::FormResize()
 {
-    if (isInitializing || m_destroyed)
+    if (m_host.Initializing() || m_host.Destroyed())
         return;
-    if (m_files != nullptr)
-        m_files->FormResize();
+    if (TFileCommands* files = m_host.Files())
+        files->FormResize();
     // The status labels: the play time goes first when the bar narrows, then the time.
-    QLabel* status = m_status[std::size_t(StatusLabel::State)];
-    QLabel* count = m_status[std::size_t(StatusLabel::Count)];
-    QLabel* time = m_status[std::size_t(StatusLabel::Time)];
-    QLabel* playTime = m_status[std::size_t(StatusLabel::PlayTime)];
+    QMainWindow* window = m_host.Window;
+    QLabel* status = m_host.StatusLabels[std::size_t(StatusLabel::State)];
+    QLabel* count = m_host.StatusLabels[std::size_t(StatusLabel::Count)];
+    QLabel* time = m_host.StatusLabels[std::size_t(StatusLabel::Time)];
+    QLabel* playTime = m_host.StatusLabels[std::size_t(StatusLabel::PlayTime)];
     const int countWidth = count->sizeHint().width();
-    const TStatusLayout fit = StatusBarLayout(width(), countWidth, time->sizeHint().width(),
+    const TStatusLayout fit = StatusBarLayout(window->width(), countWidth, time->sizeHint().width(),
                                               playTime->sizeHint().width());
     time->setVisible(fit.TimeVisible);
     playTime->setVisible(fit.PlayTimeVisible && !playTime->text().isEmpty());
-    int right = width();
-    if (playTime->isVisibleTo(this))
+    int right = window->width();
+    if (playTime->isVisibleTo(window))
         right -= playTime->sizeHint().width() + 8;
-    if (time->isVisibleTo(this))
+    if (time->isVisibleTo(window))
         right -= time->sizeHint().width() + 8;
     const int statusWidth = right - 8 - countWidth;
     status->setVisible(statusWidth > 0);
@@ -368,7 +378,7 @@ void TqvMainFMX::FormResize()
 
 // ==== Tabs, pin, toggles and keys =======================================================================
 
-void TqvMainFMX::EditTabBtnMouseDown(QToolButton* Sender)
+void ShellLayout::EditTabBtnMouseDown(QToolButton* Sender)
 {
     for (std::size_t i = 0; i < m_tabButtons.size(); ++i) {
         QToolButton* button = m_tabButtons[i];
@@ -380,18 +390,21 @@ void TqvMainFMX::EditTabBtnMouseDown(QToolButton* Sender)
     }
 }
 
-void TqvMainFMX::FileTabBtnMouseDown()
+void ShellLayout::FileTabBtnMouseDown()
 {
-    QToolButton* button = findChild<QToolButton*>(QStringLiteral("FileTabBtn"));
-    if (button == nullptr || m_files == nullptr)
+    QToolButton* button = m_host.Window->findChild<QToolButton*>(QStringLiteral("FileTabBtn"));
+    if (button == nullptr || m_host.Files() == nullptr)
         return;
     // After the press is finished: a menu opened inside the press handler would take the release.
     QTimer::singleShot(0, this, [this, button] {
+        TFileCommands* files = m_host.Files();
+        if (files == nullptr)
+            return;
         if (UpdateScheduleMenu)
             UpdateScheduleMenu(false);
         button->setChecked(true);
         button->setDown(true);
-        QMenu* menu = m_files->FilePopup();
+        QMenu* menu = files->FilePopup();
         connect(menu, &QMenu::aboutToHide, button, [button] {
             button->setDown(false);
             button->setChecked(false);
@@ -400,137 +413,130 @@ void TqvMainFMX::FileTabBtnMouseDown()
     });
 }
 
-void TqvMainFMX::PinButtonClick()
+void ShellLayout::PinButtonClick()
 {
     SetStayOnTop(m_pinButton->isChecked());
 }
 
-bool TqvMainFMX::StayOnTop() const
+bool ShellLayout::StayOnTop() const
 {
-    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    return m_host.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
 }
 
-void TqvMainFMX::SetStayOnTop(bool Value)
+void ShellLayout::SetStayOnTop(bool Value)
 {
     if (m_pinButton != nullptr)
         m_pinButton->setChecked(Value);
     if (StayOnTop() == Value)
         return;
-    const bool wasVisible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, Value);
+    QMainWindow* window = m_host.Window;
+    const bool wasVisible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, Value);
     if (wasVisible)
-        show();
+        window->show();
 }
 
-void TqvMainFMX::SettingsActExecute()
+void ShellLayout::SettingsActExecute()
 {
-    DoShowPrefs(-1, -1);
+    m_host.ShowPrefs(-1, -1);
 }
 
-void TqvMainFMX::LineNumToggleActExecute()
+void ShellLayout::LineNumToggleActExecute()
 {
-    SetShowLineNumbers(!ShowLineNumbers());
+    m_host.SetShowLineNumbers(!m_host.ShowLineNumbers());
 }
 
-void TqvMainFMX::OverlayToggleActExecute()
+void ShellLayout::OverlayToggleActExecute()
 {
-    SetShowOverlayVis(!ShowOverlayVis());
+    m_host.SetShowOverlayVis(!m_host.ShowOverlayVis());
 }
 
-void TqvMainFMX::DebugToggleActExecute()
+void ShellLayout::DebugToggleActExecute()
 {
-    SetShowVariables(!ShowVariables());
+    m_host.SetShowVariables(!m_host.ShowVariables());
 }
 
-void TqvMainFMX::StatusBarMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X)
+void ShellLayout::StatusBarMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X)
 {
     const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::AltModifier;
-    if (Button != Qt::LeftButton || (Modifiers & both) != both || X < statusBar()->width() - kLanguageSwitchZone)
+    if (Button != Qt::LeftButton || (Modifiers & both) != both
+        || X < m_host.Window->statusBar()->width() - kLanguageSwitchZone)
         return;
-    TTranslator& translator = Translator();
-    translator.SetCurLanguageID(SwitchLanguageId(translator.CurLanguageID()));
-    TranslateUI(false);
+    m_host.SwitchLanguage();
 }
 
-bool TqvMainFMX::FormKeyDown(int Key)
+bool ShellLayout::FormKeyDown(int Key)
 {
     if (Key != Qt::Key_Delete)
         return false;
-    if (QAction* del = m_listCommands->EditCommand(QStringLiteral("DelAct")); del != nullptr && del->isEnabled())
+    if (QAction* del = m_host.Commands->EditCommand(QStringLiteral("DelAct")); del != nullptr && del->isEnabled())
         del->trigger();
     return true;
 }
 
-void TqvMainFMX::keyPressEvent(QKeyEvent* event)
+bool ShellLayout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->modifiers() == Qt::NoModifier && FormKeyDown(event->key())) {
-        event->accept();
-        return;
+    if (watched == m_host.Window->statusBar() && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        StatusBarMouseDown(mouse->button(), mouse->modifiers(), int(mouse->position().x()));
     }
-    QMainWindow::keyPressEvent(event);
-}
-
-bool TqvMainFMX::StatusBarEvent(QEvent* event)
-{
-    if (event->type() != QEvent::MouseButtonPress)
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    StatusBarMouseDown(mouse->button(), mouse->modifiers(), int(mouse->position().x()));
-    return false;
+    return QObject::eventFilter(watched, event);
 }
 
 // ==== Web, help and update commands, the about box ======================================================
 
-void TqvMainFMX::HelpActExecute()
+void ShellLayout::HelpActExecute()
 {
-    ShowHelpTopic(nullptr, QString());
+    m_host.ShowHelp();
 }
 
-void TqvMainFMX::FacebookActExecute()
+void ShellLayout::FacebookActExecute()
 {
-    openAddress(*m_services.Platform, kFacebookPage);
+    openAddress(*m_host.Platform, kFacebookPage);
 }
 
-void TqvMainFMX::TwitterActExecute()
+void ShellLayout::TwitterActExecute()
 {
-    openAddress(*m_services.Platform, kTwitterPage);
+    openAddress(*m_host.Platform, kTwitterPage);
 }
 
-void TqvMainFMX::FeedbackLblClick()
+void ShellLayout::FeedbackLblClick()
 {
-    openAddress(*m_services.Platform, kFeedbackAddress);
+    openAddress(*m_host.Platform, kFeedbackAddress);
 }
 
-void TqvMainFMX::UpdateActExecute()
+void ShellLayout::UpdateActExecute()
 {
     m_updateAct->setEnabled(false);
     if (m_updateCommands != nullptr)
         m_updateCommands->StartUpdateCheck();
 }
 
-void TqvMainFMX::InstallUpdateActExecute()
+void ShellLayout::InstallUpdateActExecute()
 {
-    if (m_updates->UpdateFileWaiting()) {
-        InstallStagedUpdate();
+    if (m_host.Update->UpdateFileWaiting()) {
+        m_host.InstallStagedUpdate();
         return;
     }
     const QString address = m_updateCommands != nullptr ? m_updateCommands->DownloadAddress() : QString();
     if (IsHttpsAddress(address))
-        m_services.Platform->workspace->openUrl(QUrl(address));
+        m_host.Platform->workspace->openUrl(QUrl(address));
     else if (!address.isEmpty())
         LogMessage(QStringLiteral("Update address ignored, not https: %1").arg(address));
 }
 
-void TqvMainFMX::AboutActExecute()
+void ShellLayout::AboutActExecute()
 {
     if (m_about == nullptr) {
         // Kept for the run; the application owns it through the window.
-        m_about = new TAbout(this);
-        m_about->OpenURL = [this](const QString& address) { openAddress(*m_services.Platform, address); };
+        m_about = new TAbout(m_host.Window);
+        m_about->OpenURL = [platform = m_host.Platform](const QString& address) { openAddress(*platform, address); };
     }
-    m_about->Fill(QString::fromUtf16(kAppTitle) + GetAppVersionStr(true), m_updateAct);
-    const TBusyScope busy = DialogScope();
-    m_about->exec();
+    m_about->Fill(QString::fromUtf16(kAppTitle) + m_host.AppVersionStr(true), m_updateAct);
+    m_host.RunModal([this] {
+        m_about->exec();
+        return true;
+    });
 }
 
 } // namespace qv

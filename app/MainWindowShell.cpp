@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's side of its shell: the host record the layout is built with, and the window's names that
+// hand over to it.
+#include "app/MainWindow.h"
+
+#include "app/shell/ShellLayout.h"
+#include "model/i18n/Translator.h"
+
+#include <QKeyEvent>
+
+namespace qv {
+
+void TqvMainFMX::CreateShell()
+{
+    platform::PlatformServices& platform = *m_services.Platform;
+    m_shell = std::make_unique<ShellLayout>(TShellLayoutHost{
+        .Platform = &platform,
+        .Dialogs = &dialogs(),
+        .Window = this,
+        .List = m_list.get(),
+        .Commands = m_listCommands.get(),
+        .Update = m_updates.get(),
+        .RecBtn = m_recBtn,
+        .PlayBtn = m_playBtn,
+        .Rec = Command(TCommand::Rec),
+        .Play = Command(TCommand::Play),
+        .Pause = Command(TCommand::Pause),
+        .Stop = Command(TCommand::Stop),
+        .Undo = Command(TCommand::Undo),
+        .Redo = Command(TCommand::Redo),
+        .Help = Command(TCommand::Help),
+        .Settings = Command(TCommand::Settings),
+        .DebugToggle = Command(TCommand::DebugToggle),
+        .StatusLabels = m_status,
+        .TrayPopup = &m_trayPopup,
+        .Version = Version,
+        .Files = [this] { return m_files.get(); },
+        .Tray = [this] { return m_tray.get(); },
+        .Initializing = [this] { return isInitializing; },
+        .Destroyed = [this] { return m_destroyed; },
+        .RunCommand = [this](const std::function<void()>& Command) { RunCommand(Command); },
+        .RunModal = [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
+        .AppVersionStr = [this](bool Long) { return GetAppVersionStr(Long); },
+        .CurrentFileName = [this] { return CurrentFileName(); },
+        .Modified = [this] { return Modified(); },
+        .RecHotkey = [this] { return m_run->Hotkey(RunControl::THotkeyKind::Rec); },
+        .PlayHotkey = [this] { return m_run->Hotkey(RunControl::THotkeyKind::Play); },
+        .StopHotkey = [this] { return m_run->Hotkey(RunControl::THotkeyKind::Stop); },
+        .ShowLineNumbers = [this] { return ShowLineNumbers(); },
+        .SetShowLineNumbers = [this](bool Value) { SetShowLineNumbers(Value); },
+        .ShowOverlayVis = [this] { return ShowOverlayVis(); },
+        .SetShowOverlayVis = [this](bool Value) { SetShowOverlayVis(Value); },
+        .ShowVariables = [this] { return ShowVariables(); },
+        .SetShowVariables = [this](bool Value) { SetShowVariables(Value); },
+        .ShowPrefs = [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
+        .ShowHelp = [this] { ShowHelpTopic(nullptr, QString()); },
+        .InstallStagedUpdate = [this] { InstallStagedUpdate(); },
+        .SwitchLanguage =
+            [this] {
+                TTranslator& translator = Translator();
+                translator.SetCurLanguageID(SwitchLanguageId(translator.CurLanguageID()));
+                TranslateUI(false);
+            }});
+}
+
+void TqvMainFMX::ShowExportHint()
+{
+    m_shell->ShowExportHint();
+}
+
+void TqvMainFMX::UpdateCaption()
+{
+    m_shell->UpdateCaption();
+}
+
+void TqvMainFMX::UpdateMenuCaptions(bool CheckChange)
+{
+    m_shell->UpdateMenuCaptions(CheckChange);
+}
+
+void TqvMainFMX::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier && m_shell->FormKeyDown(event->key())) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+} // namespace qv

@@ -464,6 +464,9 @@ void TestStartupOptions::oldSiblingAnsweredOnceAtATime()
 {
     ChannelFixture c;
     c.make({u"-hidden"_qs});
+    // The deferred start-up runs the start-up options once more; the requests come after it, as they would
+    // from a sibling that sees the window.
+    QTRY_VERIFY(c.f.window->StartupDone);
     bool second = false;
     c.f.dialogs.onButtonsDlg([&](const ButtonsDlgRequest&) {
         if (second)

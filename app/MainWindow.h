@@ -128,9 +128,6 @@ public:
     [[nodiscard]] bool IsEmpty() const;
     [[nodiscard]] const QString& CurrentFileName() const { return fCurrentFileName; }
     void SetCurrentFileName(const QString& name);
-    void SetLastWndColorInd(int Value);
-    /// After the action of `Row` was deleted: the selection and the current row follow (SelectionAfterDelete).
-    void UpdateSelectionAfterDelete(int Row);
     /// Joins every recorded mouse path into its move (the document no longer keeps paths).
     void MergeMouseMoves();
     /// Caption, status bar, command states and tray icon.
@@ -294,13 +291,12 @@ public:
     [[nodiscard]] QToolButton* PlayBtn() const { return m_playBtn; }
     [[nodiscard]] QToolButton* RecBtn() const { return m_recBtn; }
 
-    // ==== Fields of the run ====
+    // ==== Busy state, version, start-up ====
 
     bool isInitializing = true;
     bool IsClosing = false;
     /// A modal dialog of the window waits for the user (set through DialogScope and the dialog service).
     bool DialogShowing = false;
-    bool SkipUI = false;
     /// An export to the sibling waits for the close request.
     bool fShouldExport = false;
     /// A document is being loaded, from before its header is read until its last action or its error: every
@@ -407,7 +403,6 @@ private:
 
     bool fModified = false;
     QString fCurrentFileName;
-    int fLastWndColorInd = 0;
     bool m_terminated = false;
     int m_exitStatus = 0;
     bool m_destroyed = false;

@@ -297,17 +297,6 @@ void TqvMainFMX::SetCurrentFileName(const QString& name)
     UpdateUI();
 }
 
-void TqvMainFMX::SetLastWndColorInd(int Value)
-{
-    fLastWndColorInd = Value > 4 ? 0 : Value;
-}
-
-void TqvMainFMX::UpdateSelectionAfterDelete(int Row)
-{
-    const TSelectionAfterDelete after = SelectionAfterDelete(m_list->SelectedRows(), m_list->GridRow(), Row);
-    m_list->SetSelection(after.Selected, after.GridRow);
-}
-
 // ==== Window refresh ====================================================================================
 
 void TqvMainFMX::UpdateUI()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on the fake platform: start-up and the close request, the run state and its side work,
 // the play and record commands, the preferences and help entries.
-#include "MainWindowFixture.h"
+#include "tests/app/MainWindowFixture.h"
 
 #include "app/document/FileCommands.h"
 #include "app/list/ListCommands.h"
@@ -40,7 +40,7 @@ QStringList questionTexts(const FakeDialogService& dialogs)
 
 } // namespace
 
-class TestMainWindow : public QObject
+class TestRunControl : public QObject
 {
     Q_OBJECT
 
@@ -990,5 +990,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
-#include "TestMainWindow.moc"
+QTEST_MAIN(TestRunControl)
+#include "TestRunControl.moc"

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run on the fake platform: the run state and its side work (the end of a recording, minimizing, the hot
-// keys and input blocking), the play and record commands and the recorder host's deletions.
+// keys and input blocking), the play and record commands, the smart recording's badge and the recorder host's
+// deletions.
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/document/FileCommands.h"
 #include "engine/input/HookClient.h"
 #include "engine/record/Recorder.h"
 #include "engine/screen/WindowUtils.h"
+#include "engine/ui/RecStatusForm.h"
 #include "tests/support/LogCapture.h"
 
 #include <QAction>
@@ -17,6 +19,7 @@
 
 using namespace qv;
 using namespace qv::test;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(TCommand)
 
@@ -547,6 +550,71 @@ private slots:
         QVERIFY(!f.window->recorder().SmartRecording);
         f.window->run().StopActExecute();
         f.window->SetModified(false);
+    }
+
+    void badge_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("image");
+        QTest::addColumn<bool>("timer");
+        QTest::newRow("working") << int(TRecStatus::rcWorking) << u"WorkingImg"_s << false;
+        QTest::newRow("ok") << int(TRecStatus::rcOK) << u"OKImg"_s << true;
+        QTest::newRow("warning") << int(TRecStatus::rcWarn) << u"WarnImg"_s << true;
+        QTest::newRow("none") << int(TRecStatus::rcNone) << QString() << false;
+    }
+    void badge()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, image);
+        QFETCH(bool, timer);
+        TRecStatusForm badge;
+        QCOMPARE(badge.Status(), TRecStatus::rcWorking);
+        QCOMPARE(badge.size(), QSize(32, 32));
+        QVERIFY(badge.windowFlags().testFlag(Qt::FramelessWindowHint));
+        badge.SetStatus(TRecStatus(status));
+        for (const char* name : {"OKImg", "WarnImg", "WorkingImg"})
+            QCOMPARE(badge.findChild<QLabel*>(QLatin1String(name))->isVisibleTo(&badge), image == QLatin1String(name));
+        QCOMPARE(badge.CountTimer.isActive(), timer);
+        QCOMPARE(badge.CountTimer.interval(), 2000);
+        badge.show();
+        QVERIFY(badge.CountTimer.isActive()); // shown: the timer runs
+        badge.CountTimerTimer();
+        QVERIFY(!badge.isVisible());
+        QVERIFY(!badge.CountTimer.isActive());
+    }
+
+    void badgeOfASmartRecording()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        TqvMainFMX& w = *f.window;
+        f.fake->fakeDisplays().setDisplays({platform::FakeDisplays::makeDisplay(QRect(0, 0, 800, 600)),
+                                            platform::FakeDisplays::makeDisplay(QRect(800, 0, 640, 480))});
+        // An ordinary recording has no badge.
+        w.run().RecActExecute();
+        QVERIFY(w.run().SmartStatusForm() == nullptr);
+        w.run().StopActExecute();
+        w.recorder().SmartRecording = true;
+        w.run().SetRecording(true);
+        TRecStatusForm* badge = w.run().SmartStatusForm();
+        QVERIFY(badge != nullptr);
+        QVERIFY(!w.run().SmartStatusShowing());
+        w.run().PlaceSmartStatus(QPoint(100, 200));
+        QCOMPARE(badge->pos(), QPoint(114, 214));
+        w.run().ShowSmartStatus(TRecStatus::rcWorking);
+        QVERIFY(w.run().SmartStatusShowing());
+        // At the edges of a display the badge stays inside that display.
+        w.run().PlaceSmartStatus(QPoint(795, 590));
+        QCOMPARE(badge->geometry(), QRect(768, 568, 32, 32));
+        w.run().PlaceSmartStatus(QPoint(1435, 470));
+        QCOMPARE(badge->geometry(), QRect(1408, 448, 32, 32));
+        w.run().ShowSmartStatus(TRecStatus::rcOK);
+        QVERIFY(badge->CountTimer.isActive());
+        badge->CountTimerTimer();
+        QVERIFY(!w.run().SmartStatusShowing());
+        w.run().SetRecording(false);
+        QVERIFY(w.run().SmartStatusForm() == nullptr);
+        QVERIFY(!w.run().SmartStatusShowing());
+        w.recorder().SmartRecording = false;
     }
 
     void newRecordingAsksFirst()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's caption and menu captions, the separators of menus, the status bar's fitting, the ribbon
-// tabs, the file menu, the window's Delete key, the web and update commands, the about box and the
-// recording badge, on the fake platform.
+// tabs, the file menu, the window's Delete key, the web and update commands and the about box, on the fake
+// platform.
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/list/ListCommands.h"
@@ -11,8 +11,6 @@
 #include "app/update/UpdateCommands.h"
 #include "app/settings/WebLinks.h"
 #include "app/update/Updates.h"
-#include "engine/record/Recorder.h"
-#include "engine/ui/RecStatusForm.h"
 
 #include <QAction>
 #include <QLabel>
@@ -392,71 +390,6 @@ private slots:
         QTimer::singleShot(0, &w, [&] { w.shell().AboutBox()->accept(); });
         w.shell().AboutActExecute();
         QCOMPARE(w.shell().AboutBox(), first); // kept for later calls
-    }
-
-    void badge_data()
-    {
-        QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("image");
-        QTest::addColumn<bool>("timer");
-        QTest::newRow("working") << int(TRecStatus::rcWorking) << u"WorkingImg"_s << false;
-        QTest::newRow("ok") << int(TRecStatus::rcOK) << u"OKImg"_s << true;
-        QTest::newRow("warning") << int(TRecStatus::rcWarn) << u"WarnImg"_s << true;
-        QTest::newRow("none") << int(TRecStatus::rcNone) << QString() << false;
-    }
-    void badge()
-    {
-        QFETCH(int, status);
-        QFETCH(QString, image);
-        QFETCH(bool, timer);
-        TRecStatusForm badge;
-        QCOMPARE(badge.Status(), TRecStatus::rcWorking);
-        QCOMPARE(badge.size(), QSize(32, 32));
-        QVERIFY(badge.windowFlags().testFlag(Qt::FramelessWindowHint));
-        badge.SetStatus(TRecStatus(status));
-        for (const char* name : {"OKImg", "WarnImg", "WorkingImg"})
-            QCOMPARE(badge.findChild<QLabel*>(QLatin1String(name))->isVisibleTo(&badge), image == QLatin1String(name));
-        QCOMPARE(badge.CountTimer.isActive(), timer);
-        QCOMPARE(badge.CountTimer.interval(), 2000);
-        badge.show();
-        QVERIFY(badge.CountTimer.isActive()); // shown: the timer runs
-        badge.CountTimerTimer();
-        QVERIFY(!badge.isVisible());
-        QVERIFY(!badge.CountTimer.isActive());
-    }
-
-    void badgeOfASmartRecording()
-    {
-        WindowFixture f(QStringList{u"-hidden"_s});
-        TqvMainFMX& w = *f.window;
-        f.fake->fakeDisplays().setDisplays({platform::FakeDisplays::makeDisplay(QRect(0, 0, 800, 600)),
-                                            platform::FakeDisplays::makeDisplay(QRect(800, 0, 640, 480))});
-        // An ordinary recording has no badge.
-        w.run().RecActExecute();
-        QVERIFY(w.run().SmartStatusForm() == nullptr);
-        w.run().StopActExecute();
-        w.recorder().SmartRecording = true;
-        w.run().SetRecording(true);
-        TRecStatusForm* badge = w.run().SmartStatusForm();
-        QVERIFY(badge != nullptr);
-        QVERIFY(!w.run().SmartStatusShowing());
-        w.run().PlaceSmartStatus(QPoint(100, 200));
-        QCOMPARE(badge->pos(), QPoint(114, 214));
-        w.run().ShowSmartStatus(TRecStatus::rcWorking);
-        QVERIFY(w.run().SmartStatusShowing());
-        // At the edges of a display the badge stays inside that display.
-        w.run().PlaceSmartStatus(QPoint(795, 590));
-        QCOMPARE(badge->geometry(), QRect(768, 568, 32, 32));
-        w.run().PlaceSmartStatus(QPoint(1435, 470));
-        QCOMPARE(badge->geometry(), QRect(1408, 448, 32, 32));
-        w.run().ShowSmartStatus(TRecStatus::rcOK);
-        QVERIFY(badge->CountTimer.isActive());
-        badge->CountTimerTimer();
-        QVERIFY(!w.run().SmartStatusShowing());
-        w.run().SetRecording(false);
-        QVERIFY(w.run().SmartStatusForm() == nullptr);
-        QVERIFY(!w.run().SmartStatusShowing());
-        w.recorder().SmartRecording = false;
     }
 };
 

@@ -344,7 +344,7 @@ void TqvMainFMX::FormCreate()
         [this] { return m_run->player().fElevatedAppFocused; },
         [this] { return m_run->Recording() || m_run->TempRecording(); },
         [this] { return m_run->Paused(); }, [this] { return m_run->Playing(); }, [this] { return windowTitle(); },
-        Command(TCommand::OpenMainWnd), [this] { DoTrayClick(); }, [this] { DoTrayDoubleClick(); }});
+        Command(TCommand::OpenMainWnd), [this] { m_run->DoTrayClick(); }, [this] { m_run->DoTrayDoubleClick(); }});
     LogStartupMessage(QStringLiteral("tray icon created"));
 
     LogStartupMessage(QStringLiteral("clipboard format registered"));
@@ -802,11 +802,6 @@ void TqvMainFMX::UpdatePlaybackControls()
 bool TqvMainFMX::DoNewFile()
 {
     return m_files->DoNewFile();
-}
-
-QWidget* TqvMainFMX::listView() const
-{
-    return &m_list->ListView();
 }
 
 // ==== Window events =====================================================================================

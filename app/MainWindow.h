@@ -138,13 +138,9 @@ public:
 
     // ==== Tray icon ====
 
-    /// The tray pictures of the system's theme again; the icon shows the current state.
-    void LoadTrayIcons();
     /// The tray entry's picture and default item (TrayEntry), when the entry exists.
     void UpdateTrayIcon();
     void UpdateTrayDefaultItem();
-    void DoTrayClick();
-    void DoTrayDoubleClick();
     /// Installs the downloaded update that waits (Updates::InstallStagedUpdate); virtual for tests.
     virtual void InstallStagedUpdate();
 
@@ -375,7 +371,6 @@ private:
     [[nodiscard]] TSettingsContext SettingsContext();
     void CaptureSettings();
     [[nodiscard]] int LanguageId() const;
-    [[nodiscard]] QWidget* listView() const;
 
     TMainWindowServices m_services;
     /// BusyChanged, for the busy scopes (which keep a reference to it).

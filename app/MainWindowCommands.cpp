@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands: one table of every command (its action, caption, shortcut and handler, the run's
 // commands handled by the run), the window refresh and the command states on top of the table's, the
-// document's modified flag and file name, the preferences, help and hint entries, and the tray icon's clicks.
+// document's modified flag and file name, the preferences, help and hint entries.
 #include "app/MainWindow.h"
 
 #include "app/list/ListCommands.h"
@@ -449,36 +449,6 @@ void TqvMainFMX::HintCloseBtnClick(int tag)
     if (tag == kHintTagInterrupted)
         m_run->SetShowInterruptedHint(false);
     m_run->HideHintPanel();
-}
-
-// ==== Tray icon =========================================================================================
-
-void TqvMainFMX::LoadTrayIcons()
-{
-    // The theme reloads the set for the system's appearance and calls back (OnTrayIconsLoaded), which shows
-    // the state's picture from the new set.
-    m_theme->LoadTrayIcons();
-}
-
-void TqvMainFMX::DoTrayClick()
-{
-    // Stopping and showing the window touch no action: they act while the window is busy too.
-    RunCommand(
-        [this] {
-            if (Command(TCommand::Stop)->isEnabled())
-                m_run->StopActExecute();
-            else if (!Command(TCommand::OpenMainWnd)->isEnabled() || isVisible())
-                m_run->ActivateOwnProcess();
-            else
-                m_run->OpenMainWndActExecute();
-        },
-        TBusyRule::StillRuns);
-}
-
-void TqvMainFMX::DoTrayDoubleClick()
-{
-    if (Command(TCommand::OpenMainWnd)->isEnabled())
-        RunCommand([this] { m_run->OpenMainWndActExecute(); }, TBusyRule::StillRuns);
 }
 
 } // namespace qv

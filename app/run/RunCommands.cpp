@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run's commands: play, play from the position, the selection, to the position and one action, resume,
 // pause and stop; the record commands (new, appended, inserted, each also as a smart recording); the
-// open-window command, the play button's modifier table and the play and record menus.
+// open-window command and the tray icon's clicks, the play button's modifier table and the play and record
+// menus.
 #include "app/run/RunControl.h"
 
 #include "app/list/MainActionList.h"
@@ -345,6 +346,27 @@ void RunControl::OpenMainWndActExecute()
         w.setWindowState(w.windowState() | Qt::WindowMaximized);
     ActivateOwnProcess();
     m_host.UpdateActions();
+}
+
+void RunControl::DoTrayClick()
+{
+    // Stopping and showing the window touch no action: they act while the window is busy too.
+    m_host.RunCommand(
+        [this] {
+            if (Command(TCommand::Stop)->isEnabled())
+                StopActExecute();
+            else if (!Command(TCommand::OpenMainWnd)->isEnabled() || window().isVisible())
+                ActivateOwnProcess();
+            else
+                OpenMainWndActExecute();
+        },
+        TBusyRule::StillRuns);
+}
+
+void RunControl::DoTrayDoubleClick()
+{
+    if (Command(TCommand::OpenMainWnd)->isEnabled())
+        m_host.RunCommand([this] { OpenMainWndActExecute(); }, TBusyRule::StillRuns);
 }
 
 void RunControl::PlayBtnMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)

@@ -196,6 +196,10 @@ public:
     void RecSmartAppendActExecute();
     void RecSmartInsertActExecute();
     void OpenMainWndActExecute();
+    /// The tray icon's click: stops a run, else shows the window (or raises it when it shows); the double
+    /// click shows the window. Both act while the window is busy too.
+    void DoTrayClick();
+    void DoTrayDoubleClick();
     /// The play menu and the record menu over the window's commands (once, after the commands exist).
     void CreateMenus();
     /// A release on a play button: the right button opens the play menu, the left one chooses the play

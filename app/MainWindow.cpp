@@ -29,6 +29,7 @@
 #include "app/shell/TrayEntry.h"
 #include "app/shell/TrayIcon.h"
 #include "app/settings/WebLinks.h"
+#include "app/settings/WindowOptions.h"
 #include "dialogs/EditorContext.h"
 #include "engine/input/HookClient.h"
 #include "engine/input/Hotkey.h"
@@ -189,6 +190,25 @@ void TqvMainFMX::FormCreate()
                            [this] { return m_run->Recording() || m_run->Playing(); }},
         std::move(overlays));
     m_run->player().SetScreenOverlays(&m_overlayView->overlays());
+    m_options = std::make_unique<WindowOptions>(TWindowOptionsHost{
+        .Platform = &platform,
+        .Settings = &m_settings,
+        .Document = m_document.get(),
+        .Play = &m_run->player(),
+        .Theme = m_theme,
+        .Window = this,
+        .VersionStr = [this] { return VersionStr; },
+        .SetModified = [this](bool Value) { SetModified(Value); },
+        .MergeMouseMoves = [this] { MergeMouseMoves(); },
+        .UpdateActions = [this] { UpdateActions(); },
+        .LineNumbersShown = [this] { return m_list->ListView().ShowLineNumbers(); },
+        .ShowLineNumbers = [this](bool Show) { m_list->ListView().SetShowLineNumbers(Show); },
+        .ShowVariableExplorer = [this](bool Show) { m_variables->Show(Show); },
+        .StartMinimizedRequested = [this] { return m_startup->StartMinimizedRequested(); },
+        .ForceMinToTrayRequested = [this] { return m_startup->ForceMinToTrayRequested(); },
+        .SetDocumentStartMinimized = [this](bool Value) { m_startup->SetMacroStartMinimizedFlag(Value); },
+        .Hidden = [this] { return m_startup->fDoHidden; },
+        .SetHidden = [this](bool Value) { m_startup->fDoHidden = Value; }});
 
     // The loader's events reach the file commands; the editors' test buttons run the player.
     g_mainWindow = this;
@@ -210,8 +230,8 @@ void TqvMainFMX::FormCreate()
         [this] { return CurrentFileName(); }, [this](const QString& FileName) { fCurrentFileName = FileName; },
         [this](const QString& FileName) { m_files->LoadFromFile(FileName); },
         [this] { return m_files->LastLoadProblem(); },
-        [this](bool Value) { m_shell->fPortable = Value; }, [this](bool Value) { fDoExpert = Value; },
-        [this](bool Value) { fDoDebug = Value; }, [this](bool Value) { m_run->SetCanRecord(Value); },
+        [this](bool Value) { m_shell->fPortable = Value; }, [this](bool Value) { m_options->SetDoExpert(Value); },
+        [this](bool Value) { m_options->SetDoDebug(Value); }, [this](bool Value) { m_run->SetCanRecord(Value); },
         [this] { m_run->OpenMainWndActExecute(); }, [this] { close(); },
         [this] {
             m_exitStatus = 1;
@@ -257,7 +277,7 @@ void TqvMainFMX::FormCreate()
         [this] { return !isInitializing && !m_destroyed; },
         // An action hidden by the filter or inside a collapsed group has no row: nothing is selected.
         [this](TMacroAction* Action) { m_list->Controller().DoJumpToAction(Action); },
-        [this](bool Value) { SetShowVariables(Value); }});
+        [this](bool Value) { m_options->SetShowVariables(Value); }});
 
     CreateControls();
     CreateCommands();
@@ -314,7 +334,7 @@ void TqvMainFMX::FormCreate()
         .CombineActions =
             [this](int To, int From, bool CheckOnly) { return m_run->CombineActions(To, From, CheckOnly); }});
     // The line-number toggle moves the header's first column: the search boxes follow it.
-    LayoutHeaderControls = [this] { m_listCommands->RelayoutHeaderSearch(); };
+    m_options->LayoutHeaderControls = [this] { m_listCommands->RelayoutHeaderSearch(); };
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
         bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
     CreateShell();
@@ -362,10 +382,10 @@ void TqvMainFMX::FormCreate()
     LoadSettings();
     InitAIEngines();
     LogStartupMessage(QStringLiteral("settings loaded"));
-    TranslateUI(fDefLang);
-    SetShowLineNumbers(m_settings.ShowLineNumbers);
-    SetShowOverlayVis(m_settings.ShowMousePathVis);
-    SetShowVariables(m_settings.ShowVariables);
+    TranslateUI(m_options->DefLang());
+    m_options->SetShowLineNumbers(m_settings.ShowLineNumbers);
+    m_options->SetShowOverlayVis(m_settings.ShowMousePathVis);
+    m_options->SetShowVariables(m_settings.ShowVariables);
 
     m_tray->icon().SetPopup(m_trayPopup);
     UpdateTrayDefaultItem();
@@ -374,7 +394,7 @@ void TqvMainFMX::FormCreate()
     LogStartupMessage(QStringLiteral("UI prepared"));
 
     StartupOptions& startup = *m_startup;
-    startup.doMinimize = StartMinimized();
+    startup.doMinimize = m_options->StartMinimized();
     if (!startup.doMinimize) {
         show();
     } else if (!m_run->player().IsRunningFromLxb) {
@@ -754,16 +774,6 @@ bool TqvMainFMX::RunModal(const std::function<bool()>& Dialog)
     return Dialog();
 }
 
-TVarsViewDlg* TqvMainFMX::varsView() const
-{
-    return m_variables->view();
-}
-
-void TqvMainFMX::ClearVariables()
-{
-    m_variables->Clear();
-}
-
 void TqvMainFMX::ClearDocument()
 {
     // A hint about the old document goes with it (and would keep the new one's hints from showing).
@@ -783,9 +793,9 @@ void TqvMainFMX::ClearDocument()
     startup.SetAfterPlayLock(false);
     startup.SetAfterPlayLogOut(false);
     startup.SetAfterPlaySleep(false);
-    SetStartMinimized(false);
+    m_options->SetStartMinimized(false);
     fCurrentFileName.clear();
-    ClearVariables();
+    m_variables->Clear();
     if (m_listCommands != nullptr)
         m_listCommands->UndoEngine().Clear();
     fModified = false;

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window of Quorvel. A thin shell: FormCreate builds the window's parts in order and owns them (the
 // run with the player and the recorder, the list's commands, the Variable Explorer, the updates, the
-// preferences, the schedule commands, the export to the sibling, the start-up options, the action overlays,
-// the tray entry, the shell's layout and caption; see "Parts" below), giving each a host record of what it
-// needs; the window keeps the names others call as forwards. It still carries the document's modified flag
-// and file name, the command table, the busy state, and the start-up and shutdown sequence.
+// preferences, the schedule commands, the export to the sibling, the start-up options, the window's options,
+// the action overlays, the tray entry, the shell's layout and caption; see "Parts" below), giving each a host
+// record of what it needs; the window keeps the names others call as forwards. It still carries the
+// document's modified flag and file name, the command table, the busy state, and the start-up and shutdown
+// sequence.
 //
 // Main thread only. Every question goes through the IDialogService the window is given; the platform
 // services and the dialog service must outlive the window. The window's own file commands (save question,
@@ -58,8 +59,8 @@ class ShellLayout;
 class ITrayBackend;
 class THintPanel;
 class TFileCommands;
-class TVarsViewDlg;
 class VariableExplorer;
+class WindowOptions;
 class TScreenOverlays;
 class TTheme;
 class TTrayIconFMX;
@@ -165,90 +166,12 @@ public:
     void HintCloseBtnClick(int tag);
     [[nodiscard]] bool HideInTray() const;
 
-    // ==== Window options (MainWindowOptions.cpp) ====
-    // Each setter stores a changed value and does its side work; writing the current value again changes
-    // nothing and marks nothing modified. The document's options act on the current document and mark it
-    // modified; the others live in settings() (and the player, the theme or the process-wide defaults that
-    // use them). Options without side work (fDefSaveMousePath, fForceStartMinimized, …) are written straight
-    // into settings().
+    // ==== Settings and translation (MainWindowSettings.cpp) ====
 
-    /// Whether the document keeps recorded mouse paths; switched off, its paths are merged into their moves.
-    [[nodiscard]] bool SaveMousePath() const;
-    void SetSaveMousePath(bool Value);
-    /// The window's flag or the document's. False clears the document's flag too (and marks it modified);
-    /// True never changes the document.
-    [[nodiscard]] bool RelativeMouseMove() const;
-    void SetRelativeMouseMove(bool Value);
-    [[nodiscard]] bool DoExpert() const { return fDoExpert; }
-    void SetDoExpert(bool Value) { fDoExpert = Value; }
-    [[nodiscard]] bool DoHidden() const { return m_startup->fDoHidden; }
-    void SetDoHidden(bool Value) { m_startup->fDoHidden = Value; }
-    [[nodiscard]] bool DoDebug() const { return fDoDebug; }
-    void SetDoDebug(bool Value) { fDoDebug = Value; }
-    /// Lists the deprecated action kinds; the command states follow.
-    [[nodiscard]] bool ShowDepActs() const;
-    void SetShowDepActs(bool Value);
-    /// Start-up option bit 7 or the "StartMinimized" setting; writing sets bit 7 of the document's option word.
-    [[nodiscard]] bool StartMinimized() const;
-    void SetStartMinimized(bool Value);
-    /// Start-up option bit 15 ("-run=", "-record").
-    [[nodiscard]] bool ForceMinToTray() const;
-    [[nodiscard]] bool MinimizeToTray() const;
-    void SetMinimizeToTray(bool Value);
-    /// The action overlays while moving through the list; OverlayToggleAct and ShowOverlaysBtn follow.
-    [[nodiscard]] bool ShowOverlayVis() const;
-    void SetShowOverlayVis(bool Value);
-    /// The Variable Explorer's flag; DebugToggleAct and ShowVarsBtn follow.
-    [[nodiscard]] bool ShowVariables() const;
-    void SetShowVariables(bool Value);
-    /// The Variable Explorer; null until it was first shown.
-    [[nodiscard]] TVarsViewDlg* varsView() const;
-    void ClearVariables();
-    /// The line-number column; LineNumToggleAct and ShowLNBtn follow, the columns are re-fitted and the header
-    /// controls laid out again (LayoutHeaderControls).
-    [[nodiscard]] bool ShowLineNumbers() const;
-    void SetShowLineNumbers(bool Value);
-    /// Lays the list's in-header controls out again after the line-number column changed; empty: none.
-    std::function<void()> LayoutHeaderControls;
-    /// "CheckUpdates" and the update unit's silent installation.
-    [[nodiscard]] bool doUpdates() const;
-    void SetDoUpdates(bool Value);
-    [[nodiscard]] bool SilentUpdates() const;
-    void SetSilentUpdates(bool Value);
-    /// The process-wide defaults of new picture-search and SmartClick actions.
-    [[nodiscard]] bool UseGreyScaleForClicks() const;
-    void SetUseGreyScaleForClicks(bool Value);
-    [[nodiscard]] int DefaultClickColorTolerance() const;
-    void SetDefaultClickColorTolerance(int Value);
-    [[nodiscard]] int DefaultImgSearchAlgo() const;
-    void SetDefaultImgSearchAlgo(int Value);
-    /// The look (the theme's): following the system reads its appearance again; the application's and the
-    /// system's mode reload the style and the tray pictures on a change.
-    [[nodiscard]] bool AutoThemeChange() const;
-    void SetAutoThemeChange(bool Value);
-    [[nodiscard]] bool AppsLight() const;
-    void SetAppsLight(bool Value);
-    [[nodiscard]] bool OSLight() const;
-    void SetOSLight(bool Value);
-
-    /// " " + VersionStr, then " Beta" in a pre-release build (fDoNoBeta stays false). The argument selects
-    /// nothing.
-    [[nodiscard]] QString GetAppVersionStr(bool Long = false) const;
-    /// The pointer step for a playback speed in percent (the engine's table).
-    [[nodiscard]] static int GetMouseDelta(int Speed);
-    [[nodiscard]] bool IsWindowMinimized() const;
     /// Translates the window: dialog texts, every tagged component and command, the key names of shortcut
     /// texts, the hot-key captions, the playback panel's layout, the insert commands' letters, the dialogs
     /// that live for the run. DefLang: the language follows the system's.
     void TranslateUI(bool DefLang);
-    /// The language the status bar's hidden switch goes to from `CurrentId`: English (9) to German (7), any
-    /// other to English; a language whose table does not ship is not taken (the translator keeps its own).
-    [[nodiscard]] static int SwitchLanguageId(int CurrentId);
-    bool fDoExpert = false;
-    bool fDoDebug = false;
-    /// "-nobeta" is accepted and sets nothing.
-    bool fDoNoBeta = false;
-    bool fDefLang = true;
 
     /// The document the window edits; its list's rows.
     [[nodiscard]] TMacroFile& Document() { return *m_document; }
@@ -267,6 +190,8 @@ public:
     [[nodiscard]] TTrayIconFMX* trayIcon();
     [[nodiscard]] THintPanel& hintPanel() { return *HintPanel; }
     [[nodiscard]] TAppSettings& settings() { return m_settings; }
+    /// The document's and the window's options with their side work, the version text, the language switch.
+    [[nodiscard]] WindowOptions& options() { return *m_options; }
     [[nodiscard]] IDialogService& dialogs() { return *m_services.Dialogs; }
     [[nodiscard]] platform::PlatformServices& platformServices() { return *m_services.Platform; }
     /// New, Open, Save, the recent files, loading, dropped files, CSV export and the start tip panel.
@@ -412,6 +337,7 @@ private:
     std::unique_ptr<ScheduleCommands> m_schedule;
     std::unique_ptr<SiblingExport> m_sibling;
     std::unique_ptr<StartupOptions> m_startup;
+    std::unique_ptr<WindowOptions> m_options;
 };
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include "app/run/ActionOverlayView.h"
 #include "app/settings/Theme.h"
 #include "app/settings/WebLinks.h"
+#include "app/settings/WindowOptions.h"
 #include "app/shell/HintPanel.h"
 #include "app/variables/VariableExplorer.h"
 #include "app/shell/TrayEntry.h"
@@ -345,7 +346,7 @@ void TqvMainFMX::UpdateActions()
 bool TqvMainFMX::HideInTray() const
 {
     // Without a tray to come back through, the window only minimizes.
-    return (m_settings.MinimizeToTray || ForceMinToTray()) && m_tray != nullptr && m_tray->icon().Available();
+    return (m_settings.MinimizeToTray || m_options->ForceMinToTray()) && m_tray != nullptr && m_tray->icon().Available();
 }
 
 // ==== Preferences and help ==============================================================================

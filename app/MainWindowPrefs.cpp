@@ -3,9 +3,9 @@
 
 #include "ai/ui/PluginConfWiz.h"
 #include "app/settings/AppSettings.h"
-#include "app/settings/BuildInfo.h"
 #include "app/MainWindow.h"
 #include "app/settings/PrefsDlg.h"
+#include "app/settings/WindowOptions.h"
 #include "dialogs/EditorContext.h"
 #include "platform/Platform.h"
 #include "platform/Workspace.h"
@@ -70,18 +70,18 @@ public:
             m_window.run().SetHotkey(WindowKind(Kind), Value);
     }
 
-    void SetRelativeMouseMove(bool Value) override { m_window.SetRelativeMouseMove(Value); }
-    void SetShowOverlayVis(bool Value) override { m_window.SetShowOverlayVis(Value); }
-    void SetMinimizeToTray(bool Value) override { m_window.SetMinimizeToTray(Value); }
-    void SetShowDepActs(bool Value) override { m_window.SetShowDepActs(Value); }
-    void SetDoUpdates(bool Value) override { m_window.SetDoUpdates(Value); }
-    void SetSilentUpdates(bool Value) override { m_window.SetSilentUpdates(Value); }
-    void SetUseGreyScaleForClicks(bool Value) override { m_window.SetUseGreyScaleForClicks(Value); }
-    void SetDefaultClickColorTolerance(int Value) override { m_window.SetDefaultClickColorTolerance(Value); }
+    void SetRelativeMouseMove(bool Value) override { m_window.options().SetRelativeMouseMove(Value); }
+    void SetShowOverlayVis(bool Value) override { m_window.options().SetShowOverlayVis(Value); }
+    void SetMinimizeToTray(bool Value) override { m_window.options().SetMinimizeToTray(Value); }
+    void SetShowDepActs(bool Value) override { m_window.options().SetShowDepActs(Value); }
+    void SetDoUpdates(bool Value) override { m_window.options().SetDoUpdates(Value); }
+    void SetSilentUpdates(bool Value) override { m_window.options().SetSilentUpdates(Value); }
+    void SetUseGreyScaleForClicks(bool Value) override { m_window.options().SetUseGreyScaleForClicks(Value); }
+    void SetDefaultClickColorTolerance(int Value) override { m_window.options().SetDefaultClickColorTolerance(Value); }
 
-    bool DoExpert() override { return m_window.DoExpert(); }
-    bool PreRelease() override { return IsBetaBuild && !m_window.fDoNoBeta; }
-    QString AppVersionText() override { return m_window.GetAppVersionStr(false); }
+    bool DoExpert() override { return m_window.options().DoExpert(); }
+    bool PreRelease() override { return m_window.options().PreRelease(); }
+    QString AppVersionText() override { return m_window.options().GetAppVersionStr(false); }
     void TranslateUI(bool Automatic) override { m_window.TranslateUI(Automatic); }
 
     IDialogService& Dialogs() override { return m_window.dialogs(); }

@@ -3,6 +3,7 @@
 // hand over to it.
 #include "app/MainWindow.h"
 
+#include "app/settings/WindowOptions.h"
 #include "app/shell/ShellLayout.h"
 #include "model/i18n/Translator.h"
 
@@ -40,25 +41,25 @@ void TqvMainFMX::CreateShell()
         .Destroyed = [this] { return m_destroyed; },
         .RunCommand = [this](const std::function<void()>& Command) { RunCommand(Command); },
         .RunModal = [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
-        .AppVersionStr = [this](bool Long) { return GetAppVersionStr(Long); },
+        .AppVersionStr = [this](bool Long) { return m_options->GetAppVersionStr(Long); },
         .CurrentFileName = [this] { return CurrentFileName(); },
         .Modified = [this] { return Modified(); },
         .RecHotkey = [this] { return m_run->Hotkey(RunControl::THotkeyKind::Rec); },
         .PlayHotkey = [this] { return m_run->Hotkey(RunControl::THotkeyKind::Play); },
         .StopHotkey = [this] { return m_run->Hotkey(RunControl::THotkeyKind::Stop); },
-        .ShowLineNumbers = [this] { return ShowLineNumbers(); },
-        .SetShowLineNumbers = [this](bool Value) { SetShowLineNumbers(Value); },
-        .ShowOverlayVis = [this] { return ShowOverlayVis(); },
-        .SetShowOverlayVis = [this](bool Value) { SetShowOverlayVis(Value); },
-        .ShowVariables = [this] { return ShowVariables(); },
-        .SetShowVariables = [this](bool Value) { SetShowVariables(Value); },
+        .ShowLineNumbers = [this] { return m_options->ShowLineNumbers(); },
+        .SetShowLineNumbers = [this](bool Value) { m_options->SetShowLineNumbers(Value); },
+        .ShowOverlayVis = [this] { return m_options->ShowOverlayVis(); },
+        .SetShowOverlayVis = [this](bool Value) { m_options->SetShowOverlayVis(Value); },
+        .ShowVariables = [this] { return m_options->ShowVariables(); },
+        .SetShowVariables = [this](bool Value) { m_options->SetShowVariables(Value); },
         .ShowPrefs = [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
         .ShowHelp = [this] { ShowHelpTopic(nullptr, QString()); },
         .InstallStagedUpdate = [this] { InstallStagedUpdate(); },
         .SwitchLanguage =
             [this] {
                 TTranslator& translator = Translator();
-                translator.SetCurLanguageID(SwitchLanguageId(translator.CurLanguageID()));
+                translator.SetCurLanguageID(WindowOptions::SwitchLanguageId(translator.CurLanguageID()));
                 TranslateUI(false);
             }});
 }

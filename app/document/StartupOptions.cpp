@@ -224,6 +224,7 @@ void StartupOptions::SetMacroOpenFlag(bool Value) { SetDocumentBit(CmdBit::Open,
 void StartupOptions::SetMacroPlayFlag(bool Value) { SetDocumentBit(CmdBit::Play, Value); }
 void StartupOptions::SetMacroRecordFlag(bool Value) { SetDocumentBit(CmdBit::Record, Value); }
 void StartupOptions::SetMacroStopFlag(bool Value) { SetDocumentBit(CmdBit::Stop, Value); }
+void StartupOptions::SetMacroStartMinimizedFlag(bool Value) { SetDocumentBit(CmdBit::StartMinimized, Value); }
 void StartupOptions::SetAfterPlayCountdown(bool Value) { SetDocumentBit(CmdBit::AfterPlayCountdown, Value); }
 void StartupOptions::SetAfterPlayShutdown(bool Value) { SetDocumentBit(CmdBit::AfterPlayShutdown, Value); }
 void StartupOptions::SetAfterPlayRestart(bool Value) { SetDocumentBit(CmdBit::AfterPlayRestart, Value); }

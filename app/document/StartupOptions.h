@@ -108,12 +108,16 @@ public:
     [[nodiscard]] bool IsExportExitMode() const { return (CmdExtraData & CmdBit::ExportAndQuit) != 0; }
     /// The program quits after the run ("-close", "-exit").
     [[nodiscard]] bool ExitRequested() const { return (CmdExtraData & CmdBit::QuitAfterRun) != 0; }
+    /// Start minimized ("-minimized", "-play=", "-record"); minimize into the tray ("-run=", "-record").
+    [[nodiscard]] bool StartMinimizedRequested() const { return (CmdExtraData & CmdBit::StartMinimized) != 0; }
+    [[nodiscard]] bool ForceMinToTrayRequested() const { return (CmdExtraData & CmdBit::ForceMinToTray) != 0; }
 
     /// Set or clear one bit of the document's option word, nothing else.
     void SetMacroOpenFlag(bool Value);
     void SetMacroPlayFlag(bool Value);
     void SetMacroRecordFlag(bool Value);
     void SetMacroStopFlag(bool Value);
+    void SetMacroStartMinimizedFlag(bool Value);
     void SetAfterPlayCountdown(bool Value);
     void SetAfterPlayShutdown(bool Value);
     void SetAfterPlayRestart(bool Value);

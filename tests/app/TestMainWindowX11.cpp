@@ -15,7 +15,9 @@
 #include "app/shell/QtDialogService.h"
 #include "app/shell/ShellLayout.h"
 #include "app/settings/Theme.h"
+#include "app/settings/WindowOptions.h"
 #include "app/shell/TrayIcon.h"
+#include "app/variables/VariableExplorer.h"
 #include "app/variables/VarsViewDlg.h"
 #include "engine/OverlayHooks.h"
 #include "engine/play/ActionKindIds.h"
@@ -596,7 +598,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window.shell().TabPanels()[2]->isVisible(), 5000);
         QVERIFY(clickAt(centreOf(window.findChild<QToolButton*>(u"ShowVarsBtn"_qs))));
         TVarsViewDlg* view = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((view = window.varsView()) != nullptr && view->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((view = window.variables().view()) != nullptr && view->isVisible(), 5000);
         QVERIFY(QTest::qWaitForWindowExposed(view));
         QVERIFY(view->frameGeometry().left() >= window.frameGeometry().right());
         QCOMPARE(view->VarModel->rowCount(), 0);
@@ -667,7 +669,7 @@ private slots:
         m_theme.SetAppsLight(true);
 
         // Hidden again so the next window does not reopen it.
-        window.SetShowVariables(false);
+        window.options().SetShowVariables(false);
         window.SetModified(false);
         ResetVariableStore();
     }

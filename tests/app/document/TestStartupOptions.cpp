@@ -9,6 +9,7 @@
 #include "app/document/FileCommands.h"
 #include "app/document/SiblingExport.h"
 #include "app/list/ListCommands.h"
+#include "app/settings/WindowOptions.h"
 #include "engine/record/Recorder.h"
 #include "model/QVXVarFile.h"
 #include "model/VariableStore.h"
@@ -417,7 +418,7 @@ void TestStartupOptions::switchesReachTheirUsers()
     QCOMPARE(f.window->player().CmdExtraData, f.window->startup().CmdExtraData);
     QCOMPARE(f.window->startup().StartFromAction, 1);
     QVERIFY(!f.window->settings().DoUpdatesNag);
-    QVERIFY(f.window->DoExpert() && f.window->shell().fPortable);
+    QVERIFY(f.window->options().DoExpert() && f.window->shell().fPortable);
     // The file named at start opened (play asked for it), and the edit-picture command stays hidden.
     QCOMPARE(f.window->CurrentFileName(), file);
     QCOMPARE(f.doc().ActionList().Count(), 2);

@@ -5,6 +5,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/document/FileCommands.h"
+#include "app/settings/WindowOptions.h"
 #include "engine/input/HookClient.h"
 #include "engine/record/Recorder.h"
 #include "engine/screen/WindowUtils.h"
@@ -450,7 +451,7 @@ private slots:
         if (!played.isEmpty())
             QCOMPARE(seenIgnoreState, ignoreState);
         const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
-        QCOMPARE(f.window->ShowVariables(),
+        QCOMPARE(f.window->options().ShowVariables(),
                  (modifiers & ctrlAlt) == ctrlAlt && !disabled.contains(u"DebugToggleAct"_qs));
         QCOMPARE(int(f.window->recorder().IgnoreState), 0);
         if (button == Qt::RightButton) {

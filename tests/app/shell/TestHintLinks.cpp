@@ -6,6 +6,7 @@
 
 #include "app/list/ActionListController.h"
 #include "app/shell/HintPanel.h"
+#include "app/settings/WindowOptions.h"
 #include "app/update/Updates.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/MacroDlg.h"
@@ -41,7 +42,7 @@ struct Effects {
         messages = f.dialogs.buttonsDialogs().size();
         installs = f.window->installs;
         actions = f.doc().ActionList().Count();
-        updates = f.window->doUpdates();
+        updates = f.window->options().doUpdates();
         nextUpdate = f.window->settings().NextUpdate;
     }
 
@@ -55,7 +56,7 @@ struct Effects {
             out << u"open "_s + opened[i].path();
         for (const auto& [help, tab] : f.prefs.opened)
             out << u"prefs %1,%2"_s.arg(help).arg(tab);
-        if (!updates && f.window->doUpdates())
+        if (!updates && f.window->options().doUpdates())
             out << u"updates on"_s;
         if (f.window->settings().NextUpdate != nextUpdate)
             out << u"check started"_s;

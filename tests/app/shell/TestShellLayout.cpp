@@ -10,6 +10,7 @@
 #include "app/document/FileCommands.h"
 #include "app/update/UpdateCommands.h"
 #include "app/settings/WebLinks.h"
+#include "app/settings/WindowOptions.h"
 #include "app/update/Updates.h"
 
 #include <QAction>
@@ -374,7 +375,7 @@ private slots:
         QTimer::singleShot(0, &w, [&] {
             TAbout* about = w.shell().AboutBox();
             QVERIFY(about != nullptr && about->isVisible());
-            QCOMPARE(about->NameLabel->text(), u"Quorvel"_s + w.GetAppVersionStr(true));
+            QCOMPARE(about->NameLabel->text(), u"Quorvel"_s + w.options().GetAppVersionStr(true));
             QCOMPARE(about->CheckBtn->text(), w.shell().UpdateAct()->text());
             QVERIFY(about->HyperLabel->text().contains(QString(kProductSite)));
             // Moved past the bottom-right corner of the screen: the box comes back inside.

@@ -4,6 +4,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/UpdateFixture.h"
 #include "app/shell/HintPanel.h"
+#include "app/settings/WindowOptions.h"
 #include "app/update/UpdateCheck.h"
 #include "app/update/UpdateDlg.h"
 #include "app/update/UpdateStaging.h"
@@ -202,7 +203,7 @@ private slots:
         WindowFixture f;
         makeWindow(f);
         TqvMainFMX& w = *f.window;
-        w.SetDoUpdates(false);
+        w.options().SetDoUpdates(false);
         w.startup().DoUpdatesNag = nag;
         w.settings().LastUpdateSuccess = now() - days - 0.01;
         int shown = 0;
@@ -221,7 +222,7 @@ private slots:
         QCOMPARE(shown, nags);
         QCOMPARE(w.hintPanel().isVisible() ? w.run().HintTag() : 0, hint != 0 ? 3 : 0);
         if (nags > 0)
-            QVERIFY(w.doUpdates() && w.SilentUpdates());
+            QVERIFY(w.options().doUpdates() && w.options().SilentUpdates());
         QCOMPARE(w.settings().LastUpdateSuccess, days > 180 ? now() : now() - days - 0.01);
     }
 

@@ -2,6 +2,8 @@
 // The main window's Variable Explorer: showing, hiding and closing it with its kept options, the jump to the
 // setter, the paused state and the clearing of the store.
 #include "tests/app/MainWindowFixture.h"
+#include "app/settings/WindowOptions.h"
+#include "app/variables/VariableExplorer.h"
 #include "app/variables/VarsViewDlg.h"
 #include "model/VariableStore.h"
 
@@ -36,7 +38,7 @@ private slots:
 
         // On: made, translated, with the remembered options, beside the window.
         w.Command(TCommand::DebugToggle)->trigger();
-        TVarsViewDlg* view = w.varsView();
+        TVarsViewDlg* view = w.variables().view();
         QVERIFY(view != nullptr);
         QTRY_VERIFY(view->isVisible());
         QCOMPARE(view->windowTitle(), u"Variable Explorer"_s);
@@ -51,7 +53,7 @@ private slots:
         view->SetPreviewWordWrap(true);
         view->SetPreviewLast(false);
         view->SetAlwaysOnTop(false);
-        w.SetShowVariables(false);
+        w.options().SetShowVariables(false);
         QVERIFY(!view->isVisible());
         QVERIFY(!w.Command(TCommand::DebugToggle)->isChecked());
         QVERIFY(w.settings().VarPreviewWrap);
@@ -59,8 +61,8 @@ private slots:
         QVERIFY(!w.settings().VarsOnTop);
 
         // On again: the same Explorer, as it was left.
-        w.SetShowVariables(true);
-        QCOMPARE(w.varsView(), view);
+        w.options().SetShowVariables(true);
+        QCOMPARE(w.variables().view(), view);
         QTRY_VERIFY(view->isVisible());
         QVERIFY(view->PreviewWordWrap());
         QVERIFY(!view->AlwaysOnTop());
@@ -68,7 +70,7 @@ private slots:
         // The close box: the flag goes false, the options stay.
         view->SetPreviewLast(true);
         QVERIFY(view->close());
-        QVERIFY(!w.ShowVariables());
+        QVERIFY(!w.options().ShowVariables());
         QVERIFY(!w.findChild<QToolButton*>(u"ShowVarsBtn"_s)->isChecked());
         QVERIFY(!view->isVisible());
         QVERIFY(w.settings().VarPreviewLast);
@@ -81,8 +83,8 @@ private slots:
         f.add(ak::Wait);
         TMacroAction* setter = f.add(ak::SetVariable);
         f.add(ak::Wait);
-        w.SetShowVariables(true);
-        TVarsViewDlg* view = w.varsView();
+        w.options().SetShowVariables(true);
+        TVarsViewDlg* view = w.variables().view();
         QVERIFY(view != nullptr);
         VariableStore().SetVariable(u"v"_s, u"1"_s, setter);
         view->VarList->setCurrentIndex(view->VarModel->index(0, 0));
@@ -97,8 +99,8 @@ private slots:
     {
         WindowFixture f(QStringList{u"-hidden"_s});
         TqvMainFMX& w = *f.window;
-        w.SetShowVariables(true);
-        TVarsViewDlg* view = w.varsView();
+        w.options().SetShowVariables(true);
+        TVarsViewDlg* view = w.variables().view();
         QVERIFY(view != nullptr);
         QVERIFY(!view->CanEditVars());
         w.run().SetPaused(true);
@@ -126,8 +128,8 @@ private slots:
         });
         f.make();
         // Not while the window is made; the deferred start-up reopens it.
-        QTRY_VERIFY(f.window->varsView() != nullptr && f.window->varsView()->isVisible());
-        QVERIFY(f.window->varsView()->AlwaysOnTop());
+        QTRY_VERIFY(f.window->variables().view() != nullptr && f.window->variables().view()->isVisible());
+        QVERIFY(f.window->variables().view()->AlwaysOnTop());
         QVERIFY(f.window->Command(TCommand::DebugToggle)->isChecked());
     }
 };

@@ -15,6 +15,7 @@
 #include "app/shell/ProcessHooks.h"
 #include "app/shell/QtDialogService.h"
 #include "app/settings/Theme.h"
+#include "app/settings/WindowOptions.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/record/Recorder.h"
 #include "engine/ui/RecStatusForm.h"
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
         fillSample(window.Document());
         ActionListController& list = window.actionList().Controller();
         list.LoadRows();
-        window.SetShowLineNumbers(true);
+        window.options().SetShowLineNumbers(true);
         list.SelectRow(4, true);
         window.UpdateUI();
         if (outDir.isEmpty()) {

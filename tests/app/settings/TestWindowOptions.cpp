@@ -8,6 +8,7 @@
 #include "app/list/ActionListView.h"
 #include "app/list/ListCommands.h"
 #include "app/settings/BuildInfo.h"
+#include "app/settings/WindowOptions.h"
 #include "app/list/FindRepDlg.h"
 #include "engine/play/MousePath.h"
 #include "model/ExShortcuts.h"
@@ -35,14 +36,14 @@ namespace {
 /// One option of the window: how to read it and how to write it.
 struct OptionRow {
     const char* name;
-    std::function<bool(TqvMainFMX&)> get;
-    std::function<void(TqvMainFMX&, bool)> set;
+    std::function<bool(WindowOptions&)> get;
+    std::function<void(WindowOptions&, bool)> set;
     bool marksDocument;
 };
 
 const std::vector<OptionRow>& optionRows()
 {
-    using W = TqvMainFMX;
+    using W = WindowOptions;
     static const std::vector<OptionRow> rows = {
         {"SaveMousePath", &W::SaveMousePath, &W::SetSaveMousePath, true},
         {"DoExpert", &W::DoExpert, &W::SetDoExpert, false},
@@ -91,7 +92,7 @@ TTranslator threeLanguages()
 
 } // namespace
 
-class TestMainWindowOptions : public QObject
+class TestWindowOptions : public QObject
 {
     Q_OBJECT
 
@@ -110,15 +111,16 @@ private slots:
         f.add(ak::Wait);
         f.window->SetModified(false);
         TqvMainFMX& w = *f.window;
-        const bool was = option.get(w);
-        option.set(w, was);
-        QCOMPARE(option.get(w), was);
+        WindowOptions& o = w.options();
+        const bool was = option.get(o);
+        option.set(o, was);
+        QCOMPARE(option.get(o), was);
         QVERIFY(!w.Modified());
-        option.set(w, !was);
-        QCOMPARE(option.get(w), !was);
+        option.set(o, !was);
+        QCOMPARE(option.get(o), !was);
         QCOMPARE(w.Modified(), option.marksDocument);
         w.SetModified(false);
-        option.set(w, !was);
+        option.set(o, !was);
         QVERIFY(!w.Modified());
     }
 
@@ -127,22 +129,22 @@ private slots:
         WindowFixture f(QStringList{u"-hidden"_s});
         TqvMainFMX& w = *f.window;
         int relayouts = 0;
-        w.LayoutHeaderControls = [&relayouts] { ++relayouts; };
-        const bool before = w.ShowLineNumbers();
+        w.options().LayoutHeaderControls = [&relayouts] { ++relayouts; };
+        const bool before = w.options().ShowLineNumbers();
         w.findChild<QAction*>(u"LineNumToggleAct"_s)->trigger();
-        QCOMPARE(w.ShowLineNumbers(), !before);
+        QCOMPARE(w.options().ShowLineNumbers(), !before);
         QCOMPARE(w.actionList().ListView().ShowLineNumbers(), !before);
         QCOMPARE(w.findChild<QToolButton*>(u"ShowLNBtn"_s)->isChecked(), !before);
         QCOMPARE(relayouts, 1);
-        w.SetShowLineNumbers(!before);
+        w.options().SetShowLineNumbers(!before);
         QCOMPARE(relayouts, 1);
 
-        w.SetShowVariables(true);
+        w.options().SetShowVariables(true);
         QVERIFY(w.Command(TCommand::DebugToggle)->isChecked());
         QVERIFY(w.findChild<QToolButton*>(u"ShowVarsBtn"_s)->isChecked());
         w.findChild<QAction*>(u"OverlayToggleAct"_s)->trigger();
-        QCOMPARE(w.player().fShowOverlayVis, w.ShowOverlayVis());
-        QCOMPARE(w.findChild<QToolButton*>(u"ShowOverlaysBtn"_s)->isChecked(), w.ShowOverlayVis());
+        QCOMPARE(w.player().fShowOverlayVis, w.options().ShowOverlayVis());
+        QCOMPARE(w.findChild<QToolButton*>(u"ShowOverlaysBtn"_s)->isChecked(), w.options().ShowOverlayVis());
     }
 
     void relativeMouseMove()
@@ -152,15 +154,15 @@ private slots:
         f.add(ak::Wait);
         w.SetModified(false);
         // True on a document whose own flag is off: reads True, the document stays as it was.
-        w.SetRelativeMouseMove(true);
-        QVERIFY(w.RelativeMouseMove());
+        w.options().SetRelativeMouseMove(true);
+        QVERIFY(w.options().RelativeMouseMove());
         QVERIFY(!f.doc().RelativeMouseMove());
         QVERIFY(!w.Modified());
         QVERIFY(w.player().fRelativeMouseMove);
         // False clears the document's own flag and marks it.
         f.doc().SetRelativeMouseMove(true);
-        w.SetRelativeMouseMove(false);
-        QVERIFY(!w.RelativeMouseMove());
+        w.options().SetRelativeMouseMove(false);
+        QVERIFY(!w.options().RelativeMouseMove());
         QVERIFY(!f.doc().RelativeMouseMove());
         QVERIFY(w.Modified());
     }
@@ -184,7 +186,7 @@ private slots:
         QVERIFY(w.listCommands().UndoEngine().CanUndo());
         w.SetModified(false);
 
-        w.SetSaveMousePath(false);
+        w.options().SetSaveMousePath(false);
         const MacroActionList& list = f.doc().ActionList();
         QCOMPARE(list.Count(), 3);
         QCOMPARE(list[1]->ActionType(), TActionType(ak::MouseMove));
@@ -199,10 +201,10 @@ private slots:
     void versionAndPointerStep()
     {
         WindowFixture f(QStringList{u"-hidden"_s});
-        const QString version = f.window->GetAppVersionStr(true);
+        const QString version = f.window->options().GetAppVersionStr(true);
         QVERIFY(version.startsWith(u' ' + f.window->VersionStr));
         QCOMPARE(version.endsWith(u" Beta"_s), IsBetaBuild);
-        QCOMPARE(TqvMainFMX::GetMouseDelta(176), GetMouseDelta(176));
+        QCOMPARE(WindowOptions::GetMouseDelta(176), GetMouseDelta(176));
     }
 
     void languageSwitch_data()
@@ -392,5 +394,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindowOptions)
-#include "TestMainWindowOptions.moc"
+QTEST_MAIN(TestWindowOptions)
+#include "TestWindowOptions.moc"

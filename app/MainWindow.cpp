@@ -213,7 +213,54 @@ void TqvMainFMX::FormCreate()
     // The loader's events reach the file commands; the editors' test buttons run the player.
     g_mainWindow = this;
     m_boundHooks = true;
-    m_files = std::make_unique<TFileCommands>(*this);
+    using K = RunControl::THotkeyKind;
+    m_files = std::make_unique<TFileCommands>(TFileCommandsHost{
+        .Platform = &platform,
+        .Dialogs = &dialogs(),
+        .Settings = &m_settings,
+        .Window = this,
+        .Document = m_document.get(),
+        .List = m_list.get(),
+        .Play = &m_run->player(),
+        .VersionStr = [this] { return VersionStr; },
+        .RunCommand = [this](const std::function<void()>& Command) { RunCommand(Command); },
+        .Initializing = [this] { return isInitializing; },
+        .Playing = [this] { return m_run->Playing(); },
+        .Recording = [this] { return m_run->Recording(); },
+        .Busy = [this] { return Busy(); },
+        .Loading = [this] { return IsLoading; },
+        .WhileLoading =
+            [this](const std::function<void()>& Load) {
+                const TBusyScope loading = LoadingScope();
+                Load();
+            },
+        .StartupWord = [this] { return m_startup->CmdExtraData; },
+        .Record = [this] { m_run->RecActExecute(); },
+        .Stop = [this] { m_run->StopActExecute(); },
+        .IsEmpty = [this] { return IsEmpty(); },
+        .Modified = [this] { return Modified(); },
+        .SetModified = [this](bool Value) { SetModified(Value); },
+        .CurrentFileName = [this] { return CurrentFileName(); },
+        .SetCurrentFileName = [this](const QString& FileName) { SetCurrentFileName(FileName); },
+        .ClearDocument = [this] { ClearDocument(); },
+        .SetShouldExport = [this](bool Value) { fShouldExport = Value; },
+        .UpdatePlaybackControls = [this] { UpdatePlaybackControls(); },
+        .UpdateUI = [this] { UpdateUI(); },
+        .BeginLoadLabels = [this] { m_listCommands->BeginLoadLabels(); },
+        .FillLabelDropDown = [this] { m_listCommands->FillLabelDropDown(); },
+        .HintTag = [this] { return m_run->HintTag(); },
+        .ShowHint = [this](const QString& Text, int Tag) { m_run->ShowHintPanel(Text, QString(), Tag); },
+        .ShowError = [this](const QString& Text) { m_run->ShowErrorMessage(Text); },
+        .ShowNotification = [this](const QString& Text, int BubbleKind,
+                                   int TimeMs) { m_run->ShowNotification(Text, BubbleKind, TimeMs); },
+        .Hotkeys =
+            [this] {
+                const RunControl& run = *m_run;
+                return TTipHotkeys{run.Hotkey(K::Rec), run.Hotkey(K::NewRec), run.Hotkey(K::Play),
+                                   run.Hotkey(K::PlayPos), run.Hotkey(K::Stop)};
+            },
+        .ShowPrefs = [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
+        .Close = [this] { close(); }});
     m_sibling = std::make_unique<SiblingExport>(TSiblingHost{
         &platform, &dialogs(), [this] { return LanguageId(); }, [this] { return CurrentFileName(); },
         [this] { m_run->StopActExecute(); },
@@ -336,7 +383,10 @@ void TqvMainFMX::FormCreate()
     // The line-number toggle moves the header's first column: the search boxes follow it.
     m_options->LayoutHeaderControls = [this] { m_listCommands->RelayoutHeaderSearch(); };
     if (auto* bar = qobject_cast<QHBoxLayout*>(m_recBtn->parentWidget()->layout()))
-        bar->insertWidget(0, m_files->CreateFileTabButton(m_recBtn->parentWidget()));
+        bar->insertWidget(0, m_files->CreateFileTabButton(
+                                 m_recBtn->parentWidget(),
+                                 {Command(TCommand::New), Command(TCommand::Open), Command(TCommand::Save),
+                                  Command(TCommand::SaveAs), Command(TCommand::Exit)}));
     CreateShell();
     connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { RunCommand([this] { m_files->OpenFileActExecute(); }); });
     Command(TCommand::Open)->setEnabled(true);

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/document/FileCommands.h"
 
+#include "app/document/CommandLine.h"
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListView.h"
-#include "app/list/ListCommands.h"
 #include "app/settings/AppPaths.h"
+#include "app/settings/AppSettings.h"
 #include "app/list/MainActionList.h"
-#include "app/MainWindow.h"
 #include "app/settings/Theme.h"
 #include "app/document/TipPanel.h"
 #include "app/settings/WebLinks.h"
 #include "dialogs/EditorContext.h"
 #include "engine/play/ActionKindIds.h"
+#include "engine/play/PlaybackHost.h"
 #include "engine/play/Player.h"
 #include "model/ActionListTexts.h"
 #include "model/DesktopUtils.h"
@@ -38,6 +39,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 namespace qv {
 
@@ -83,19 +85,18 @@ QString CSVLine(const QString& description, const QString& value)
 
 // ==== Creation ==========================================================================================
 
-TFileCommands::TFileCommands(TqvMainFMX& window) : m_window(window)
+TFileCommands::TFileCommands(TFileCommandsHost host) : m_host(std::move(host))
 {
     createMenus();
-    m_tip = new TTipPanel(&m_window.actionList().ListView());
+    m_tip = new TTipPanel(&m_host.List->ListView());
     m_tip->hide();
-    connect(m_tip, &TTipPanel::recordClicked, this,
-            [this] { m_window.RunCommand([this] { m_window.run().RecActExecute(); }); });
-    connect(m_tip, &TTipPanel::loadClicked, this, [this] { m_window.RunCommand([this] { OpenFileActExecute(); }); });
+    connect(m_tip, &TTipPanel::recordClicked, this, [this] { m_host.RunCommand(m_host.Record); });
+    connect(m_tip, &TTipPanel::loadClicked, this, [this] { m_host.RunCommand([this] { OpenFileActExecute(); }); });
     connect(m_tip, &TTipPanel::recentClicked, this,
-            [this](int index) { m_window.RunCommand([this, index] { RecentItemClick(index); }); });
+            [this](int index) { m_host.RunCommand([this, index] { RecentItemClick(index); }); });
     connect(m_tip, &TTipPanel::hotkeyTipClicked, this, &TFileCommands::TipLbl2Click);
     connect(m_tip, &TTipPanel::linkActivated, this,
-            [this](const QString& url) { m_window.platformServices().workspace->openUrl(QUrl(url)); });
+            [this](const QString& url) { m_host.Platform->workspace->openUrl(QUrl(url)); });
 }
 
 TFileCommands::~TFileCommands()
@@ -105,28 +106,28 @@ TFileCommands::~TFileCommands()
 
 void TFileCommands::createMenus()
 {
-    m_recentMenu = new QMenu(&m_window);
+    m_recentMenu = new QMenu(m_host.Window);
     m_recentMenu->setObjectName(QStringLiteral("RecentItem"));
     m_recentMenu->setTitle(UiText(715).remove(u':'));
-    m_exportCsv = new QAction(UiText(477), &m_window);
+    m_exportCsv = new QAction(UiText(477), m_host.Window);
     m_exportCsv->setObjectName(QStringLiteral("ExportCSVAct"));
-    connect(m_exportCsv, &QAction::triggered, this, [this] { m_window.RunCommand([this] { ExportCSVActExecute(); }); });
-    m_filePopup = new QMenu(&m_window);
+    connect(m_exportCsv, &QAction::triggered, this, [this] { m_host.RunCommand([this] { ExportCSVActExecute(); }); });
+    m_filePopup = new QMenu(m_host.Window);
     m_filePopup->setObjectName(QStringLiteral("FilePopup"));
 }
 
-QToolButton* TFileCommands::CreateFileTabButton(QWidget* parent)
+QToolButton* TFileCommands::CreateFileTabButton(QWidget* parent, const TFileMenuCommands& Commands)
 {
     m_filePopup->clear();
-    m_filePopup->addAction(m_window.Command(TCommand::New));
-    m_filePopup->addAction(m_window.Command(TCommand::Open));
+    m_filePopup->addAction(Commands.New);
+    m_filePopup->addAction(Commands.Open);
     m_filePopup->addMenu(m_recentMenu);
     m_filePopup->addSeparator();
-    m_filePopup->addAction(m_window.Command(TCommand::Save));
-    m_filePopup->addAction(m_window.Command(TCommand::SaveAs));
+    m_filePopup->addAction(Commands.Save);
+    m_filePopup->addAction(Commands.SaveAs);
     m_filePopup->addAction(m_exportCsv);
     m_filePopup->addSeparator();
-    m_filePopup->addAction(m_window.Command(TCommand::Exit));
+    m_filePopup->addAction(Commands.Exit);
     auto* button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("FileTabBtn"));
     button->setText(UiText(1289));
@@ -168,19 +169,19 @@ void TFileCommands::UnbindLoaderEvents()
 
 bool TFileCommands::IsLoading() const
 {
-    return m_window.IsLoading;
+    return m_host.Loading();
 }
 
 bool TFileCommands::Busy() const
 {
-    return m_window.run().Playing() || m_window.run().Recording() || m_window.Busy();
+    return m_host.Playing() || m_host.Recording() || m_host.Busy();
 }
 
 // ==== Documents =========================================================================================
 
 bool TFileCommands::AskSaveChanges(bool withCancel, bool reopening)
 {
-    if (m_window.IsEmpty() || !m_window.Modified())
+    if (m_host.IsEmpty() || !m_host.Modified())
         return true;
     ButtonsDlgRequest question;
     question.Caption = UiText(21);
@@ -193,7 +194,7 @@ bool TFileCommands::AskSaveChanges(bool withCancel, bool reopening)
     }
     question.DefaultResult = mrYes;
     // The dialog service marks the window busy (`DialogShowing`) while it asks.
-    const TModalResult answer = m_window.dialogs().ShowButtonsDlg(question);
+    const TModalResult answer = m_host.Dialogs->ShowButtonsDlg(question);
     switch (answer) {
     case mrYes: return reopening ? SaveAsActExecute() : SaveActExecute();
     case mrNo: return true;
@@ -203,15 +204,15 @@ bool TFileCommands::AskSaveChanges(bool withCancel, bool reopening)
 
 bool TFileCommands::DoNewFile()
 {
-    if (m_window.IsLoading)
+    if (m_host.Loading())
         return false;
-    m_window.run().StopActExecute();
+    m_host.Stop();
     if (!AskSaveChanges(true))
         return false;
-    const QString old = m_window.CurrentFileName();
-    m_window.ClearDocument();
+    const QString old = m_host.CurrentFileName();
+    m_host.ClearDocument();
     UpdateRecentFiles(old, QString());
-    m_window.SetCurrentFileName(QString());
+    m_host.SetCurrentFileName(QString());
     return true;
 }
 
@@ -233,10 +234,10 @@ QString TFileCommands::ProbeProblem(const QString& FileName, TVersionHeader& Ver
 
 void TFileCommands::LoadFromFile(const QString& FileName)
 {
-    if (FileName.isEmpty() || !FileName.endsWith(kMacroSuffix, Qt::CaseSensitive) || m_window.IsLoading)
+    if (FileName.isEmpty() || !FileName.endsWith(kMacroSuffix, Qt::CaseSensitive) || m_host.Loading())
         return;
-    if (m_window.run().Playing() || m_window.run().Recording())
-        m_window.run().StopActExecute();
+    if (m_host.Playing() || m_host.Recording())
+        m_host.Stop();
     const QString shownName = QDir::toNativeSeparators(FileName);
     m_lastLoadProblem.clear();
     // A file that cannot be read as a macro file, or whose version is refused, is turned down before anything
@@ -256,29 +257,28 @@ void TFileCommands::LoadFromFile(const QString& FileName)
         }
     }
     // The file about to be read is never overwritten by the save: the same file is saved under a new name.
-    if (!AskSaveChanges(false, FileName == m_window.CurrentFileName()))
+    if (!AskSaveChanges(false, FileName == m_host.CurrentFileName()))
         return;
     if (!QFileInfo::exists(FileName)) {
         m_lastLoadProblem = shownName + QStringLiteral(": no such file");
         return;
     }
-    UpdateRecentFiles(m_window.CurrentFileName(), FileName);
-    m_window.ClearDocument();
-    TMacroFile& doc = m_window.Document();
+    UpdateRecentFiles(m_host.CurrentFileName(), FileName);
+    m_host.ClearDocument();
+    TMacroFile& doc = *m_host.Document;
     m_loadFailed = false;
     m_loadEnded = false;
     m_announced = 0;
-    m_window.listCommands().BeginLoadLabels();
+    m_host.BeginLoadLabels();
     {
         // The window takes no command from before the header is read until the last action or the error: the
         // loader lets events run while rows already show, and links group members to leaders it holds.
-        const TBusyScope loading = m_window.LoadingScope();
-        doc.LoadFromFile(FileName);
+        m_host.WhileLoading([&doc, &FileName] { doc.LoadFromFile(FileName); });
     }
     // Also after a load that ended early: the label drop-down and its editing handler again.
-    m_window.listCommands().FillLabelDropDown();
-    if (m_window.run().HintTag() < 0 && doc.HasBadFiles())
-        m_window.run().ShowHintPanel(UiText(697), QString(), 1);
+    m_host.FillLabelDropDown();
+    if (m_host.HintTag() < 0 && doc.HasBadFiles())
+        m_host.ShowHint(UiText(697), 1);
     // A damaged file keeps what was read, but not the file's name: a later Save must not replace the
     // original with the shorter document.
     const bool whole = !m_loadFailed && m_loadEnded;
@@ -286,20 +286,20 @@ void TFileCommands::LoadFromFile(const QString& FileName)
         m_lastLoadProblem = shownName + QStringLiteral(": cut short, %1 of %2 actions read")
                                             .arg(doc.ActionList().Count())
                                             .arg(m_announced);
-    m_window.SetCurrentFileName(whole ? FileName : QString());
-    m_window.SetModified(false);
-    m_window.fShouldExport = false;
-    m_window.UpdatePlaybackControls();
-    m_window.UpdateUI();
+    m_host.SetCurrentFileName(whole ? FileName : QString());
+    m_host.SetModified(false);
+    m_host.SetShouldExport(false);
+    m_host.UpdatePlaybackControls();
+    m_host.UpdateUI();
     if (m_closeAfterLoad) {
         m_closeAfterLoad = false;
-        QTimer::singleShot(0, &m_window, [this] { m_window.close(); });
+        QTimer::singleShot(0, m_host.Window, [this] { m_host.Close(); });
     }
 }
 
 bool TFileCommands::SaveMacroFile(const QString& FileName, bool InternalSave)
 {
-    TMacroFile& doc = m_window.Document();
+    TMacroFile& doc = *m_host.Document;
     if (doc.ActionList().Count() == 0)
         return false;
     QString reason;
@@ -309,10 +309,10 @@ bool TFileCommands::SaveMacroFile(const QString& FileName, bool InternalSave)
         return false;
     }
     if (!InternalSave) {
-        UpdateRecentFiles(m_window.CurrentFileName(), FileName);
-        m_window.SetCurrentFileName(FileName);
+        UpdateRecentFiles(m_host.CurrentFileName(), FileName);
+        m_host.SetCurrentFileName(FileName);
     }
-    m_window.SetModified(false);
+    m_host.SetModified(false);
     return true;
 }
 
@@ -320,7 +320,7 @@ bool TFileCommands::Unattended() const
 {
     // A silent run that quits afterwards has nobody to close a message box: it would wait for ever.
     constexpr std::uint16_t unattended = CmdBit::SilentStart | CmdBit::QuitAfterRun;
-    return (m_window.startup().CmdExtraData & unattended) == unattended;
+    return (m_host.StartupWord() & unattended) == unattended;
 }
 
 void TFileCommands::showLoadError(const QString& fileName, const QString& text)
@@ -328,20 +328,20 @@ void TFileCommands::showLoadError(const QString& fileName, const QString& text)
     if (Unattended())
         LogMessage(QStringLiteral("Macro file %1 not loaded: %2").arg(fileName, text));
     else
-        m_window.run().ShowErrorMessage(text);
+        m_host.ShowError(text);
 }
 
 void TFileCommands::showWriteError(const QString& fileName, const QString& reason)
 {
-    m_window.run().ShowErrorMessage(formatS(UiText(kWriteFailedText), {QDir::toNativeSeparators(fileName), reason}));
+    m_host.ShowError(formatS(UiText(kWriteFailedText), {QDir::toNativeSeparators(fileName), reason}));
 }
 
 QString TFileCommands::GetDefaultMacroFolder() const
 {
-    const QString& current = m_window.CurrentFileName();
+    const QString& current = m_host.CurrentFileName();
     if (!current.isEmpty())
         return folderOf(current);
-    const QStringList& recent = m_window.settings().RecentFiles;
+    const QStringList& recent = m_host.Settings->RecentFiles;
     if (recent.isEmpty())
         return DocumentsPath();
     return folderOf(recent.constFirst());
@@ -356,7 +356,7 @@ bool TFileCommands::CheckCompatibility(const QString& FileName, std::int32_t Ver
     case TFormatCheck::TooOld: showLoadError(FileName, UiText(32)); return false;
     case TFormatCheck::TooNew: break;
     }
-    const QString text = formatS(UiText(31), {NumberToVersion(MinVersion), FileName, m_window.VersionStr});
+    const QString text = formatS(UiText(31), {NumberToVersion(MinVersion), FileName, m_host.VersionStr()});
     if (Unattended()) {
         LogMessage(QStringLiteral("Macro file %1 not loaded: %2").arg(FileName, text));
         return false;
@@ -367,8 +367,8 @@ bool TFileCommands::CheckCompatibility(const QString& FileName, std::int32_t Ver
     question.ButtonNames = {UiText(12), UiText(13)};
     question.ButtonValues = {mrYes, mrNo};
     question.DefaultResult = mrYes;
-    if (m_window.dialogs().ShowButtonsDlg(question) == mrYes)
-        m_window.platformServices().workspace->openUrl(QUrl(DownloadPageURL(Translator().CurLanguageID())));
+    if (m_host.Dialogs->ShowButtonsDlg(question) == mrYes)
+        m_host.Platform->workspace->openUrl(QUrl(DownloadPageURL(Translator().CurLanguageID())));
     return false;
 }
 
@@ -376,19 +376,19 @@ bool TFileCommands::CheckCompatibility(const QString& FileName, std::int32_t Ver
 
 void TFileCommands::OpenFileActExecute()
 {
-    if (m_window.IsLoading)
+    if (m_host.Loading())
         return;
-    m_window.run().StopActExecute();
+    m_host.Stop();
     FileDlgRequest panel;
     panel.Title = UiText(1102);
     panel.Filter = FileFilterFromText(UiText(1103));
     panel.StartFolder = GetDefaultMacroFolder();
-    const std::optional<QString> chosen = m_window.dialogs().ShowOpenDlg(panel);
+    const std::optional<QString> chosen = m_host.Dialogs->ShowOpenDlg(panel);
     if (!chosen || chosen->isEmpty())
         return;
     LoadFromFile(*chosen);
-    if (m_window.startup().IsExportExitMode())
-        m_window.fShouldExport = true;
+    if ((m_host.StartupWord() & CmdBit::ExportAndQuit) != 0)
+        m_host.SetShouldExport(true);
 }
 
 bool TFileCommands::showSavePanel(int titleId, QString& name)
@@ -398,11 +398,11 @@ bool TFileCommands::showSavePanel(int titleId, QString& name)
     panel.Filter = FileFilterFromText(UiText(1103));
     panel.StartFolder = GetDefaultMacroFolder();
     panel.DefaultSuffix = QStringLiteral("qvf");
-    const QString& current = m_window.CurrentFileName();
+    const QString& current = m_host.CurrentFileName();
     panel.FileName = !current.isEmpty()
                          ? QFileInfo(current).fileName()
-                         : DefaultMacroFileName(m_window.platformServices().clock->now(), QLocale::system());
-    const std::optional<QString> chosen = m_window.dialogs().ShowSaveDlg(panel);
+                         : DefaultMacroFileName(m_host.Platform->clock->now(), QLocale::system());
+    const std::optional<QString> chosen = m_host.Dialogs->ShowSaveDlg(panel);
     if (!chosen || chosen->isEmpty())
         return false;
     name = *chosen;
@@ -411,10 +411,10 @@ bool TFileCommands::showSavePanel(int titleId, QString& name)
 
 bool TFileCommands::SaveActExecute()
 {
-    if (m_window.IsLoading)
+    if (m_host.Loading())
         return false;
-    m_window.run().StopActExecute();
-    QString name = m_window.CurrentFileName();
+    m_host.Stop();
+    QString name = m_host.CurrentFileName();
     if (name.isEmpty() && !showSavePanel(1100, name))
         return false;
     return SaveMacroFile(name, false);
@@ -422,9 +422,9 @@ bool TFileCommands::SaveActExecute()
 
 bool TFileCommands::SaveAsActExecute()
 {
-    if (m_window.IsLoading)
+    if (m_host.Loading())
         return false;
-    m_window.run().StopActExecute();
+    m_host.Stop();
     QString name;
     if (!showSavePanel(1101, name))
         return false;
@@ -435,13 +435,13 @@ QString TFileCommands::ActionToCSVLine(const TMacroAction* Action) const
 {
     if (Action == nullptr)
         return {};
-    return CSVLine(ActionDescription(*Action), m_window.actionList().Controller().ActionValueText(Action));
+    return CSVLine(ActionDescription(*Action), m_host.List->Controller().ActionValueText(Action));
 }
 
 QByteArray TFileCommands::CSVBytes() const
 {
     QByteArray bytes("\xEF\xBB\xBF");
-    const IMainActionList& list = m_window.actionList();
+    const IMainActionList& list = *m_host.List;
     for (int row = 0; row < list.RowCount(); ++row)
         bytes += ActionToCSVLine(list.ActionOfRow(row)).toUtf8();
     return bytes;
@@ -449,13 +449,13 @@ QByteArray TFileCommands::CSVBytes() const
 
 bool TFileCommands::ExportCSVActExecute()
 {
-    if (m_window.IsLoading)
+    if (m_host.Loading())
         return false;
     FileDlgRequest panel;
     panel.Title = UiText(1107);
     panel.Filter = FileFilterFromText(UiText(1106));
     panel.DefaultSuffix = QStringLiteral("csv");
-    const std::optional<QString> chosen = m_window.dialogs().ShowSaveDlg(panel);
+    const std::optional<QString> chosen = m_host.Dialogs->ShowSaveDlg(panel);
     if (!chosen || chosen->isEmpty())
         return false;
     QString reason;
@@ -473,12 +473,12 @@ bool TFileCommands::ExportCSVActExecute()
 
 QStringList& TFileCommands::RecentFiles()
 {
-    return m_window.settings().RecentFiles;
+    return m_host.Settings->RecentFiles;
 }
 
 bool TFileCommands::IsInExportPath() const
 {
-    const QString& current = m_window.CurrentFileName();
+    const QString& current = m_host.CurrentFileName();
     if (current.isEmpty() || ExportPath.isEmpty())
         return false;
     return folderOf(current) == ExportPath;
@@ -512,7 +512,7 @@ void TFileCommands::UpdateRecentFilesMenu()
         QAction* item = m_recentMenu->addAction(ShortenKeepEnd(recent[i], kRecentMenuChars));
         item->setData(int(i));
         connect(item, &QAction::triggered, this,
-                [this, i] { m_window.RunCommand([this, i] { RecentItemClick(int(i)); }); });
+                [this, i] { m_host.RunCommand([this, i] { RecentItemClick(int(i)); }); });
     }
     m_recentMenu->setEnabled(!recent.isEmpty());
     UpdateTipPanel();
@@ -521,7 +521,7 @@ void TFileCommands::UpdateRecentFilesMenu()
 void TFileCommands::RecentItemClick(int index)
 {
     const QStringList& recent = RecentFiles();
-    if (index < 0 || index >= recent.size() || m_window.IsLoading)
+    if (index < 0 || index >= recent.size() || m_host.Loading())
         return;
     // The file opens after the click was handled (the menu or label is gone by then).
     QTimer::singleShot(0, this, [this, file = recent[index]] { LoadFromFile(file); });
@@ -538,14 +538,14 @@ void TFileCommands::DoLoadVersion(TMacroFile* Sender, const TVersionHeader& Head
 void TFileCommands::DoLoadHeader(TMacroFile* Sender, const TFileHeader& Header)
 {
     // Embedded files load while a macro plays: they neither touch the list nor the user's defaults.
-    if (Sender != &m_window.Document())
+    if (Sender != m_host.Document)
         return;
-    m_window.settings().DefaultSaveMousePath = Header.SaveMousePath;
+    m_host.Settings->DefaultSaveMousePath = Header.SaveMousePath;
     m_announced = Header.Count;
     if (Header.Count > kLoadingPanelFrom) {
         m_tip->hide();
         if (m_loadingPanel == nullptr) {
-            m_loadingPanel = new QFrame(&m_window);
+            m_loadingPanel = new QFrame(m_host.Window);
             m_loadingPanel->setObjectName(QStringLiteral("LoadingPanel"));
             m_loadingPanel->setFrameShape(QFrame::StyledPanel);
             m_loadingPanel->setAutoFillBackground(true);
@@ -559,9 +559,10 @@ void TFileCommands::DoLoadHeader(TMacroFile* Sender, const TFileHeader& Header)
             layout->addWidget(busy, 1);
             layout->addWidget(m_loadingLabel);
         }
-        const int width = std::min(m_window.width() - 40, 320);
-        m_loadingPanel->setGeometry((m_window.width() - width) / 2, (m_window.height() - kLoadingPanelHeight) / 2,
-                                    width, kLoadingPanelHeight);
+        const QWidget& window = *m_host.Window;
+        const int width = std::min(window.width() - 40, 320);
+        m_loadingPanel->setGeometry((window.width() - width) / 2, (window.height() - kLoadingPanelHeight) / 2, width,
+                                    kLoadingPanelHeight);
         m_loadingLabel->setText(QStringLiteral("0%"));
         emit loadingTextChanged(m_loadingLabel->text());
         m_loadingPanel->show();
@@ -569,12 +570,12 @@ void TFileCommands::DoLoadHeader(TMacroFile* Sender, const TFileHeader& Header)
         QCoreApplication::processEvents();
     }
     m_listUpdating = true;
-    m_window.actionList().Controller().BeginListUpdate();
+    m_host.List->Controller().BeginListUpdate();
 }
 
 void TFileCommands::DoLoadProgress(TMacroFile* Sender, int Index, int Count)
 {
-    if (Sender != &m_window.Document() || Index % 100 != 0 || Count <= 0)
+    if (Sender != m_host.Document || Index % 100 != 0 || Count <= 0)
         return;
     if (m_loadingPanel != nullptr && m_loadingPanel->isVisible()) {
         const QString text = QStringLiteral("%1%").arg(std::lround(double(Index) * 100.0 / Count));
@@ -589,7 +590,7 @@ void TFileCommands::DoLoadProgress(TMacroFile* Sender, int Index, int Count)
 void TFileCommands::DoLoadError(TMacroFile* Sender, const QString& Message)
 {
     const QString text = Message.isEmpty() ? UiText(47) : Message;
-    if (Sender == &m_window.Document()) {
+    if (Sender == m_host.Document) {
         m_loadFailed = true;
         if (!Message.isEmpty())
             m_lastLoadProblem = QDir::toNativeSeparators(Sender->FileName()) + QStringLiteral(": ") + Message;
@@ -601,8 +602,8 @@ void TFileCommands::DoLoadError(TMacroFile* Sender, const QString& Message)
     } else {
         // An embedded file that cannot be read is skipped by the player: the user hears of it.
         const QString name = Sender != nullptr ? QFileInfo(Sender->FileName()).fileName() : QString();
-        m_window.run().ShowNotification(name.isEmpty() ? text : name + QStringLiteral(": ") + text,
-                                        int(TBubbleType::btActError), kLoadErrorNotifyMs);
+        m_host.ShowNotification(name.isEmpty() ? text : name + QStringLiteral(": ") + text,
+                                int(TBubbleType::btActError), kLoadErrorNotifyMs);
     }
 }
 
@@ -615,25 +616,25 @@ void TFileCommands::hideLoadingPanel()
 void TFileCommands::DoLoadEnd(TMacroFile* Sender, const TSysInfoHeader& SysInfo,
                               const std::vector<TQVXMonitorInfo>& Monitors)
 {
-    if (Sender != &m_window.Document())
+    if (Sender != m_host.Document)
         return;
     m_loadEnded = true;
     QRect desktop;
-    for (const platform::DisplayInfo& display : m_window.platformServices().displays->displays())
+    for (const platform::DisplayInfo& display : m_host.Platform->displays->displays())
         desktop = desktop.united(display.boundsPt);
     RelativeOffset = QPoint(desktop.left() - SysInfo.DesktopRectLeft, desktop.top() - SysInfo.DesktopRectTop);
     if (m_listUpdating) {
         m_listUpdating = false;
-        m_window.actionList().Controller().EndListUpdate();
+        m_host.List->Controller().EndListUpdate();
     }
     hideLoadingPanel();
-    m_window.listCommands().FillLabelDropDown();
-    m_window.player().CheckDisplayConfig(SysInfo, Monitors);
+    m_host.FillLabelDropDown();
+    m_host.Play->CheckDisplayConfig(SysInfo, Monitors);
 }
 
 void TFileCommands::DoActionLoaded(TMacroAction* Action)
 {
-    m_window.actionList().Controller().DoActionLoaded(Action);
+    m_host.List->Controller().DoActionLoaded(Action);
 }
 
 // ==== Dropped files =====================================================================================
@@ -643,7 +644,7 @@ void TFileCommands::SetDropRow(int Row)
     if (Row == m_dropRow)
         return;
     m_dropRow = Row;
-    m_window.actionList().ListView().viewport()->update();
+    m_host.List->ListView().viewport()->update();
 }
 
 bool TFileCommands::DragOver(const QStringList& Files, int Row)
@@ -661,17 +662,17 @@ void TFileCommands::DragDrop(const QStringList& Files)
     SetDropRow(-1);
     if (Busy() || Files.isEmpty())
         return;
-    if (Files.size() == 1 && m_window.IsEmpty()) {
+    if (Files.size() == 1 && m_host.IsEmpty()) {
         LoadFromFile(Files.constFirst());
         return;
     }
     if (!InsertAction)
         return;
-    ActionListController& list = m_window.actionList().Controller();
+    ActionListController& list = m_host.List->Controller();
     if (row >= 0 && row < list.RowCount())
         list.SelectRow(row, true);
     for (const QString& file : Files) {
-        auto action = std::make_unique<TMacroAction>(&m_window.Document());
+        auto action = std::make_unique<TMacroAction>(m_host.Document);
         action->SetActionType(TActionType(ak::EmbedMacro));
         action->SetText(file);
         InsertAction(std::move(action));
@@ -682,17 +683,15 @@ void TFileCommands::DragDrop(const QStringList& Files)
 
 void TFileCommands::UpdateTipPanel()
 {
-    if (m_window.isInitializing || m_tip == nullptr)
+    if (m_host.Initializing() || m_tip == nullptr)
         return;
-    m_tipVisible = m_window.IsEmpty() && m_window.CurrentFileName().isEmpty() && !m_window.run().Recording();
+    m_tipVisible = m_host.IsEmpty() && m_host.CurrentFileName().isEmpty() && !m_host.Recording();
     if (m_tipVisible) {
-        using K = RunControl::THotkeyKind;
-        const auto set = [this](K kind) { return m_window.run().Hotkey(kind) != 0; };
-        const TExShortcut stop = m_window.run().Hotkey(K::Stop);
+        const TTipHotkeys keys = m_host.Hotkeys();
         TTipContent content;
         content.RecentFiles = RecentFiles();
-        content.ShowHotkeyTip = !set(K::Rec) && !set(K::NewRec) && !set(K::Play) && !set(K::PlayPos)
-                                && (stop == 0 || stop == 53);
+        content.ShowHotkeyTip = keys.Rec == 0 && keys.NewRec == 0 && keys.Play == 0 && keys.PlayPos == 0
+                                && (keys.Stop == 0 || keys.Stop == 53);
         content.WhatsNewHtml = formatS(UiText(716), {WhatsNewURL(Translator().CurLanguageID()).toHtmlEscaped()});
         content.LinkColor = QColor::fromRgba(ThemePalette(ThemeLinkColor));
         m_tip->Layout(content);
@@ -703,11 +702,11 @@ void TFileCommands::UpdateTipPanel()
 
 void TFileCommands::FormResize()
 {
-    if (m_window.isInitializing || m_tip == nullptr)
+    if (m_host.Initializing() || m_tip == nullptr)
         return;
-    QWidget* list = m_window.actionList().ListView().viewport();
-    const std::optional<double> scale = TipPanelScale(m_window.width(), list->height(), m_tip->DesignSize());
-    if (!scale || !m_tipVisible || m_window.IsLoading) {
+    QWidget* list = m_host.List->ListView().viewport();
+    const std::optional<double> scale = TipPanelScale(m_host.Window->width(), list->height(), m_tip->DesignSize());
+    if (!scale || !m_tipVisible || m_host.Loading()) {
         m_tip->hide();
         return;
     }
@@ -720,7 +719,7 @@ void TFileCommands::FormResize()
 
 void TFileCommands::TipLbl2Click()
 {
-    m_window.DoShowPrefs(0, 2);
+    m_host.ShowPrefs(0, 2);
 }
 
 } // namespace qv

@@ -2,15 +2,18 @@
 // The main window's file side: New, Open, Save, Save as and the CSV export, the save question before a
 // document is given up, the recent-file list with its menu, the version check and the handlers of the macro
 // loader's events (loading panel, error report, rows of the loaded actions), files dropped on the window,
-// and the start tip panel that offers the first steps on an empty document.
+// and the start tip panel that offers the first steps on an empty document. Talks down to the document, the
+// list, the player, the settings and the dialog service; the run commands, the document's name and modified
+// mark, the hint panel and the window's closing reach it through TFileCommandsHost.
 //
-// Main thread only. The commands belong to one TqvMainFMX, which creates this part, outlives it and is
-// reached through its public routines. Every question and panel goes through the window's IDialogService.
+// Main thread only. The window, the document, the list and the services of the host must outlive it. Every
+// question and panel goes through the window's IDialogService.
 // Files are written whole or not at all (QSaveFile): a failed write leaves the old file, the document's
 // name, its modified flag and the recent list as they were, and says why.
 #pragma once
 
 #include "app/document/TipPanel.h"
+#include "model/ExShortcuts.h"
 #include "model/MacroFileFormat.h"
 
 #include <QObject>
@@ -33,9 +36,15 @@ class QWidget;
 
 namespace qv {
 
+namespace platform {
+struct PlatformServices;
+}
+class IDialogService;
+class IMainActionList;
+class Player;
+struct TAppSettings;
 class TMacroAction;
 class TMacroFile;
-class TqvMainFMX;
 
 /// The proposed name of a new document: text 1104 with the date in `locale`'s short date and long time
 /// format, made a safe file name (no ":", "/" or other character a file name must not hold).
@@ -44,6 +53,78 @@ class TqvMainFMX;
 /// One line of the CSV listing: the description and the value text, each in double quotes with inner
 /// quotes doubled, each followed by ";", then a carriage return.
 [[nodiscard]] QString CSVLine(const QString& description, const QString& value);
+
+/// The window's hot keys the start tip looks at.
+struct TTipHotkeys {
+    TExShortcut Rec;
+    TExShortcut NewRec;
+    TExShortcut Play;
+    TExShortcut PlayPos;
+    TExShortcut Stop;
+};
+
+/// What the file commands need of the window around them.
+struct TFileCommandsHost {
+    platform::PlatformServices* Platform = nullptr;
+    IDialogService* Dialogs = nullptr;
+    /// The recent files and the default of the recorded mouse paths.
+    TAppSettings* Settings = nullptr;
+    /// The main window: the owner of the menus, the commands and the loading panel, whose width places it.
+    QWidget* Window = nullptr;
+    TMacroFile* Document = nullptr;
+    IMainActionList* List = nullptr;
+    /// Checks the displays a loaded file was recorded on.
+    Player* Play = nullptr;
+    /// The running version as text (the version question).
+    std::function<QString()> VersionStr;
+    /// Runs a command through the window's one entry (nothing while the window is busy).
+    std::function<void(const std::function<void()>& Command)> RunCommand;
+    /// The window is still being made: the tip panel waits.
+    std::function<bool()> Initializing;
+    /// Playing, recording, and a modal dialog showing or a document loading.
+    std::function<bool()> Playing;
+    std::function<bool()> Recording;
+    std::function<bool()> Busy;
+    /// A document is being loaded, and marks it so while Load runs.
+    std::function<bool()> Loading;
+    std::function<void(const std::function<void()>& Load)> WhileLoading;
+    /// The start-up option word (a silent run that quits afterwards, the export-and-quit mode).
+    std::function<std::uint16_t()> StartupWord;
+    std::function<void()> Record;
+    std::function<void()> Stop;
+    std::function<bool()> IsEmpty;
+    std::function<bool()> Modified;
+    std::function<void(bool Value)> SetModified;
+    std::function<QString()> CurrentFileName;
+    std::function<void(const QString& FileName)> SetCurrentFileName;
+    /// Empties the document and its rows.
+    std::function<void()> ClearDocument;
+    /// An export to the sibling waits for the close request.
+    std::function<void(bool Value)> SetShouldExport;
+    std::function<void()> UpdatePlaybackControls;
+    std::function<void()> UpdateUI;
+    /// The labels of the loaded document: before the load, and the label drop-down afterwards.
+    std::function<void()> BeginLoadLabels;
+    std::function<void()> FillLabelDropDown;
+    /// The tag of the hint that shows (-1: none), and a hint under Tag.
+    std::function<int()> HintTag;
+    std::function<void(const QString& Text, int Tag)> ShowHint;
+    std::function<void(const QString& Text)> ShowError;
+    std::function<void(const QString& Text, int BubbleKind, int TimeMs)> ShowNotification;
+    std::function<TTipHotkeys()> Hotkeys;
+    std::function<void(int HelpIndex, int TabIndex)> ShowPrefs;
+    /// The ordinary close request.
+    std::function<void()> Close;
+};
+
+/// The window's commands the file menu shows.
+struct TFileMenuCommands {
+    QAction* New = nullptr;
+    QAction* Open = nullptr;
+    QAction* Save = nullptr;
+    QAction* SaveAs = nullptr;
+    QAction* Exit = nullptr;
+};
 
 class TFileCommands : public QObject
 {
@@ -61,10 +142,10 @@ public:
     /// Actions from which the loading panel shows.
     static constexpr int kLoadingPanelFrom = 1000;
 
-    explicit TFileCommands(TqvMainFMX& window);
+    explicit TFileCommands(TFileCommandsHost host);
     ~TFileCommands() override;
 
-    /// Binds the macro loader's process-wide events to this window; undone by the destructor.
+    /// Binds the macro loader's process-wide events to these commands; undone by the destructor.
     void BindLoaderEvents();
     void UnbindLoaderEvents();
 
@@ -119,12 +200,12 @@ public:
     [[nodiscard]] QMenu* RecentItem() const { return m_recentMenu; }
     [[nodiscard]] QMenu* FilePopup() const { return m_filePopup; }
     [[nodiscard]] QAction* ExportCSVAct() const { return m_exportCsv; }
-    /// The File tab button that pops up FilePopup.
-    [[nodiscard]] QToolButton* CreateFileTabButton(QWidget* parent);
+    /// The File tab button that pops up FilePopup, which shows the window's `Commands`.
+    [[nodiscard]] QToolButton* CreateFileTabButton(QWidget* parent, const TFileMenuCommands& Commands);
 
     // ---- Loading ----
 
-    /// The window's document is being loaded (the window's `IsLoading`).
+    /// The document is being loaded (the window's `IsLoading`).
     [[nodiscard]] bool IsLoading() const;
     /// Whether the last LoadFromFile reported an error.
     [[nodiscard]] bool LastLoadFailed() const { return m_loadFailed; }
@@ -187,7 +268,7 @@ private:
     void hideLoadingPanel();
     void createMenus();
 
-    TqvMainFMX& m_window;
+    TFileCommandsHost m_host;
     bool m_bound = false;
     /// The list is in the bulk update of a load, from the header to the end.
     bool m_listUpdating = false;

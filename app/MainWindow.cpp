@@ -137,7 +137,7 @@ void TqvMainFMX::FormCreate()
         [this] { return m_startup->DoUpdatesNag; },
         [this] { return LanguageId(); },
         [this](const QString& Text, const QString& Link, int Tag, bool Success) {
-            const auto link = [this, Tag] { MoreInfoLblClick(Tag); };
+            const auto link = [this, Tag] { m_shell->MoreInfoLblClick(Tag); };
             if (Success)
                 HintPanel->ShowHintPanel(Text, Link, Tag, link, ThemePalette(ThemeSuccessHintColor), 1);
             else
@@ -145,13 +145,14 @@ void TqvMainFMX::FormCreate()
         },
         [this] {
             m_shell->InstallUpdateAct()->setVisible(true);
-            UpdateTrayDefaultItem();
+            if (m_tray != nullptr)
+                m_tray->UpdateTrayDefaultItem();
         },
         [this] { m_shell->UpdateAct()->setEnabled(true); },
         [this](const QString& Text, TBubbleType Kind) { m_run->player().ShowNotification(Text, Kind, QString()); },
         [this](TBubbleType Kind, const QString& Name) { m_run->player().CancelNotification(Kind, Name); },
         [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
-        [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
+        [this](int HelpIndex, int TabIndex) { m_preferences->DoShowPrefs(HelpIndex, TabIndex); },
         [this] { SaveSettings(); },
         [this] { InstallStagedUpdate(); },
         [this] { return close(); },
@@ -199,7 +200,7 @@ void TqvMainFMX::FormCreate()
         .Window = this,
         .VersionStr = [this] { return VersionStr; },
         .SetModified = [this](bool Value) { SetModified(Value); },
-        .MergeMouseMoves = [this] { MergeMouseMoves(); },
+        .MergeMouseMoves = [this] { m_run->MergeMouseMoves(); },
         .UpdateActions = [this] { UpdateActions(); },
         .LineNumbersShown = [this] { return m_list->ListView().ShowLineNumbers(); },
         .ShowLineNumbers = [this](bool Show) { m_list->ListView().SetShowLineNumbers(Show); },
@@ -259,7 +260,7 @@ void TqvMainFMX::FormCreate()
                 return TTipHotkeys{run.Hotkey(K::Rec), run.Hotkey(K::NewRec), run.Hotkey(K::Play),
                                    run.Hotkey(K::PlayPos), run.Hotkey(K::Stop)};
             },
-        .ShowPrefs = [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
+        .ShowPrefs = [this](int HelpIndex, int TabIndex) { m_preferences->DoShowPrefs(HelpIndex, TabIndex); },
         .Close = [this] { close(); }});
     m_sibling = std::make_unique<SiblingExport>(TSiblingHost{
         &platform, &dialogs(), [this] { return LanguageId(); }, [this] { return CurrentFileName(); },
@@ -310,12 +311,14 @@ void TqvMainFMX::FormCreate()
     TEditorContext& editors = EditorContext();
     editors.OnSetTempRecording = [this](bool value) { m_run->SetTempRecording(value); };
     editors.BringMainWindowToFront = [this] { BringFormToFront(*m_services.Platform->windows, this); };
-    editors.ActivateHelp = [this](const QString& keyword) { ShowHelpTopic(nullptr, keyword); };
+    editors.ActivateHelp = [this](const QString& keyword) { m_shell->ShowHelpTopic(keyword); };
     editors.OnShowActionOverlay = [this](const TMacroAction& action) { m_overlayView->ShowActionOverlay(&action); };
     m_preferences = std::make_unique<Preferences>(TPreferencesHost{
         &m_settings, &dialogs(), m_services.Secrets, this, m_services.MakePrefsDialog,
         [this] { return m_shell->StayOnTop(); },
-        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); }});
+        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); }, m_document.get(),
+        [this](bool Value) { SetModified(Value); }, [this] { m_run->MergeMouseMoves(); }, [this] { ApplySettings(); },
+        [this] { SaveSettings(); }, [this] { UpdateUI(); }});
     m_variables = std::make_unique<VariableExplorer>(TVariableExplorerHost{
         &m_settings,
         TVarsViewServices{platform.clipboard.get(), platform.displays.get(), &dialogs()},
@@ -420,7 +423,7 @@ void TqvMainFMX::FormCreate()
     LogStartupMessage(QStringLiteral("clipboard format registered"));
     setWindowTitle(QString::fromUtf16(kAppTitle));
     ClearDocument();
-    HelpHelper().SetOnHelp([this](QObject* sender, const QString& keyword, int) { ShowHelpTopic(sender, keyword); });
+    HelpHelper().SetOnHelp([this](QObject*, const QString& keyword, int) { m_shell->ShowHelpTopic(keyword); });
 
     m_startup->ParseCommandLine(m_services.Arguments);
     m_startup->BindStartupEvents();
@@ -438,7 +441,7 @@ void TqvMainFMX::FormCreate()
     m_options->SetShowVariables(m_settings.ShowVariables);
 
     m_tray->icon().SetPopup(m_trayPopup);
-    UpdateTrayDefaultItem();
+    m_tray->UpdateTrayDefaultItem();
     m_run->HideHintPanel();
     UpdateUI();
     LogStartupMessage(QStringLiteral("UI prepared"));
@@ -538,7 +541,7 @@ void TqvMainFMX::CreateControls()
     HintPanel->SetDarkTheme(DarkMode());
     SetTag(HintPanel->CreateLbl, kTextCreateLink);
     connect(HintPanel, &THintPanel::createClicked, this, [this](int) { m_listCommands->CreateLblClick(); });
-    connect(HintPanel, &THintPanel::closeClicked, this, [this](int tag) { HintCloseBtnClick(tag); });
+    connect(HintPanel, &THintPanel::closeClicked, this, [this](int tag) { m_shell->HintCloseBtnClick(tag); });
     layout->addWidget(HintPanel);
     setCentralWidget(central);
 
@@ -548,23 +551,6 @@ void TqvMainFMX::CreateControls()
         m_status[i]->setObjectName(QLatin1String(names[i]));
         statusBar()->addWidget(m_status[i], i == 0 ? 1 : 0);
     }
-}
-
-TTrayIconFMX* TqvMainFMX::trayIcon()
-{
-    return m_tray != nullptr ? &m_tray->icon() : nullptr;
-}
-
-void TqvMainFMX::UpdateTrayIcon()
-{
-    if (m_tray != nullptr)
-        m_tray->UpdateTrayIcon();
-}
-
-void TqvMainFMX::UpdateTrayDefaultItem()
-{
-    if (m_tray != nullptr)
-        m_tray->UpdateTrayDefaultItem();
 }
 
 // ==== Deferred start-up =================================================================================

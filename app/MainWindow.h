@@ -63,7 +63,6 @@ class VariableExplorer;
 class WindowOptions;
 class TScreenOverlays;
 class TTheme;
-class TTrayIconFMX;
 
 /// What the window is given from outside.
 struct TMainWindowServices {
@@ -129,42 +128,18 @@ public:
     [[nodiscard]] bool IsEmpty() const;
     [[nodiscard]] const QString& CurrentFileName() const { return fCurrentFileName; }
     void SetCurrentFileName(const QString& name);
-    /// Joins every recorded mouse path into its move (the document no longer keeps paths).
-    void MergeMouseMoves();
     /// Caption, status bar, command states and tray icon.
     void UpdateUI();
     /// The playback panel shows the document's speed, path mode, repeat count, filters and after-playback
     /// choice: after the document was cleared or loaded.
     void UpdatePlaybackControls();
 
-    // ==== Tray icon ====
-
-    /// The tray entry's picture and default item (TrayEntry), when the entry exists.
-    void UpdateTrayIcon();
-    void UpdateTrayDefaultItem();
-    /// Installs the downloaded update that waits (Updates::InstallStagedUpdate); virtual for tests.
-    virtual void InstallStagedUpdate();
-
     // ==== Commands ====
 
+    /// The action of a command of the table; each runs through RunCommand.
     [[nodiscard]] QAction* Command(TCommand command) const { return m_actions[std::size_t(command)]; }
-    void NewFileCommand();
-    void SaveCommand();
-    void SettingsCommand();
-    void HelpCommand();
-
-    // ==== Preferences, help, hints ====
-
-    /// The preferences (Preferences::Execute); on OK the document's mouse-path default, the settings applied
-    /// and saved, the notice about secrets in the settings file.
-    void DoShowPrefs(int HelpIndex, int TabIndex);
-    void ShowHelpTopic(QObject* Sender, const QString& Anchor);
-    /// The hint panel's link, by the hint's tag (a command: nothing while the window is busy).
-    void MoreInfoLblClick(int tag);
-    /// The hint panel's close button: the tag's own step (the interrupted-playback hint is not shown again in
-    /// this run), then the panel hides.
-    void HintCloseBtnClick(int tag);
-    [[nodiscard]] bool HideInTray() const;
+    /// Installs the downloaded update that waits (Updates::InstallStagedUpdate); virtual for tests.
+    virtual void InstallStagedUpdate();
 
     // ==== Settings and translation (MainWindowSettings.cpp) ====
 
@@ -187,9 +162,10 @@ public:
     [[nodiscard]] ListCommands& listCommands() { return *m_listCommands; }
     /// The tray entry and its icon; null before the entry is made and after the window went.
     [[nodiscard]] TrayEntry* tray() { return m_tray.get(); }
-    [[nodiscard]] TTrayIconFMX* trayIcon();
     [[nodiscard]] THintPanel& hintPanel() { return *HintPanel; }
     [[nodiscard]] TAppSettings& settings() { return m_settings; }
+    /// The preferences command and dialog.
+    [[nodiscard]] Preferences& preferences() { return *m_preferences; }
     /// The document's and the window's options with their side work, the version text, the language switch.
     [[nodiscard]] WindowOptions& options() { return *m_options; }
     [[nodiscard]] IDialogService& dialogs() { return *m_services.Dialogs; }
@@ -286,8 +262,6 @@ private:
     void CreateShell();
     /// The busy state changed: the list takes input and the commands' states follow it.
     void BusyChanged();
-    /// MoreInfoLblClick's work.
-    void moreInfo(int tag);
     void UpdateActions();
     /// The shell's caption and menu captions (ShellLayout).
     void UpdateCaption();

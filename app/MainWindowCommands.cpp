@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's commands: one table of every command (its action, caption, shortcut and handler, the run's
-// commands handled by the run), the window refresh and the command states on top of the table's, the
-// document's modified flag and file name, the preferences, help and hint entries.
+// The main window's commands: one table of every command (its action, caption, shortcut and handler, each
+// handled by the part that owns it), the window refresh and the command states on top of the table's, the
+// document's modified flag and file name.
 #include "app/MainWindow.h"
 
 #include "app/list/ListCommands.h"
@@ -10,9 +10,9 @@
 #include "app/run/RunControl.h"
 #include "app/run/ActionOverlayView.h"
 #include "app/settings/Theme.h"
-#include "app/settings/WebLinks.h"
 #include "app/settings/WindowOptions.h"
 #include "app/shell/HintPanel.h"
+#include "app/shell/ShellLayout.h"
 #include "app/variables/VariableExplorer.h"
 #include "app/shell/TrayEntry.h"
 #include "app/shell/TrayIcon.h"
@@ -31,7 +31,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 #include <utility>
 
@@ -39,16 +38,17 @@ namespace qv {
 
 namespace {
 
-constexpr int kMove = 0;
-/// The hint that a playback was aborted by user input.
-constexpr int kHintTagInterrupted = 5;
-
-/// A command's handler: a command of the run or of the window.
+/// A command's handler: a command of the run, the shell, the document or the window.
 using TExecute = void (*)(TqvMainFMX& Window);
 template <void (RunControl::*Command)()>
 void run(TqvMainFMX& Window)
 {
     (Window.run().*Command)();
+}
+template <void (ShellLayout::*Command)()>
+void shell(TqvMainFMX& Window)
+{
+    (Window.shell().*Command)();
 }
 template <void (TqvMainFMX::*Command)()>
 void win(TqvMainFMX& Window)
@@ -74,9 +74,14 @@ constexpr QKeyCombination kNone{};
 const std::array<TCommandRow, std::size_t(TCommand::Count)>& CommandTable()
 {
     static const std::array<TCommandRow, std::size_t(TCommand::Count)> table = {{
-        {TCommand::New, "NewFileAct", 0, u"New", Qt::CTRL | Qt::Key_N, kNone, win<&TqvMainFMX::NewFileCommand>},
+        {TCommand::New, "NewFileAct", 0, u"New", Qt::CTRL | Qt::Key_N, kNone,
+         [](TqvMainFMX& Window) {
+             Window.run().StopActExecute();
+             Window.DoNewFile();
+         }},
         {TCommand::Open, "OpenFileAct", 1102, nullptr, Qt::CTRL | Qt::Key_O, kNone, nullptr},
-        {TCommand::Save, "SaveAct", 0, u"Save", Qt::CTRL | Qt::Key_S, kNone, win<&TqvMainFMX::SaveCommand>},
+        {TCommand::Save, "SaveAct", 0, u"Save", Qt::CTRL | Qt::Key_S, kNone,
+         [](TqvMainFMX& Window) { Window.files().SaveActExecute(); }},
         {TCommand::SaveAs, "SaveAsAct", 0, u"Save as…", kNone, kNone, nullptr},
         {TCommand::Exit, "ExitAct", 0, u"Quit", Qt::CTRL | Qt::Key_Q, kNone, win<&TqvMainFMX::ExitActExecute>},
         {TCommand::Play, "PlayAct", 444, nullptr, kNone, kNone, run<&RunControl::PlayActExecute>},
@@ -110,8 +115,8 @@ const std::array<TCommandRow, std::size_t(TCommand::Count)>& CommandTable()
         {TCommand::Undo, "UndoAct", 475, nullptr, Qt::CTRL | Qt::Key_Z, kNone, nullptr},
         {TCommand::Redo, "RedoAct", 476, nullptr, Qt::SHIFT | Qt::CTRL | Qt::Key_Z, kNone, nullptr},
         {TCommand::DebugToggle, "DebugToggleAct", 0, u"Variables", kNone, kNone, nullptr},
-        {TCommand::Settings, "SettingsAct", 890, nullptr, kNone, kNone, win<&TqvMainFMX::SettingsCommand>},
-        {TCommand::Help, "HelpAct", 0, u"Help", Qt::Key_F1, kNone, win<&TqvMainFMX::HelpCommand>},
+        {TCommand::Settings, "SettingsAct", 890, nullptr, kNone, kNone, shell<&ShellLayout::SettingsActExecute>},
+        {TCommand::Help, "HelpAct", 0, u"Help", Qt::Key_F1, kNone, shell<&ShellLayout::HelpActExecute>},
     }};
     return table;
 }
@@ -147,22 +152,31 @@ void TqvMainFMX::CreateRun()
         .DialogShowing = [this] { return DialogShowing; },
         .UpdateUI = [this] { UpdateUI(); },
         .UpdateActions = [this] { UpdateActions(); },
-        .UpdateTrayIcon = [this] { UpdateTrayIcon(); },
+        .UpdateTrayIcon =
+            [this] {
+                if (m_tray != nullptr)
+                    m_tray->UpdateTrayIcon();
+            },
         .UpdateMenuCaptions = [this] { UpdateMenuCaptions(true); },
-        .HideInTray = [this] { return HideInTray(); },
+        // Without a tray to come back through, the window only minimizes.
+        .HideInTray =
+            [this] {
+                return (m_settings.MinimizeToTray || m_options->ForceMinToTray()) && m_tray != nullptr
+                       && m_tray->icon().Available();
+            },
         .TrayIconContains =
             [this](const QPoint& P) {
                 return m_tray != nullptr && m_tray->icon().TrayIcon.Backend().geometry().contains(P);
             },
         .ShowHint =
             [this](const QString& Text, const QString& Link, int Tag) {
-                HintPanel->ShowHintPanel(Text, Link, Tag, [this, Tag] { MoreInfoLblClick(Tag); });
+                HintPanel->ShowHintPanel(Text, Link, Tag, [this, Tag] { m_shell->MoreInfoLblClick(Tag); });
             },
         .HideHint = [this] { HintPanel->HideHintPanel(); },
         .HintTag = [this] { return HintPanel->HintTag(); },
         .SetShowHelpTipps = [this](bool Value) { HintPanel->SetShowHelpTipps(Value); },
-        .MoreInfo = [this](int Tag) { MoreInfoLblClick(Tag); },
-        .ShowPrefs = [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
+        .MoreInfo = [this](int Tag) { m_shell->MoreInfoLblClick(Tag); },
+        .ShowPrefs = [this](int HelpIndex, int TabIndex) { m_preferences->DoShowPrefs(HelpIndex, TabIndex); },
         .PrefsVisible = [this] { return m_preferences->Visible(); },
         .PrefsHotkeyPressed = [this](TExShortcut Key) { m_preferences->HotkeyPressed(Key); },
         .Modified = [this] { return Modified(); },
@@ -234,27 +248,6 @@ void TqvMainFMX::CreateCommands()
                    Command(TCommand::Pause), Command(TCommand::Stop), separator, Command(TCommand::Exit)};
 }
 
-void TqvMainFMX::NewFileCommand()
-{
-    m_run->StopActExecute();
-    DoNewFile();
-}
-
-void TqvMainFMX::SaveCommand()
-{
-    SaveActExecute();
-}
-
-void TqvMainFMX::SettingsCommand()
-{
-    DoShowPrefs(-1, -1);
-}
-
-void TqvMainFMX::HelpCommand()
-{
-    ShowHelpTopic(nullptr, QString());
-}
-
 bool TqvMainFMX::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_recBtn && event->type() == QEvent::MouseButtonRelease
@@ -308,7 +301,8 @@ void TqvMainFMX::UpdateUI()
     UpdateCaption();
     m_run->player().UpdateStatus(1);
     UpdateActions();
-    UpdateTrayIcon();
+    if (m_tray != nullptr)
+        m_tray->UpdateTrayIcon();
     m_files->UpdateTipPanel();
     emit uiUpdated();
 }
@@ -341,115 +335,6 @@ void TqvMainFMX::UpdateActions()
     restrict(TCommand::SaveAs, !playing && !m_run->Recording());
     restrict(TCommand::Settings, bool(m_services.MakePrefsDialog));
     m_run->UpdatePlayButton();
-}
-
-bool TqvMainFMX::HideInTray() const
-{
-    // Without a tray to come back through, the window only minimizes.
-    return (m_settings.MinimizeToTray || m_options->ForceMinToTray()) && m_tray != nullptr && m_tray->icon().Available();
-}
-
-// ==== Preferences and help ==============================================================================
-
-void TqvMainFMX::DoShowPrefs(int HelpIndex, int TabIndex)
-{
-    bool secretsTyped = false;
-    if (!m_preferences->Execute(HelpIndex, TabIndex, secretsTyped))
-        return;
-    if (m_settings.DefaultSaveMousePath != m_document->SaveMousePath()) {
-        if (m_settings.DefaultSaveMousePath) {
-            m_document->SetSaveMousePath(true);
-            SetModified(true);
-        } else {
-            ButtonsDlgRequest question;
-            question.Caption = UiText(21);
-            question.Text = UiText(54);
-            question.ButtonNames = {UiText(12), UiText(13)};
-            question.ButtonValues = {mrYes, mrNo};
-            question.DefaultResult = mrNo;
-            if (dialogs().ShowButtonsDlg(question) == mrYes) {
-                m_document->SetSaveMousePath(false);
-                MergeMouseMoves();
-                SetModified(true);
-            }
-        }
-    }
-    ApplySettings();
-    SaveSettings();
-    if (secretsTyped)
-        m_preferences->TellSecretsInSettingsFile();
-    UpdateUI();
-}
-
-void TqvMainFMX::MergeMouseMoves()
-{
-    MacroActionList& list = m_document->ActionList();
-    for (int i = 0; i + 1 < list.Count(); ++i) {
-        TMacroAction* move = list[i];
-        if (move->ActionType() != kMove || !move->Visible())
-            continue;
-        const int end = m_run->player().MousePathEnd(i, m_document.get());
-        if (end <= i)
-            continue;
-        move->SetParam3(list[end]->Param1());
-        move->SetParam4(list[end]->Param2());
-        m_run->RefreshRow(move);
-        for (int j = end; j > i; --j)
-            m_run->DeleteAction(j);
-    }
-}
-
-void TqvMainFMX::ShowHelpTopic(QObject* Sender, const QString& Anchor)
-{
-    (void)Sender;
-    m_services.Platform->workspace->openUrl(QUrl(DocsPageURL(LanguageId(), Anchor)));
-}
-
-void TqvMainFMX::MoreInfoLblClick(int tag)
-{
-    RunCommand([this, tag] { moreInfo(tag); });
-}
-
-void TqvMainFMX::moreInfo(int tag)
-{
-    switch (tag) {
-    case 2:
-        // The troubleshooting page of the waiting action's kind; nothing without a waiting action.
-        if (const TMacroAction* action = m_run->player().BubbleAction)
-            ShowHelpTopic(nullptr, TMacroAction::GetHelpTopicForKind(action->ActionType()));
-        break;
-    case kHintTagInterrupted: DoShowPrefs(2, 1); break;
-    case 8: ShowHelpTopic(nullptr, QStringLiteral("datalist")); break;
-    case 9: ShowHelpTopic(nullptr, QStringLiteral("window")); break;
-    case 3:
-    case 10:
-    case 12:
-    case 13:
-        m_run->HideHintPanel();
-        m_updates->UpdateHintLinkClick(tag);
-        break;
-    case 4:
-        // The login items have no settings page here.
-        break;
-    default: {
-        // The display hint: how the displays of the recording and today's differ.
-        ButtonsDlgRequest warning;
-        warning.Caption = UiText(20);
-        warning.Text = FormatUiText(UiText(91), {m_run->player().MonitorCompareText});
-        warning.ButtonNames = {UiText(14)};
-        warning.ButtonValues = {mrOk};
-        warning.DefaultResult = mrOk;
-        dialogs().ShowButtonsDlg(warning);
-        break;
-    }
-    }
-}
-
-void TqvMainFMX::HintCloseBtnClick(int tag)
-{
-    if (tag == kHintTagInterrupted)
-        m_run->SetShowInterruptedHint(false);
-    m_run->HideHintPanel();
 }
 
 } // namespace qv

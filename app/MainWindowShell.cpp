@@ -18,6 +18,7 @@ void TqvMainFMX::CreateShell()
         .Platform = &platform,
         .Dialogs = &dialogs(),
         .Window = this,
+        .Run = m_run.get(),
         .List = m_list.get(),
         .Commands = m_listCommands.get(),
         .Update = m_updates.get(),
@@ -53,8 +54,8 @@ void TqvMainFMX::CreateShell()
         .SetShowOverlayVis = [this](bool Value) { m_options->SetShowOverlayVis(Value); },
         .ShowVariables = [this] { return m_options->ShowVariables(); },
         .SetShowVariables = [this](bool Value) { m_options->SetShowVariables(Value); },
-        .ShowPrefs = [this](int HelpIndex, int TabIndex) { DoShowPrefs(HelpIndex, TabIndex); },
-        .ShowHelp = [this] { ShowHelpTopic(nullptr, QString()); },
+        .ShowPrefs = [this](int HelpIndex, int TabIndex) { m_preferences->DoShowPrefs(HelpIndex, TabIndex); },
+        .LanguageId = [this] { return LanguageId(); },
         .InstallStagedUpdate = [this] { InstallStagedUpdate(); },
         .SwitchLanguage =
             [this] {

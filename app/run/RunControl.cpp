@@ -30,6 +30,8 @@ namespace {
 
 /// The badge sits this far right of and below the pointer.
 constexpr int kBadgeOffset = 14;
+/// The action kind of a mouse move.
+constexpr int kMove = 0;
 
 } // namespace
 
@@ -195,6 +197,24 @@ bool RunControl::CanRecord() const
 }
 
 // ==== The recording badge ===============================================================================
+
+void RunControl::MergeMouseMoves()
+{
+    MacroActionList& list = m_host.Document->ActionList();
+    for (int i = 0; i + 1 < list.Count(); ++i) {
+        TMacroAction* move = list[i];
+        if (move->ActionType() != kMove || !move->Visible())
+            continue;
+        const int end = m_player->MousePathEnd(i, m_host.Document);
+        if (end <= i)
+            continue;
+        move->SetParam3(list[end]->Param1());
+        move->SetParam4(list[end]->Param2());
+        RefreshRow(move);
+        for (int j = end; j > i; --j)
+            DeleteAction(j);
+    }
+}
 
 void RunControl::CreateSmartStatus()
 {

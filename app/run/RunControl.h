@@ -164,6 +164,8 @@ public:
     void StopInputBlocking();
     void ClearIgnoreState();
     [[nodiscard]] bool HasWaitForInputActions() const;
+    /// Joins every recorded mouse path of the document into its move (the document no longer keeps paths).
+    void MergeMouseMoves();
 
     // ==== Hot keys, notifications ====
 

@@ -4,6 +4,7 @@
 #include "app/settings/AppSettings.h"
 #include "app/settings/SecretStore.h"
 #include "model/DialogService.h"
+#include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
 
@@ -40,6 +41,38 @@ bool Preferences::Execute(int HelpIndex, int TabIndex, bool& SecretsTyped)
         return false;
     SecretsTyped = secretsOf(settings) != secretsBefore;
     return true;
+}
+
+void Preferences::DoShowPrefs(int HelpIndex, int TabIndex)
+{
+    bool secretsTyped = false;
+    if (!Execute(HelpIndex, TabIndex, secretsTyped))
+        return;
+    const TAppSettings& settings = *m_host.Settings;
+    TMacroFile& document = *m_host.Document;
+    if (settings.DefaultSaveMousePath != document.SaveMousePath()) {
+        if (settings.DefaultSaveMousePath) {
+            document.SetSaveMousePath(true);
+            m_host.SetModified(true);
+        } else {
+            ButtonsDlgRequest question;
+            question.Caption = UiText(21);
+            question.Text = UiText(54);
+            question.ButtonNames = {UiText(12), UiText(13)};
+            question.ButtonValues = {mrYes, mrNo};
+            question.DefaultResult = mrNo;
+            if (m_host.Dialogs->ShowButtonsDlg(question) == mrYes) {
+                document.SetSaveMousePath(false);
+                m_host.MergeMouseMoves();
+                m_host.SetModified(true);
+            }
+        }
+    }
+    m_host.ApplySettings();
+    m_host.SaveSettings();
+    if (secretsTyped)
+        TellSecretsInSettingsFile();
+    m_host.UpdateUI();
 }
 
 bool Preferences::Visible() const

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences as the window shows them: owns the preferences dialog (made on first use, kept for the
-// run) and the once-a-run notice that secrets are kept in the settings file. Talks down to the settings and
-// the secret store; the window's busy state and its stay-on-top flag reach it through TPreferencesHost.
+// run), what follows its OK (the document's mouse-path choice, the settings applied and saved) and the
+// once-a-run notice that secrets are kept in the settings file. Talks down to the settings, the document and
+// the secret store; the window's busy state, its stay-on-top flag and its refresh reach it through
+// TPreferencesHost.
 //
 // Main thread only. The window, the settings and the services of the host must outlive it.
 #pragma once
@@ -18,6 +20,7 @@ namespace qv {
 class IDialogService;
 class ISecretStore;
 struct TAppSettings;
+class TMacroFile;
 
 /// The preferences dialog as the window drives it: made once, on first use, and kept for the run.
 class IPrefsDialog
@@ -47,6 +50,15 @@ struct TPreferencesHost {
     std::function<bool()> StayOnTop;
     /// Runs a modal dialog with the window busy meanwhile; returns its answer.
     std::function<bool(const std::function<bool()>& Dialog)> RunModal;
+    /// The document whose recorded mouse paths follow the default of the settings, and its modified mark.
+    TMacroFile* Document = nullptr;
+    std::function<void(bool Value)> SetModified;
+    /// Joins every recorded mouse path of the document into its move.
+    std::function<void()> MergeMouseMoves;
+    /// The settings into the player and the recorder; the settings file written; the window refreshed.
+    std::function<void()> ApplySettings;
+    std::function<void()> SaveSettings;
+    std::function<void()> UpdateUI;
 };
 
 class Preferences
@@ -63,6 +75,10 @@ public:
     /// Shows the dialog (made on first use) with the help bubble and tab; true when it closed with OK.
     /// Nothing (false) without a dialog or while it shows. SecretsTyped: OK changed a password or a key.
     bool Execute(int HelpIndex, int TabIndex, bool& SecretsTyped);
+    /// The preferences command (Execute); on OK the document's mouse-path choice follows the new default
+    /// (dropping the paths asks first), the settings are applied and saved, the notice about secrets in the
+    /// settings file follows and the window is refreshed.
+    void DoShowPrefs(int HelpIndex, int TabIndex);
     [[nodiscard]] bool Visible() const;
     /// A registered hot key while the dialog shows (Visible).
     void HotkeyPressed(TExShortcut Key);

@@ -8,6 +8,7 @@
 #include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/list/PlaybackPanel.h"
+#include "app/run/RunControl.h"
 #include "app/settings/BuildInfo.h"
 #include "app/settings/Theme.h"
 #include "app/settings/WebLinks.h"
@@ -16,8 +17,11 @@
 #include "app/update/UpdateCommands.h"
 #include "app/update/Updates.h"
 #include "engine/play/PlaybackHost.h"
+#include "engine/play/Player.h"
+#include "model/ActionListTexts.h"
 #include "model/DialogService.h"
 #include "model/Log.h"
+#include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
 #include "platform/Platform.h"
@@ -51,6 +55,8 @@ constexpr int kEditText = 401;
 /// The ribbon's export buttons and the bubble that points at one.
 constexpr int kExportButtonWidth = 120;
 constexpr int kTextExportHint = 1081;
+/// The hint that a playback was aborted by user input.
+constexpr int kHintTagInterrupted = 5;
 
 /// A ribbon button showing the command (text under the icon).
 QToolButton* ribbonButton(QWidget* parent, const char* name, QAction* action)
@@ -144,10 +150,6 @@ void ShellLayout::CreateLayout()
     m_installUpdateAct->setVisible(false);
     QAction* facebook = AddCommand("FacebookAct", QStringLiteral("Facebook"), false, &ShellLayout::FacebookActExecute);
     QAction* twitter = AddCommand("TwitterAct", QStringLiteral("Twitter"), false, &ShellLayout::TwitterActExecute);
-    if (QAction* settings = m_host.Settings) {
-        disconnect(settings, &QAction::triggered, window, nullptr);
-        connect(settings, &QAction::triggered, this, [this] { m_host.RunCommand([this] { SettingsActExecute(); }); });
-    }
 
     // The menu panel: the File tab, the four ribbon tabs, the feedback label and the pin button.
     auto* menuPanel = new QWidget(central);
@@ -487,7 +489,12 @@ bool ShellLayout::eventFilter(QObject* watched, QEvent* event)
 
 void ShellLayout::HelpActExecute()
 {
-    m_host.ShowHelp();
+    ShowHelpTopic(QString());
+}
+
+void ShellLayout::ShowHelpTopic(const QString& Anchor)
+{
+    m_host.Platform->workspace->openUrl(QUrl(DocsPageURL(m_host.LanguageId(), Anchor)));
 }
 
 void ShellLayout::FacebookActExecute()
@@ -537,6 +544,56 @@ void ShellLayout::AboutActExecute()
         m_about->exec();
         return true;
     });
+}
+
+// ==== The hint panel's link and close button ===========================================================
+
+void ShellLayout::MoreInfoLblClick(int Tag)
+{
+    m_host.RunCommand([this, Tag] { moreInfo(Tag); });
+}
+
+void ShellLayout::moreInfo(int Tag)
+{
+    Player& player = m_host.Run->player();
+    switch (Tag) {
+    case 2:
+        // The troubleshooting page of the waiting action's kind; nothing without a waiting action.
+        if (const TMacroAction* action = player.BubbleAction)
+            ShowHelpTopic(TMacroAction::GetHelpTopicForKind(action->ActionType()));
+        break;
+    case kHintTagInterrupted: m_host.ShowPrefs(2, 1); break;
+    case 8: ShowHelpTopic(QStringLiteral("datalist")); break;
+    case 9: ShowHelpTopic(QStringLiteral("window")); break;
+    case 3:
+    case 10:
+    case 12:
+    case 13:
+        m_host.Run->HideHintPanel();
+        m_host.Update->UpdateHintLinkClick(Tag);
+        break;
+    case 4:
+        // The login items have no settings page here.
+        break;
+    default: {
+        // The display hint: how the displays of the recording and today's differ.
+        ButtonsDlgRequest warning;
+        warning.Caption = UiText(20);
+        warning.Text = FormatUiText(UiText(91), {player.MonitorCompareText});
+        warning.ButtonNames = {UiText(14)};
+        warning.ButtonValues = {mrOk};
+        warning.DefaultResult = mrOk;
+        m_host.Dialogs->ShowButtonsDlg(warning);
+        break;
+    }
+    }
+}
+
+void ShellLayout::HintCloseBtnClick(int Tag)
+{
+    if (Tag == kHintTagInterrupted)
+        m_host.Run->SetShowInterruptedHint(false);
+    m_host.Run->HideHintPanel();
 }
 
 } // namespace qv

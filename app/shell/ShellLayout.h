@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shell around the window's parts: owns the menu panel (the File tab, the four ribbon tabs over their
 // panels, the feedback label, the pin button), the export buttons, the view, web, help and update commands,
-// the about box, the caption and the menu captions, the one-letter insert shortcuts and the fit of the status
-// bar. Talks down to the list (its commands and playback panel), the file commands, the updates and the
-// dialog service; the run state, the options its toggles switch and the window's own commands reach it
-// through TShellLayoutHost.
+// the hint panel's link and close button, the help pages, the about box, the caption and the menu captions,
+// the one-letter insert shortcuts and the fit of the status bar. Talks down to the run (its hints and the
+// player's waiting action), the list (its commands and playback panel), the file commands, the updates and
+// the dialog service; the options its toggles switch and the window's own commands reach it through
+// TShellLayoutHost.
 //
 // Main thread only. The window, its widgets and the services of the host must outlive it.
 #pragma once
@@ -39,6 +40,7 @@ class IMainActionList;
 class IUpdateCommands;
 class ListCommands;
 class PlaybackPanel;
+class RunControl;
 class TAbout;
 class TFileCommands;
 class TrayEntry;
@@ -50,6 +52,8 @@ struct TShellLayoutHost {
     IDialogService* Dialogs = nullptr;
     /// The main window: the owner of the layout's widgets and commands; the caption is its title.
     QMainWindow* Window = nullptr;
+    /// The run: the hints it shows, the player's waiting action and display report the hint's link explains.
+    RunControl* Run = nullptr;
     /// The list, whose playback panel the layout shows.
     IMainActionList* List = nullptr;
     /// The list's commands: Delete and the lettered insert commands.
@@ -104,8 +108,8 @@ struct TShellLayoutHost {
     std::function<bool()> ShowVariables;
     std::function<void(bool Value)> SetShowVariables;
     std::function<void(int HelpIndex, int TabIndex)> ShowPrefs;
-    /// The help's start page.
-    std::function<void()> ShowHelp;
+    /// The language the help pages are shown in.
+    std::function<int()> LanguageId;
     /// The window's installation of the waiting update (tests may take its place).
     std::function<void()> InstallStagedUpdate;
     /// Switches to the language the status bar's hidden switch goes to and translates the window.
@@ -167,7 +171,10 @@ public:
 
     // ==== Web, help and update commands, the about box ====
 
+    /// The help's start page (ShowHelpTopic without an anchor).
     void HelpActExecute();
+    /// Opens the help page of Anchor (the start page when empty) in the window's language.
+    void ShowHelpTopic(const QString& Anchor);
     void FacebookActExecute();
     void TwitterActExecute();
     void FeedbackLblClick();
@@ -188,6 +195,14 @@ public:
     [[nodiscard]] QToolButton* PinButton() const { return m_pinButton; }
     [[nodiscard]] QLabel* FeedbackLbl() const { return m_feedbackLbl; }
     [[nodiscard]] PlaybackPanel* playbackPanel() const { return m_playbackPanel; }
+
+    // ==== The hint panel's link and close button ====
+
+    /// The hint panel's link, by the hint's tag (a command: nothing while the window is busy).
+    void MoreInfoLblClick(int Tag);
+    /// The hint panel's close button: the tag's own step (the interrupted-playback hint is not shown again in
+    /// this run), then the panel hides.
+    void HintCloseBtnClick(int Tag);
 
     // ==== Caption, menu captions, shortcut letters (ShellCaption.cpp) ====
 
@@ -221,6 +236,8 @@ protected:
 
 private:
     void CreateLayout();
+    /// MoreInfoLblClick's work.
+    void moreInfo(int Tag);
     /// A command of the view or help tab, run through the window's entry.
     QAction* AddCommand(const char* Name, const QString& Text, bool Checkable, void (ShellLayout::*Run)());
 

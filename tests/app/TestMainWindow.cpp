@@ -338,9 +338,9 @@ private slots:
     void preferencesEntry()
     {
         WindowFixture f({QStringLiteral("-hidden")});
-        f.prefs.whileShown = [&f] { f.window->DoShowPrefs(0, 2); };
-        f.window->DoShowPrefs(-1, -1);
-        f.window->DoShowPrefs(4, 4);
+        f.prefs.whileShown = [&f] { f.window->preferences().DoShowPrefs(0, 2); };
+        f.window->preferences().DoShowPrefs(-1, -1);
+        f.window->preferences().DoShowPrefs(4, 4);
         QCOMPARE(f.prefs.made, 1);
         QCOMPARE(f.prefs.opened, (QList<QPair<int, int>>{{-1, -1}, {4, 4}}));
     }
@@ -375,7 +375,7 @@ private slots:
         f.doc().SetSaveMousePath(!defaultOn);
         f.prefs.whileShown = [&f, defaultOn] { f.window->settings().DefaultSaveMousePath = defaultOn; };
         f.dialogs.answerButtons({TModalResult(answer)});
-        f.window->DoShowPrefs(-1, -1);
+        f.window->preferences().DoShowPrefs(-1, -1);
         QCOMPARE(questionTexts(f.dialogs), asked ? QStringList{UiText(54)} : QStringList{});
         QCOMPARE(f.doc().SaveMousePath(), savePaths);
         QCOMPARE(f.doc().ActionList().Count(), actions);

@@ -210,7 +210,7 @@ private slots:
                     applied = true;
                     apply(f, stimulus);
                 };
-                f.window->DoShowPrefs(-1, -1);
+                f.window->preferences().DoShowPrefs(-1, -1);
             } else {
                 editors.script([&](TMacroDlg& editor) {
                     applied = true;
@@ -284,7 +284,7 @@ private slots:
             f.window->RunCommand([] { QFAIL("a command ran under the question"); });
         });
         f.dialogs.answerButtons({mrCancel});
-        f.window->NewFileCommand();
+        f.window->Command(TCommand::New)->trigger();
         QVERIFY(busyWhileAsked);
         QCOMPARE(stopsSeen, 1);
         QVERIFY(!f.window->Busy());

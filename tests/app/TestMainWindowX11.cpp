@@ -16,6 +16,7 @@
 #include "app/shell/ShellLayout.h"
 #include "app/settings/Theme.h"
 #include "app/settings/WindowOptions.h"
+#include "app/shell/TrayEntry.h"
 #include "app/shell/TrayIcon.h"
 #include "app/variables/VariableExplorer.h"
 #include "app/variables/VarsViewDlg.h"
@@ -967,20 +968,20 @@ private slots:
         {
             TqvMainFMX window(windowServices());
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            QVERIFY(window.trayIcon()->Available());
-            QCOMPARE(window.trayIcon()->ImageIndex(), 0);
+            QVERIFY(window.tray()->icon().Available());
+            QCOMPARE(window.tray()->icon().ImageIndex(), 0);
             // The icon is drawn inside the tray's window: more than the tray's own colour shows there.
             QRect trayRect;
             QTRY_VERIFY_WITH_TIMEOUT(!(trayRect = windowGeometry(u"panel"_qs)).isEmpty(), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(colourCount(trayRect) > 2, 10000);
             // The icon's place in the panel is known, so a press on it is ours during playback.
             QRect icon;
-            QTRY_VERIFY_WITH_TIMEOUT(!(icon = window.trayIcon()->TrayIcon.Backend().geometry()).isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!(icon = window.tray()->icon().TrayIcon.Backend().geometry()).isEmpty(), 10000);
             QVERIFY2(trayRect.contains(icon.center()), qPrintable(u"%1,%2"_qs.arg(icon.x()).arg(icon.y())));
             QVERIFY(window.run().OwnsScreenPoint(icon.center()));
             screenshot(u"4-tray"_qs);
             window.run().RecActExecute();
-            QCOMPARE(window.trayIcon()->Hint(), UiText(700));
+            QCOMPARE(window.tray()->icon().Hint(), UiText(700));
             window.run().StopActExecute();
 
             // While a macro plays, a right click on the icon opens its menu and Pause pauses: with the default
@@ -994,7 +995,7 @@ private slots:
                     return;
                 pressed = u"icon"_qs;
                 QVERIFY(clickAt(icon.center(), 3));
-                QMenu* menu = window.trayIcon()->TrayIcon.Menu();
+                QMenu* menu = window.tray()->icon().TrayIcon.Menu();
                 QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
                 screenshot(u"4-tray-menu"_qs);
                 QAction* pause = nullptr;

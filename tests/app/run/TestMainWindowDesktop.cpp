@@ -187,7 +187,7 @@ private slots:
         f.pressedKeys();
         f.prefs.answer = false;
         f.prefs.whileShown = [&] { QVERIFY(f.fake->fakeHotKeys().press(kF9, kCtrlShift)); };
-        f.window->DoShowPrefs(0, 0);
+        f.window->preferences().DoShowPrefs(0, 0);
         QCOMPARE(f.prefs.hotkeys, QList<TExShortcut>{kCtrlShiftF9});
         QCOMPARE(f.pressedKeys(), QList<int>());
     }
@@ -335,13 +335,13 @@ private slots:
             f.window->player().fElevatedAppFocused = true;
             f.window->UpdateUI();
         }
-        QCOMPARE(f.window->trayIcon()->ImageIndex(), picture);
+        QCOMPARE(f.window->tray()->icon().ImageIndex(), picture);
         QCOMPARE(f.tray.toolTip, hint.isEmpty() ? f.window->shell().GetBaseCaption() : hint);
         QCOMPARE(f.window->tray()->TrayAnimating(), animating);
         f.window->player().fElevatedAppFocused = false;
         f.window->run().SetTempRecording(false);
         f.window->run().StopActExecute();
-        QCOMPARE(f.window->trayIcon()->ImageIndex(), 0);
+        QCOMPARE(f.window->tray()->icon().ImageIndex(), 0);
         QVERIFY(!f.window->tray()->TrayAnimating());
     }
 
@@ -357,7 +357,7 @@ private slots:
         platform::FakeClock& clock = f.fake->fakeClock();
         const int64_t start = clock.monoMs();
         QList<QPair<int, QString>> seen;
-        const auto look = [&] { seen.append({f.window->trayIcon()->ImageIndex(), f.tray.toolTip}); };
+        const auto look = [&] { seen.append({f.window->tray()->icon().ImageIndex(), f.tray.toolTip}); };
         clock.callAt(start + 100, look);
         clock.callAt(start + 200, [&] { f.window->run().PauseActExecute(); });
         f.window->run().PlayActExecute(); // returns paused
@@ -366,7 +366,7 @@ private slots:
         f.window->run().ResumeActExecute();
         QTRY_VERIFY(!f.window->run().Playing());
         QCOMPARE(seen, (QList<QPair<int, QString>>{{2, UiText(702)}, {3, UiText(701)}}));
-        QCOMPARE(f.window->trayIcon()->ImageIndex(), 0);
+        QCOMPARE(f.window->tray()->icon().ImageIndex(), 0);
     }
 
     void waitsCountDownInTheirRow_data()
@@ -417,17 +417,17 @@ private slots:
         f.virtualTimers = true;
         f.make();
         f.window->run().RecActExecute();
-        QList<int> frames{f.window->trayIcon()->ImageIndex()};
+        QList<int> frames{f.window->tray()->icon().ImageIndex()};
         for (int i = 0; i < 4; ++i) {
             f.fake->fakeClock().advance(999);
-            QCOMPARE(f.window->trayIcon()->ImageIndex(), frames.back()); // not before the second is full
+            QCOMPARE(f.window->tray()->icon().ImageIndex(), frames.back()); // not before the second is full
             f.fake->fakeClock().advance(1);
-            frames << f.window->trayIcon()->ImageIndex();
+            frames << f.window->tray()->icon().ImageIndex();
         }
         QCOMPARE(frames, (QList<int>{1, 0, 1, 0, 1}));
         f.window->run().StopActExecute();
         f.fake->fakeClock().advance(3000);
-        QCOMPARE(f.window->trayIcon()->ImageIndex(), 0);
+        QCOMPARE(f.window->tray()->icon().ImageIndex(), 0);
     }
 
     void themeChangeReloadsTheTrayPictures()
@@ -438,7 +438,7 @@ private slots:
         const int drawn = f.tray.iconsSet;
         f.theme.SetOSLight(!f.theme.OSLight());
         QVERIFY(f.tray.iconsSet > drawn); // the state's picture is drawn again from the other set
-        QCOMPARE(f.window->trayIcon()->ImageIndex(), 1);
+        QCOMPARE(f.window->tray()->icon().ImageIndex(), 1);
         f.window->run().StopActExecute();
     }
 

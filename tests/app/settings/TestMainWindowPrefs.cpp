@@ -57,7 +57,7 @@ struct PrefsWindow : WindowFixture {
                 dlg->reject();
             ran = true;
         });
-        window->SettingsCommand();
+        window->shell().SettingsActExecute();
         QVERIFY(ran);
     }
     [[nodiscard]] int stored(const QString& section, const QString& key) const
@@ -145,7 +145,7 @@ private slots:
                 dlg->OKBtn->click();
                 ran = true;
             });
-            f.window->SettingsCommand();
+            f.window->shell().SettingsActExecute();
             QVERIFY(ran);
         };
         typeInPrefs(u"first-pw"_qs);

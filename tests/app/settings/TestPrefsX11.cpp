@@ -282,7 +282,7 @@ private slots:
             if (!QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 5000))
                 dlg->reject();
         });
-        m_window->DoShowPrefs(4, 4);
+        m_window->preferences().DoShowPrefs(4, 4);
         QVERIFY(shot);
     }
 };

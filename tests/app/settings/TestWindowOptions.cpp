@@ -307,7 +307,7 @@ private slots:
             QCOMPARE(f.doc().SaveMousePath(), !stored);
             // Nothing was changed, so the preferences' OK asks nothing about the recorded paths.
             f.dialogs.answerButtons({mrYes});
-            w.DoShowPrefs(-1, -1);
+            w.preferences().DoShowPrefs(-1, -1);
             QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(resetHeld ? 1 : 0));
             QCOMPARE(f.doc().SaveMousePath(), !stored);
             // And the values go back as they came.

@@ -5,7 +5,6 @@
 #include "app/update/UpdateCommands.h"
 #include "app/update/Updates.h"
 
-#include "app/shell/AccExDlg.h"
 #include "app/list/ActionListController.h"
 #include "app/list/ListCommands.h"
 #include "app/list/ActionListDelegate.h"
@@ -20,7 +19,6 @@
 #include "app/variables/VariableExplorer.h"
 #include "app/shell/HintPanel.h"
 #include "app/shell/ShellLayout.h"
-#include "app/list/PlaybackPanel.h"
 #include "app/list/ListHeaderSearch.h"
 #include "app/list/MainActionList.h"
 #include "app/run/ActionOverlayView.h"
@@ -245,7 +243,7 @@ void TqvMainFMX::FormCreate()
         .SetCurrentFileName = [this](const QString& FileName) { SetCurrentFileName(FileName); },
         .ClearDocument = [this] { ClearDocument(); },
         .SetShouldExport = [this](bool Value) { fShouldExport = Value; },
-        .UpdatePlaybackControls = [this] { UpdatePlaybackControls(); },
+        .UpdatePlaybackControls = [this] { m_shell->UpdatePlaybackControls(); },
         .UpdateUI = [this] { UpdateUI(); },
         .BeginLoadLabels = [this] { m_listCommands->BeginLoadLabels(); },
         .FillLabelDropDown = [this] { m_listCommands->FillLabelDropDown(); },
@@ -561,7 +559,7 @@ void TqvMainFMX::DelayTimerTimer()
     StartupOptions& startup = *m_startup;
     if (!startup.fDoHidden)
         LogStartupMessage(QStringLiteral("checking permissions"));
-    if (!CheckPermissions()) {
+    if (!m_shell->CheckPermissions()) {
         LogStartupMessage(QStringLiteral("permissions denied -> terminating"));
         Terminate();
         return;
@@ -582,23 +580,6 @@ void TqvMainFMX::DelayTimerTimer()
     m_updates->RunUpdateSchedule();
     m_variables->Restore();
     StartupDone = true;
-}
-
-bool TqvMainFMX::CheckPermissions()
-{
-    if (m_startup->fDoHidden)
-        return true;
-    platform::PlatformServices& platform = *m_services.Platform;
-    TPermissionServices services{platform.permissions.get(), platform.screenCapture.get(), {}};
-    if (platform.permissions != nullptr && platform.permissions->inputControlTrusted(false) && HasFullDiskAccess())
-        return true;
-    TAccExDlg dialog(services, this);
-    dialog.setWindowTitle(UiText(1500));
-    dialog.TipLbl->setText(UiText(1501));
-    dialog.ShowPermissions(AccPerm(apAccessibility) | AccPerm(apScreenRecording) | AccPerm(apFullDiskAccess),
-                           AccPerm(apFullDiskAccess), 1502, 1498, 1499);
-    const TBusyScope busy = DialogScope();
-    return dialog.exec() == QDialog::Accepted;
 }
 
 void TqvMainFMX::Terminate()
@@ -670,11 +651,6 @@ void TqvMainFMX::closeEvent(QCloseEvent* event)
 void TqvMainFMX::FormClose()
 {
     m_sibling->SendLxbExitSignal();
-}
-
-void TqvMainFMX::ExitActExecute()
-{
-    close();
 }
 
 void TqvMainFMX::CommitData(bool allowsInteraction, bool& cancelled)
@@ -835,19 +811,8 @@ void TqvMainFMX::ClearDocument()
     if (m_listCommands != nullptr)
         m_listCommands->UndoEngine().Clear();
     fModified = false;
-    UpdatePlaybackControls();
+    m_shell->UpdatePlaybackControls();
     UpdateUI();
-}
-
-void TqvMainFMX::UpdatePlaybackControls()
-{
-    if (PlaybackPanel* panel = m_shell != nullptr ? m_shell->playbackPanel() : nullptr)
-        panel->UpdatePlaybackControls();
-}
-
-bool TqvMainFMX::DoNewFile()
-{
-    return m_files->DoNewFile();
 }
 
 // ==== Window events =====================================================================================

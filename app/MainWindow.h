@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window of Quorvel. A thin shell: FormCreate builds the window's parts in order and owns them (the
-// run with the player and the recorder, the list's commands, the Variable Explorer, the updates, the
-// preferences, the schedule commands, the export to the sibling, the start-up options, the window's options,
-// the action overlays, the tray entry, the shell's layout and caption; see "Parts" below), giving each a host
-// record of what it needs; the window keeps the names others call as forwards. It still carries the
-// document's modified flag and file name, the command table, the busy state, and the start-up and shutdown
-// sequence.
+// The main window of Quorvel, a thin shell over parts of its own. FormCreate builds them in this order and
+// owns them, each given a host record of what it needs: the updates, the run (player, recorder, hot keys), the
+// action overlays, the window's options, the file commands, the export to the sibling, the start-up options,
+// the preferences, the Variable Explorer, the list's commands, the shell (layout, ribbon, caption, the hint
+// panel's link and close button, help), the schedule commands and the tray entry; "Parts" below hands them
+// out, and the window keeps as forwards only names that other code calls. It still carries what every part
+// reads through its host: the document's modified flag and file name, the command table, the busy state, and
+// the start-up and shutdown sequence. What it is given from outside comes in TMainWindowServices.
 //
 // Main thread only. Every question goes through the IDialogService the window is given; the platform
 // services and the dialog service must outlive the window. The window's own file commands (save question,
@@ -14,9 +15,9 @@
 #pragma once
 
 #include "engine/screen/WindowInfo.h"
-#include "engine/ui/OverlayTimer.h"
 #include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
+#include "app/MainWindowServices.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/Preferences.h"
 #include "app/document/StartupOptions.h"
@@ -25,7 +26,6 @@
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -48,46 +48,18 @@ struct PlatformServices;
 class ListCommands;
 class IDialogService;
 class IMainActionList;
-class ISecretStore;
-class IScreenOverlays;
 class Updates;
 class TrayEntry;
 class ActionOverlayView;
 class ScheduleCommands;
 class SiblingExport;
 class ShellLayout;
-class ITrayBackend;
 class THintPanel;
 class TFileCommands;
 class VariableExplorer;
 class WindowOptions;
 class TScreenOverlays;
 class TTheme;
-
-/// What the window is given from outside.
-struct TMainWindowServices {
-    platform::PlatformServices* Platform = nullptr;
-    IDialogService* Dialogs = nullptr;
-    /// Where secrets of the settings live; null keeps them scrambled in the file.
-    ISecretStore* Secrets = nullptr;
-    /// The look; null makes the window keep one of its own, bound to the platform's appearance.
-    TTheme* Theme = nullptr;
-    /// Makes the tray entry's backend; empty: the desktop's system tray.
-    std::function<std::unique_ptr<ITrayBackend>()> MakeTrayBackend;
-    /// Makes the preferences dialog on first use; empty: the program has none.
-    std::function<std::unique_ptr<IPrefsDialog>(QWidget* owner)> MakePrefsDialog;
-    /// The command line without the program's name.
-    QStringList Arguments;
-    /// The program's own executable that scheduled runs start; empty: QCoreApplication::applicationFilePath().
-    QString ProgramPath;
-    /// Ends the application (a denied permission); empty: the Qt event loop ends with `ExitStatus`.
-    std::function<void()> Terminate;
-    /// Makes the screen overlays the window shows actions with; empty: the engine's overlay forms.
-    std::function<std::unique_ptr<IScreenOverlays>()> MakeScreenOverlays;
-    /// Wakes the window's own timers (the tray animation, the overlays) at a moment of the platform clock;
-    /// empty: Qt timers.
-    TWakeAt WakeAt;
-};
 
 class TqvMainFMX : public QMainWindow
 {
@@ -103,17 +75,11 @@ public:
     void DelayTimerTimer();
     /// The close request: stops, asks to export or save, saves the settings. CanClose may be cleared.
     void FormCloseQuery(bool& CanClose);
-    /// The Exit command: the ordinary close request.
-    void ExitActExecute();
     /// The session manager's quit: with interaction the close request (a refusal cancels the quit), without
     /// only the settings are saved.
     void CommitData(bool allowsInteraction, bool& cancelled);
     /// Empties the document and its rows; the document then has no file, no changes, no undo history.
     void ClearDocument();
-    /// Offers to save a changed document, then clears it; false when the user cancelled.
-    bool DoNewFile();
-    /// The permissions the program needs, asked for when missing; true when it may run.
-    bool CheckPermissions();
     /// Reads the settings file (holding Option and Control asks whether to reset it first) into the window,
     /// the player, the recorder and the process-wide targets, then opens the start document.
     void LoadSettings();
@@ -130,9 +96,6 @@ public:
     void SetCurrentFileName(const QString& name);
     /// Caption, status bar, command states and tray icon.
     void UpdateUI();
-    /// The playback panel shows the document's speed, path mode, repeat count, filters and after-playback
-    /// choice: after the document was cleared or loaded.
-    void UpdatePlaybackControls();
 
     // ==== Commands ====
 
@@ -263,9 +226,6 @@ private:
     /// The busy state changed: the list takes input and the commands' states follow it.
     void BusyChanged();
     void UpdateActions();
-    /// The shell's caption and menu captions (ShellLayout).
-    void UpdateCaption();
-    void UpdateMenuCaptions(bool CheckChange);
     void Terminate();
     [[nodiscard]] TSettingsContext SettingsContext();
     void CaptureSettings();

@@ -50,11 +50,6 @@ void shell(TqvMainFMX& Window)
 {
     (Window.shell().*Command)();
 }
-template <void (TqvMainFMX::*Command)()>
-void win(TqvMainFMX& Window)
-{
-    (Window.*Command)();
-}
 
 /// One command. Caption: the UI text TextId, or the plain caption when TextId is 0. Shortcuts use Ctrl where
 /// the desktop's convention has Command, Alt for Option. A command without a handler stays disabled until
@@ -77,13 +72,13 @@ const std::array<TCommandRow, std::size_t(TCommand::Count)>& CommandTable()
         {TCommand::New, "NewFileAct", 0, u"New", Qt::CTRL | Qt::Key_N, kNone,
          [](TqvMainFMX& Window) {
              Window.run().StopActExecute();
-             Window.DoNewFile();
+             Window.files().DoNewFile();
          }},
         {TCommand::Open, "OpenFileAct", 1102, nullptr, Qt::CTRL | Qt::Key_O, kNone, nullptr},
         {TCommand::Save, "SaveAct", 0, u"Save", Qt::CTRL | Qt::Key_S, kNone,
          [](TqvMainFMX& Window) { Window.files().SaveActExecute(); }},
         {TCommand::SaveAs, "SaveAsAct", 0, u"Save as…", kNone, kNone, nullptr},
-        {TCommand::Exit, "ExitAct", 0, u"Quit", Qt::CTRL | Qt::Key_Q, kNone, win<&TqvMainFMX::ExitActExecute>},
+        {TCommand::Exit, "ExitAct", 0, u"Quit", Qt::CTRL | Qt::Key_Q, kNone, [](TqvMainFMX& Window) { Window.close(); }},
         {TCommand::Play, "PlayAct", 444, nullptr, kNone, kNone, run<&RunControl::PlayActExecute>},
         {TCommand::PlayPos, "PlayPosAct", 0, u"Play from position", kNone, kNone, run<&RunControl::PlayPosActExecute>},
         {TCommand::PlaySel, "PlaySelAct", 0, u"Play selection", kNone, kNone, run<&RunControl::PlaySelActExecute>},
@@ -157,7 +152,7 @@ void TqvMainFMX::CreateRun()
                 if (m_tray != nullptr)
                     m_tray->UpdateTrayIcon();
             },
-        .UpdateMenuCaptions = [this] { UpdateMenuCaptions(true); },
+        .UpdateMenuCaptions = [this] { m_shell->UpdateMenuCaptions(true); },
         // Without a tray to come back through, the window only minimizes.
         .HideInTray =
             [this] {
@@ -181,7 +176,7 @@ void TqvMainFMX::CreateRun()
         .PrefsHotkeyPressed = [this](TExShortcut Key) { m_preferences->HotkeyPressed(Key); },
         .Modified = [this] { return Modified(); },
         .SetModified = [this](bool Value) { SetModified(Value); },
-        .NewFile = [this] { return DoNewFile(); },
+        .NewFile = [this] { return m_files->DoNewFile(); },
         .RelativeOffset = [this] { return m_files->RelativeOffset; },
         .DeleteAction = [this](int Index) { m_listCommands->DeleteRecordedAction(Index); },
         .DeleteActions = [this](const std::vector<int>& Indexes) { m_listCommands->DeleteActions(Indexes); },
@@ -298,7 +293,7 @@ void TqvMainFMX::UpdateUI()
     if (isInitializing || m_destroyed)
         return;
     m_list->SetAcceptsInput(!m_run->Playing() && !m_run->Recording() && !IsLoading);
-    UpdateCaption();
+    m_shell->UpdateCaption();
     m_run->player().UpdateStatus(1);
     UpdateActions();
     if (m_tray != nullptr)

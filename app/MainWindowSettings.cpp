@@ -100,7 +100,7 @@ void TqvMainFMX::TranslateUI(bool DefLang)
     SetShortcutModifierTexts(named(665, "Shift"), named(666, "Ctrl"), named(667, "Alt"), named(668, "Win"),
                              named(671, "None"));
 
-    UpdateMenuCaptions(true);
+    m_shell->UpdateMenuCaptions(true);
     if (m_files != nullptr)
         m_files->UpdateTipPanel();
 

@@ -38,6 +38,7 @@ void TqvMainFMX::CreateShell()
         .Version = Version,
         .Files = [this] { return m_files.get(); },
         .Tray = [this] { return m_tray.get(); },
+        .Hidden = [this] { return m_startup->fDoHidden; },
         .Initializing = [this] { return isInitializing; },
         .Destroyed = [this] { return m_destroyed; },
         .RunCommand = [this](const std::function<void()>& Command) { RunCommand(Command); },
@@ -68,16 +69,6 @@ void TqvMainFMX::CreateShell()
 void TqvMainFMX::ShowExportHint()
 {
     m_shell->ShowExportHint();
-}
-
-void TqvMainFMX::UpdateCaption()
-{
-    m_shell->UpdateCaption();
-}
-
-void TqvMainFMX::UpdateMenuCaptions(bool CheckChange)
-{
-    m_shell->UpdateMenuCaptions(CheckChange);
 }
 
 void TqvMainFMX::keyPressEvent(QKeyEvent* event)

@@ -13,12 +13,14 @@
 #include "app/settings/Theme.h"
 #include "app/settings/WebLinks.h"
 #include "app/shell/AboutBox.h"
+#include "app/shell/AccExDlg.h"
 #include "app/update/UpdateCheck.h"
 #include "app/update/UpdateCommands.h"
 #include "app/update/Updates.h"
 #include "engine/play/PlaybackHost.h"
 #include "engine/play/Player.h"
 #include "model/ActionListTexts.h"
+#include "model/DesktopUtils.h"
 #include "model/DialogService.h"
 #include "model/Log.h"
 #include "model/MacroActions.h"
@@ -438,6 +440,12 @@ void ShellLayout::SetStayOnTop(bool Value)
         window->show();
 }
 
+void ShellLayout::UpdatePlaybackControls()
+{
+    if (m_playbackPanel != nullptr)
+        m_playbackPanel->UpdatePlaybackControls();
+}
+
 void ShellLayout::SettingsActExecute()
 {
     m_host.ShowPrefs(-1, -1);
@@ -544,6 +552,22 @@ void ShellLayout::AboutActExecute()
         m_about->exec();
         return true;
     });
+}
+
+bool ShellLayout::CheckPermissions()
+{
+    if (m_host.Hidden())
+        return true;
+    platform::PlatformServices& platform = *m_host.Platform;
+    TPermissionServices services{platform.permissions.get(), platform.screenCapture.get(), {}};
+    if (platform.permissions != nullptr && platform.permissions->inputControlTrusted(false) && HasFullDiskAccess())
+        return true;
+    TAccExDlg dialog(services, m_host.Window);
+    dialog.setWindowTitle(UiText(1500));
+    dialog.TipLbl->setText(UiText(1501));
+    dialog.ShowPermissions(AccPerm(apAccessibility) | AccPerm(apScreenRecording) | AccPerm(apFullDiskAccess),
+                           AccPerm(apFullDiskAccess), 1502, 1498, 1499);
+    return m_host.RunModal([&dialog] { return dialog.exec() == QDialog::Accepted; });
 }
 
 // ==== The hint panel's link and close button ===========================================================

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shell around the window's parts: owns the menu panel (the File tab, the four ribbon tabs over their
 // panels, the feedback label, the pin button), the export buttons, the view, web, help and update commands,
-// the hint panel's link and close button, the help pages, the about box, the caption and the menu captions,
+// the hint panel's link and close button, the help pages, the permissions question, the about box, the caption and the menu captions,
 // the one-letter insert shortcuts and the fit of the status bar. Talks down to the run (its hints and the
 // player's waiting action), the list (its commands and playback panel), the file commands, the updates and
 // the dialog service; the options its toggles switch and the window's own commands reach it through
@@ -85,6 +85,8 @@ struct TShellLayoutHost {
     /// The file commands and the tray entry while they exist (null before they are made and after they went).
     std::function<TFileCommands*()> Files;
     std::function<TrayEntry*()> Tray;
+    /// Started hidden: no permission is asked for.
+    std::function<bool()> Hidden;
     /// The window is being created or has gone: it is not resized.
     std::function<bool()> Initializing;
     std::function<bool()> Destroyed;
@@ -182,6 +184,8 @@ public:
     void UpdateActExecute();
     /// Installs the waiting update, else opens the download address the last check reported.
     void InstallUpdateActExecute();
+    /// The permissions the program needs, asked for when missing (a modal dialog); true when it may run.
+    [[nodiscard]] bool CheckPermissions();
     /// The about box, made on first use and kept; filled and shown modally.
     void AboutActExecute();
     /// The update check as the commands drive it; null: the commands do nothing. Not owned.
@@ -195,6 +199,9 @@ public:
     [[nodiscard]] QToolButton* PinButton() const { return m_pinButton; }
     [[nodiscard]] QLabel* FeedbackLbl() const { return m_feedbackLbl; }
     [[nodiscard]] PlaybackPanel* playbackPanel() const { return m_playbackPanel; }
+    /// The playback panel shows the document's speed, path mode, repeat count, filters and after-playback
+    /// choice: after the document was cleared or loaded.
+    void UpdatePlaybackControls();
 
     // ==== The hint panel's link and close button ====
 

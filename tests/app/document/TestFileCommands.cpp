@@ -292,7 +292,7 @@ private slots:
 
         bool closes = true;
         switch (step) {
-        case Step::New: QCOMPARE(f.window->DoNewFile(), goesOn); break;
+        case Step::New: QCOMPARE(f.window->files().DoNewFile(), goesOn); break;
         case Step::OpenOther: files.LoadFromFile(other); break;
         case Step::OpenSame: files.LoadFromFile(same); break;
         case Step::Close: f.window->FormCloseQuery(closes); break;

@@ -68,7 +68,7 @@ private slots:
         QVERIFY(!files.TipVisible());
         QVERIFY(!files.TipPanel()->isVisibleTo(f.window.get()));
         f.window->SetModified(false);
-        QVERIFY(f.window->DoNewFile());
+        QVERIFY(f.window->files().DoNewFile());
         QVERIFY(files.TipPanel()->isVisibleTo(f.window.get()));
 
         const QString path = f.home.filePath(u"a.qvf"_qs);
@@ -77,7 +77,7 @@ private slots:
         QVERIFY(!files.TipPanel()->isVisibleTo(f.window.get()));
 
         // Too small a window hides it; a middle size scales it.
-        QVERIFY(f.window->DoNewFile());
+        QVERIFY(f.window->files().DoNewFile());
         f.window->resize(200, 700);
         QVERIFY(!files.TipPanel()->isVisibleTo(f.window.get()));
         const QSize design = files.TipPanel()->DesignSize();

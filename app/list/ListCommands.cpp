@@ -18,7 +18,6 @@
 #include "app/list/MainActionList.h"
 #include "app/list/UndoReplay.h"
 #include "app/settings/AppSettings.h"
-#include "app/shell/HintPanel.h"
 #include "dialogs/EditorRegistry.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/Player.h"
@@ -441,7 +440,7 @@ void ListCommands::InsertPresetAction(int Kind, const TNewActionPreset& Preset)
 
 void ListCommands::CreateLblClick()
 {
-    const int tag = m_host.HintPanel->HintTag();
+    const int tag = m_host.HintTag();
     m_host.RunCommand([this, tag] {
         ActionListController& list = m_host.List->Controller();
         if (tag == kHintTagMissingLoop) {
@@ -712,13 +711,12 @@ void ListCommands::UpdateCommandStates()
 
 void ListCommands::HideEditHints()
 {
-    THintPanel* panel = m_host.HintPanel;
-    if (panel == nullptr)
+    if (!m_host.HintTag)
         return;
     // The panel alone: the update notification posted beside these hints still answers a click by its kind.
-    const int tag = panel->HintTag();
+    const int tag = m_host.HintTag();
     if (tag >= 10 && tag <= 13)
-        panel->HideHintPanel();
+        m_host.HideHintPanelAlone();
 }
 
 } // namespace qv

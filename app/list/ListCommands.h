@@ -9,7 +9,7 @@
 // Main thread only. The window, the list, the document and the services of the host must outlive it.
 #pragma once
 
-#include "app/shell/CommandStates.h"
+#include "app/list/CommandStates.h"
 #include "dialogs/EditorContext.h"
 
 #include <QKeyCombination>
@@ -42,7 +42,6 @@ class Player;
 struct TAppSettings;
 class TFindRepDlg;
 class TFindReplace;
-class THintPanel;
 class TListHeaderSearch;
 class TMacroAction;
 class TMacroFile;
@@ -70,7 +69,10 @@ struct TListCommandsHost {
     QWidget* Window = nullptr;
     IMainActionList* List = nullptr;
     TMacroFile* Document = nullptr;
-    THintPanel* HintPanel = nullptr;
+    /// The tag of the hint the hint panel shows (0: none), and the panel hidden alone (no notification beside
+    /// it is withdrawn).
+    std::function<int()> HintTag;
+    std::function<void()> HideHintPanelAlone;
     /// The bar of the record and play buttons, where the edit and insert buttons go.
     QWidget* ButtonBar = nullptr;
     /// The window's own commands the list's commands and menus use.

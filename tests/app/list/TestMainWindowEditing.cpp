@@ -10,7 +10,7 @@
 #include "app/list/ActionListModel.h"
 #include "app/list/ActionListView.h"
 #include "app/list/ListCommands.h"
-#include "app/shell/CommandStates.h"
+#include "app/list/CommandStates.h"
 #include "app/shell/HintPanel.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/MacroDlg.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which of the main window's commands, menu items and buttons the user may use next, as a pure function of
 // a snapshot of the window's state. The window takes the snapshot, computes the states and applies them in
-// one place (TqvMainFMX::UpdateCommandStates); the targets it does not build are listed with their reasons.
+// one place (ListCommands::UpdateCommandStates); the targets it does not build are listed with their reasons.
 //
 // No widgets; any thread.
 #pragma once

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/shell/CommandStates.h"
+#include "app/list/CommandStates.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // The command states as a pure function of the window's state: one scenario per row, each checking only the
 // targets it concerns ("Name=e1" enabled, "Name=e0" disabled, "Name=v1"/"v0" visible, "Name=c1" checked,
 // "Name=t<id>" caption text, "Name=g<id>" tag, "Name=r<command>" the command a button runs).
-#include "app/shell/CommandStates.h"
+#include "app/list/CommandStates.h"
 
 #include <QTest>
 

@@ -91,9 +91,8 @@ TqvMainFMX::TqvMainFMX(TMainWindowServices services, QWidget* parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
     Q_ASSERT(m_services.Platform != nullptr && m_services.Dialogs != nullptr);
-    m_busyChanged = [this] { BusyChanged(); };
-    m_busyDialogs = std::make_unique<TBusyDialogService>(*m_services.Dialogs, DialogShowing, m_busyChanged);
-    m_services.Dialogs = m_busyDialogs.get();
+    m_busy = std::make_unique<TWindowBusy>(*m_services.Dialogs, [this] { BusyChanged(); });
+    m_services.Dialogs = &m_busy->Dialogs();
     FormCreate();
     m_shell->SetUpdateCommands(&m_updates->commands());
 }
@@ -112,7 +111,7 @@ void TqvMainFMX::FormCreate()
     LogMessage(QStringLiteral("[DEBUG] OS Version: %1").arg(QSysInfo::kernelVersion().section(u'.', 0, 0).toInt()));
     // Questions are modal through the dialog service: each returns its answer before the next step runs,
     // and the window is busy meanwhile.
-    DialogShowing = false;
+    m_busy->DialogShowing = false;
 
     if (m_services.Theme == nullptr) {
         m_ownTheme = std::make_unique<TTheme>();
@@ -149,7 +148,7 @@ void TqvMainFMX::FormCreate()
         [this] { m_shell->UpdateAct()->setEnabled(true); },
         [this](const QString& Text, TBubbleType Kind) { m_run->player().ShowNotification(Text, Kind, QString()); },
         [this](TBubbleType Kind, const QString& Name) { m_run->player().CancelNotification(Kind, Name); },
-        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
+        [this](const std::function<bool()>& Dialog) { return m_busy->RunModal(Dialog); },
         [this](int HelpIndex, int TabIndex) { m_preferences->DoShowPrefs(HelpIndex, TabIndex); },
         [this] { SaveSettings(); },
         [this] { InstallStagedUpdate(); },
@@ -222,15 +221,15 @@ void TqvMainFMX::FormCreate()
         .List = m_list.get(),
         .Play = &m_run->player(),
         .VersionStr = [this] { return VersionStr; },
-        .RunCommand = [this](const std::function<void()>& Command) { RunCommand(Command); },
+        .RunCommand = [this](const std::function<void()>& Command) { m_busy->RunCommand(Command); },
         .Initializing = [this] { return isInitializing; },
         .Playing = [this] { return m_run->Playing(); },
         .Recording = [this] { return m_run->Recording(); },
-        .Busy = [this] { return Busy(); },
-        .Loading = [this] { return IsLoading; },
+        .Busy = [this] { return m_busy->Busy(); },
+        .Loading = [this] { return m_busy->IsLoading; },
         .WhileLoading =
             [this](const std::function<void()>& Load) {
-                const TBusyScope loading = LoadingScope();
+                const TBusyScope loading = m_busy->LoadingScope();
                 Load();
             },
         .StartupWord = [this] { return m_startup->CmdExtraData; },
@@ -271,8 +270,8 @@ void TqvMainFMX::FormCreate()
         [this] { return m_run->ExitRequested(); }, [this] { close(); }, [this] { Terminate(); }});
     m_startup = std::make_unique<StartupOptions>(TStartupHost{
         &platform, this, &m_run->player(), &m_run->recorder(), m_sibling.get(), m_document.get(),
-        [this](const std::function<void()>& Command, TBusyRule Rule) { RunCommand(Command, Rule); },
-        [this] { return Busy(); }, [this] { return m_destroyed; }, [this] { UpdateUI(); },
+        [this](const std::function<void()>& Command, TBusyRule Rule) { m_busy->RunCommand(Command, Rule); },
+        [this] { return m_busy->Busy(); }, [this] { return m_destroyed; }, [this] { UpdateUI(); },
         [this] { return CurrentFileName(); }, [this](const QString& FileName) { fCurrentFileName = FileName; },
         [this](const QString& FileName) { m_files->LoadFromFile(FileName); },
         [this] { return m_files->LastLoadProblem(); },
@@ -314,7 +313,7 @@ void TqvMainFMX::FormCreate()
     m_preferences = std::make_unique<Preferences>(TPreferencesHost{
         &m_settings, &dialogs(), m_services.Secrets, this, m_services.MakePrefsDialog,
         [this] { return m_shell->StayOnTop(); },
-        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); }, m_document.get(),
+        [this](const std::function<bool()>& Dialog) { return m_busy->RunModal(Dialog); }, m_document.get(),
         [this](bool Value) { SetModified(Value); }, [this] { m_run->MergeMouseMoves(); }, [this] { ApplySettings(); },
         [this] { SaveSettings(); }, [this] { UpdateUI(); }});
     m_variables = std::make_unique<VariableExplorer>(TVariableExplorerHost{
@@ -355,7 +354,7 @@ void TqvMainFMX::FormCreate()
         .Destroyed = [this] { return m_destroyed; },
         .Recording = [this] { return m_run->Recording(); },
         .Playing = [this] { return m_run->Playing(); },
-        .Loading = [this] { return IsLoading; },
+        .Loading = [this] { return m_busy->IsLoading; },
         .WindowState =
             [this](TCommandStateInput& In) {
                 In.Recording = m_run->Recording();
@@ -368,8 +367,8 @@ void TqvMainFMX::FormCreate()
                 In.ExportExitMode = m_startup->IsExportExitMode();
                 In.Hidden = m_startup->fDoHidden;
             },
-        .RunCommand = [this](const std::function<void()>& Command) { RunCommand(Command); },
-        .RunModal = [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
+        .RunCommand = [this](const std::function<void()>& Command) { m_busy->RunCommand(Command); },
+        .RunModal = [this](const std::function<bool()>& Dialog) { return m_busy->RunModal(Dialog); },
         .SetModified = [this](bool Value) { SetModified(Value); },
         .UpdateUI = [this] { UpdateUI(); },
         .UpdateActions = [this] { UpdateActions(); },
@@ -390,16 +389,16 @@ void TqvMainFMX::FormCreate()
                                  {Command(TCommand::New), Command(TCommand::Open), Command(TCommand::Save),
                                   Command(TCommand::SaveAs), Command(TCommand::Exit)}));
     CreateShell();
-    connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { RunCommand([this] { m_files->OpenFileActExecute(); }); });
+    connect(Command(TCommand::Open), &QAction::triggered, m_files.get(), [this] { m_busy->RunCommand([this] { m_files->OpenFileActExecute(); }); });
     Command(TCommand::Open)->setEnabled(true);
-    connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { RunCommand([this] { m_files->SaveAsActExecute(); }); });
+    connect(Command(TCommand::SaveAs), &QAction::triggered, m_files.get(), [this] { m_busy->RunCommand([this] { m_files->SaveAsActExecute(); }); });
     CreateExportCommand();
     m_schedule = std::make_unique<ScheduleCommands>(TScheduleHost{
         &platform, this, m_services.ProgramPath, m_files->FilePopup(), m_files->ExportCSVAct(),
-        [this](const std::function<void()>& Command) { RunCommand(Command); },
+        [this](const std::function<void()>& Command) { m_busy->RunCommand(Command); },
         [this] { return CurrentFileName(); },
         [this] { return SaveActExecute(); },
-        [this](const std::function<bool()>& Dialog) { return RunModal(Dialog); },
+        [this](const std::function<bool()>& Dialog) { return m_busy->RunModal(Dialog); },
         [this](const QString& Text) { m_run->ShowErrorMessage(Text); },
         [this](const QString& Text, int Tag) { m_run->ShowHintPanel(Text, QString(), Tag); },
         [this] { m_shell->HelpActExecute(); }});
@@ -528,7 +527,7 @@ void TqvMainFMX::CreateControls()
     m_list->ListView().SetDoubleClickTime(m_run->player().Input().DoubleClickTime());
     m_list->ListView().SetOverlayHook([this](TMacroAction*) { m_overlayView->PreviewSelectedAction(); });
     connect(&m_list->ListView(), &ActionListView::PlaySelectionRequested, this, [this] {
-        RunCommand([this] {
+        m_busy->RunCommand([this] {
             if (!Command(TCommand::PlaySel)->isEnabled())
                 return;
             // Alt is still held from the click: the player neither releases it nor counts it.
@@ -728,25 +727,15 @@ void TqvMainFMX::FormDestroy()
 
 // ==== Busy state ========================================================================================
 
-void TqvMainFMX::RunCommand(const std::function<void()>& command, TBusyRule rule)
-{
-    // While a dialog edits an action or a document loads, a command is taken as handled and nothing runs:
-    // clearing the list would free the action the dialog writes back into, or the group leader the loader
-    // links members to, and a playback would nest inside the dialog's event loop.
-    if (rule == TBusyRule::Swallow && Busy())
-        return;
-    command();
-}
-
 void TqvMainFMX::BusyChanged()
 {
     if (m_destroyed)
         return;
     if (m_list != nullptr)
-        m_list->SetAcceptsInput(!m_run->Playing() && !m_run->Recording() && !IsLoading);
+        m_list->SetAcceptsInput(!m_run->Playing() && !m_run->Recording() && !m_busy->IsLoading);
     // The find dialog does not wait for the user modally: it takes no replacement into a loading document.
     if (TFindRepDlg* find = m_listCommands != nullptr ? m_listCommands->findRepDlg() : nullptr)
-        find->setEnabled(!IsLoading);
+        find->setEnabled(!m_busy->IsLoading);
     if (!isInitializing)
         UpdateActions();
 }
@@ -774,17 +763,11 @@ void TqvMainFMX::CreateExportCommand()
 {
     auto* action = new QAction(UiText(434), this);
     action->setObjectName(QStringLiteral("ExportLxbAct"));
-    connect(action, &QAction::triggered, this, [this] { RunCommand([this] { ExportLxbActExecute(); }); });
+    connect(action, &QAction::triggered, this, [this] { m_busy->RunCommand([this] { ExportLxbActExecute(); }); });
     addAction(action);
     if (QMenu* menu = m_files->FilePopup())
         menu->insertAction(m_files->ExportCSVAct(), action);
     m_shell->CreateExportButtons(action);
-}
-
-bool TqvMainFMX::RunModal(const std::function<bool()>& Dialog)
-{
-    const TBusyScope busy = DialogScope();
-    return Dialog();
 }
 
 void TqvMainFMX::ClearDocument()

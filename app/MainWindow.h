@@ -9,14 +9,11 @@
 // the start-up and shutdown sequence. What it is given from outside comes in TMainWindowServices.
 //
 // Main thread only. Every question goes through the IDialogService the window is given; the platform
-// services and the dialog service must outlive the window. The window's own file commands (save question,
-// save, export to the sibling) are the routines FormCloseQuery and the run's recording setter call; they are
-// virtual so that the document's own commands can take their place.
+// services and the dialog service must outlive the window. The steps of the document's commands that
+// FormCloseQuery and the run's recording setter call are virtual so that the document's own commands can
+// take their place.
 #pragma once
 
-#include "engine/screen/WindowInfo.h"
-#include "model/ExShortcuts.h"
-#include "model/MacroTypes.h"
 #include "app/MainWindowServices.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/Preferences.h"
@@ -25,18 +22,15 @@
 #include "app/shell/ModalScope.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QKeyEvent;
 class QLabel;
-class QSessionManager;
 class QTimer;
 class QToolButton;
 
@@ -58,7 +52,6 @@ class THintPanel;
 class TFileCommands;
 class VariableExplorer;
 class WindowOptions;
-class TScreenOverlays;
 class TTheme;
 
 class TqvMainFMX : public QMainWindow
@@ -155,25 +148,10 @@ public:
 
     bool isInitializing = true;
     bool IsClosing = false;
-    /// A modal dialog of the window waits for the user (set through DialogScope and the dialog service).
-    bool DialogShowing = false;
     /// An export to the sibling waits for the close request.
     bool fShouldExport = false;
-    /// A document is being loaded, from before its header is read until its last action or its error: every
-    /// command is swallowed.
-    bool IsLoading = false;
-    /// A modal dialog shows or a document loads: commands do nothing (TBusyRule).
-    [[nodiscard]] bool Busy() const { return DialogShowing || IsLoading; }
-    /// The one entry of every command of the window (menus, buttons, tray, hot keys, the start-up channel,
-    /// the list's keys): runs `command` unless the window is busy and the rule swallows it.
-    void RunCommand(const std::function<void()>& command, TBusyRule rule = TBusyRule::Swallow);
-    /// Marks the window busy while one of its own modal dialogs (an editor, the preferences, the schedule)
-    /// runs; the dialog service's questions are marked by the service itself.
-    [[nodiscard]] TBusyScope DialogScope() { return TBusyScope(DialogShowing, m_busyChanged); }
-    /// Marks the window busy while a document loads.
-    [[nodiscard]] TBusyScope LoadingScope() { return TBusyScope(IsLoading, m_busyChanged); }
-    /// Runs a modal dialog of the window's own (DialogScope meanwhile); returns its answer.
-    bool RunModal(const std::function<bool()>& Dialog);
+    /// The busy state (a modal dialog waits, a document loads) and the one entry of every command.
+    [[nodiscard]] TWindowBusy& busy() { return *m_busy; }
     QString VersionStr;
     std::int32_t Version = 0;
     /// The deferred start-up has run (or was ended by a denied permission: then false and Terminated()).
@@ -232,10 +210,8 @@ private:
     [[nodiscard]] int LanguageId() const;
 
     TMainWindowServices m_services;
-    /// BusyChanged, for the busy scopes (which keep a reference to it).
-    std::function<void()> m_busyChanged;
-    /// The given dialog service, marking the window busy while a question shows; m_services.Dialogs points here.
-    std::unique_ptr<TBusyDialogService> m_busyDialogs;
+    /// m_services.Dialogs points at its dialog service.
+    std::unique_ptr<TWindowBusy> m_busy;
     std::unique_ptr<TTheme> m_ownTheme;
     TTheme* m_theme = nullptr;
     TAppSettings m_settings;

@@ -143,8 +143,8 @@ void TqvMainFMX::CreateRun()
         .PlayButton = [this] { return m_playBtn; },
         .RecordButton = [this] { return m_recBtn; },
         .StatusLabel = [this](StatusLabel Label) { return statusLabel(Label); },
-        .RunCommand = [this](const std::function<void()>& C, TBusyRule Rule) { RunCommand(C, Rule); },
-        .DialogShowing = [this] { return DialogShowing; },
+        .RunCommand = [this](const std::function<void()>& C, TBusyRule Rule) { m_busy->RunCommand(C, Rule); },
+        .DialogShowing = [this] { return m_busy->DialogShowing; },
         .UpdateUI = [this] { UpdateUI(); },
         .UpdateActions = [this] { UpdateActions(); },
         .UpdateTrayIcon =
@@ -224,7 +224,7 @@ void TqvMainFMX::CreateCommands()
         action->setShortcutContext(Qt::WindowShortcut);
         if (row.execute != nullptr)
             connect(action, &QAction::triggered, this, [this, command = row.command, execute = row.execute] {
-                RunCommand([this, execute] { execute(*this); }, BusyRule(command));
+                m_busy->RunCommand([this, execute] { execute(*this); }, BusyRule(command));
             });
         else
             action->setEnabled(false);
@@ -292,7 +292,7 @@ void TqvMainFMX::UpdateUI()
 {
     if (isInitializing || m_destroyed)
         return;
-    m_list->SetAcceptsInput(!m_run->Playing() && !m_run->Recording() && !IsLoading);
+    m_list->SetAcceptsInput(!m_run->Playing() && !m_run->Recording() && !m_busy->IsLoading);
     m_shell->UpdateCaption();
     m_run->player().UpdateStatus(1);
     UpdateActions();
@@ -321,7 +321,7 @@ void TqvMainFMX::UpdateActions()
     };
     for (TCommand c : {TCommand::Play, TCommand::PlayNoDebug, TCommand::PlayPos, TCommand::PlaySel,
                        TCommand::PlayToPos, TCommand::Rec, TCommand::RecAppend, TCommand::RecInsert})
-        restrict(c, !Busy());
+        restrict(c, !m_busy->Busy());
     enable(TCommand::PlaySingle, Command(TCommand::Play)->isEnabled() && current);
     enable(TCommand::Resume, paused);
     enable(TCommand::Pause, playing && !paused);

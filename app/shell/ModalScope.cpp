@@ -54,4 +54,20 @@ std::optional<QString> TBusyDialogService::ShowSaveDlg(const FileDlgRequest& Req
     return m_inner.ShowSaveDlg(Request);
 }
 
+void TWindowBusy::RunCommand(const std::function<void()>& Command, TBusyRule Rule) const
+{
+    // While a dialog edits an action or a document loads, a command is taken as handled and nothing runs:
+    // clearing the list would free the action the dialog writes back into, or the group leader the loader
+    // links members to, and a playback would nest inside the dialog's event loop.
+    if (Rule == TBusyRule::Swallow && Busy())
+        return;
+    Command();
+}
+
+bool TWindowBusy::RunModal(const std::function<bool()>& Dialog)
+{
+    const TBusyScope busy = DialogScope();
+    return Dialog();
+}
+
 } // namespace qv

@@ -2,14 +2,15 @@
 // The window's busy state. While one of its modal dialogs waits for the user, or a document loads, the
 // document and the run belong to that dialog or to the loader: a command that cleared the list or started a
 // playback then would free actions the dialog still edits, or nest a play loop inside the dialog's own.
-// The window marks both with a `TBusyScope` over its `DialogShowing` and `IsLoading` flags, and every
-// command of the window passes its `RunCommand`, which consults them. Main thread only.
+// The window's `TWindowBusy` marks both with a `TBusyScope` over its `DialogShowing` and `IsLoading` flags,
+// and every command of the window passes its `RunCommand`, which consults them. Main thread only.
 #pragma once
 
 #include "app/run/WindowCommands.h"
 #include "model/DialogService.h"
 
 #include <functional>
+#include <utility>
 
 namespace qv {
 
@@ -59,6 +60,44 @@ private:
     IDialogService& m_inner;
     bool& m_flag;
     const std::function<void()>& m_changed;
+};
+
+/// The window's busy state: its two flags, the one entry of its commands, its busy scopes and the dialog
+/// service that marks it busy while a question shows. `Changed` runs after each real change of a flag.
+class TWindowBusy
+{
+public:
+    /// Inner must outlive the state.
+    TWindowBusy(IDialogService& Inner, std::function<void()> Changed)
+        : m_changed(std::move(Changed)), m_dialogs(Inner, DialogShowing, m_changed)
+    {
+    }
+    TWindowBusy(const TWindowBusy&) = delete;
+    TWindowBusy& operator=(const TWindowBusy&) = delete;
+
+    /// A modal dialog of the window waits for the user (set through DialogScope and the dialog service).
+    bool DialogShowing = false;
+    /// A document is being loaded, from before its header is read until its last action or its error: every
+    /// command is swallowed.
+    bool IsLoading = false;
+    /// A modal dialog shows or a document loads: commands do nothing (TBusyRule).
+    [[nodiscard]] bool Busy() const { return DialogShowing || IsLoading; }
+    /// The one entry of every command of the window (menus, buttons, tray, hot keys, the start-up channel,
+    /// the list's keys): runs `Command` unless the window is busy and the rule swallows it.
+    void RunCommand(const std::function<void()>& Command, TBusyRule Rule = TBusyRule::Swallow) const;
+    /// Marks the window busy while one of its own modal dialogs (an editor, the preferences, the schedule)
+    /// runs; the dialog service's questions are marked by the service itself.
+    [[nodiscard]] TBusyScope DialogScope() { return TBusyScope(DialogShowing, m_changed); }
+    /// Marks the window busy while a document loads.
+    [[nodiscard]] TBusyScope LoadingScope() { return TBusyScope(IsLoading, m_changed); }
+    /// Runs a modal dialog of the window's own (DialogScope meanwhile); returns its answer.
+    bool RunModal(const std::function<bool()>& Dialog);
+    /// The given dialog service, marking the window busy while a question shows.
+    [[nodiscard]] IDialogService& Dialogs() { return m_dialogs; }
+
+private:
+    std::function<void()> m_changed;
+    TBusyDialogService m_dialogs;
 };
 
 } // namespace qv

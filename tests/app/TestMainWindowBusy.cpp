@@ -183,14 +183,14 @@ private slots:
                 if (applied || f.doc().ActionList().Count() < 50)
                     return;
                 applied = true;
-                QVERIFY(f.window->IsLoading);
+                QVERIFY(f.window->busy().IsLoading);
                 apply(f, stimulus);
             });
             during.start();
             f.window->files().LoadFromFile(path);
             during.stop();
             QVERIFY(applied);
-            QVERIFY(!f.window->IsLoading);
+            QVERIFY(!f.window->busy().IsLoading);
             QCOMPARE(f.doc().ActionList().Count(), kLoadedActions);
             QVERIFY(groupsIntact(f.doc()));
             QVERIFY(!f.window->Modified());
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(f.fake->fakeSynth().log().empty());
         QVERIFY(!f.window->run().Playing());
         QVERIFY(!f.window->run().Recording());
-        QVERIFY(!f.window->Busy());
+        QVERIFY(!f.window->busy().Busy());
         QVERIFY(f.window->Command(TCommand::Play)->isEnabled());
     }
 
@@ -255,7 +255,7 @@ private slots:
         bool busyWhileOpen = false;
         bool playGreyedWhileOpen = false;
         editors.script([&](TMacroDlg& editor) {
-            busyWhileOpen = f.window->DialogShowing;
+            busyWhileOpen = f.window->busy().DialogShowing;
             playGreyedWhileOpen = !f.window->Command(TCommand::Play)->isEnabled();
             EditorHarness::click(editor, u"CancelBtn"_s);
         });
@@ -263,7 +263,7 @@ private slots:
         f.window->listCommands().EditCommand(u"EditDlgAct"_s)->trigger();
         QVERIFY(busyWhileOpen);
         QVERIFY(playGreyedWhileOpen);
-        QVERIFY(!f.window->DialogShowing);
+        QVERIFY(!f.window->busy().DialogShowing);
         f.pressedKeys();
         press(f, kF9);
         QCOMPARE(f.pressedKeys(), QList<int>{7});
@@ -277,17 +277,17 @@ private slots:
         bool busyWhileAsked = false;
         int stopsSeen = 0;
         f.dialogs.onButtonsDlg([&](const ButtonsDlgRequest&) {
-            busyWhileAsked = f.window->Busy();
+            busyWhileAsked = f.window->busy().Busy();
             // Stop and the tray's show-window entry still act; Play does nothing.
             f.window->Command(TCommand::Stop)->trigger();
             ++stopsSeen;
-            f.window->RunCommand([] { QFAIL("a command ran under the question"); });
+            f.window->busy().RunCommand([] { QFAIL("a command ran under the question"); });
         });
         f.dialogs.answerButtons({mrCancel});
         f.window->Command(TCommand::New)->trigger();
         QVERIFY(busyWhileAsked);
         QCOMPARE(stopsSeen, 1);
-        QVERIFY(!f.window->Busy());
+        QVERIFY(!f.window->busy().Busy());
         QCOMPARE(f.doc().ActionList().Count(), 1);
     }
 };

@@ -253,14 +253,14 @@ private slots:
     {
         WindowFixture f(QStringList{u"-hidden"_s});
         f.add(ak::Wait);
-        f.window->IsLoading = true;
+        f.window->busy().IsLoading = true;
         command(f, "InsertSoundAct")->trigger();
         controller(f).SelectRow(0, true);
         f.window->UpdateUI();
         command(f, "DelAct")->trigger();
         f.window->listCommands().CreateLblClick();
         QCOMPARE(kinds(f.doc()), (QList<int>{7}));
-        f.window->IsLoading = false;
+        f.window->busy().IsLoading = false;
         command(f, "InsertSoundAct")->trigger();
         QCOMPARE(f.doc().ActionList().Count(), 2);
     }

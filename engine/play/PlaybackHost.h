@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the player needs of the window that shows a playback: the action list (rows, selection, row texts),
 // the status bar, the hint panel and bubble, message boxes, the side effects of the playing and paused states
-// and the end of the program. The main window implements it; tests and the command-line player use the
-// console and recording hosts.
+// and the end of the program. The main window's run (RunControl) implements it; tests and the command-line
+// player use the console and recording hosts.
 //
 // Thread contract: every method is called on the main thread, from inside the play loop or an executor, and
 // may process no events of its own unless it shows a modal dialog (which nests the event loop). A host never

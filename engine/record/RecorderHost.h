@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the recorder needs of the main window: the action list it adds to, the playback state it guards, the
-// user notifications of an abort, the smart-recording badge and the commands it may run. The main window
-// implements it; DocumentRecorderHost (engine/record/DocumentRecorderHost.h) is a host over a bare document for
-// tools and tests. Main thread only. Every method has a body that does nothing, so a host overrides only what
-// it has.
+// user notifications of an abort, the smart-recording badge and the commands it may run. The main window's
+// run (RunControl) implements it; DocumentRecorderHost (engine/record/DocumentRecorderHost.h) is a host over
+// a bare document for tools and tests. Main thread only. Every method has a body that does nothing, so a host
+// overrides only what it has.
 #pragma once
 
 #include <QPoint>

@@ -83,6 +83,28 @@ void ActionListController::AddRowToSelection(int Row)
     notifySelection();
 }
 
+void ActionListController::AddRowsToSelection(const std::vector<int>& Rows)
+{
+    if (IsSelectionLocked())
+        return;
+    // One notification for all rows: the view mirrors the whole selection on each, so a row at a time would
+    // cost the selection's size for every row.
+    int last = -1;
+    for (const int Row : Rows) {
+        if (Row < 0 || Row >= m_rows.size())
+            continue;
+        if (m_selectedSet.insert(Row).second)
+            m_selected.push_back(Row);
+        last = Row;
+    }
+    if (last < 0)
+        return;
+    m_gridRow = last;
+    scrollToRow(last);
+    UpdateSelectionRange();
+    notifySelection();
+}
+
 void ActionListController::SelectRange(int First, int Last)
 {
     if (IsSelectionLocked())

@@ -231,8 +231,7 @@ void UndoReplay::selectTouched()
         return;
     m_list.SelectRow(-1, false);
     // The last one added is the current row.
-    for (int row : rows)
-        m_list.AddRowToSelection(row);
+    m_list.AddRowsToSelection(rows);
 }
 
 bool UndoReplay::run(bool undo)

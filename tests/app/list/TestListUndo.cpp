@@ -12,6 +12,7 @@
 #include <set>
 
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace qv;
@@ -297,6 +298,17 @@ void TestListUndo::selectionAfterUndo()
     QVERIFY(f.replay.RedoActExecute());
     QCOMPARE(f.list.SelectedRows(), std::vector<int>{1});
     CHECK_ROWS(f.list);
+
+    // However many rows a step gives back, the view hears of the new selection a few times, not once a row
+    // (it mirrors the whole selection each time it hears).
+    EditFixture many(QStringLiteral("c ").repeated(60).trimmed());
+    many.list.SelectRange(0, 59);
+    many.editor.DeleteSelectedActions();
+    QCOMPARE(many.list.RowCount(), 0);
+    QSignalSpy heard(&many.list, &ActionListController::SelectionChanged);
+    QVERIFY(many.replay.UndoActExecute());
+    QCOMPARE(int(many.list.SelectedRows().size()), 60);
+    QVERIFY2(heard.count() <= 5, qPrintable(QString::number(heard.count())));
 }
 
 namespace {

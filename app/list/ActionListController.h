@@ -21,6 +21,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <span>
 #include <vector>
 
 namespace qv {
@@ -316,9 +317,9 @@ public:
     /// row); without: nothing selected and no current row. Nothing while the selection is locked.
     void SelectRow(int Row, bool Select);
     void AddRowToSelection(int Row);
-    /// AddRowToSelection for each row in turn (the last one valid becomes the current row), with one
-    /// notification and one scroll for all of them.
-    void AddRowsToSelection(const std::vector<int>& Rows);
+    /// Adds each valid row in turn (the last one becomes the current row), with one notification and one
+    /// scroll for all of them.
+    void AddRowsToSelection(std::span<const int> Rows);
     void SelectRange(int First, int Last);
     void ToggleRowSelection(int Row);
     void SelectAndShowRow(int Row);

@@ -73,17 +73,10 @@ void ActionListController::SelectRow(int Row, bool Select)
 
 void ActionListController::AddRowToSelection(int Row)
 {
-    if (IsSelectionLocked() || Row < 0 || Row >= m_rows.size())
-        return;
-    if (m_selectedSet.insert(Row).second)
-        m_selected.push_back(Row);
-    m_gridRow = Row;
-    scrollToRow(Row);
-    UpdateSelectionRange();
-    notifySelection();
+    AddRowsToSelection(std::span<const int>(&Row, 1));
 }
 
-void ActionListController::AddRowsToSelection(const std::vector<int>& Rows)
+void ActionListController::AddRowsToSelection(std::span<const int> Rows)
 {
     if (IsSelectionLocked())
         return;

@@ -62,8 +62,7 @@ bool DeleteActionsWithoutUndo(ActionListController& list, const ActionListEditor
         if (rows.back() - rows.front() + 1 == int(rows.size())) {
             list.SelectRange(rows.front(), rows.back());
         } else {
-            for (const int row : rows)
-                list.AddRowToSelection(row);
+            list.AddRowsToSelection(rows);
         }
         if (current != nullptr && !gone.count(current))
             list.SetGridRow(list.RowOfAction(current));

@@ -46,8 +46,7 @@ public:
     void SetSelection(const std::vector<int>& rows, int gridRow) override
     {
         m_controller.SelectRow(-1, false);
-        for (const int row : rows)
-            m_controller.AddRowToSelection(row);
+        m_controller.AddRowsToSelection(rows);
         m_controller.SetGridRow(gridRow);
     }
     void SelectAndShowRow(int row) override

@@ -4,6 +4,8 @@
 #include "app/shell/ShellLayout.h"
 
 #include "app/list/ListCommands.h"
+#include "app/run/RunControl.h"
+#include "app/settings/WindowOptions.h"
 #include "app/shell/TrayEntry.h"
 #include "app/shell/TrayIcon.h"
 #include "app/update/Updates.h"
@@ -40,7 +42,7 @@ const std::array<std::pair<char, const char*>, 17>& ShellLayout::ShortcutLetters
 
 QString ShellLayout::GetBaseCaption() const
 {
-    return QString::fromUtf16(kAppTitle) + m_host.AppVersionStr(false);
+    return QString::fromUtf16(kAppTitle) + m_host.Options->GetAppVersionStr(false);
 }
 
 QString ShellLayout::CaptionText() const
@@ -81,9 +83,9 @@ void ShellLayout::UpdateMenuCaptions(bool CheckChange)
             text += QStringLiteral(" [%1]").arg(ShortcutToText(key));
         item->setText(text);
     };
-    withKey("RecItem", m_host.RecHotkey());
-    withKey("PlayItem", m_host.PlayHotkey());
-    withKey("StopItem", m_host.StopHotkey());
+    withKey("RecItem", m_host.Run->Hotkey(RunControl::THotkeyKind::Rec));
+    withKey("PlayItem", m_host.Run->Hotkey(RunControl::THotkeyKind::Play));
+    withKey("StopItem", m_host.Run->Hotkey(RunControl::THotkeyKind::Stop));
 
     TrayEntry* tray = m_host.Tray();
     if (tray != nullptr && (!CheckChange || oldAbout != aboutText))

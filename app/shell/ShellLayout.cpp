@@ -11,6 +11,7 @@
 #include "app/run/RunControl.h"
 #include "app/settings/BuildInfo.h"
 #include "app/settings/Theme.h"
+#include "app/settings/WindowOptions.h"
 #include "app/settings/WebLinks.h"
 #include "app/shell/AboutBox.h"
 #include "app/shell/AccExDlg.h"
@@ -453,17 +454,17 @@ void ShellLayout::SettingsActExecute()
 
 void ShellLayout::LineNumToggleActExecute()
 {
-    m_host.SetShowLineNumbers(!m_host.ShowLineNumbers());
+    m_host.Options->SetShowLineNumbers(!m_host.Options->ShowLineNumbers());
 }
 
 void ShellLayout::OverlayToggleActExecute()
 {
-    m_host.SetShowOverlayVis(!m_host.ShowOverlayVis());
+    m_host.Options->SetShowOverlayVis(!m_host.Options->ShowOverlayVis());
 }
 
 void ShellLayout::DebugToggleActExecute()
 {
-    m_host.SetShowVariables(!m_host.ShowVariables());
+    m_host.Options->SetShowVariables(!m_host.Options->ShowVariables());
 }
 
 void ShellLayout::StatusBarMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Modifiers, int X)
@@ -547,7 +548,7 @@ void ShellLayout::AboutActExecute()
         m_about = new TAbout(m_host.Window);
         m_about->OpenURL = [platform = m_host.Platform](const QString& address) { openAddress(*platform, address); };
     }
-    m_about->Fill(QString::fromUtf16(kAppTitle) + m_host.AppVersionStr(true), m_updateAct);
+    m_about->Fill(QString::fromUtf16(kAppTitle) + m_host.Options->GetAppVersionStr(true), m_updateAct);
     m_host.RunModal([this] {
         m_about->exec();
         return true;

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shell around the window's parts: owns the menu panel (the File tab, the four ribbon tabs over their
 // panels, the feedback label, the pin button), the export buttons, the view, web, help and update commands,
-// the hint panel's link and close button, the help pages, the permissions question, the about box, the caption and the menu captions,
-// the one-letter insert shortcuts and the fit of the status bar. Talks down to the run (its hints and the
-// player's waiting action), the list (its commands and playback panel), the file commands, the updates and
-// the dialog service; the options its toggles switch and the window's own commands reach it through
-// TShellLayoutHost.
+// the hint panel's link and close button, the help pages, the permissions question, the about box, the
+// caption and the menu captions, the one-letter insert shortcuts and the fit of the status bar. Talks down to
+// the run (its hints, hot keys and the player's waiting action), the list (its commands and playback panel),
+// the file commands, the window's options (which its toggles switch), the updates and the dialog service;
+// the window's own commands and state reach it through TShellLayoutHost.
 //
 // Main thread only. The window, its widgets and the services of the host must outlive it.
 #pragma once
 
-#include "model/ExShortcuts.h"
 
 #include <QHash>
 #include <QList>
@@ -45,6 +44,7 @@ class TAbout;
 class TFileCommands;
 class TrayEntry;
 class Updates;
+class WindowOptions;
 
 /// What the shell needs of the window around it.
 struct TShellLayoutHost {
@@ -60,6 +60,8 @@ struct TShellLayoutHost {
     ListCommands* Commands = nullptr;
     /// What the last update check found and whether a downloaded update waits.
     Updates* Update = nullptr;
+    /// The window's options: the view options the toggles switch, the version text of the caption.
+    WindowOptions* Options = nullptr;
     /// The bar the window made: the File tab, the record and play buttons with their menu arrows and the
     /// list's edit buttons. The layout deals them out to the tabs and deletes the bar.
     QWidget* ButtonBar = nullptr;
@@ -94,21 +96,8 @@ struct TShellLayoutHost {
     std::function<void(const std::function<void()>& Command)> RunCommand;
     /// Runs a modal dialog with the window busy meanwhile; returns its answer.
     std::function<bool(const std::function<bool()>& Dialog)> RunModal;
-    /// " " + the version, with Long the pre-release mark too.
-    std::function<QString(bool Long)> AppVersionStr;
     std::function<QString()> CurrentFileName;
     std::function<bool()> Modified;
-    /// The hot keys of the record, play and stop commands (0: none).
-    std::function<TExShortcut()> RecHotkey;
-    std::function<TExShortcut()> PlayHotkey;
-    std::function<TExShortcut()> StopHotkey;
-    /// The view options the toggles switch.
-    std::function<bool()> ShowLineNumbers;
-    std::function<void(bool Value)> SetShowLineNumbers;
-    std::function<bool()> ShowOverlayVis;
-    std::function<void(bool Value)> SetShowOverlayVis;
-    std::function<bool()> ShowVariables;
-    std::function<void(bool Value)> SetShowVariables;
     std::function<void(int HelpIndex, int TabIndex)> ShowPrefs;
     /// The language the help pages are shown in.
     std::function<int()> LanguageId;
@@ -213,7 +202,7 @@ public:
 
     // ==== Caption, menu captions, shortcut letters (ShellCaption.cpp) ====
 
-    /// The application title followed by the version (AppVersionStr).
+    /// The application title followed by the version (WindowOptions::GetAppVersionStr).
     [[nodiscard]] QString GetBaseCaption() const;
     /// The caption: the base caption, " - Portable" with "-portable", " - " + text 207 when a newer version
     /// was found for the running one, " - " + the file's name without folder and extension, "*" when the

@@ -504,8 +504,10 @@ void TqvMainFMX::CreateControls()
         return button;
     };
     QToolButton* recPopup = popupButton("RecPopupBtn1");
+    recPopup->setAccessibleName(tr("Record commands"));
     connect(recPopup, &QToolButton::clicked, this, [this] { m_run->RecPopupBtn1Click(); });
     QToolButton* playPopup = popupButton("PlayPopupBtn1");
+    playPopup->setAccessibleName(tr("Play commands"));
     connect(playPopup, &QToolButton::clicked, this, [this] { m_run->PlayPopupBtn1Click(); });
     barLayout->addWidget(m_recBtn);
     barLayout->setSpacing(2);
@@ -515,6 +517,7 @@ void TqvMainFMX::CreateControls()
     barLayout->addStretch(1);
     layout->addWidget(bar);
     layout->addWidget(m_list->View(), 1);
+    m_list->View()->setAccessibleName(tr("Actions"));
     ActionListDelegate* delegate = m_list->ListView().Delegate();
     delegate->SetImages(m_theme->ListImages);
     delegate->Busy = [this] { return m_run->Playing() || m_run->Recording(); };

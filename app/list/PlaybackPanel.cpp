@@ -226,6 +226,11 @@ void PlaybackPanel::Retranslate()
     ShowSleepsCheck->setText(tr("Waits"));
     ShowFocusCheck->setText(tr("Windows"));
     ShowNotifCheck->setText(tr("Notifications"));
+    // The boxes without a caption are named for screen readers (and the scenarios that find them).
+    SpeedSelEdit->setAccessibleName(tr("Playback speed"));
+    PathSelCombo->setAccessibleName(tr("Mouse path"));
+    CountSelEdit->setAccessibleName(tr("Repetitions"));
+    AfterPlayCombo->setAccessibleName(tr("After playback"));
     SkipUI = skip;
 }
 

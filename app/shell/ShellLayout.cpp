@@ -204,6 +204,7 @@ void ShellLayout::CreateLayout()
     m_pinButton->setAutoRaise(true);
     m_pinButton->setIcon(pinIcon(window->palette().color(QPalette::WindowText)));
     m_pinButton->setToolTip(QStringLiteral("Keep on top"));
+    m_pinButton->setAccessibleName(m_pinButton->toolTip());
     connect(m_pinButton, &QToolButton::clicked, this, [this] { PinButtonClick(); });
     menuLayout->addWidget(m_pinButton);
 

@@ -129,17 +129,26 @@ QString widgetName(QObject* object)
     return {};
 }
 
-/// Logs each input event once, for the first widget that receives it.
-class InputLogger : public QObject
+/// Logs each input event once, for the first widget that receives it. QApplication::notify is entered once
+/// per delivered event; the hand-on to parent widgets happens inside it, so logging here sees every event
+/// exactly once, however the allocator reuses event addresses between two moves.
+class LoggingApplication : public QApplication
 {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
     {
-        if (!watched->isWidgetType())
-            return false;
-        const QEvent::Type type = event->type();
+        if (receiver->isWidgetType())
+            logInput(receiver, event);
+        return QApplication::notify(receiver, event);
+    }
+
+private:
+    static void logInput(QObject* watched, QEvent* event)
+    {
         QString name;
-        switch (type) {
+        switch (event->type()) {
         case QEvent::MouseButtonPress: name = QStringLiteral("press"); break;
         case QEvent::MouseButtonRelease: name = QStringLiteral("release"); break;
         case QEvent::MouseButtonDblClick: name = QStringLiteral("dblclick"); break;
@@ -147,12 +156,8 @@ public:
         case QEvent::Wheel: name = QStringLiteral("wheel"); break;
         case QEvent::KeyPress: name = QStringLiteral("keypress"); break;
         case QEvent::KeyRelease: name = QStringLiteral("keyrelease"); break;
-        default: return false;
+        default: return;
         }
-        if (event == m_last && type == m_lastType)
-            return false; // the same event handed on to a parent
-        m_last = event;
-        m_lastType = type;
         QJsonObject line{{QStringLiteral("event"), name}, {QStringLiteral("widget"), widgetName(watched)}};
         if (auto* pointer = dynamic_cast<QSinglePointEvent*>(event)) {
             line[QStringLiteral("x")] = qRound(pointer->position().x());
@@ -174,12 +179,7 @@ public:
             line[QStringLiteral("autorepeat")] = key->isAutoRepeat();
         }
         emitLine(line);
-        return false;
     }
-
-private:
-    QEvent* m_last = nullptr;
-    QEvent::Type m_lastType = QEvent::None;
 };
 
 QList<int> numbers(const QStringList& parts, int count)
@@ -203,7 +203,7 @@ QJsonObject geometryOf(const QWidget* widget)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    LoggingApplication app(argc, argv);
     Canvas window;
     window.setWindowTitle(QStringLiteral("qv-testapp"));
     window.setGeometry(100, 100, 640, 480);
@@ -261,8 +261,6 @@ int main(int argc, char** argv)
         }
     }
 
-    InputLogger logger;
-    app.installEventFilter(&logger);
     window.onFirstPaint = [&] {
         syncWithServer(); // the painted picture is on the screen before anyone is told to look
         QJsonObject widgets;

@@ -1,0 +1,79 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Steps that several scenarios share: the ways a user works in Quorvel's main window."""
+import time
+
+from atspi import table_cells
+from qvscen import ScenarioFailure, check, wait_for
+
+# Accessible names of the main window's parts (the texts the user reads on them).
+RECORD_NEW = "Record a new macro"
+PLAY = "Play"
+STOP = "Stop"
+
+
+def action_rows(app):
+    """The action list's rows as the user reads them: [number?, action, value, ...] texts per row."""
+    table = app.find("table", timeout=10)
+    return table_cells(table)
+
+
+def row_texts(app):
+    return [" | ".join(c for c in row if c) for row in action_rows(app)]
+
+
+def recorded_clicks(app):
+    """The (x, y) of every "Mouse left click" row, in order."""
+    points = []
+    for row in action_rows(app):
+        if any(c == "Mouse left click" for c in row):
+            value = next(c for c in row[row.index("Mouse left click") + 1:] if c)
+            x, y = (int(v) for v in value.split(",")[:2])
+            points.append((x, y))
+    return points
+
+
+def record(app, user, do, stop_key="Escape"):
+    """Starts a new recording with the record button, lets `do` work as the user, and ends it with the stop key."""
+    app.find("button", RECORD_NEW).click(user)
+    time.sleep(1.0)  # the recorder is up once the button's caption changes; a user waits a moment too
+    do()
+    time.sleep(0.5)
+    user.key(stop_key)
+    wait_for(lambda: len(action_rows(app)) > 0, 20, "the recorded rows in the action list")
+
+
+def play_and_wait(app, user, timeout=120):
+    """Presses Play and waits until the playback has ended (Play can be pressed again)."""
+    play = app.find("button", PLAY)
+    play.click(user)
+    time.sleep(1.0)
+    wait_for(lambda: app.find("button", PLAY, timeout=5).enabled() and not playing(app), timeout,
+             "the playback to end")
+
+
+def playing(app):
+    """True while a playback runs: Pause can be pressed only then."""
+    try:
+        return app.find("button", "Pause", timeout=5).enabled()
+    except ScenarioFailure:
+        return False
+
+
+def set_spin(app, user, name, value):
+    """Sets a spin box of the playback panel by typing into it, as a user does."""
+    spin = app.find("spin", name, contains=True)
+    spin.click(user)
+    user.key("ctrl+a")
+    user.type(str(value))
+    user.key("Tab")
+    wait_for(lambda: int(spin.value()) == value, 5, f"{name} to read {value}")
+
+
+def check_xcalc_shows(calc, value):
+    if not wait_for(lambda: calc.shows(value) or None, 10, f"xcalc to show {value}", interval=0.5):
+        raise ScenarioFailure(f"xcalc does not show {value}")
+
+
+def click_sequence(user, calc, labels):
+    for label in labels:
+        user.click(*calc.button_centre(label))

@@ -9,6 +9,8 @@
 #include "model/i18n/ui/FormTranslator.h"
 #include "model/ui/VarRichEdit.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -34,6 +37,39 @@ FormBuilder::FormBuilder(TMacroDlg& dialog, QBoxLayout* layout, QWidget* parent)
 {
 }
 
+namespace {
+
+bool takesInput(const QObject* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget)
+           || qobject_cast<const QComboBox*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)
+           || qobject_cast<const QTextEdit*>(widget);
+}
+
+/// Makes the caption just before a field its buddy: the caption's mnemonic focuses the field, and screen
+/// readers (Qt names a field after its buddy label) read the field by it. The caption is the last label
+/// made on the same parent before the field with nothing that takes input or is clicked in between.
+void pairWithCaption(QWidget* field)
+{
+    if (!takesInput(field) || field->parentWidget() == nullptr)
+        return;
+    const QObjectList& siblings = field->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(field) - 1; i >= 0; --i) {
+        QObject* sibling = siblings.at(i);
+        if (!sibling->isWidgetType())
+            continue;
+        if (auto* caption = qobject_cast<QLabel*>(sibling)) {
+            if (caption->buddy() == nullptr && !caption->text().isEmpty() && caption->pixmap().isNull())
+                caption->setBuddy(field);
+            return;
+        }
+        if (takesInput(sibling) || qobject_cast<QAbstractButton*>(sibling))
+            return;
+    }
+}
+
+} // namespace
+
 template <typename W>
 W* FormBuilder::place(W* widget, const char* name, int textId)
 {
@@ -41,6 +77,7 @@ W* FormBuilder::place(W* widget, const char* name, int textId)
     if (textId > 0)
         SetTag(widget, textId);
     m_layout->addWidget(widget);
+    pairWithCaption(widget);
     return widget;
 }
 

@@ -27,6 +27,7 @@ ROLES = {
     "tab": {pyatspi.ROLE_PAGE_TAB},
     "list": {pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX},
     "listitem": {pyatspi.ROLE_LIST_ITEM},
+    "panel": {pyatspi.ROLE_PANEL, pyatspi.ROLE_FILLER},
 }
 
 # Containers whose children are rows of data: searched only when the role asked for lives there.

@@ -528,3 +528,23 @@ def run_program(program, parameters=""):
 
 def wait_ms(ms):
     return action(7, params=[ms, 0, 0, 0, 0, 0])
+
+
+def png_text(grab):
+    """A grab as the picture text of a picture action (Base64 PNG)."""
+    import base64
+    path = tempfile.mktemp(suffix=".png")
+    try:
+        grab.save_png(path)
+        with open(path, "rb") as f:
+            return base64.b64encode(f.read()).decode()
+    finally:
+        os.remove(path)
+
+
+def find_image(picture_text, timeout_s=10, clicks=1):
+    """A "Find image" row: the whole desktop, pixel comparison without tolerance, a left click on the found
+    picture's centre; stops the playback when the picture is not found in `timeout_s`."""
+    return action(17, text=picture_text, params=[0, 0, 0, 0, 0, 1], extra=halves(1, 0),
+                  count=halves(1, clicks), delay=halves(timeout_s, TIMEOUT_STOP), targetLabel="$NEXT",
+                  timeoutLabel="$END")

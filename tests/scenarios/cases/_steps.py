@@ -44,6 +44,8 @@ def record(app, user, do, stop_key="Escape"):
 
 def play_and_wait(app, user, timeout=120):
     """Presses Play and waits until the playback has ended (Play can be pressed again)."""
+    if not app.exists("button", PLAY):
+        app.find("check", "Record").click(user)  # the ribbon's tab with the play button
     play = app.find("button", PLAY)
     play.click(user)
     time.sleep(1.0)
@@ -77,3 +79,67 @@ def check_xcalc_shows(calc, value):
 def click_sequence(user, calc, labels):
     for label in labels:
         user.click(*calc.button_centre(label))
+
+
+# The insert menus behind the edit panel's buttons, in the order the user sees their items. Qt keeps popup
+# menus out of the accessible tree, so a user of the keyboard (and the scenarios) picks an item by its place.
+INSERT_MENUS = {
+    "Mouse": ["Click", "Move", "Wheel", "Smart click"],
+    "Keyboard": ["Key press", "Text", "Hotkey"],
+    "Wait": ["Wait", "Wait until time", "Wait for hotkey press", "Wait for text input", "Wait for file",
+             "Wait for pixel color", "Wait for screen changes"],
+    "Programs": ["Window focus", "Execute program", "Embed macro file", "Extract from Web Site", "AI text",
+                 "Show notification", "Show message box", "Beep"],
+}
+
+
+def insert_action(app, user, menu, item):
+    """Inserts an action from the edit panel's menu and returns its editor's dialog."""
+    if not app.find("button", menu, timeout=2, showing=True).enabled():
+        raise ScenarioFailure(f"the {menu} button is disabled")
+    app.find("button", menu).click(user)
+    time.sleep(0.6)
+    user.key(*(["Down"] * (INSERT_MENUS[menu].index(item) + 1)), "Return")
+
+
+def editor(app, title, timeout=15):
+    """The editor dialog whose title holds `title`."""
+    return app.window(title, timeout=timeout)
+
+
+def type_into(user, field, text):
+    field.click(user)
+    user.key("ctrl+a")
+    user.type(text)
+
+
+def choose(user, combo, item_text):
+    """Picks an item of a combo box as a keyboard user does: open it, type the item's start, Return."""
+    combo.click(user)
+    time.sleep(0.4)
+    user.type(item_text)
+    user.key("Return")
+    wait_for(lambda: combo.name.startswith(item_text) or combo.text().startswith(item_text), 5,
+             f"the combo to show {item_text!r}")
+
+
+def press_ok(dialog, user):
+    dialog.find("button", "OK").click(user)
+    wait_for(lambda: not _showing_window(dialog), 10, "the editor to close")
+
+
+def _showing_window(w):
+    try:
+        import pyatspi
+        return w.acc.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def capture_key(user, combo, key, name):
+    """A key editor's key box takes the key pressed while it has the focus (its list closed)."""
+    combo.click(user)
+    time.sleep(0.4)
+    user.key("Escape")
+    user.key(key)
+    wait_for(lambda: combo.name == name, 5, f"the key box to show {name!r}")

@@ -28,6 +28,7 @@ ROLES = {
     "list": {pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX},
     "listitem": {pyatspi.ROLE_LIST_ITEM},
     "panel": {pyatspi.ROLE_PANEL, pyatspi.ROLE_FILLER},
+    "radio": {pyatspi.ROLE_RADIO_BUTTON},
 }
 
 # Containers whose children are rows of data: searched only when the role asked for lives there.

@@ -88,6 +88,8 @@ INSERT_MENUS = {
     "Keyboard": ["Key press", "Text", "Hotkey"],
     "Wait": ["Wait", "Wait until time", "Wait for hotkey press", "Wait for text input", "Wait for file",
              "Wait for pixel color", "Wait for screen changes"],
+    "Variables and flow": ["Goto", "Repeat", "Set variable", "Condition", "Calculate expression",
+                           "Set variable from data list", "Save variable"],
     "Programs": ["Window focus", "Execute program", "Embed macro file", "Extract from Web Site", "AI text",
                  "Show notification", "Show message box", "Beep"],
 }

@@ -18,7 +18,7 @@ def run(d):
 
     out = d.file("read.txt")
     macro = d.macro(d.file("qr.qvf"), [
-        action(29, text="code", extra=halves(1, 0), delay=halves(20, TIMEOUT_STOP), timeoutLabel="$END"),
+        action(29, targetLabel="code", extra=halves(1, 0), delay=halves(20, TIMEOUT_STOP), timeoutLabel="$END"),
         action(39, text=out, targetLabel="code"),
     ], **header())
     app = d.start_quorvel(f"-open={macro}")

@@ -1,0 +1,82 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Data entry: the five lines of a CSV file go into xedit through "Set variable from data list" and "Repeat"
+(until the last list item), and the macro saves xedit's file with a click on its Save button: the file holds
+the five lines in order. The macro is built with the editors, as a user builds it."""
+import os
+
+from _steps import (capture_key, choose, editor, insert_action, play_and_wait, press_ok, row_texts, type_into)
+from qvscen import User, check, wait_for
+
+TIME_LIMIT = 360
+LINES = ["Ada;Lovelace;1815", "Alan;Turing;1912", "Grace;Hopper;1906", "Edsger;Dijkstra;1930",
+         "Barbara;Liskov;1939"]
+
+
+def run(d):
+    user = User(d)
+    csv = d.file("people.csv")
+    with open(csv, "w") as f:
+        f.write("\n".join(LINES) + "\n")
+    saved = d.file("entered.txt")
+    _, xedit = d.start_program("xedit", ["xedit", "-geometry", "640x400+1200+100", saved], cls="Xedit")
+    x, y, _, _ = d.geometry(xedit)
+    save_button = (x + 55, y + 9)
+
+    app = d.start_quorvel()
+    app.find("check", "Edit").click(user)
+
+    insert_action(app, user, "Programs", "Window focus")
+    dlg = editor(app, "Set window focus")
+    type_into(user, dlg.find("text", "Application"), "*")
+    choose(user, dlg.find("combo", "Any"), "Contains")
+    title_field = [c for c in dlg.find("panel", "Application").children() if c.role == "text"][-1]
+    type_into(user, title_field, "xedit")
+    for box in ("Set window position", "Set window size"):
+        b = dlg.find("check", box)
+        if b.checked():
+            b.click(user)
+    press_ok(dlg, user)
+
+    insert_action(app, user, "Variables and flow", "Set variable from data list")
+    dlg = editor(app, "Set variable from data list")
+    dlg.find("radio", "File").click(user)
+    app.window("Open")  # the file picker: its name box has the focus
+    user.type(csv)
+    user.key("Return")
+    dlg.find("label", csv, timeout=20)  # the chosen file is shown by its name
+    type_into(user, [c for c in dlg.find("combo", "Variable").children() if c.role == "text"][0], "line")
+    press_ok(dlg, user)
+
+    insert_action(app, user, "Keyboard", "Text")
+    dlg = editor(app, "Output text")
+    type_into(user, dlg.find("text", "Text", contains=True), "{#get line}")
+    press_ok(dlg, user)
+
+    insert_action(app, user, "Keyboard", "Key press")
+    dlg = editor(app, "Insert key press")
+    capture_key(user, dlg.find("combo", "A"), "Return", "Enter")
+    press_ok(dlg, user)
+
+    insert_action(app, user, "Variables and flow", "Repeat")
+    dlg = editor(app, "Repeat actions")
+    dlg.find("radio", "last", contains=True).click(user)
+    press_ok(dlg, user)
+
+    insert_action(app, user, "Mouse", "Click")
+    dlg = editor(app, "Mouse click action")
+    for label, value in (("X:", save_button[0]), ("Y:", save_button[1])):
+        combo = [c for c in dlg.children() if c.role == "combo box"]
+        field = dlg.find("text", label, timeout=2) if dlg.app.exists("text", label, root=dlg.acc) else None
+        if field is None:
+            index = 2 if label == "X:" else 3  # button, action, X, Y
+            field = [c for c in combo[index].children() if c.role == "text"][0]
+        type_into(user, field, str(value))
+    press_ok(dlg, user)
+
+    rows = row_texts(app)
+    check(len(rows) == 6, "the editors should have made six rows:\n" + "\n".join(rows))
+    play_and_wait(app, user, timeout=180)
+    wait_for(lambda: os.path.exists(saved), 10, "xedit's saved file")
+    with open(saved) as f:
+        got = [line for line in f.read().splitlines() if line]
+    check(got == LINES, f"xedit saved {got}, not the list's lines {LINES}:\n" + "\n".join(rows))

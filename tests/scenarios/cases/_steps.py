@@ -3,7 +3,7 @@
 import time
 
 from atspi import table_cells
-from qvscen import ScenarioFailure, check, wait_for
+from qvscen import ScenarioFailure, wait_for
 
 # Accessible names of the main window's parts (the texts the user reads on them).
 RECORD_NEW = "Record a new macro"
@@ -145,3 +145,31 @@ def capture_key(user, combo, key, name):
     user.key("Escape")
     user.key(key)
     wait_for(lambda: combo.name == name, 5, f"the key box to show {name!r}")
+
+
+def add_window_focus(app, user, application, title_contains):
+    """A "Window focus" row made in its editor: the application as typed, a title that contains the given
+    text, and the window left where and as large as it is."""
+    insert_action(app, user, "Programs", "Window focus")
+    dlg = editor(app, "Set window focus")
+    type_into(user, dlg.find("text", "Application"), application)
+    choose(user, dlg.find("combo", "Any"), "Contains")
+    title_field = [c for c in dlg.find("panel", "Application").children() if c.role == "text"][-1]
+    type_into(user, title_field, title_contains)
+    for box in ("Set window position", "Set window size"):
+        b = dlg.find("check", box)
+        if b.checked():
+            b.click(user)
+    press_ok(dlg, user)
+
+
+def add_typing(app, user, text):
+    """A "Text" row that types `text`, then a "Key press" row for Return, each made in its editor."""
+    insert_action(app, user, "Keyboard", "Text")
+    dlg = editor(app, "Output text")
+    type_into(user, dlg.find("text", "Text", contains=True), text)
+    press_ok(dlg, user)
+    insert_action(app, user, "Keyboard", "Key press")
+    dlg = editor(app, "Insert key press")
+    capture_key(user, dlg.find("combo", "A"), "Return", "Enter")
+    press_ok(dlg, user)

@@ -4,7 +4,7 @@
 the five lines in order. The macro is built with the editors, as a user builds it."""
 import os
 
-from _steps import (capture_key, choose, editor, insert_action, play_and_wait, press_ok, row_texts, type_into)
+from _steps import add_typing, add_window_focus, editor, insert_action, play_and_wait, press_ok, row_texts, type_into
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 360
@@ -25,17 +25,7 @@ def run(d):
     app = d.start_quorvel()
     app.find("check", "Edit").click(user)
 
-    insert_action(app, user, "Programs", "Window focus")
-    dlg = editor(app, "Set window focus")
-    type_into(user, dlg.find("text", "Application"), "*")
-    choose(user, dlg.find("combo", "Any"), "Contains")
-    title_field = [c for c in dlg.find("panel", "Application").children() if c.role == "text"][-1]
-    type_into(user, title_field, "xedit")
-    for box in ("Set window position", "Set window size"):
-        b = dlg.find("check", box)
-        if b.checked():
-            b.click(user)
-    press_ok(dlg, user)
+    add_window_focus(app, user, "*", "xedit")
 
     insert_action(app, user, "Variables and flow", "Set variable from data list")
     dlg = editor(app, "Set variable from data list")
@@ -47,15 +37,7 @@ def run(d):
     type_into(user, [c for c in dlg.find("combo", "Variable").children() if c.role == "text"][0], "line")
     press_ok(dlg, user)
 
-    insert_action(app, user, "Keyboard", "Text")
-    dlg = editor(app, "Output text")
-    type_into(user, dlg.find("text", "Text", contains=True), "{#get line}")
-    press_ok(dlg, user)
-
-    insert_action(app, user, "Keyboard", "Key press")
-    dlg = editor(app, "Insert key press")
-    capture_key(user, dlg.find("combo", "A"), "Return", "Enter")
-    press_ok(dlg, user)
+    add_typing(app, user, "{#get line}")
 
     insert_action(app, user, "Variables and flow", "Repeat")
     dlg = editor(app, "Repeat actions")
@@ -64,13 +46,10 @@ def run(d):
 
     insert_action(app, user, "Mouse", "Click")
     dlg = editor(app, "Mouse click action")
-    for label, value in (("X:", save_button[0]), ("Y:", save_button[1])):
-        combo = [c for c in dlg.children() if c.role == "combo box"]
-        field = dlg.find("text", label, timeout=2) if dlg.app.exists("text", label, root=dlg.acc) else None
-        if field is None:
-            index = 2 if label == "X:" else 3  # button, action, X, Y
-            field = [c for c in combo[index].children() if c.role == "text"][0]
-        type_into(user, field, str(value))
+    # The boxes after "Mouse button:" and "Action:" are X and Y (their edits take typed numbers).
+    x_box, y_box = [c for c in dlg.children() if c.role == "combo box"][2:4]
+    for box, value in ((x_box, save_button[0]), (y_box, save_button[1])):
+        type_into(user, [c for c in box.children() if c.role == "text"][0], str(value))
     press_ok(dlg, user)
 
     rows = row_texts(app)

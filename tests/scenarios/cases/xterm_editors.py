@@ -4,7 +4,7 @@
 file exists and the notification reached the bus."""
 import os
 
-from _steps import capture_key, choose, editor, insert_action, play_and_wait, press_ok, row_texts, type_into
+from _steps import add_typing, add_window_focus, editor, insert_action, play_and_wait, press_ok, row_texts, type_into
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 300
@@ -22,27 +22,8 @@ def run(d):
     type_into(user, dlg.find("text", "Program to launch:"), "/usr/bin/xterm")
     press_ok(dlg, user)
 
-    insert_action(app, user, "Programs", "Window focus")
-    dlg = editor(app, "Set window focus")
-    type_into(user, dlg.find("text", "Application"), "*")
-    choose(user, dlg.find("combo", "Any"), "Contains")
-    title_field = [c for c in dlg.find("panel", "Application").children() if c.role == "text"][-1]
-    type_into(user, title_field, "xterm")
-    for box in ("Set window position", "Set window size"):
-        b = dlg.find("check", box)
-        if b.checked():
-            b.click(user)
-    press_ok(dlg, user)
-
-    insert_action(app, user, "Keyboard", "Text")
-    dlg = editor(app, "Output text")
-    type_into(user, dlg.find("text", "Text", contains=True), f"echo done > {marker}")
-    press_ok(dlg, user)
-
-    insert_action(app, user, "Keyboard", "Key press")
-    dlg = editor(app, "Insert key press")
-    capture_key(user, dlg.find("combo", "A"), "Return", "Enter")
-    press_ok(dlg, user)
+    add_window_focus(app, user, "*", "xterm")
+    add_typing(app, user, f"echo done > {marker}")
 
     insert_action(app, user, "Wait", "Wait for file")
     dlg = editor(app, "Monitor File Change")

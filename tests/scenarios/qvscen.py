@@ -431,7 +431,7 @@ class User:
             self.xdo("mouseup", button)
 
     def type(self, text):
-        self.xdo("type", "--delay", self.key_delay_ms, text)
+        self.xdo("type", "--delay", self.key_delay_ms, "--", text)
 
     def key(self, *combos):
         for c in combos:

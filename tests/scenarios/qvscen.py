@@ -358,8 +358,11 @@ class Desktop:
 
     def quorvel_cli(self, *args, timeout=60):
         """Runs Quorvel to its end (a command-line use) and returns (status, stdout+stderr)."""
-        r = subprocess.run([self.tool("Quorvel"), *args], env=self.env, cwd=self.work, capture_output=True,
-                           text=True, timeout=timeout)
+        try:
+            r = subprocess.run([self.tool("Quorvel"), *args], env=self.env, cwd=self.work, capture_output=True,
+                               text=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise ScenarioFailure(f"Quorvel {' '.join(args)} did not end within {timeout} s")
         with open(os.path.join(self.logs, "quorvel-cli.log"), "a") as f:
             f.write(f"$ Quorvel {' '.join(args)}\n{r.stdout}{r.stderr}[status {r.returncode}]\n")
         return r.returncode, r.stdout + r.stderr

@@ -1,0 +1,83 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Exit codes a script can trust, `--help`, and hand-overs that lose nothing.
+
+With no window running, `-play=F -exit` gives 0 for a macro played to its end, 1 for a missing or truncated
+file, 2 for a pixel wait whose colour never shows and whose time-out stops the playback, 3 when the user
+presses the stop key during a long wait. `--help` prints the switches at once and maps no window, with or
+without a window running. With a modified macro and an editor open in the running window, a hand-over of
+`-play=F -exit` is refused (4, "busy" on standard error) and leaves nothing behind: the next playback from the
+window ends with the window still open. A damaged file handed over with -exit leaves the window and its
+modified macro as they were, and the sender exits 1 naming the file."""
+import threading
+import time
+
+from _steps import insert_action, play_and_wait
+from qvscen import TIMEOUT_STOP, User, action, check, halves, header, run_program, wait_ms
+
+TIME_LIMIT = 300
+
+
+def quorvel_windows(d):
+    return [w for w in d.windows(name="^Quorvel")]
+
+
+def run(d):
+    user = User(d)
+    marker = d.file("played")
+    good = d.macro(d.file("good.qvf"), [wait_ms(100), run_program("/usr/bin/touch", marker)], **header())
+    truncated = d.file("truncated.qvf")
+    with open(good, "rb") as f:
+        data = f.read()
+    with open(truncated, "wb") as f:
+        f.write(data[: len(data) - 7])
+    # A pixel of pure magenta at the screen's corner never shows on this desktop.
+    never = d.macro(d.file("never.qvf"), [action(9, params=[1919, 1079, 0xFF00FF, 0, 0, 0],
+                                                 delay=halves(2, TIMEOUT_STOP), targetLabel="$NEXT",
+                                                 timeoutLabel="$END")], **header())
+    long_wait = d.macro(d.file("long.qvf"), [wait_ms(60000)], **header())
+
+    status, out = d.quorvel_cli("--help", timeout=20)
+    check(status == 0 and "-play=" in out, f"--help gave status {status}:\n{out}")
+    check(not quorvel_windows(d), "--help mapped a window")
+
+    for path, wanted in ((good, 0), (d.file("missing.qvf"), 1), (truncated, 1), (never, 2)):
+        status, out = d.quorvel_cli(f"-play={path}", "-exit", timeout=90)
+        check(status == wanted, f"-play={path} -exit gave status {status}, {wanted} expected:\n{out}")
+
+    # The stop key during a long wait: the user stops the playback.
+    stopper = threading.Timer(8.0, lambda: user.key("Escape"))
+    stopper.start()
+    status, out = d.quorvel_cli(f"-play={long_wait}", "-exit", timeout=90)
+    stopper.cancel()
+    check(status == 3, f"a playback stopped with the stop key gave status {status}, 3 expected:\n{out}")
+
+    # A running window with a modified macro and the text editor open.
+    app = d.start_quorvel(f"-open={good}")
+    app.find("check", "Edit").click(user)
+    insert_action(app, user, "Keyboard", "Text")
+    dlg = app.window("Output text")
+    status, out = d.quorvel_cli("--help", timeout=20)
+    check(status == 0 and "-play=" in out, f"--help with a window running gave status {status}:\n{out}")
+    status, out = d.quorvel_cli(f"-play={good}", "-exit", timeout=60)
+    check(status == 4 and "busy" in out.lower(), f"a hand-over to a busy window gave status {status}:\n{out}")
+    dlg.find("button", "Cancel").click(user)
+    time.sleep(1.0)
+
+    # The next ordinary playback must not quit the window.
+    play_and_wait(app, user)
+    time.sleep(2.0)
+    check(app.proc.alive(), "the window quit after an ordinary playback (the refused -exit was kept)")
+
+    # A damaged file handed over with -exit: the window keeps its modified macro.
+    app.find("check", "Edit").click(user)
+    insert_action(app, user, "Keyboard", "Text")
+    dlg = app.window("Output text")
+    user.type("x")
+    dlg.find("button", "OK").click(user)
+    time.sleep(1.0)
+    check("*" in d.window_title(app.window_id), "the macro should be modified before the hand-over")
+    status, out = d.quorvel_cli(f"-play={truncated}", "-exit", timeout=60)
+    check(status == 1 and "truncated.qvf" in out, f"a damaged hand-over gave status {status}:\n{out}")
+    time.sleep(2.0)
+    check(app.proc.alive() and "*" in d.window_title(app.window_id),
+          "the window closed or lost its modified macro after a damaged hand-over")

@@ -112,7 +112,7 @@ Exec=/usr/libexec/at-spi-bus-launcher
 class Desktop:
     """A private desktop session; use it as a context manager."""
 
-    def __init__(self, name, build_dir, out_dir, visible_display=None):
+    def __init__(self, name, build_dir, out_dir, visible_display=None, notifications=True):
         self.name = name
         self.build_dir = os.path.abspath(build_dir)
         self.out_dir = out_dir
@@ -128,6 +128,7 @@ class Desktop:
         self.display = None
         self.notify_log = os.path.join(self.root, "notifications.jsonl")
         self.quorvel = None
+        self.with_notifications = notifications
 
     # ---- set-up ----
 
@@ -202,7 +203,8 @@ class Desktop:
         check(address and p.alive(), "the session bus did not start")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def _start_notifications(self):
+    def start_notifications(self):
+        """Starts the notification server (at set-up, or later for a scenario that begins without one)."""
         p = self.start_process("notifyd", ["/usr/bin/python3", os.path.join(HERE, "notifyd.py"), self.notify_log])
         wait_for(lambda: os.path.exists(self.notify_log) or not p.alive(), 15, "the notification server")
         check(p.alive(), "the notification server did not start:\n" + p.output())
@@ -218,7 +220,8 @@ class Desktop:
             # The accessibility bus, started the way a desktop session starts it (on the session bus).
             self.start_process("a11y", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
             wait_for(lambda: "org.a11y.Bus" in self.bus_names(), 15, "the accessibility bus")
-            self._start_notifications()
+            if self.with_notifications:
+                self.start_notifications()
             os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
         except BaseException:
             self.stop()

@@ -52,7 +52,8 @@ def child(args):
     signal.signal(signal.SIGALRM, expire)
     signal.signal(signal.SIGTERM, expire)
     signal.alarm(limit)
-    desktop = Desktop(name, args.build, out_dir, visible_display=args.visible)
+    desktop = Desktop(name, args.build, out_dir, visible_display=args.visible,
+                      notifications=getattr(case, "NOTIFICATION_SERVER", True))
     ok = False
     try:
         with desktop:

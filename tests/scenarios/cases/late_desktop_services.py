@@ -1,0 +1,57 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The desktop's services late or missing. The session starts without a notification server and without a
+tray: an embedded macro that is missing is told in the window (there is no notification to tell it); a
+"Show notification" row played before the server starts and once after reaches the server the second time;
+the tray icon is embedded once a tray (trayer) runs; minimised, the window comes back with a click on that
+icon."""
+import time
+
+from _steps import play_and_wait
+from qvscen import User, action, check, header, wait_for
+
+TIME_LIMIT = 240
+NOTIFICATION_SERVER = False
+
+
+def tray_icons(d, tray_pid):
+    """Child windows of trayer's window (the icons it embeds)."""
+    wins = d.windows(pid=tray_pid) or d.windows(cls="trayer")
+    if not wins:
+        return []
+    out = d.run(["xwininfo", "-children", "-id", str(wins[0])]).stdout
+    return [line for line in out.splitlines() if line.strip().startswith("0x")]
+
+
+def run(d):
+    user = User(d)
+    missing = d.file("gone", "B.qvf")
+    embed = d.macro(d.file("embed.qvf"), [action(32, text=missing)], **header())
+    notify = d.macro(d.file("notify.qvf"), [action(30, text="late server hears this")], **header())
+
+    app = d.start_quorvel(f"-open={embed}")
+    play_and_wait(app, user)
+    told = app.find("label", "B.qvf", contains=True, timeout=15)  # a message, not the row that names it
+    check(told is not None, "the missing embedded macro was not told in the window")
+    check("B.qvf" in app.proc.output(), "the missing embedded macro left no line in the log")
+    user.key("Escape")
+    time.sleep(0.5)
+
+    app.proc.stop()
+    app = d.start_quorvel(f"-open={notify}", name="quorvel-notify")
+    play_and_wait(app, user)
+    d.start_notifications()
+    play_and_wait(app, user)
+    wait_for(lambda: any("late server" in n["body"] + n["summary"] for n in d.notifications()), 15,
+             "the notification played after the server started")
+
+    tray = d.start_process("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                                      "--height", "32", "--SetDockType", "true"])
+    icons = wait_for(lambda: tray_icons(d, tray.pid), 30, "Quorvel's icon in the tray that started after it")
+
+    d.run(["xdotool", "windowminimize", "--sync", str(app.window_id)])
+    time.sleep(0.5)
+    tray_win = (d.windows(pid=tray.pid) or d.windows(cls="trayer"))[0]
+    x, y, w, h = d.geometry(tray_win)
+    user.click(x + w // 2, y + h // 2)
+    wait_for(lambda: app.window_id in d.windows(pid=app.proc.pid), 10,
+             f"the window to come back after a click on the tray icon ({len(icons)} icons)")

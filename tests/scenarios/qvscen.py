@@ -480,6 +480,12 @@ class XCalc:
         g = self.d.grab(self.window)
         return g.crop(8, 8, g.width - 16, 22)
 
+    def prepare(self, *values):
+        """Makes the reference grabs now (typing into a second xcalc), before a recording would take the keys."""
+        for v in values:
+            if v not in self._lcd_cache:
+                self._lcd_cache[v] = reference_lcd(self.d, v)
+
     def shows(self, value):
         """True when the display shows `value`, compared with a reference xcalc that was typed `value`."""
         ref = self._lcd_cache.get(value)

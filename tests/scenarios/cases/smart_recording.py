@@ -1,0 +1,61 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Smart recording keeps up with a user: 7 x 6 = clicked on xcalc with 0.3 s and with 0.5 s between clicks
+gives 42 while recording, four SmartClick rows with four different pictures, and after xcalc is moved the
+playback finds the buttons again (42)."""
+import time
+
+from _steps import check_xcalc_shows, play_and_wait, row_texts
+from qvscen import User, XCalc, check, wait_for
+
+TIME_LIMIT = 360
+SEQUENCE = ["7", "*", "6", "="]
+
+
+def start_smart_recording(app, user):
+    """The record drop-down's "New smart recording" (its last item on an empty macro), by the keyboard."""
+    app.find("button", "Record commands").click(user)
+    time.sleep(0.6)
+    user.key("Up", "Return")
+
+
+def saved_pictures(d, app, user, path):
+    """Saves the macro with Ctrl+S (a new file: the save panel asks for its name) and returns the pictures of
+    its SmartClick rows."""
+    user.key("ctrl+s")
+    app.window("Save", timeout=15)
+    user.type(path)
+    user.key("Return")
+    wait_for(lambda: "*" not in d.window_title(app.window_id), 15, "the macro to be saved")
+    return [a["text"] for a in d.dump(path)["actions"] if a["kind"] == 18]
+
+
+def run(d):
+    user = User(d)
+    calc = XCalc(d, 1500, 200)
+    calc.prepare("0", "42")
+    for pace in (0.3, 0.5):
+        app = d.start_quorvel(name=f"quorvel-{pace}")
+        user.click(*calc.button_centre("AC"))
+        check_xcalc_shows(calc, "0")
+        start_smart_recording(app, user)
+        time.sleep(1.0)
+        for label in SEQUENCE:
+            user.click(*calc.button_centre(label), rest=pace)
+        time.sleep(1.0)
+        check_xcalc_shows(calc, "42")
+        user.key("Escape")
+        wait_for(lambda: sum("SmartClick" in r for r in row_texts(app)) >= 1, 20, "the SmartClick rows")
+        rows = row_texts(app)
+        smart = [r for r in rows if "SmartClick" in r]
+        check(len(smart) == 4, f"at {pace} s between clicks the recording holds {len(smart)} SmartClick rows:\n"
+              + "\n".join(rows))
+        pictures = saved_pictures(d, app, user, d.file(f"smart-{pace}.qvf"))
+        check(len(set(pictures)) == 4, f"the four SmartClick rows hold {len(set(pictures))} different pictures")
+
+        user.click(*calc.button_centre("AC"))
+        d.move_window(calc.window, 60 if pace == 0.3 else 1200, 300)
+        play_and_wait(app, user)
+        check_xcalc_shows(calc, "42")
+        user.key("ctrl+q")
+        app.proc.wait(30)
+        d.move_window(calc.window, 1500, 200)

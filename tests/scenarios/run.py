@@ -4,7 +4,8 @@
 
   run.py [--build DIR] [--visible DISPLAY] [--keep] [--list] [NAME...]
 
-Each NAME is a module in cases/ (all of them when none is given). A scenario runs in a process of its own
+Each NAME is a module in cases/ (all of them when none is given, but for those whose PENDING names a fault
+that is not mended yet). A scenario runs in a process of its own
 with its time limit; on failure its screenshot, the logs of every program it started and the reason are left
 in DIR/scenarios/NAME/. Prints a table (scenario, result, seconds) and exits 1 when one failed.
 --visible runs on an existing display (for example a nested Xephyr, or your own desktop) to watch it; the
@@ -88,12 +89,14 @@ def main():
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
     if args.list:
-        print("\n".join(names()))
+        for n in names():
+            pending = getattr(load(n), "PENDING", None)
+            print(n + (f"  (pending: {pending})" if pending else ""))
         return 0
     if args.child:
         return child(args)
 
-    chosen = args.names or names()
+    chosen = args.names or [n for n in names() if not getattr(load(n), "PENDING", None)]
     unknown = [n for n in chosen if n not in names()]
     if unknown:
         print(f"no such scenario: {', '.join(unknown)} (run.py --list)", file=sys.stderr)

@@ -155,9 +155,9 @@ private slots:
         QVERIFY(result.open(QIODevice::ReadOnly));
         QStringList got = QString::fromUtf8(result.readAll()).split(QChar(0));
         got.removeLast(); // after the last terminator
-        QCOMPARE(got, (QStringList{u"plain"_qs, u"YES"_qs, u"\"two words\""_qs, u"YES"_qs, u"$HOME"_qs, u"YES"_qs,
-                                   u"'single'"_qs, u"YES"_qs, u"semi;colon"_qs, u"YES"_qs, u"$(id)"_qs, u"YES"_qs,
-                                   u"name"_qs, u"Big File"_qs}));
+        // Split as a command line is, and nothing more: no shell expands, quotes group and go.
+        QCOMPARE(got, (QStringList{u"plain"_qs, u"two words"_qs, u"$HOME"_qs, u"'single'"_qs, u"semi;colon"_qs,
+                                   u"$(id)"_qs, u"name=Big File"_qs}));
     }
 
 private:

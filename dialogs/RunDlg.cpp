@@ -37,7 +37,7 @@ const QLatin1String kTextLeadingBar("The parameters cannot begin with \"|\": the
 bool TakesParameters(const QString& programText)
 {
     const QString program = StripQuotes(programText.trimmed());
-    if (!program.contains(u'/') || LooksLikeUrl(program))
+    if (program.isEmpty() || LooksLikeUrl(program))
         return false;
     const QString suffix = QFileInfo(program).suffix();
     return suffix.isEmpty() || suffix.compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;

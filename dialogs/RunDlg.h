@@ -21,8 +21,8 @@ class EscapedParts;
 class TypingDelay;
 
 /// Whether the player starts the program of a run field's text with arguments: the trimmed text without one
-/// pair of enclosing double quotes has a folder part and no extension, or the extension ".app" (any case).
-/// A web address opens in the browser, a document in its application, a bare name runs without arguments.
+/// pair of enclosing double quotes is a path or a bare name (looked up on PATH) with no extension, or with
+/// the extension ".app" (any case). A web address opens in the browser, a document in its application.
 [[nodiscard]] bool TakesParameters(const QString& programText);
 
 class TRunDlg : public TMacroDlg

@@ -333,20 +333,46 @@ bool OpenFile(platform::IWorkspace& Workspace, const QString& FileName)
     return !path.isEmpty() && Workspace.openDocument(path);
 }
 
-bool LaunchApplication(platform::IWorkspace& Workspace, const QString& Target, const QString& Args)
+namespace {
+
+/// A program named without a folder part: no "/" and no extension but ".app". It is looked up on PATH.
+bool isBareProgramName(const QString& Target)
 {
-    const QString target = Target.trimmed();
-    if (target.isEmpty())
+    const QString suffix = QFileInfo(Target).suffix();
+    return !Target.contains(u'/') && (suffix.isEmpty() || suffix == QLatin1String("app"));
+}
+
+} // namespace
+
+bool LaunchApplication(platform::IWorkspace& Workspace, const QString& Target, const QString& Args,
+                       QString* Error)
+{
+    const QString target = StripQuotes(Target.trimmed());
+    auto failed = [Error](const QString& reason) {
+        if (Error != nullptr)
+            *Error = reason;
         return false;
+    };
+    if (target.isEmpty())
+        return failed(QStringLiteral("no program is named"));
+    const QString notOpened = QStringLiteral("no program of the desktop opened it");
     if (LooksLikeUrl(target))
-        return OpenURL(Workspace, target);
+        return OpenURL(Workspace, target) || failed(notOpened);
     const QFileInfo info(target);
     const QString suffix = info.suffix();
     if (!suffix.isEmpty() && suffix != QLatin1String("app"))
-        return OpenFile(Workspace, target);
-    if (target.contains(u'/'))
-        return Workspace.startProgram(target, BuildLaunchArguments(Args.trimmed()));
-    return Workspace.startProgram(info.completeBaseName(), {});
+        return OpenFile(Workspace, target) || failed(notOpened);
+    const QString program = isBareProgramName(target) ? info.completeBaseName() : target;
+    QString reason;
+    return Workspace.startProgram(program, BuildLaunchArguments(Args), &reason) || failed(reason);
+}
+
+QString ResolveLaunchTarget(const QString& Target, const QString& DocumentFileName)
+{
+    const QString target = StripQuotes(Target.trimmed());
+    if (target.isEmpty() || LooksLikeUrl(target) || isBareProgramName(target))
+        return target;
+    return ResolveDocumentPath(target, DocumentFileName);
 }
 
 bool ProgramTargetMissing(const QString& Target, const QString& DocumentFileName)
@@ -354,11 +380,9 @@ bool ProgramTargetMissing(const QString& Target, const QString& DocumentFileName
     const QString target = StripQuotes(Target.trimmed());
     if (target.isEmpty() || LooksLikeUrl(target) || target.contains(kVarTokenOpener))
         return false;
-    const QFileInfo info(target);
-    const QString suffix = info.suffix();
-    if (target.contains(u'/') || (!suffix.isEmpty() && suffix != QLatin1String("app")))
-        return !QFileInfo::exists(ResolveDocumentPath(target, DocumentFileName));
-    return QStandardPaths::findExecutable(info.completeBaseName()).isEmpty();
+    if (isBareProgramName(target))
+        return QStandardPaths::findExecutable(QFileInfo(target).completeBaseName()).isEmpty();
+    return !QFileInfo::exists(ResolveLaunchTarget(target, DocumentFileName));
 }
 
 bool RunTask(platform::IWorkspace& Workspace, const QString& LaunchPath, const QString& Args)
@@ -368,45 +392,30 @@ bool RunTask(platform::IWorkspace& Workspace, const QString& LaunchPath, const Q
 
 QStringList BuildLaunchArguments(const QString& Args)
 {
-    const QString text = Args.trimmed();
-    QStringList tokens;
-    QString token;
-    bool quoted = false;
-    for (const QChar c : text) {
-        if (c == u'"')
-            quoted = !quoted;
-        if (c == u' ' && !quoted) {
-            if (!token.isEmpty())
-                tokens.append(std::exchange(token, {}));
-            continue;
-        }
-        token += c;
-    }
-    if (!token.isEmpty())
-        tokens.append(token);
-
     QStringList arguments;
-    for (const QString& t : tokens) {
-        QString key;
-        QString value;
-        SplitLaunchArgument(t, key, value);
-        arguments << key << value;
+    QString argument;
+    bool begun = false; // an argument has begun: "" stands for an empty one
+    bool quoted = false;
+    for (qsizetype i = 0; i < Args.size(); ++i) {
+        const QChar c = Args.at(i);
+        if (c == u'\\' && i + 1 < Args.size()) {
+            argument += Args.at(++i);
+            begun = true;
+        } else if (c == u'"') {
+            quoted = !quoted;
+            begun = true;
+        } else if (c.isSpace() && !quoted) {
+            if (begun)
+                arguments.append(std::exchange(argument, {}));
+            begun = false;
+        } else {
+            argument += c;
+            begun = true;
+        }
     }
+    if (begun)
+        arguments.append(argument);
     return arguments;
-}
-
-void SplitLaunchArgument(const QString& Token, QString& Key, QString& Value)
-{
-    const qsizetype eq = Token.indexOf(u'=');
-    if (eq < 1) {
-        Key = Token;
-        Value = QStringLiteral("YES");
-        return;
-    }
-    Key = Token.left(eq);
-    Value = Token.mid(eq + 1);
-    if (Value.size() >= 2 && Value.startsWith(u'"') && Value.endsWith(u'"'))
-        Value = Value.mid(1, Value.size() - 2);
 }
 
 // ---- Resources and pictures (continued) ----

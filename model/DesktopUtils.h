@@ -126,10 +126,17 @@ bool DisableLaunchAtLogin();
 bool OpenURL(platform::IWorkspace& Workspace, const QString& URL);
 /// Opens FileName (surrounding blanks removed) with its default application.
 bool OpenFile(platform::IWorkspace& Workspace, const QString& FileName);
-/// A web address (LooksLikeUrl) opens with OpenURL; a file with an extension other than ".app" opens with
-/// OpenFile; a path with a folder part starts that program with BuildLaunchArguments(Args); a bare name
-/// starts the program of that name (extension removed) without arguments. False when that failed.
-bool LaunchApplication(platform::IWorkspace& Workspace, const QString& Target, const QString& Args);
+/// Target (surrounding blanks and one pair of double quotes removed): a web address (LooksLikeUrl) opens with
+/// OpenURL; a file with an extension other than ".app" opens with OpenFile; any other target is a program: a
+/// path with a folder part is started as it stands, a bare name (extension ".app" removed) is looked up on
+/// PATH; either gets the arguments of BuildLaunchArguments(Args). False when that failed; then Error (when
+/// given) gets the reason, in words that follow the target's name in a message.
+bool LaunchApplication(platform::IWorkspace& Workspace, const QString& Target, const QString& Args,
+                       QString* Error = nullptr);
+/// Target as LaunchApplication should get it for an action of the document DocumentFileName: a relative path
+/// (a document, or a program with a folder part) taken from the document's folder; a web address and a bare
+/// program name, which PATH finds, as they stand. Surrounding blanks and one pair of double quotes removed.
+[[nodiscard]] QString ResolveLaunchTarget(const QString& Target, const QString& DocumentFileName);
 /// Whether LaunchApplication would find nothing to start or open for Target (in one pair of double quotes
 /// or not) as things stand: a path (a relative one taken from the folder of DocumentFileName, when given) or
 /// a file with an extension that does not exist, or a bare name that no folder of PATH holds as a program.
@@ -137,12 +144,13 @@ bool LaunchApplication(platform::IWorkspace& Workspace, const QString& Target, c
 [[nodiscard]] bool ProgramTargetMissing(const QString& Target, const QString& DocumentFileName);
 /// Starts LaunchPath with BuildLaunchArguments(Args) and does not wait. Any thread.
 bool RunTask(platform::IWorkspace& Workspace, const QString& LaunchPath, const QString& Args);
-/// Splits Args at blanks outside double quotes (the quotes stay in the token; empty tokens are skipped) and
-/// appends Key and Value of SplitLaunchArgument for each token. Empty for blank text.
+/// Splits a parameters text into arguments as a command line is split, with no shell involved: blanks (any
+/// white space) outside double quotes separate arguments; double quotes group what lies between them and
+/// are removed ("" is one empty argument); a backslash takes the next character as it stands, inside quotes
+/// too (\" is a quote, \\ a backslash; a backslash at the very end stays). A quote left open runs to the
+/// end of the text. "=" is an ordinary character. Empty for blank text. Nothing else is expanded: "$HOME",
+/// "*" and "~" reach the program as typed.
 [[nodiscard]] QStringList BuildLaunchArguments(const QString& Args);
-/// A token with "=" after its first character gives the text before it as Key and the text after it as
-/// Value, with one pair of enclosing double quotes removed; any other token gives itself and "YES".
-void SplitLaunchArgument(const QString& Token, QString& Key, QString& Value);
 
 // ---- Resources and pictures (continued) ----
 

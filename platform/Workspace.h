@@ -23,8 +23,9 @@ public:
     /// application. False when refused.
     virtual bool openDocument(const QString& path) = 0;
     /// Starts program (a path, or a bare name looked up in PATH) with arguments, detached; does not wait.
-    /// False when it could not be started. Any thread.
-    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
+    /// False when it could not be started; then error (when given) gets the reason in a few words that
+    /// follow the program's name in a message ("no folder of PATH holds a program of that name"). Any thread.
+    virtual bool startProgram(const QString& program, const QStringList& arguments, QString* error = nullptr) = 0;
     /// Identifiers of the running applications (on Linux: process names of this user's processes).
     virtual QStringList runningApplications() = 0;
 };

@@ -306,6 +306,13 @@ QString ActionListController::ActionValueText(const TMacroAction* action) const
     if (!action)
         return {};
     const QString p1 = Param1String(*action);
+    if (action->ActionType() == ak::Run) {
+        // The program and, after a blank, its parameters, as the command line reads.
+        const QString p2 = Param2String(*action);
+        if (p2.trimmed().isEmpty())
+            return p1;
+        return p1.isEmpty() ? p2 : QString(p1 + u' ' + p2);
+    }
     if (action->ActionType() != ak::MouseMove)
         return p1;
     const QString arrow = QStringLiteral(" \u00BB ");

@@ -193,7 +193,8 @@ public:
                                                                                   TExShortcut Shortcut);
     /// Appends the key actions that type the shortcut; returns the last one. Alias AppendHotKeyActions.
     TMacroAction* AppendKeyPress(TExShortcut Shortcut, bool ShowInList);
-    /// The value column's text.
+    /// The value column's text: Param1String; a run action's program followed by a blank and its parameters
+    /// (when it has any); a mouse move's start and end, or its path's end, joined by " » ".
     [[nodiscard]] QString ActionValueText(const TMacroAction* action) const;
     /// The leader of the group an action at this position belongs to, null for none. Alias GroupOfPosition.
     [[nodiscard]] TMacroAction* GroupLeaderBefore(const TMacroAction* action, bool Inclusive) const;

@@ -54,7 +54,7 @@ int kindImage(const TMacroAction& a)
     case 12: return 12;
     case 14: return 13;
     case 15: return 14;
-    case 16: return 0;
+    case 16: return 9;
     case 17: return 15;
     case 18: return 16;
     case 19: return 17;

@@ -157,9 +157,13 @@ std::vector<TTargetState> ComputeCommandStates(const TCommandStateInput& in)
     for (const char* name : {"RecAct", "RecAppendAct", "RecInsertAct", "RecSmartAct", "RecSmartAppendAct",
                              "RecSmartInsertAct", "RecPopupBtn1", "RecPopupBtn2"})
         r.enabled(name, rec);
-    r.visible("RecSmartAct", in.Rows == 0);
+    // The record drop-down shows each smart item once: a new recording always (as the plain recording's
+    // group does), and beside the insert command, which appends where nothing follows the current row, the
+    // append command only when the insert command really inserts. The insert command stays shown: the
+    // list's context menu follows it.
+    r.visible("RecSmartAct", true);
     r.visible("RecSmartInsertAct", in.Rows > 0);
-    r.visible("RecSmartAppendAct", in.Rows > 0);
+    r.visible("RecSmartAppendAct", in.Rows > 0 && !appendCaption);
 
     // ---- playback commands ----
     const bool play = !in.Recording && !in.IsEmpty && (!in.Playing || in.Paused);

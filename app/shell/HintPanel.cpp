@@ -40,7 +40,8 @@ void setTextColor(QLabel* label, const QColor& color)
 
 bool shownWithoutHelpTips(int tag)
 {
-    // 14: a web page that playback could not fetch, a failure rather than a tip.
+    // 14: an action that failed while playback went on (a web page not fetched, a program not started), a
+    // failure rather than a tip.
     return tag < 0 || tag == 3 || tag == 4 || tag == 6 || tag == 7 || tag == 10 || tag == 14;
 }
 

@@ -360,12 +360,9 @@ void Player::ExecuteWebExtract(TMacroAction* Act)
     request.separator = Act->GetFieldValueText(Field::Value);
     const WebExtractOutcome outcome = RunWebExtract(request);
     if (!outcome.error.isEmpty()) {
-        // Reported, and playback goes on: the variable keeps its value. The window's hint panel says why, so
-        // the reason shows where the user looks even without a notification service.
-        LogMessage(QStringLiteral("Extract from web site: ") + outcome.error);
-        ShowNotification(outcome.error, TBubbleType::btActError, ActionDescription(*Act));
-        Host().ShowHintPanel(FormatUiText(UiText(kWebFetchFailedText), {request.url, outcome.error}), QString(),
-                             kWebFetchHintTag);
+        // Reported, and playback goes on: the variable keeps its value.
+        ReportActionFailure(Act, QStringLiteral("Extract from web site"), outcome.error,
+                            FormatUiText(UiText(kWebFetchFailedText), {request.url, outcome.error}));
     }
     if (outcome.store)
         VariableStore().SetVariable(Act->TargetLabel(), outcome.value, Act);

@@ -10,6 +10,7 @@
 #include "engine/play/MousePath.h"
 #include "engine/play/TypedText.h"
 #include "model/ActionFields.h"
+#include "model/ActionListTexts.h"
 #include "model/DesktopUtils.h"
 #include "model/MacroFileFormat.h"
 #include "model/StartupEvents.h"
@@ -26,6 +27,8 @@ namespace qv {
 namespace {
 
 constexpr int64_t kInputPauseMs = 10;
+/// "Could not start %s: %s" (the program, document or address; the reason).
+constexpr int kProgramFailedText = 2112;
 
 /// The canonical form of a macro file name, for comparing the files being played; the cleaned absolute path
 /// when the file does not exist.
@@ -284,10 +287,16 @@ void Player::PlayBeep()
 
 void Player::RunProgram(TMacroAction* Act)
 {
-    // Run and phrase actions alike; whether the start succeeded is not looked at. Nothing goes through a
-    // shell: the workspace starts the program with the argument list as it stands.
-    LaunchApplication(*Services().workspace, GetActionFilePath(Field::AppOrFile, Act),
-                      Act->GetFieldValueText(Field::Parameters));
+    // Run and phrase actions alike. Nothing goes through a shell: the parameters are split as a command line
+    // is and the workspace starts the program with that argument list. A program that does not start stops
+    // nothing; the user is told which one and why.
+    const TMacroFile* document = Act->ParentFile();
+    const QString target = ResolveLaunchTarget(Act->GetFieldValueText(Field::AppOrFile),
+                                               document != nullptr ? document->FileName() : QString());
+    QString reason;
+    if (!LaunchApplication(*Services().workspace, target, Act->GetFieldValueText(Field::Parameters), &reason))
+        ReportActionFailure(Act, QStringLiteral("Execute program"), target + QStringLiteral(": ") + reason,
+                            FormatUiText(UiText(kProgramFailedText), {target, reason}));
 }
 
 void Player::ExecuteCalculation(TMacroAction* Act)

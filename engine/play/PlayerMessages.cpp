@@ -225,6 +225,14 @@ void Player::ShowNotification(const QString& Text, TBubbleType Kind, const QStri
     LogStartupMessage(QStringLiteral("showing notification done"));
 }
 
+void Player::ReportActionFailure(TMacroAction* Act, const QString& LogName, const QString& Reason,
+                                 const QString& HintText)
+{
+    LogMessage(LogName + QStringLiteral(": ") + Reason);
+    ShowNotification(Reason, TBubbleType::btActError, ActionDescription(*Act));
+    m_host.ShowHintPanel(HintText, QString(), kActionFailedHintTag);
+}
+
 void Player::CancelNotification(TBubbleType Kind, const QString& Name)
 {
     PlayerNotifications& n = Notifications();

@@ -65,11 +65,16 @@ bool IsOwnWindowAtPoint(platform::IWindows& windows, const QPoint& P)
 
 TOSXWindowInfo FindWindowByName(platform::IWindows& windows, const QString& AppPattern, const QString& TitlePattern)
 {
+    // An empty pattern is the stored "????", which stands for any value: it matches every owner, and every
+    // title or none.
+    const bool anyApp = AppPattern.trimmed().isEmpty();
+    const bool anyTitle = TitlePattern.trimmed().isEmpty();
     const bool anyLayer = isDockOrFinder(AppPattern);
     for (const WindowEntry& e : windows.windowsFrontToBack()) {
-        if (!e.owner || !e.title || (!anyLayer && e.layer != 0))
+        if (!e.owner || (!anyLayer && e.layer != 0))
             continue;
-        if (MatchesWildcard(AppPattern, *e.owner) && MatchesWildcard(TitlePattern, *e.title))
+        if ((anyApp || MatchesWildcard(AppPattern, *e.owner))
+            && (anyTitle || (e.title && MatchesWildcard(TitlePattern, *e.title))))
             return infoOf(e);
     }
     return noWindow(0);

@@ -20,7 +20,9 @@ namespace qv {
 /// Whether the window under P belongs to this program (clicks on our own windows are not recorded).
 [[nodiscard]] bool IsOwnWindowAtPoint(platform::IWindows& windows, const QPoint& P);
 /// The first window with an owner matching AppPattern on layer 0 (any layer for "Dock" and "Finder") that
-/// reports a title matching TitlePattern (MatchesWildcard). No result: PID 0, WID -1.
+/// reports a title matching TitlePattern (MatchesWildcard). An empty (or blank) pattern stands for any value:
+/// an empty AppPattern matches every owner, an empty TitlePattern every window, with a title or without.
+/// No result: PID 0, WID -1.
 [[nodiscard]] TOSXWindowInfo FindWindowByName(platform::IWindows& windows, const QString& AppPattern,
                                               const QString& TitlePattern);
 /// The front program's first normal window (or its "Dock"/"Finder" window). Without one: that PID, WID -1.

@@ -45,9 +45,29 @@ bool DesktopWorkspace::openDocument(const QString& path)
     return !path.isEmpty() && openWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
-bool DesktopWorkspace::startProgram(const QString& program, const QStringList& arguments)
+bool DesktopWorkspace::startProgram(const QString& program, const QStringList& arguments, QString* error)
 {
-    return !program.isEmpty() && QProcess::startDetached(program, arguments);
+    auto failed = [error](const QString& reason) {
+        if (error != nullptr)
+            *error = reason;
+        return false;
+    };
+    if (program.isEmpty())
+        return failed(QStringLiteral("no program is named"));
+    QString path = program;
+    if (!program.contains(u'/')) {
+        path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty())
+            return failed(QStringLiteral("no folder of PATH holds a program of that name"));
+    } else if (const QFileInfo info(program); !info.exists()) {
+        return failed(QStringLiteral("there is no such file"));
+    } else if (info.isDir() || !info.isExecutable()) {
+        return failed(QStringLiteral("it is not a program that this user may run"));
+    }
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(arguments);
+    return process.startDetached() || failed(process.errorString());
 }
 
 QStringList DesktopWorkspace::runningApplications()

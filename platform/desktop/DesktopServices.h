@@ -19,7 +19,9 @@ class DesktopWorkspace final : public IWorkspace
 public:
     bool openUrl(const QUrl& url) override;
     bool openDocument(const QString& path) override;
-    bool startProgram(const QString& program, const QStringList& arguments) override;
+    /// A bare name is looked up on PATH here, so that a missing program and one that may not run are told
+    /// apart from a start that failed (QProcess gives one failure for all of them).
+    bool startProgram(const QString& program, const QStringList& arguments, QString* error = nullptr) override;
     QStringList runningApplications() override;
 };
 

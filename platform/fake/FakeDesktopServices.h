@@ -23,14 +23,18 @@ public:
         openedDocuments.append(path);
         return result;
     }
-    bool startProgram(const QString& program, const QStringList& arguments) override
+    /// A refused start (result false) gives startError as its reason.
+    bool startProgram(const QString& program, const QStringList& arguments, QString* error = nullptr) override
     {
         started.append({program, arguments});
+        if (!result && error != nullptr)
+            *error = startError;
         return result;
     }
     QStringList runningApplications() override { return running; }
 
     bool result = true;
+    QString startError = QStringLiteral("no folder of PATH holds a program of that name");
     QStringList running;
     QList<QUrl> openedUrls;
     QStringList openedDocuments;

@@ -13,7 +13,12 @@ class NullWorkspace final : public IWorkspace
 public:
     bool openUrl(const QUrl&) override { return false; }
     bool openDocument(const QString&) override { return false; }
-    bool startProgram(const QString&, const QStringList&) override { return false; }
+    bool startProgram(const QString&, const QStringList&, QString* error = nullptr) override
+    {
+        if (error != nullptr)
+            *error = QStringLiteral("this session starts no programs");
+        return false;
+    }
     QStringList runningApplications() override { return {}; }
 };
 

@@ -32,7 +32,7 @@ constexpr QRgb kMouse = 0xFF2F6FB5, kKeys = 0xFF7A4FB0, kWait = 0xFFB5742F, kFlo
 
 // Indices follow the action list's icon table: the kind an index stands for is named beside it.
 const std::vector<Icon> kTree = {
-    {"TREE_ICON_0", Shape::Text, "Wn", kFlow},   // window change, run program
+    {"TREE_ICON_0", Shape::Text, "Wn", kFlow},   // window change
     {"TREE_ICON_1", Shape::Text, "Zz", kWait},   // wait, wait until time
     {"TREE_ICON_2", Shape::Text, "K", kKeys},    // key, key press
     {"TREE_ICON_3", Shape::Text, "\u2197", kMouse}, // mouse move
@@ -41,7 +41,7 @@ const std::vector<Icon> kTree = {
     {"TREE_ICON_6", Shape::Text, "R", kMouse},   // right button
     {"TREE_ICON_7", Shape::Text, "X", kMouse},   // extra buttons
     {"TREE_ICON_8", Shape::Text, "\u2195", kMouse}, // wheel
-    {"TREE_ICON_9", Shape::Text, "\u2022", kPlain}, // spare
+    {"TREE_ICON_9", Shape::Text, ">_", kFlow},   // run program
     {"TREE_ICON_10", Shape::Text, "Ab", kKeys},  // characters
     {"TREE_ICON_11", Shape::Eye, "", kWait},     // wait for pixel, for screen change
     {"TREE_ICON_12", Shape::Text, "\u21BA", kFlow}, // repeat from label

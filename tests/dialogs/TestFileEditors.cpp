@@ -279,10 +279,10 @@ private slots:
         QTest::newRow("a bundle, any case") << "/A/X.APP" << true << "/A/X.APP|-v x";
         QTest::newRow("a bundle in quotes") << "\"/A/X.APP\"" << true << "\"/A/X.APP\"|-v x";
         QTest::newRow("blanks around") << "  /usr/bin/ls " << true << "  /usr/bin/ls |-v x";
-        QTest::newRow("a bundle without folder") << "X.app" << false << "X.app";
+        QTest::newRow("a bundle without folder") << "X.app" << true << "X.app|-v x";
         QTest::newRow("a script without folder") << "backup.sh" << false << "backup.sh";
         QTest::newRow("a document") << "/opt/doc/notes.txt" << false << "/opt/doc/notes.txt";
-        QTest::newRow("a bare name") << "ls" << false << "ls";
+        QTest::newRow("a bare name, looked up on PATH") << "xterm" << true << "xterm|-v x";
         QTest::newRow("a web address") << "https://example.com/run" << false << "https://example.com/run";
     }
 

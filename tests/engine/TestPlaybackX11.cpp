@@ -5,11 +5,16 @@
 // writes down the arguments it got.
 #include "tests/platform/X11TestApp.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace qv;
 using qv::test::TestApp;
@@ -136,31 +141,87 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        // A program without extension: one with an extension would be opened as a document.
-        const QString script = dir.filePath(u"argv recorder"_qs);
-        QFile f(script);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nout=\"$(dirname \"$0\")/argv.out\"\n: > \"$out.tmp\"\n"
-                "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.tmp\"; done\nmv \"$out.tmp\" \"$out\"\n");
-        f.close();
-        QVERIFY(f.setPermissions(f.permissions() | QFileDevice::ExeOwner));
+        const QString script = writeArgvRecorder(dir.path());
+        QVERIFY(!script.isEmpty());
 
         const QString params = u"plain \"two words\" $HOME 'single' semi;colon $(id) name=\"Big File\""_qs;
         const QJsonArray actions{action(16, {0, 0, 0, 0, 0, 0}, script + u"|"_qs + params)};
         const QString error = writeAndPlay(macro(actions), dir.path());
         QVERIFY2(error.isEmpty(), qPrintable(error));
 
-        QFile result(dir.filePath(u"argv.out"_qs));
-        QTRY_VERIFY_WITH_TIMEOUT(result.exists(), 10000);
-        QVERIFY(result.open(QIODevice::ReadOnly));
-        QStringList got = QString::fromUtf8(result.readAll()).split(QChar(0));
-        got.removeLast(); // after the last terminator
-        QCOMPARE(got, (QStringList{u"plain"_qs, u"YES"_qs, u"\"two words\""_qs, u"YES"_qs, u"$HOME"_qs, u"YES"_qs,
-                                   u"'single'"_qs, u"YES"_qs, u"semi;colon"_qs, u"YES"_qs, u"$(id)"_qs, u"YES"_qs,
-                                   u"name"_qs, u"Big File"_qs}));
+        const QStringList got = recordedArguments(dir.path());
+        // Split as a command line is, and nothing more: no shell expands, quotes group and go.
+        QCOMPARE(got, (QStringList{u"plain"_qs, u"two words"_qs, u"$HOME"_qs, u"'single'"_qs, u"semi;colon"_qs,
+                                   u"$(id)"_qs, u"name=Big File"_qs}));
+    }
+
+    // A bare program name is found on PATH (not in the macro's folder) and gets its quoted title; a window
+    // action that names no application ("????") waits for that title alone, and playback goes on past it.
+    void runsAProgramThenWaitsForItsTitleInAnyApplication()
+    {
+        if (QStandardPaths::findExecutable(u"xterm"_qs).isEmpty())
+            QSKIP("xterm is not installed");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString script = writeArgvRecorder(dir.path());
+        QVERIFY(!script.isEmpty());
+        const QString title = u"qvterm %1"_qs.arg(QCoreApplication::applicationPid());
+        const QJsonArray actions{
+            action(16, {0, 0, 0, 0, 0, 0}, u"xterm|-title \"%1\" -geometry 40x10+300+200 -e sleep 60"_qs.arg(title)),
+            // Waits up to 20 s; a time-out stops the playback (choice 3) before the marker below.
+            action(8, {300, 200, 0, 0, 0, 0}, u"????|*%1*|"_qs.arg(title), MakeDelay(20, 3)),
+            action(16, {0, 0, 0, 0, 0, 0}, script + u"|passed"_qs),
+        };
+        const QString error = writeAndPlay(macro(actions), dir.path());
+        closeWindowsNamed(title);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(recordedArguments(dir.path()), QStringList{u"passed"_qs});
     }
 
 private:
+    /// A program without extension (one with an extension would be opened as a document) in dir that writes
+    /// the arguments it got, each ended by a NUL, to dir/argv.out. Its path; empty when it could not be made.
+    static QString writeArgvRecorder(const QString& dir)
+    {
+        const QString script = dir + u"/argv recorder"_qs;
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write("#!/bin/sh\nout=\"$(dirname \"$0\")/argv.out\"\n: > \"$out.tmp\"\n"
+                "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$out.tmp\"; done\nmv \"$out.tmp\" \"$out\"\n");
+        f.close();
+        return f.setPermissions(f.permissions() | QFileDevice::ExeOwner) ? script : QString();
+    }
+    /// The arguments writeArgvRecorder's program got, once it has written them (at most 10 s).
+    static QStringList recordedArguments(const QString& dir)
+    {
+        QFile result(dir + u"/argv.out"_qs);
+        QDeadlineTimer deadline(10000);
+        while (!result.exists() && !deadline.hasExpired())
+            QTest::qWait(20);
+        if (!result.open(QIODevice::ReadOnly))
+            return {u"(no argv.out)"_qs};
+        QStringList got = QString::fromUtf8(result.readAll()).split(QChar(0));
+        got.removeLast(); // after the last terminator
+        return got;
+    }
+    /// Ends the programs of the windows whose title contains name, by their process ids.
+    static void closeWindowsNamed(const QString& name)
+    {
+        QProcess search;
+        search.start(u"xdotool"_qs, {u"search"_qs, u"--name"_qs, name});
+        search.waitForFinished(5000);
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+            if (id.trimmed().isEmpty())
+                continue;
+            QProcess pid;
+            pid.start(u"xdotool"_qs, {u"getwindowpid"_qs, QString::fromLatin1(id.trimmed())});
+            pid.waitForFinished(5000);
+            const qint64 owner = pid.readAllStandardOutput().trimmed().toLongLong();
+            if (owner > 0)
+                ::kill(pid_t(owner), SIGTERM);
+        }
+    }
     static QString lastText(TestApp& app)
     {
         const QList<QJsonObject> changes = app.named(u"text"_qs);

@@ -9,9 +9,11 @@
 #include "engine/screen/ScreenUtils.h"
 #include "model/DesktopUtils.h"
 #include "model/MacroFileFormat.h"
+#include "model/Translate.h"
 #include "tests/engine/PlayerFixture.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -86,6 +88,7 @@ private slots:
     void typingModes();
     void humanTypingTypesTheTextOverItsTime();
     void runStartsTheProgramWithItsArgumentList();
+    void runTellsWhichProgramDidNotStart();
     void phraseRunsLikeAProgramThenPauses();
     void beepRingsThePlatformBell();
     void calculations_data();
@@ -486,14 +489,43 @@ void TestPlayerInput::runStartsTheProgramWithItsArgumentList()
     f.doc.fFileName = u"/home/u/macros/m.qvf"_qs;
     f.add(ak::Run, [](TMacroAction& a) { a.SetText(u"tools/argv-recorder|one \"two words\" $HOME x=\"a b\""_qs); });
     f.add(ak::Run, [](TMacroAction& a) { a.SetText(u"/usr/bin/env|"_qs); });
+    // A bare name is looked up on PATH, not in the macro's folder, and gets its arguments; a web address in a
+    // saved macro stays a web address.
+    f.add(ak::Run, [](TMacroAction& a) { a.SetText(u"xterm|-title qvterm -geometry 80x20+100+600"_qs); });
+    f.add(ak::Run, [](TMacroAction& a) { a.SetText(u"https://example.com/start"_qs); });
     f.play();
     const auto& started = f.fake->fakeWorkspace().started;
-    QCOMPARE(started.size(), 2);
+    QCOMPARE(started.size(), 3);
     QCOMPARE(started[0].first, u"/home/u/macros/tools/argv-recorder"_qs);
     QCOMPARE(started[0].second, BuildLaunchArguments(u"one \"two words\" $HOME x=\"a b\""_qs));
-    QCOMPARE(started[0].second, (QStringList{u"one"_qs, u"YES"_qs, u"\"two words\""_qs, u"YES"_qs, u"$HOME"_qs,
-                                             u"YES"_qs, u"x"_qs, u"a b"_qs}));
+    QCOMPARE(started[0].second, (QStringList{u"one"_qs, u"two words"_qs, u"$HOME"_qs, u"x=a b"_qs}));
     QCOMPARE(started[1], (QPair<QString, QStringList>{u"/usr/bin/env"_qs, {}}));
+    QCOMPARE(started[2], (QPair<QString, QStringList>{u"xterm"_qs, {u"-title"_qs, u"qvterm"_qs, u"-geometry"_qs,
+                                                                     u"80x20+100+600"_qs}}));
+    QCOMPARE(f.fake->fakeWorkspace().openedUrls, QList<QUrl>{QUrl(u"https://example.com/start"_qs)});
+    QVERIFY(f.linesStarting(u"hint"_qs).isEmpty()); // a start that worked tells nothing
+}
+
+// A program that does not start stops nothing: the notification names it with the reason, and so does the
+// window's hint panel.
+void TestPlayerInput::runTellsWhichProgramDidNotStart()
+{
+    SetUiTextProvider([](int id) { return id == 2112 ? u"Could not start %s: %s"_qs : QString(); });
+    const auto restore = qScopeGuard([] { SetUiTextProvider(nullptr); });
+    PlayerFixture f;
+    f.fake->fakeWorkspace().result = false;
+    f.add(ak::Run, [](TMacroAction& a) { a.SetText(u"qvterm-missing|-title x"_qs); });
+    f.add(ak::Beep);
+    f.play();
+    QCOMPARE(f.fake->fakeWorkspace().started.size(), 1);
+    QCOMPARE(f.linesStarting(u"select"_qs), QStringList({u"select 0"_qs, u"select 1"_qs}));
+    const QString reason = f.fake->fakeWorkspace().startError;
+    QCOMPARE(f.linesStarting(u"hint"_qs),
+             QStringList{u"hint %1 Could not start qvterm-missing: %2 | "_qs.arg(Player::kActionFailedHintTag)
+                             .arg(reason)});
+    const auto& posted = f.fake->fakeNotifier().posted();
+    QCOMPARE(posted.size(), std::size_t(1));
+    QCOMPARE(posted[0].body, u"qvterm-missing: "_qs + reason);
 }
 
 // A phrase action starts field 3 with the arguments of field 7 as a run action does, then pauses 500 ms;

@@ -170,6 +170,36 @@ private slots:
         QVERIFY2(clickAt >= 1010 && clickAt <= 1014, qPrintable(QString::number(clickAt)));
     }
 
+    // A stored part "????" (the editor's empty application or title) stands for any value, in the wait as in
+    // the first look.
+    void emptyPartsMatchAnyWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("any application, title contains") << u"????|*notes*|"_qs << true;
+        QTest::newRow("application, any title") << u"Editor|????|"_qs << true;
+        QTest::newRow("any application, any title") << u"????|????|"_qs << true;
+        QTest::newRow("any application, another title") << u"????|*qvterm*|"_qs << false;
+    }
+    void emptyPartsMatchAnyWindow()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, found);
+        PlayerFixture f;
+        f.addWindowAction(text, QRect(10, 50, 400, 300), 2);
+        addClick(f, 20, 20);
+        f.fake->fakeClock().callAfter(700, [&f] { addEditor(f, QRect(10, 50, 400, 300)); });
+        const int64_t start = f.now();
+        f.play();
+        QCOMPARE(f.fake->fakeWindows().calls().contains(u"raise 30 Editor notes.txt - Editor"_qs), found);
+        // Found: raised once the window shows and the 300 ms settle pause has passed; else the 2 s time-out.
+        const int64_t clickAt = f.fake->fakeSynth().log().back().timeMs - start;
+        if (found)
+            QVERIFY2(clickAt >= 1010 && clickAt <= 1014, qPrintable(QString::number(clickAt)));
+        else
+            QVERIFY2(clickAt >= 2000, qPrintable(QString::number(clickAt)));
+    }
+
     // The window action ends its wait by withdrawing the program's wait-hint notification by its id.
     void foundWindowWithdrawsTheWaitHint_data()
     {

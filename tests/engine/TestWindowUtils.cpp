@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace qv;
@@ -31,6 +33,7 @@ const Win kDesktop[] = {
     {14, kOwnPid, "Quorvel", "Main", QRect(400, 0, 40, 40), 0},
     {15, 30, "Editor", "notes.txt - Editor", QRect(0, 0, 500, 100), 0},
     {16, 31, "Dock", "Dock", QRect(0, 500, 500, 20), 20},
+    {18, 33, "Term", nullptr, QRect(3000, 3000, 50, 50), 0},
     {17, 32, "Finder", "Desktop", QRect(0, 0, 1000, 1000), -2147483624},
 };
 
@@ -112,6 +115,16 @@ void TestWindowUtils::findByName_data()
     QTest::newRow("no owner reported") << u"*"_qs << u"ghost"_qs << qint64(-1);
     QTest::newRow("any app, front-most wins") << u"*"_qs << u"*"_qs << qint64(14);
     QTest::newRow("title differs") << u"Editor"_qs << u"other"_qs << qint64(-1);
+    // An empty part ("????" in the file) stands for any value.
+    QTest::newRow("any app, title contains") << QString() << u"*notes*"_qs << qint64(15);
+    QTest::newRow("blank app, exact title") << u"  "_qs << u"Main"_qs << qint64(14);
+    QTest::newRow("any app, any title: front-most") << QString() << QString() << qint64(14);
+    QTest::newRow("app, any title") << u"Editor"_qs << QString() << qint64(15);
+    QTest::newRow("any title takes an untitled window") << u"Term"_qs << QString() << qint64(18);
+    QTest::newRow("* wants a title") << u"Term"_qs << u"*"_qs << qint64(-1);
+    QTest::newRow("any app still on layer 0 only") << QString() << u"Tools"_qs << qint64(-1);
+    QTest::newRow("any app, an owner still needed") << QString() << u"ghost"_qs << qint64(-1);
+    QTest::newRow("any app, no such title") << QString() << u"*qvterm*"_qs << qint64(-1);
 }
 
 void TestWindowUtils::findByName()
@@ -125,7 +138,9 @@ void TestWindowUtils::findByName()
     if (wid == -1)
         QCOMPARE(info.PID, 0);
     else
-        QCOMPARE(info.Bounds, kDesktop[wid - 10].bounds);
+        QCOMPARE(info.Bounds, std::find_if(std::begin(kDesktop), std::end(kDesktop), [&](const Win& w) {
+                                  return w.wid == wid;
+                              })->bounds);
 }
 
 void TestWindowUtils::frontAndOther()

@@ -22,6 +22,8 @@ private slots:
     void launchArguments();
     void launchDispatch_data();
     void launchDispatch();
+    void launchFailureReason_data();
+    void launchFailureReason();
     void fileExtensionFromSignature_data();
     void fileExtensionFromSignature();
     void appendAndMeasureFiles();
@@ -82,14 +84,28 @@ void TestDesktopUtils::launchArguments_data()
 {
     QTest::addColumn<QString>("args");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("quoted path") << u"unload=\"/a b/c.plist\""_qs << QStringList{u"unload"_qs, u"/a b/c.plist"_qs};
-    QTest::newRow("one character") << u"x"_qs << QStringList{u"x"_qs, u"YES"_qs};
+    QTest::newRow("a command line") << u"-title qvterm -geometry 80x20+100+600"_qs
+                                    << QStringList{u"-title"_qs, u"qvterm"_qs, u"-geometry"_qs, u"80x20+100+600"_qs};
+    QTest::newRow("one character") << u"x"_qs << QStringList{u"x"_qs};
     QTest::newRow("blank") << u"   "_qs << QStringList{};
-    QTest::newRow("several, extra blanks") << u" -v   a=1 "_qs
-                                           << QStringList{u"-v"_qs, u"YES"_qs, u"a"_qs, u"1"_qs};
-    QTest::newRow("= first") << u"=x"_qs << QStringList{u"=x"_qs, u"YES"_qs};
-    QTest::newRow("quotes stay in a plain token") << u"\"q r\""_qs << QStringList{u"\"q r\""_qs, u"YES"_qs};
-    QTest::newRow("shell characters stay text") << u"a=$(id);rm"_qs << QStringList{u"a"_qs, u"$(id);rm"_qs};
+    QTest::newRow("empty") << QString() << QStringList{};
+    QTest::newRow("extra blanks, tabs, a line break") << u" -v \t a  b\nc "_qs
+                                                      << QStringList{u"-v"_qs, u"a"_qs, u"b"_qs, u"c"_qs};
+    QTest::newRow("quotes group and go") << u"-e \"two words\" x"_qs
+                                         << QStringList{u"-e"_qs, u"two words"_qs, u"x"_qs};
+    QTest::newRow("quotes inside a word") << u"a\"b c\"d"_qs << QStringList{u"ab cd"_qs};
+    QTest::newRow("an empty quoted argument") << u"-t \"\" x"_qs << QStringList{u"-t"_qs, QString(), u"x"_qs};
+    QTest::newRow("= stays inside") << u"key=value --title=\"a b\" =x"_qs
+                                    << QStringList{u"key=value"_qs, u"--title=a b"_qs, u"=x"_qs};
+    QTest::newRow("an escaped blank") << u"my\\ file next"_qs << QStringList{u"my file"_qs, u"next"_qs};
+    QTest::newRow("an escaped quote, inside quotes too") << u"\\\"a \"b \\\" c\""_qs
+                                                         << QStringList{u"\"a"_qs, u"b \" c"_qs};
+    QTest::newRow("an escaped backslash") << u"C:\\\\dir \\\\"_qs << QStringList{u"C:\\dir"_qs, u"\\"_qs};
+    QTest::newRow("a backslash at the end stays") << u"a\\"_qs << QStringList{u"a\\"_qs};
+    QTest::newRow("a quote left open runs to the end") << u"a \"b  c"_qs << QStringList{u"a"_qs, u"b  c"_qs};
+    QTest::newRow("shell characters stay text") << u"$HOME ~ * a;rm `id` $(id)"_qs
+                                                << QStringList{u"$HOME"_qs, u"~"_qs, u"*"_qs, u"a;rm"_qs,
+                                                               u"`id`"_qs, u"$(id)"_qs};
 }
 
 void TestDesktopUtils::launchArguments()
@@ -111,13 +127,17 @@ void TestDesktopUtils::launchDispatch_data()
                                  << QString() << QString() << QStringList{};
     QTest::newRow("document") << u"/home/u/notes.txt"_qs << u"x"_qs << QString() << u"/home/u/notes.txt"_qs
                               << QString() << QStringList{};
-    QTest::newRow("program with folder") << u"/usr/bin/tool"_qs << u"-v a=1"_qs << QString() << QString()
-                                         << u"/usr/bin/tool"_qs
-                                         << QStringList{u"-v"_qs, u"YES"_qs, u"a"_qs, u"1"_qs};
+    QTest::newRow("program with folder") << u"/usr/bin/xterm"_qs << u"-title qvterm -geometry 80x20+100+600"_qs
+                                         << QString() << QString() << u"/usr/bin/xterm"_qs
+                                         << QStringList{u"-title"_qs, u"qvterm"_qs, u"-geometry"_qs,
+                                                        u"80x20+100+600"_qs};
     QTest::newRow("bare application name") << u"Calculator.app"_qs << u"-v"_qs << QString() << QString()
-                                           << u"Calculator"_qs << QStringList{};
-    QTest::newRow("bare name") << u" gedit "_qs << QString() << QString() << QString() << u"gedit"_qs
-                               << QStringList{};
+                                           << u"Calculator"_qs << QStringList{u"-v"_qs};
+    QTest::newRow("bare name gets its arguments") << u" xterm "_qs << u"-title \"my term\""_qs << QString()
+                                                  << QString() << u"xterm"_qs
+                                                  << QStringList{u"-title"_qs, u"my term"_qs};
+    QTest::newRow("bare name without arguments") << u"gedit"_qs << QString() << QString() << QString()
+                                                 << u"gedit"_qs << QStringList{};
 }
 
 void TestDesktopUtils::launchDispatch()
@@ -135,6 +155,29 @@ void TestDesktopUtils::launchDispatch()
     QCOMPARE(workspace.started.value(0).first, program);
     QCOMPARE(workspace.started.value(0).second, arguments);
     QCOMPARE(workspace.openedUrls.size() + workspace.openedDocuments.size() + workspace.started.size(), 1);
+}
+
+/// What failed reaches the caller as a reason; nothing is started twice or elsewhere.
+void TestDesktopUtils::launchFailureReason_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing named") << u"  "_qs << u"no program is named"_qs;
+    QTest::newRow("a program the workspace refuses") << u"qvterm-missing"_qs << u"scripted reason"_qs;
+    QTest::newRow("a document nothing opens") << u"/home/u/notes.txt"_qs << u"no program of the desktop opened it"_qs;
+}
+
+void TestDesktopUtils::launchFailureReason()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    platform::FakeWorkspace workspace;
+    workspace.result = false;
+    workspace.startError = u"scripted reason"_qs;
+    QString error;
+    QVERIFY(!LaunchApplication(workspace, target, u"-v"_qs, &error));
+    QCOMPARE(error, reason);
+    QVERIFY(workspace.started.size() + workspace.openedDocuments.size() <= 1);
 }
 
 void TestDesktopUtils::fileExtensionFromSignature_data()

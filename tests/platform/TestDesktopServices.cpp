@@ -2,6 +2,7 @@
 #include "platform/desktop/DesktopServices.h"
 #include "platform/null/NullPlatform.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -17,6 +18,8 @@ class TestDesktopServices : public QObject
 private slots:
     void paletteChangesReportTheAppearance();
     void programsGetTheirArgumentsWithoutAShell();
+    void programsThatDoNotStartSayWhy_data();
+    void programsThatDoNotStartSayWhy();
     void runningApplicationsIncludeThisProgram();
     void nullBackendOpensNothing();
 };
@@ -52,6 +55,44 @@ void TestDesktopServices::programsGetTheirArgumentsWithoutAShell()
     QVERIFY(!QFileInfo::exists(dir.filePath(u"x"_qs)));
     QVERIFY(!workspace.startProgram(u"/nonexistent/program"_qs, {}));
     QVERIFY(!workspace.openUrl(QUrl(u"--help"_qs))); // a relative address never reaches the opener
+}
+
+void TestDesktopServices::programsThatDoNotStartSayWhy_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("nothing named") << QString() << u"no program is named"_qs;
+    QTest::newRow("a bare name on no folder of PATH") << u"qv-no-such-program"_qs
+                                                      << u"no folder of PATH holds a program of that name"_qs;
+    QTest::newRow("a path to nothing") << u"DIR/missing"_qs << u"there is no such file"_qs;
+    QTest::newRow("a folder") << u"DIR"_qs << u"it is not a program that this user may run"_qs;
+    QTest::newRow("a file without the run permission") << u"DIR/notes"_qs
+                                                       << u"it is not a program that this user may run"_qs;
+    // Found and permitted, but the system cannot run it: the start's own reason.
+    QTest::newRow("a file that is no program") << u"DIR/garbage"_qs << QString();
+}
+
+void TestDesktopServices::programsThatDoNotStartSayWhy()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QFile notes(dir.filePath(u"notes"_qs));
+    QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("text\n") > 0);
+    notes.close();
+    QFile garbage(dir.filePath(u"garbage"_qs));
+    QVERIFY(garbage.open(QIODevice::WriteOnly) && garbage.write(QByteArray(64, '\x7f')) > 0);
+    garbage.close();
+    QVERIFY(garbage.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    program.replace(u"DIR"_qs, dir.path());
+
+    DesktopWorkspace workspace;
+    QString error;
+    QVERIFY(!workspace.startProgram(program, {u"-v"_qs}, &error));
+    if (reason.isEmpty())
+        QVERIFY2(!error.trimmed().isEmpty(), qPrintable(error));
+    else
+        QCOMPARE(error, reason);
 }
 
 void TestDesktopServices::runningApplicationsIncludeThisProgram()

@@ -5,6 +5,7 @@
 #include "tests/app/ActionListFixture.h"
 
 #include "app/list/ActionListModel.h"
+#include "engine/play/ActionKindIds.h"
 #include "model/ActionListTexts.h"
 
 #include <QAbstractItemModelTester>
@@ -25,6 +26,8 @@ class TestActionListModel : public QObject
 private slots:
     void rowChangesKeepTheModelConsistent();
     void cellsAndHeaders();
+    void runRowShowsProgramAndParameters_data();
+    void runRowShowsProgramAndParameters();
 };
 
 void TestActionListModel::rowChangesKeepTheModelConsistent()
@@ -106,6 +109,35 @@ void TestActionListModel::cellsAndHeaders()
     QVERIFY(cell(1, C::ValCol).contains(QStringLiteral("777")));
     SetCurrentMacro(nullptr);
     CHECK_ROWS(list);
+}
+
+void TestActionListModel::runRowShowsProgramAndParameters_data()
+{
+    QTest::addColumn<QString>("text"); // fText of the run action as stored
+    QTest::addColumn<QString>("value");
+    QTest::newRow("program and parameters") << u"/usr/bin/xterm|-title qvterm -geometry 80x20+100+600"_qs
+                                            << u"/usr/bin/xterm -title qvterm -geometry 80x20+100+600"_qs;
+    QTest::newRow("a bar inside the parameters") << u"/bin/tool|a||b"_qs << u"/bin/tool a|b"_qs;
+    QTest::newRow("no parameters") << u"xterm"_qs << u"xterm"_qs;
+    QTest::newRow("empty parameters") << u"/usr/bin/env|"_qs << u"/usr/bin/env"_qs;
+    QTest::newRow("no program yet") << u"????|-v x"_qs << u"-v x"_qs;
+}
+
+void TestActionListModel::runRowShowsProgramAndParameters()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, value);
+    TMacroFile doc;
+    SetCurrentMacro(&doc);
+    auto run = std::make_unique<TMacroAction>();
+    run->SetActionType(ak::Run);
+    run->SetText(text);
+    doc.ActionList().Add(std::move(run));
+    ActionListController list(&doc);
+    list.LoadRows();
+    ActionListModel model(list);
+    QCOMPARE(model.index(0, C::ValCol).data().toString(), value);
+    SetCurrentMacro(nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestActionListModel)

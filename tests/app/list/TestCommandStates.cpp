@@ -198,6 +198,37 @@ private slots:
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u"; "_s)));
     }
 
+    // The smart items of the record drop-down, in its order, by the captions they show: each once, "New smart
+    // recording" always, and "Insert" only where the insert command would not append.
+    void smartRecordItemsEachOnce_data()
+    {
+        QTest::addColumn<TCommandStateInput>("in");
+        QTest::addColumn<QStringList>("captions");
+        const QString fresh = u"New smart recording"_s;
+        QTest::newRow("no rows") << withRows(0) << QStringList{fresh};
+        QTest::newRow("rows, none current") << withRows(3) << QStringList{fresh, u"463"_s};
+        QTest::newRow("the last row current") << withRows(3, 2, 1) << QStringList{fresh, u"463"_s};
+        QTest::newRow("a middle row current") << withRows(3, 1, 1) << QStringList{fresh, u"463"_s, u"464"_s};
+    }
+    void smartRecordItemsEachOnce()
+    {
+        QFETCH(TCommandStateInput, in);
+        QFETCH(QStringList, captions);
+        const std::vector<TTargetState> states = ComputeCommandStates(in);
+        // The captions of the command table where the rules leave them.
+        const std::pair<const char*, QString> items[] = {{"RecSmartAct", u"New smart recording"_s},
+                                                         {"RecSmartAppendAct", u"463"_s},
+                                                         {"RecSmartInsertAct", u"464"_s}};
+        QStringList shown;
+        for (const auto& [name, tableCaption] : items) {
+            const TTargetState* s = FindTargetState(states, QLatin1String(name));
+            QVERIFY2(s != nullptr && s->Visible, name);
+            if (*s->Visible)
+                shown << (s->CaptionId != 0 ? QString::number(s->CaptionId) : tableCaption);
+        }
+        QCOMPARE(shown, captions);
+    }
+
     void everyInsertCommandHasAState()
     {
         const std::vector<TTargetState> states = ComputeCommandStates(withRows(1));

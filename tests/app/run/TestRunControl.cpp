@@ -525,7 +525,7 @@ private slots:
         QAction* fresh = f.window->Command(TCommand::RecSmart);
         QAction* append = f.window->Command(TCommand::RecSmartAppend);
         QAction* insert = f.window->Command(TCommand::RecSmartInsert);
-        // An empty list offers the new smart recording only; a list with rows the append and insert ones.
+        // An empty list offers the new smart recording only.
         f.window->UpdateUI();
         QVERIFY(fresh->isVisible() && fresh->isEnabled());
         QVERIFY(!append->isVisible() && !insert->isVisible());
@@ -537,14 +537,28 @@ private slots:
         // The stop command ends it like any recording.
         f.window->Command(TCommand::Stop)->trigger();
         QVERIFY(!f.window->run().Recording());
+        // With rows and nothing behind the current row, the insert command appends and says so; the append
+        // command would say the same and stays out of the drop-down.
         f.addKeyPress(0);
         f.window->UpdateUI();
-        QVERIFY(!fresh->isVisible());
-        QVERIFY(append->isVisible() && insert->isVisible());
-        append->trigger();
+        QVERIFY(fresh->isVisible());
+        QVERIFY(!append->isVisible() && insert->isVisible());
+        QCOMPARE(insert->text(), UiText(463));
+        insert->trigger();
         QVERIFY(f.window->run().Recording());
         QVERIFY(f.window->recorder().SmartRecording);
         QCOMPARE(f.window->recorder().RecordStart, 1);
+        f.window->run().StopActExecute();
+        // A row behind the current one: the append command comes back beside "Insert smart recording".
+        f.addKeyPress(0);
+        f.window->actionList().SelectAndShowRow(0);
+        f.window->UpdateUI();
+        QVERIFY(fresh->isVisible() && append->isVisible() && insert->isVisible());
+        QCOMPARE(insert->text(), UiText(464));
+        append->trigger();
+        QVERIFY(f.window->run().Recording());
+        QVERIFY(f.window->recorder().SmartRecording);
+        QCOMPARE(f.window->recorder().RecordStart, 2);
         f.window->run().StopActExecute();
         // A plain recording afterwards is no smart one.
         f.window->Command(TCommand::RecAppend)->trigger();

@@ -323,6 +323,12 @@ bool SystemdUserScheduler::removeUnits(const QString& unit)
     }
     if (!systemctl(QStringList{u"disable"_s, u"--now"_s, u"--"_s} + enabled))
         return false;
+    // A persistent timer's record of its last run outlives the unit: a schedule of this name made later would
+    // count from it and catch up at once on the runs it "missed" in between. Failing to forget it is no reason
+    // to keep the schedule.
+    if (QFile timer(base + kSystemdTimerSuffix);
+        timer.open(QIODevice::ReadOnly) && timer.readAll().contains("\nPersistent=true\n"))
+        m_runner({u"--user"_s, u"clean"_s, u"--what=state"_s, u"--"_s, unit + kSystemdTimerSuffix}, m_timeoutMs);
     for (const QString& suffix : {kSystemdTimerSuffix, kSystemdResumeTimerSuffix, kSystemdServiceSuffix})
         if (const QString path = base + suffix; QFileInfo::exists(path) && !QFile::remove(path))
             return fail(u"cannot delete "_s + path);

@@ -373,35 +373,43 @@ private slots:
     void runs_data()
     {
         QTest::addColumn<int>("task");
+        QTest::addColumn<int>("repeat");
         QTest::addColumn<QStringList>("installRuns");
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QStringList>("removeRuns");
+        const QString timer = kUnit + u".timer"_s;
         // The interval's timer starts now; its resume timer only with the next start of the manager.
-        QTest::newRow("every 15 minutes") << 0
-                                          << QStringList{u"daemon-reload"_s, u"show-environment"_s,
-                                                         u"enable --now -- "_s + kUnit + u".timer"_s,
-                                                         u"enable -- "_s + kUnit + u"-resume.timer"_s}
-                                          << QStringList{kUnit + u"-resume.timer"_s, kUnit + u".service"_s,
-                                                         kUnit + u".timer"_s}
-                                          << u".timer "_s + kUnit + u"-resume.timer"_s;
-        QTest::newRow("at login: enabled only") << 1
-                                                << QStringList{u"daemon-reload"_s, u"show-environment"_s,
-                                                               u"enable -- "_s + kUnit + u".service"_s}
-                                                << QStringList{kUnit + u".service"_s} << u".service"_s;
+        QTest::newRow("every 15 minutes")
+            << 0 << 1
+            << QStringList{u"daemon-reload"_s, u"show-environment"_s, u"enable --now -- "_s + timer,
+                           u"enable -- "_s + kUnit + u"-resume.timer"_s}
+            << QStringList{kUnit + u"-resume.timer"_s, kUnit + u".service"_s, timer}
+            << QStringList{u"disable --now -- "_s + timer + u' ' + kUnit + u"-resume.timer"_s, u"daemon-reload"_s};
+        // A persistent timer forgets its last run when it goes: a schedule of the same name made later would
+        // otherwise catch up at once on the runs it "missed" since.
+        QTest::newRow("once: persistent")
+            << 0 << 0 << QStringList{u"daemon-reload"_s, u"show-environment"_s, u"enable --now -- "_s + timer}
+            << QStringList{kUnit + u".service"_s, timer}
+            << QStringList{u"disable --now -- "_s + timer, u"clean --what=state -- "_s + timer, u"daemon-reload"_s};
+        QTest::newRow("at login: enabled only")
+            << 1 << 1 << QStringList{u"daemon-reload"_s, u"show-environment"_s, u"enable -- "_s + kUnit + u".service"_s}
+            << QStringList{kUnit + u".service"_s}
+            << QStringList{u"disable --now -- "_s + kUnit + u".service"_s, u"daemon-reload"_s};
     }
     void runs()
     {
         QFETCH(int, task);
+        QFETCH(int, repeat);
         QFETCH(QStringList, installRuns);
         QFETCH(QStringList, files);
-        QFETCH(QString, entry);
+        QFETCH(QStringList, removeRuns);
         QTemporaryDir home;
         const QString folder = home.filePath(u"systemd/user"_s);
         RecordingRunner rec;
         SystemdUserScheduler scheduler(folder, rec.runner());
         QVERIFY(!scheduler.exists(u"Quorvel - a"_s));
         QVERIFY(!scheduler.exists(QString()));
-        const TScheduleRequest r = request(ScheduleTimesOf(task, 1, kStart, 15, 0, 0));
+        const TScheduleRequest r = request(ScheduleTimesOf(task, repeat, kStart, 15, 0, 0));
         QVERIFY(scheduler.install(r));
         QCOMPARE(rec.log(), installRuns);
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), files);
@@ -409,12 +417,12 @@ private slots:
 
         rec.calls.clear();
         QVERIFY(scheduler.install(r));
-        QCOMPARE(rec.log(), (QStringList{u"disable --now -- "_s + kUnit + entry, u"daemon-reload"_s} + installRuns));
+        QCOMPARE(rec.log(), removeRuns + installRuns);
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), files);
 
         rec.calls.clear();
         QVERIFY(scheduler.remove(u"Quorvel - a"_s));
-        QCOMPARE(rec.log(), (QStringList{u"disable --now -- "_s + kUnit + entry, u"daemon-reload"_s}));
+        QCOMPARE(rec.log(), removeRuns);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
         QVERIFY(!scheduler.exists(u"Quorvel - a"_s));
 
@@ -460,6 +468,11 @@ private slots:
         // A new schedule of that name cannot replace the old one either: the old stays whole.
         QVERIFY(!scheduler.install(request(ScheduleTimesOf(1, 0, kStart, 1, 0, 0))));
         QCOMPARE(QDir(home.path()).entryList(QDir::Files).size(), 2);
+        // The timer stopped and disabled, a manager that cannot forget its last run does not keep it.
+        rec.failing = u"clean"_s;
+        QVERIFY2(scheduler.remove(u"Quorvel - a"_s), qPrintable(scheduler.lastError()));
+        QVERIFY(!scheduler.exists(u"Quorvel - a"_s));
+        QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList());
     }
 
     void refusedRequests()

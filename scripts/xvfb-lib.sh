@@ -1,5 +1,6 @@
 # Sourced by scripts/test and scripts/with-xvfb: start and stop a private Xvfb by its own PID.
-# xvfb_start sets DISPLAY and XVFB_PID; xvfb_stop ends exactly that server.
+# xvfb_start sets DISPLAY and XVFB_PID, and names the server in QV_TEST_DISPLAY (with-xvfb runs a command on
+# no other server); xvfb_stop ends exactly that server.
 #
 # The server picks its display number itself (-displayfd): it takes the first number whose socket it can
 # bind, which no other server can hold at the same time, and writes the number once it accepts clients.
@@ -22,7 +23,7 @@ xvfb_start() {
     done
     rm -f "$numfile"
     if [ -n "$n" ] && kill -0 "$XVFB_PID" 2>/dev/null && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
-      export DISPLAY=":$n"
+      export DISPLAY=":$n" QV_TEST_DISPLAY=":$n"
       return 0
     fi
     kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null

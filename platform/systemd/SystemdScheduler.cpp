@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +70,15 @@ bool writeUnit(const QString& path, const QString& text, QString& error)
     return true;
 }
 
+/// A timer unit of Body's [Timer] lines, wanted by timers.target; empty for an empty Body.
+QString timerText(const TScheduleRequest& request, const QString& body)
+{
+    if (body.isEmpty())
+        return {};
+    return u"[Unit]\n"_s + line(u"Description"_s, SystemdDescription(request.Description)) + u"\n[Timer]\n"_s +
+           body + u"\n[Install]\n"_s + line(u"WantedBy"_s, u"timers.target"_s);
+}
+
 } // namespace
 
 TSystemctlResult RunSystemctl(const QStringList& Arguments, int TimeoutMs)
@@ -110,7 +120,7 @@ std::optional<QString> SystemdUnitName(const QString& Key)
                            byte == ':' || byte == '_' || (byte == '.' && i > 0);
         name += plain ? QString(QLatin1Char(char(byte))) : hexByte(byte);
     }
-    if (name.size() + qsizetype(sizeof(".service") - 1) > kUnitNameMax)
+    if (name.size() + kSystemdResumeTimerSuffix.size() > kUnitNameMax)
         return std::nullopt;
     return name;
 }
@@ -214,6 +224,8 @@ QString SystemdTimerText(const TScheduleRequest& Request, const QDateTime& Now)
     if (times.kind == TScheduleTimes::Kind::Calendar) {
         for (const QString& value : SystemdCalendarValues(times.Calendar))
             body += line(u"OnCalendar"_s, value);
+        if (!body.isEmpty())
+            body += line(u"Persistent"_s, u"true"_s);
     } else if (times.kind == TScheduleTimes::Kind::Interval && times.FirstRun.isValid()) {
         // The first run at the chosen start (a calendar time of its own), the next ones an interval after the
         // run before; a start already past moves on by whole intervals.
@@ -224,10 +236,16 @@ QString SystemdTimerText(const TScheduleRequest& Request, const QDateTime& Now)
         const QString at = first.toString(u"yyyy-MM-dd HH:mm:ss"_s);
         body += line(u"OnCalendar"_s, at) + line(u"OnUnitActiveSec"_s, QString::number(every));
     }
-    if (body.isEmpty())
+    return timerText(Request, body);
+}
+
+QString SystemdResumeTimerText(const TScheduleRequest& Request, const QString& Unit)
+{
+    const TScheduleTimes& times = Request.Times;
+    if (times.kind != TScheduleTimes::Kind::Interval || !times.FirstRun.isValid())
         return {};
-    return u"[Unit]\n"_s + line(u"Description"_s, SystemdDescription(Request.Description)) + u"\n[Timer]\n"_s +
-           body + u"\n[Install]\n"_s + line(u"WantedBy"_s, u"timers.target"_s);
+    const QString every = QString::number(std::max(1, times.IntervalSeconds));
+    return timerText(Request, line(u"Unit"_s, Unit + kSystemdServiceSuffix) + line(u"OnStartupSec"_s, every));
 }
 
 QString DefaultSystemdUserUnitFolder()
@@ -293,15 +311,26 @@ void SystemdUserScheduler::importDesktopEnvironment()
 bool SystemdUserScheduler::removeUnits(const QString& unit)
 {
     const QString base = folder() + u'/' + unit;
-    const QString timer = base + u".timer"_s;
-    const QString service = base + u".service"_s;
-    const bool hasTimer = QFileInfo::exists(timer);
-    if (!hasTimer && !QFileInfo::exists(service))
-        return true;
-    if (!systemctl({u"disable"_s, u"--now"_s, u"--"_s, unit + (hasTimer ? u".timer"_s : u".service"_s)}))
+    // What was enabled: the timers, or the service of a login schedule, which has none.
+    QStringList enabled;
+    for (const QString& suffix : {kSystemdTimerSuffix, kSystemdResumeTimerSuffix})
+        if (QFileInfo::exists(base + suffix))
+            enabled << unit + suffix;
+    if (enabled.isEmpty()) {
+        if (!QFileInfo::exists(base + kSystemdServiceSuffix))
+            return true;
+        enabled << unit + kSystemdServiceSuffix;
+    }
+    if (!systemctl(QStringList{u"disable"_s, u"--now"_s, u"--"_s} + enabled))
         return false;
-    for (const QString& path : {timer, service})
-        if (QFileInfo::exists(path) && !QFile::remove(path))
+    // A persistent timer's record of its last run outlives the unit: a schedule of this name made later would
+    // count from it and catch up at once on the runs it "missed" in between. Failing to forget it is no reason
+    // to keep the schedule.
+    if (QFile timer(base + kSystemdTimerSuffix);
+        timer.open(QIODevice::ReadOnly) && timer.readAll().contains("\nPersistent=true\n"))
+        m_runner({u"--user"_s, u"clean"_s, u"--what=state"_s, u"--"_s, unit + kSystemdTimerSuffix}, m_timeoutMs);
+    for (const QString& suffix : {kSystemdTimerSuffix, kSystemdResumeTimerSuffix, kSystemdServiceSuffix})
+        if (const QString path = base + suffix; QFileInfo::exists(path) && !QFile::remove(path))
             return fail(u"cannot delete "_s + path);
     // The files are gone and the units disabled and stopped: a failed reload only delays forgetting them.
     systemctl({u"daemon-reload"_s});
@@ -322,35 +351,43 @@ bool SystemdUserScheduler::install(const TScheduleRequest& request)
         return fail(u"cannot create "_s + dir);
     const QString base = dir + u'/' + *unit;
     const QString timerText = SystemdTimerText(request, QDateTime::currentDateTime());
+    const QString resumeText = SystemdResumeTimerText(request, *unit);
+    const std::array<std::pair<QString, QString>, 3> files{{{kSystemdServiceSuffix, SystemdServiceText(request)},
+                                                                   {kSystemdTimerSuffix, timerText},
+                                                                   {kSystemdResumeTimerSuffix, resumeText}}};
+    // The units enabled and started now, and those enabled only: the manager starts them when it starts.
+    QStringList started;
+    QStringList atManagerStart;
+    if (!timerText.isEmpty())
+        started << *unit + kSystemdTimerSuffix;
+    if (!resumeText.isEmpty())
+        atManagerStart << *unit + kSystemdResumeTimerSuffix;
+    if (request.Times.kind == TScheduleTimes::Kind::AtLogin)
+        atManagerStart << *unit + kSystemdServiceSuffix;
     QStringList written;
     const auto undo = [&](const QString& why) {
         const QString reason = why.isEmpty() ? m_lastError : why;
-        if (!timerText.isEmpty() || request.Times.kind == TScheduleTimes::Kind::AtLogin)
-            m_runner({u"--user"_s, u"disable"_s, u"--"_s, *unit + (timerText.isEmpty() ? u".service"_s : u".timer"_s)},
-                     m_timeoutMs);
+        if (!started.isEmpty() || !atManagerStart.isEmpty())
+            m_runner(QStringList{u"--user"_s, u"disable"_s, u"--"_s} + started + atManagerStart, m_timeoutMs);
         for (const QString& path : written)
             QFile::remove(path);
         m_runner({u"--user"_s, u"daemon-reload"_s}, m_timeoutMs);
         return fail(reason);
     };
     QString error;
-    if (!writeUnit(base + u".service"_s, SystemdServiceText(request), error))
-        return undo(error);
-    written << base + u".service"_s;
-    if (!timerText.isEmpty()) {
-        if (!writeUnit(base + u".timer"_s, timerText, error))
+    for (const auto& [suffix, text] : files) {
+        if (text.isEmpty())
+            continue;
+        if (!writeUnit(base + suffix, text, error))
             return undo(error);
-        written << base + u".timer"_s;
+        written << base + suffix;
     }
     if (!systemctl({u"daemon-reload"_s}))
         return undo({});
     importDesktopEnvironment();
-    bool enabled = true;
-    if (!timerText.isEmpty())
-        enabled = systemctl({u"enable"_s, u"--now"_s, u"--"_s, *unit + u".timer"_s});
-    else if (request.Times.kind == TScheduleTimes::Kind::AtLogin)
-        enabled = systemctl({u"enable"_s, u"--"_s, *unit + u".service"_s});
-    if (!enabled)
+    if (!started.isEmpty() && !systemctl(QStringList{u"enable"_s, u"--now"_s, u"--"_s} + started))
+        return undo({});
+    if (!atManagerStart.isEmpty() && !systemctl(QStringList{u"enable"_s, u"--"_s} + atManagerStart))
         return undo({});
     m_lastError.clear();
     return true;

@@ -370,7 +370,7 @@ private slots:
         QVERIFY(xdotool({u"windowfocus"_qs, u"--sync"_qs, QString::number(window.winId())}));
         QTRY_VERIFY(window.isActiveWindow());
         QVERIFY(xdotool({u"key"_qs, u"ctrl+shift+F8"_qs}));
-        QTRY_VERIFY_WITH_TIMEOUT(app.named(u"clicked"_qs).size() == 1, 20000);
+        QV_WAIT_FOR_APP(app, app.named(u"clicked"_qs).size() == 1, 20000);
         QTRY_VERIFY(!window.run().Playing());
         QTest::qWait(300);
         QCOMPARE(app.named(u"clicked"_qs).size(), qsizetype(1));

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Secrets of the settings in a real keyring: gnome-keyring's Secret Service on a private bus of the test's own
-// (no service is started on demand there), unlocked with a password on its standard input, in a temporary home.
+// (which starts no service on demand), unlocked with a password on its standard input, in a temporary home.
 // Looked up independently with secret-tool. The daemon is stopped between a load and a save at the end.
 #include "app/settings/AppSettings.h"
 #include "app/settings/SecretStore.h"
 #include "model/Log.h"
 #include "tests/app/SettingsFixture.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempHome.h"
 
 #include <QDBusConnectionInterface>
@@ -21,37 +22,6 @@ namespace {
 const QString kKey = u"user-key"_qs;
 const QString kProxyPw = u"keyring-Geheimnis-1"_qs;
 const QString kApiKey = u"sk-keyring-2"_qs;
-
-/// A session bus daemon that knows no service files, so nothing starts by itself.
-class BareBus
-{
-public:
-    explicit BareBus(const QString& folder)
-    {
-        const QString config = folder + u"/bus.conf"_qs;
-        QFile f(config);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                    " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                    "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>"
-                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        f.close();
-        m_daemon.start(u"dbus-daemon"_qs, {u"--config-file="_qs + config, u"--nofork"_qs, u"--print-address=1"_qs});
-        if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~BareBus()
-    {
-        m_daemon.terminate();
-        m_daemon.waitForFinished(3000);
-    }
-    [[nodiscard]] const QString& address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 } // namespace
 
@@ -71,7 +41,7 @@ private:
     TAppSettings load();
 
     std::unique_ptr<test::TempHome> m_home;
-    std::unique_ptr<BareBus> m_bus;
+    std::unique_ptr<PrivateBus> m_bus;
     QProcess m_keyring;
     std::unique_ptr<ISecretStore> m_store;
     TSettingsContext m_ctx;
@@ -89,7 +59,7 @@ void TestSettingsKeyring::initTestCase()
     QVERIFY(QDir().mkdir(runtime));
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    m_bus = std::make_unique<BareBus>(m_home->path());
+    m_bus = std::make_unique<PrivateBus>();
     QVERIFY(!m_bus->address().isEmpty());
     // Both Qt's and libsecret's connections read the session bus address from here on first use.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
@@ -143,7 +113,7 @@ TAppSettings TestSettingsKeyring::load()
 
 void TestSettingsKeyring::noServiceOnABareBus()
 {
-    BareBus empty(m_home->path());
+    PrivateBus empty;
     const QDBusConnection bus = QDBusConnection::connectToBus(empty.address(), u"bare"_qs);
     QVERIFY(bus.isConnected());
     QVERIFY(!SecretServiceAvailable(bus));

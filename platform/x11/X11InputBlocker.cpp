@@ -4,6 +4,8 @@
 //   grab and delivers the event as if the grab were not there (passive grabs below the root still apply);
 // - a key of the user: the grab is let go (XUngrabKeyboard with the event's time), so the press is swallowed and
 //   every later key is decided by a grab of its own. Releases are not grabbed; they reach the focus window;
+// - a press of the user while presses are captured: the root window is captured, then ReplayPointer hands the
+//   press on to its window, which takes the drag and the release with it;
 // - a button of the user: SyncPointer keeps the grab, and with it the drag and the release, which arrive frozen
 //   in turn. The grab ends with the last release; when only buttons of the program's own are still held, it is
 //   let go at once, so that their releases reach their window.
@@ -24,6 +26,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace qv::platform::x11 {
@@ -121,6 +124,12 @@ bool X11InputBlocker::request(const std::function<void(HookBlocking&, std::vecto
     [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
     std::unique_lock lock(m_mutex);
     return m_appliedChanged.wait_for(lock, std::chrono::seconds(1), [&] { return m_appliedSerial >= serial; });
+}
+
+std::vector<PressCapture> X11InputBlocker::takePressCaptures()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_captures, {});
 }
 
 void X11InputBlocker::yieldKeyCode(int keyCode)
@@ -227,9 +236,21 @@ void X11InputBlocker::run(Worker& worker)
             worker.userButtons.clear(); // the grab is over: their releases go where they would anyway
             return;
         }
+        const int index = e.button == Button1 ? 0 : e.button == Button3 ? 1 : e.button == Button2 ? 2 : -1;
+        if (press && worker.grabbed.captureButtons && worker.userButtons.empty() && index >= 0) {
+            // The device stays frozen while the picture is taken, so no application has seen the press yet.
+            PressCapture capture{index, QPointF(e.x_root, e.y_root), {}, grabRootWindow()};
+            capture.screenPt = capture.screen.isNull() ? QRect() : capture.screen.rect();
+            XAllowEvents(display, ReplayPointer, CurrentTime);
+            XFlush(display);
+            std::lock_guard lock(m_mutex);
+            if (m_captures.size() >= IInputHook::pressCapturesKept)
+                m_captures.erase(m_captures.begin());
+            m_captures.push_back(std::move(capture));
+            return;
+        }
         if (press) {
-            if (const int index = e.button == Button1 ? 0 : e.button == Button3 ? 1 : e.button == Button2 ? 2 : -1;
-                index >= 0)
+            if (index >= 0)
                 ++m_swallowed[index];
             worker.userButtons.insert(e.button);
             XAllowEvents(display, SyncPointer, CurrentTime);

@@ -266,6 +266,49 @@ private slots:
             QCOMPARE(press[u"button"].toInt(), int(Qt::LeftButton)); // the user's right button never arrived
     }
 
+    /// Presses held only for their capture: the user's clicks on two buttons and a double click all reach
+    /// qv-testapp, in order and once each, the double click as a double click; each capture is of its own
+    /// press, taken before the button saw it (the button's pressed look is not in it).
+    void capturedPressesArriveInOrder()
+    {
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"a,40,80,160,60,A"_qs, u"--button"_qs,
+                     u"b,260,80,160,60,B"_qs});
+        const QPoint a = app.widgetPos(u"a"_qs) + QPoint(30, 20), b = app.widgetPos(u"b"_qs) + QPoint(30, 20);
+        const auto moveTo = [&](QPoint p) {
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(p.x()), QString::number(p.y())}));
+            QTRY_COMPARE_WITH_TIMEOUT(m_io->GetMousePos(), p, kPatience);
+        };
+        hook().setBlocking({false, true, false, false, true});
+        moveTo(a);
+        QTest::qWait(300); // the button's hover look is painted
+        const QRect buttonA(app.widgetPos(u"a"_qs), QSize(160, 60));
+        const QImage hovered = m_platform->screenCapture->capture(buttonA);
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        moveTo(b);
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        moveTo(a);
+        QVERIFY(xdotool({u"click"_qs, u"--repeat"_qs, u"2"_qs, u"--delay"_qs, u"80"_qs, u"1"_qs}));
+        WAIT_UNTIL(app, app.named(u"release"_qs).size() == 4);
+
+        QList<QPoint> presses;
+        for (const QJsonObject& press : app.named(u"press"_qs))
+            presses.append(QPoint(press[u"gx"].toInt(), press[u"gy"].toInt()));
+        QCOMPARE(presses, QList<QPoint>({a, b, a})); // the second press of a double click comes as "dblclick"
+        QCOMPARE(app.named(u"dblclick"_qs).size(), 1);
+        QCOMPARE(app.named(u"clicked"_qs).size(), 4);
+
+        const std::vector<platform::PressCapture> captures = hook().takePressCaptures();
+        QList<QPoint> captured;
+        for (const platform::PressCapture& c : captures) {
+            captured.append(c.pos.toPoint());
+            QCOMPARE(c.button, 0);
+            QVERIFY(!c.screen.isNull());
+        }
+        QCOMPARE(captured, QList<QPoint>({a, b, a, a}));
+        QCOMPARE(captures.front().screen.copy(buttonA), hovered);
+        QVERIFY(hook().takePressCaptures().empty());
+    }
+
     void blockedClicksAndWheel_data()
     {
         QTest::addColumn<bool>("blockButtons");

@@ -50,8 +50,9 @@ Recorder::Recorder(platform::PlatformServices& services, TInputUtilities& input,
     m_destroyedHandler = AddActionDestroyedHandler([this](const TMacroAction* action) {
         if (action == LastAction)
             LastAction = nullptr;
-        if (action == m_cutAction)
-            m_cutAction = nullptr;
+        for (ClickPictures& pictures : m_cutBatch)
+            if (pictures.click.action == action)
+                pictures.click.action = nullptr;
         for (PendingSmartClick& click : m_waitingClicks)
             if (click.action == action)
                 click.action = nullptr;
@@ -310,6 +311,8 @@ void Recorder::OnHookMove(int X, int Y, bool Injected)
         // screen is captured at that press, before this program could take the badge away.
         if (m_host.SmartStatusShowing())
             m_host.HideSmartStatus();
+        if (!m_waitingClicks.empty())
+            restartSmartTimer(); // the pause that cuts them comes once the pointer rests, off the last target
         return;
     }
     if (fRecording) {

@@ -209,15 +209,29 @@ private:
     };
     /// When waiting clicks are cut: a new press was recorded (the clicks before it are done, but the newest
     /// press and a click at its place right before it may yet merge into a double click); the user paused
-    /// (every click is done; the status badge shows the work); the recording stops (a press still held will
-    /// not become a click any more).
+    /// (every click is done, but one the pointer still rests on waits until it has moved on, for a picture
+    /// without its hover; the status badge shows the work); the recording stops (a press still held will not
+    /// become a click any more).
     enum class CutOccasion { NewPress, Pause, Stop };
     /// Turns the waiting clicks into SmartClick actions, oldest first, up to the first that may still change.
     /// Not reentrant: a call made while a picture is being cut returns at once, and the running call takes
     /// the clicks that came meanwhile too.
     void cutWaitingClicks(CutOccasion occasion);
+    /// What a click's picture may be cut from: the screen when its press came and the screen now.
+    struct ClickPictures {
+        PendingSmartClick click;   ///< click.action is cleared when the document frees it meanwhile
+        QRect region;              ///< what `now` shows, global points
+        QImage now;
+        QPoint pointer;            ///< where the pointer was when `now` was taken
+        QRect pressRegion;         ///< what `atPress` shows, global points
+        QImage atPress;            ///< null when the hook has no capture of the press
+    };
+    [[nodiscard]] ClickPictures picturesOf(const PendingSmartClick& click);
     /// Cuts the picture of one click and makes the click a SmartClick action; false when no picture was cut.
-    bool cutSmartClick(const PendingSmartClick& click);
+    bool cutSmartClick(ClickPictures& pictures);
+    /// The smallest unique picture round clickPt (points) of shot, which shows region (points); null when
+    /// there is none. m_cutArea is then where the picture lies, in points.
+    [[nodiscard]] QImage cutAt(QImage& shot, const QRect& region, const QPoint& clickPt);
     /// The picture of `region` (global points) as it was when `click`'s press came, from the hook's capture of
     /// that press; null when the hook has none for it. `region` is narrowed to what the capture holds.
     [[nodiscard]] QImage pressPicture(const PendingSmartClick& click, QRect& region);
@@ -229,8 +243,9 @@ private:
     TRecorderSettings m_settings;
     int m_destroyedHandler = 0;
     std::deque<PendingSmartClick> m_waitingClicks;
-    /// The click whose picture is being cut; cleared when the document frees it meanwhile.
-    TMacroAction* m_cutAction = nullptr;
+    /// The clicks whose pictures are being cut.
+    std::vector<ClickPictures> m_cutBatch;
+    QRect m_cutArea;
     /// Captures of the hook not matched to a click yet, oldest first.
     std::vector<platform::PressCapture> m_pressCaptures;
     bool m_cutting = false;

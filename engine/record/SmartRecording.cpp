@@ -18,6 +18,8 @@ namespace qv {
 namespace {
 
 constexpr int kMove = 0, kButton = 1, kClick = 3, kSmartClick = 18;
+/// How near the pointer may rest to a click for a pause to leave its picture for later, points.
+constexpr int kRestingNearPt = 48;
 
 /// The action itself, or the last of the hidden mouse moves directly behind a move.
 TMacroAction* lastPathPointOf(MacroActionList& list, TMacroAction* action)
@@ -118,38 +120,71 @@ void Recorder::cutWaitingClicks(CutOccasion occasion)
         return;
     m_cutting = true;
     const bool badge = occasion == CutOccasion::Pause;
-    while (fRecording && !m_waitingClicks.empty()) {
-        const PendingSmartClick click = m_waitingClicks.front();
-        if (click.action != nullptr && click.action->ActionType() != kClick) {
-            if (click.action->ActionType() == kButton && click.action->Param2() == 1 && occasion != CutOccasion::Stop)
-                break; // still held: it becomes a click, or the start of a drag, with its release
-            m_waitingClicks.pop_front(); // not a click: nothing to cut
-            continue;
+    for (;;) {
+        // The pictures of every click that is done come first, before the badge could stand in one of them.
+        m_cutBatch.clear();
+        while (fRecording && !m_waitingClicks.empty()) {
+            const PendingSmartClick click = m_waitingClicks.front();
+            if (click.action != nullptr && click.action->ActionType() != kClick) {
+                if (click.action->ActionType() == kButton && click.action->Param2() == 1
+                    && occasion != CutOccasion::Stop)
+                    break; // still held: it becomes a click, or the start of a drag, with its release
+                m_waitingClicks.pop_front(); // not a click: nothing to cut
+                continue;
+            }
+            if (occasion == CutOccasion::Pause) {
+                // The pointer still rests on the target: its picture waits until the pointer has moved on.
+                const QPoint off = m_input.GetMousePos() - click.point;
+                if (std::max(std::abs(off.x()), std::abs(off.y())) <= kRestingNearPt)
+                    break;
+            }
+            if (occasion == CutOccasion::NewPress) {
+                // The newest press, and a click at its place right before it, may still merge into a double click.
+                if (m_waitingClicks.size() < 2)
+                    break;
+                const PendingSmartClick& next = m_waitingClicks[1];
+                if (m_waitingClicks.size() == 2 && next.point == click.point && next.button == click.button)
+                    break;
+            }
+            m_waitingClicks.pop_front();
+            if (click.action != nullptr) // else merged into the click after it, which has its own press
+                m_cutBatch.push_back(picturesOf(click));
         }
-        if (occasion == CutOccasion::NewPress) {
-            // The newest press, and a click at its place right before it, may still merge into a double click.
-            if (m_waitingClicks.size() < 2)
-                break;
-            const PendingSmartClick& next = m_waitingClicks[1];
-            if (m_waitingClicks.size() == 2 && next.point == click.point && next.button == click.button)
-                break;
-        }
-        m_waitingClicks.pop_front();
-        if (click.action == nullptr)
-            continue; // merged into the click after it, which has its own press
+        if (m_cutBatch.empty() || !fRecording)
+            break;
         if (badge) {
             m_host.PlaceSmartStatus(LastMousePos);
             m_host.ShowSmartStatus(TRecStatus::rcWorking);
             m_services.runLoop->processEvents(0);
         }
-        const bool cut = cutSmartClick(click);
-        if (badge)
-            m_host.ShowSmartStatus(cut ? TRecStatus::rcOK : TRecStatus::rcWarn);
+        size_t cut = 0;
+        for (size_t i = 0; i < m_cutBatch.size() && fRecording; ++i) {
+            if (!cutSmartClick(m_cutBatch[i]))
+                continue;
+            ++cut;
+            if (m_services.bell)
+                m_services.bell->bell();
+        }
         LastTime = m_services.clock->monoMs();
-        if (cut && m_services.bell)
-            m_services.bell->bell();
+        if (badge)
+            m_host.ShowSmartStatus(cut == m_cutBatch.size() ? TRecStatus::rcOK : TRecStatus::rcWarn);
     }
+    m_cutBatch.clear();
     m_cutting = false;
+}
+
+Recorder::ClickPictures Recorder::picturesOf(const PendingSmartClick& click)
+{
+    ClickPictures pictures;
+    pictures.click = click;
+    const bool wholeDesktop = click.window.WID == -1;
+    pictures.region = wholeDesktop ? GetDesktopRect(*m_services.displays) : click.window.Bounds;
+    pictures.pressRegion = pictures.region;
+    pictures.atPress = pressPicture(click, pictures.pressRegion);
+    pictures.now = wholeDesktop ? CaptureDesktop(*m_services.screenCapture, *m_services.displays)
+                                : CaptureWindow(*m_services.screenCapture, *m_services.displays, click.window);
+    pictures.pointer = m_input.GetMousePos();
+    return pictures;
 }
 
 QImage Recorder::pressPicture(const PendingSmartClick& click, QRect& region)
@@ -176,31 +211,42 @@ QImage Recorder::pressPicture(const PendingSmartClick& click, QRect& region)
     return capture.screen.copy(QRect(px(origin.x()), px(origin.y()), px(region.width()), px(region.height())));
 }
 
-bool Recorder::cutSmartClick(const PendingSmartClick& click)
+QImage Recorder::cutAt(QImage& shot, const QRect& region, const QPoint& clickPt)
 {
-    const QPoint clickPt = click.point;
-    const bool wholeDesktop = click.window.WID == -1;
-    QRect region = wholeDesktop ? GetDesktopRect(*m_services.displays) : click.window.Bounds;
-    QImage capture = pressPicture(click, region);
-    if (capture.isNull()) {
-        // No picture from the press (it reached its window before presses were held): the screen as it is.
-        region = wholeDesktop ? GetDesktopRect(*m_services.displays) : click.window.Bounds;
-        capture = wholeDesktop ? CaptureDesktop(*m_services.screenCapture, *m_services.displays)
-                               : CaptureWindow(*m_services.screenCapture, *m_services.displays, click.window);
-    }
-    if (capture.isNull() || region.width() <= 0 || click.action == nullptr)
-        return false;
-    const double scale = double(capture.width()) / double(region.width());
+    if (shot.isNull() || region.width() <= 0)
+        return {};
+    const double scale = double(shot.width()) / double(region.width());
     const QPoint pointPx(int(roundHalfEven((clickPt.x() - region.left()) * scale)),
                          int(roundHalfEven((clickPt.y() - region.top()) * scale)));
     const auto algorithm = TImageSearchAlgorithm(DefImgSearchAlgo);
     const float tolerance = algorithm == TImageSearchAlgorithm::Features
                                 ? 50.0f
                                 : float(DefImgSearchTolerance) / 100.0f * 255.0f;
-    m_cutAction = click.action; // cleared when the document frees it while the cut processes events
-    const QImage picture
-        = SmartCaptureAtPoint(capture, pointPx, &BreakRecording, DefUseGreyScaleForClicks, algorithm, tolerance);
-    TMacroAction* smart = std::exchange(m_cutAction, nullptr);
+    QImage picture = SmartCaptureAtPoint(shot, pointPx, &BreakRecording, DefUseGreyScaleForClicks, algorithm, tolerance);
+    if (!picture.isNull()) {
+        // Where the picture lies, in points: the cut grows round the click point alike on every side.
+        const QSizeF sizePt = QSizeF(picture.size()) / scale;
+        m_cutArea = QRectF(QPointF(clickPt) - QPointF(sizePt.width(), sizePt.height()) / 2, sizePt).toAlignedRect();
+    }
+    return picture;
+}
+
+bool Recorder::cutSmartClick(ClickPictures& pictures)
+{
+    // The screen as it is shows the target without the pointer's hover once the pointer has moved off it (the
+    // user has gone on to the next click): that is what a playback finds there before its own click. With the
+    // pointer still on or beside the target, the picture taken when the press came serves: the target before
+    // the press reached it, hovered. Without that, the screen as it is serves all the same.
+    constexpr int hoverMarginPt = 16;
+    const QPoint clickPt = pictures.click.point;
+    QImage picture = cutAt(pictures.now, pictures.region, clickPt);
+    const bool hovered = !picture.isNull()
+                         && m_cutArea.adjusted(-hoverMarginPt, -hoverMarginPt, hoverMarginPt, hoverMarginPt)
+                                .contains(pictures.pointer);
+    if ((picture.isNull() || hovered) && !pictures.atPress.isNull() && fRecording)
+        if (QImage before = cutAt(pictures.atPress, pictures.pressRegion, clickPt); !before.isNull())
+            picture = before;
+    TMacroAction* smart = pictures.click.action;
     if (picture.isNull() || !fRecording || smart == nullptr)
         return false;
     const int32_t count = smart->Count();

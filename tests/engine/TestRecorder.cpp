@@ -113,6 +113,7 @@ class TestRecorder : public QObject
     std::unique_ptr<LoggingHost> m_host;
     std::unique_ptr<Recorder> m_rec;
     int64_t m_t0 = 0;
+    QImage m_editorContent; ///< what the editor window shows without the pointer on it
 
     void addWindow(int64_t pid, const char* owner, const char* title, QRect bounds)
     {
@@ -138,8 +139,8 @@ class TestRecorder : public QObject
     }
 
     /// Runs a script: "@ms" moves time on; "m x,y" a pointer move; "d0"/"u0" a button; "+key"/"-key" a key;
-    /// "w axis delta" a wheel step; "look" the editor window's answer to a press at the pointer
-    /// (pressedLookAt); "stop" ends the recording; a leading "!" marks an event as injected. Events go straight to the
+    /// "w axis delta" a wheel step; "look" the editor window's hover and pressed look at the pointer
+    /// (pressedLookAt), "unlook" its plain look again; "stop" ends the recording; a leading "!" marks an event as injected. Events go straight to the
     /// recorder, or with `throughHook` moves and buttons go through the installed fake hook, which swallows
     /// what the blocking in force when they come holds back; they arrive at the next turn of the run loop,
     /// which every "@ms" and the script's end take first.
@@ -187,6 +188,8 @@ class TestRecorder : public QObject
                 m_rec->StopRecording();
             } else if (t == u"look") {
                 pressedLookAt(m_fake->fakeSynth().pointerPos().toPoint());
+            } else if (t == u"unlook") {
+                setEditorContent(m_editorContent);
             } else {
                 const bool down = t[0] == u'+';
                 const QString name = t.mid(1);
@@ -202,28 +205,32 @@ class TestRecorder : public QObject
     /// The editor window shows a picture with unique places to cut; the synthesised input echoes to the hook.
     void prepareSmartRecording()
     {
-        for (FakeWindow w : m_fake->desktop.windows()) {
-            if (w.entry.pid == 30) {
-                m_fake->desktop.removeWindow(w.entry.wid);
-                w.content = test::renderUiPicture(800, 600);
-                m_fake->desktop.addWindow(w);
-            }
-        }
+        m_editorContent = test::renderUiPicture(800, 600);
+        setEditorContent(m_editorContent);
         DefImgSearchAlgo = 1;
         DefImgSearchTolerance = 0;
         m_fake->fakeSynth().setEchoToHook(true);
     }
 
-    /// The editor window answers a press as a pressed button does: the place round the point turns dark.
-    void pressedLookAt(QPoint p)
+    /// The editor window shows `content`.
+    void setEditorContent(const QImage& content)
     {
         for (FakeWindow w : m_fake->desktop.windows()) {
-            if (w.entry.pid != 30 || w.content.isNull())
+            if (w.entry.pid != 30)
                 continue;
             m_fake->desktop.removeWindow(w.entry.wid);
-            QPainter(&w.content).fillRect(QRect(p - w.entry.bounds.topLeft() - QPoint(30, 10), QSize(60, 20)), Qt::black);
+            w.content = content;
             m_fake->desktop.addWindow(w);
         }
+    }
+
+    /// The editor window answers the pointer as a hovered or pressed button does: the place round the point
+    /// turns dark.
+    void pressedLookAt(QPoint p)
+    {
+        QImage looked = m_editorContent.copy();
+        QPainter(&looked).fillRect(QRect(p - QPoint(30, 10), QSize(60, 20)), Qt::black); // the window is at 0,0
+        setEditorContent(looked);
     }
 
     [[nodiscard]] QString actions() const
@@ -423,7 +430,7 @@ private slots:
             m_host->onWorking = [this] { m_rec->StopRecording(); };
         m_rec->RecSmartActExecute();
         QVERIFY(m_rec->Recording());
-        run(QStringLiteral("m %1,%2 ").arg(click.x()).arg(click.y()) + script, true);
+        run(QStringLiteral("m %1,%2 ").arg(click.x()).arg(click.y()) + script + u" @400 m 600,450"_qs, true);
         QVERIFY(m_fake->fakeHook().blocking().buttons);
         QVERIFY(m_fake->fakeHook().blocking().captureButtons);
         advanceTo(2000);
@@ -476,7 +483,7 @@ private slots:
         prepareSmartRecording();
         m_fake->fakeSynth().setPointerPos(start);
         m_rec->RecSmartActExecute();
-        run(script, true);
+        run(script + u" @400 m 600,450"_qs, true);
         advanceTo(2000);
 
         const MacroActionList& list = m_doc->ActionList();
@@ -488,10 +495,31 @@ private slots:
         QVERIFY(m_fake->fakeHook().blocking().buttons);
     }
 
-    /// Clicks on four buttons at a user's pace, the window answering each press with its pressed look: every
+    /// A pause with the pointer still resting on the target leaves its picture for later (the hover would be in
+    /// it); stopping then takes the picture from the capture of the press, which shows the target before the
+    /// press reached it.
+    void restingPointerLeavesThePictureForLater()
+    {
+        prepareSmartRecording();
+        const QImage before = m_fake->desktop.render();
+        m_rec->RecSmartActExecute();
+        run(u"m 310,215 look @100 d0 @150 u0"_qs, true);
+        advanceTo(3000);
+        QCOMPARE(int(m_doc->ActionList()[1]->ActionType()), 3);
+        m_rec->StopRecording();
+        const TMacroAction& smart = *m_doc->ActionList()[1];
+        QCOMPARE(int(smart.ActionType()), 18);
+        int x = -1, y = -1;
+        QVERIFY(!FindBitmapInBitmap(before, smart.ImageData(), false, 0, TLineCompareAlgorithm::Exact, x, y));
+        QVERIFY(FindBitmapInBitmap(m_fake->desktop.render(), smart.ImageData(), false, 0, TLineCompareAlgorithm::Exact,
+                                   x, y));
+    }
+
+    /// Clicks on four buttons at a user's pace, each button looking dark while the pointer is on it: every
     /// press reaches its own button once, in order, while the user makes it; every button gets a SmartClick
-    /// row whose picture shows it as it was before the press; the program moves the pointer never, so it stays
-    /// where the user left it. The recording is stopped at once after the last click, or after a pause.
+    /// row whose picture shows it as it looks with the pointer elsewhere (as a playback finds it); the program
+    /// never moves the pointer, so it stays where the user left it. The recording is stopped at once after the
+    /// last click, or after a pause.
     void smartRecordingKeepsUpWithTheUser_data()
     {
         QTest::addColumn<int>("gapMs");
@@ -515,7 +543,7 @@ private slots:
         int t = 100;
         for (const QPoint& b : buttons) {
             // On its way the pointer passes over the next button's neighbour, rests a moment, then clicks.
-            script += QStringLiteral("@%1 m %2,%3 @%4 m %5,%6 @%7 d0 look @%8 u0 ")
+            script += QStringLiteral("@%1 m %2,%3 unlook @%4 m %5,%6 look @%7 d0 @%8 u0 ")
                           .arg(t)
                           .arg(b.x() + 40)
                           .arg(b.y() + 5)
@@ -526,7 +554,7 @@ private slots:
                           .arg(t + 230);
             t += gapMs;
         }
-        script += QStringLiteral("@%1 m %2,%3").arg(t - gapMs + 260).arg(rest.x()).arg(rest.y());
+        script += QStringLiteral("@%1 m %2,%3 unlook").arg(t - gapMs + 260).arg(rest.x()).arg(rest.y());
         run(script, true);
         if (!stopAtOnce)
             advanceTo(t + 1000);
@@ -550,7 +578,7 @@ private slots:
             const QImage picture = smart[i]->ImageData();
             int x = -1, y = -1;
             QVERIFY2(FindBitmapInBitmap(unpressed, picture, false, 0, TLineCompareAlgorithm::Exact, x, y),
-                     "the picture shows the button unpressed");
+                     "the picture shows the button without the pointer on it");
             QVERIFY(QRect(x, y, picture.width(), picture.height()).contains(buttons[i]));
             for (int j = 0; j < i; ++j)
                 QVERIFY(smart[j]->ImageData() != picture);

@@ -275,7 +275,7 @@ void BM_SmartClickCutBesideRecording(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["editor_ms"] = wallMs / n;
     state.counters["editor_waits_ms"] = waitsMs / n;
-    state.counters["editor_less300_ms"] = wallMs / n - TSmartClickDlg::ClickThroughWaitMs;
+    state.counters["editor_less300_ms"] = wallMs / n - TSmartClickDlg::ParkWaitMs;
     state.counters["recording_ms"] = recordingMs / n;
     state.counters["ratio"] = (wallMs - waitsMs) / recordingMs;
     state.SetLabel(QStringLiteral("cuts %1x%2 and %3x%4, %5 failed")

@@ -46,7 +46,7 @@ struct RawInputEvent {
 /// What the hook swallows of the user's (not injected) input while it observes everything.
 struct HookBlocking {
     bool keys = false;
-    bool buttons = false;
+    bool buttons = false; ///< on X11 a press on one of this program's own windows is never swallowed
     bool wheel = false;
     bool moves = false; ///< not honoured on X11: the server moves the cursor before any grab could hold it back
     /// With `buttons`: the user's presses are not swallowed but held only until the screen has been captured,

@@ -77,7 +77,6 @@ void bindPictureEditorHooks(TEditorContext& context, platform::PlatformServices*
         context.FrontAppWindowInfo = nullptr;
         context.RaiseWindowByScript = nullptr;
         context.SetHookBlockMouseKeys = nullptr;
-        context.PostLeftClick = nullptr;
         context.CountCornerPoints = nullptr;
         context.SmartCaptureAtPoint = nullptr;
         context.ShowPositionMarker = nullptr;
@@ -100,11 +99,6 @@ void bindPictureEditorHooks(TEditorContext& context, platform::PlatformServices*
     context.FrontAppWindowInfo = [platform] { return FrontAppWindowInfo(*platform->windows); };
     context.RaiseWindowByScript = [platform](const TOSXWindowInfo& w) { RaiseWindowByScript(*platform->windows, w); };
     context.SetHookBlockMouseKeys = [](bool value) { SetHookBlockMouseKeys(value); };
-    context.HookSwallowedLeftPresses = [] { return HookSwallowedPresses(0); };
-    context.PostLeftClick = [] {
-        editorEngine().input->SimulateMouseButton(0, true, true);
-        editorEngine().input->SimulateMouseButton(0, false, true);
-    };
     context.CountCornerPoints = [](const QImage& picture, int tolerance) {
         return int(FindCornerPoints(picture, tolerance).size());
     };

@@ -6,6 +6,8 @@
 //   every later key is decided by a grab of its own. Releases are not grabbed; they reach the focus window;
 // - a press of the user while presses are captured: the root window is captured, then ReplayPointer hands the
 //   press on to its window, which takes the drag and the release with it;
+// - a press of the user on a window of this process (the editor's own buttons while a picker holds the pointer):
+//   ReplayPointer, so the program's own windows always get their clicks;
 // - a button of the user: SyncPointer keeps the grab, and with it the drag and the release, which arrive frozen
 //   in turn. The grab ends with the last release; when only buttons of the program's own are still held, it is
 //   let go at once, so that their releases reach their window.
@@ -16,6 +18,7 @@
 
 #include <QLoggingCategory>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <poll.h>
@@ -47,6 +50,42 @@ constexpr int64_t lateUngrabMs = 100;
 
 /// The blockers whose thread runs; main thread.
 std::vector<X11InputBlocker*> g_running;
+
+/// Whether the top-level window `top` (a child of the root, or None) is, or frames, a window of this process:
+/// the first window with a _NET_WM_PID found from it downwards, two levels deep (a window manager's frame and
+/// its client) says so.
+bool isOwnTopLevel(Display* display, Window top)
+{
+    static thread_local Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
+    std::vector<Window> level{top};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<Window> next;
+        for (Window w : level) {
+            if (w == None)
+                continue;
+            X11ErrorTrap trap(display); // the window may be gone
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, w, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data)
+                    == Success
+                && data != nullptr) {
+                const bool own = format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(getpid());
+                XFree(data);
+                return own;
+            }
+            Window root = None, parent = None, *children = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(display, w, &root, &parent, &children, &n) != 0 && children != nullptr) {
+                next.insert(next.end(), children, children + n);
+                XFree(children);
+            }
+        }
+        level = std::move(next);
+    }
+    return false;
+}
 
 unsigned maskOfButton(unsigned button)
 {
@@ -231,7 +270,8 @@ void X11InputBlocker::run(Worker& worker)
         const bool wheel = e.button >= 4 && e.button <= 7;
         const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Button,
                                          int(e.button), press, std::nullopt, InjectionLedger::steadyNowMs());
-        if (ours || !(wheel ? worker.grabbed.wheel : worker.grabbed.buttons)) {
+        if (ours || !(wheel ? worker.grabbed.wheel : worker.grabbed.buttons)
+            || (press && worker.userButtons.empty() && isOwnTopLevel(display, e.subwindow))) {
             XAllowEvents(display, ReplayPointer, CurrentTime);
             worker.userButtons.clear(); // the grab is over: their releases go where they would anyway
             return;

@@ -17,9 +17,11 @@ namespace qv::platform::x11 {
 
 /// Passive synchronous grabs on the root window, on a connection and thread of their own. A grabbed press
 /// freezes its device until the blocker answers: an event of the program's own (found in the ledger) is
-/// replayed to where it was going, any other one is swallowed; with HookBlocking::captureButtons a press of the
-/// user is replayed too, once the root window has been captured while the press was still frozen. The blocker only ever waits in poll(), so a
-/// frozen device is answered at once; the grabs end with stop(), destruction, or the process.
+/// replayed to where it was going, and so is a press on a window of this process (a picker that holds the
+/// pointer leaves the program's own buttons working); any other one is swallowed, or, with
+/// HookBlocking::captureButtons, replayed too once the root window has been captured while the press was still
+/// frozen. The blocker only ever waits in poll(), so a frozen device is answered at once; the grabs end with
+/// stop(), destruction, or the process.
 /// Pointer moves cannot be blocked this way (the server moves the cursor before any grab sees the motion):
 /// HookBlocking::moves is not honoured.
 /// Keys another client has grabbed on the root (a window manager's bindings, the program's own hot keys) stay

@@ -182,8 +182,9 @@ struct TEditorContext {
     std::function<void(bool Value)> SetHookBlockMouseKeys;
     /// The number of feature corners of a picture at a precision (0..100).
     std::function<int(const QImage& Picture, int Tolerance)> CountCornerPoints;
-    /// The smallest square of Screen round P (pixels) that occurs only once in it; null when there is none
-    /// or *Cancel became true meanwhile (read between its steps; pending events are processed there).
+    /// The smallest square of Screen round P (pixels) that occurs only once in it, less the edges of a small
+    /// control where its focus frame and hover look go (SmartClickCutAtPoint); null when there is none or
+    /// *Cancel became true meanwhile (read between its steps; pending events are processed there).
     /// Algorithm: 1 pixel comparison, 2 feature matching.
     std::function<QImage(QImage& Screen, const QPoint& P, const bool* Cancel, bool GreyScale, int Algorithm,
                          float Tolerance)>

@@ -104,7 +104,7 @@ void bindPictureEditorHooks(TEditorContext& context, platform::PlatformServices*
     };
     context.SmartCaptureAtPoint = [](QImage& screen, const QPoint& p, const bool* cancel, bool grey, int algorithm,
                                      float tolerance) {
-        return SmartCaptureAtPoint(screen, p, cancel, grey, TImageSearchAlgorithm(algorithm), tolerance);
+        return SmartClickCutAtPoint(screen, p, cancel, grey, TImageSearchAlgorithm(algorithm), tolerance);
     };
     context.ShowPositionMarker = [](const QPoint& p) {
         editorEngine().overlays->ShowClickMarker(-1, p, 0, -1, [](int, TMacroFile*) { return true; });

@@ -222,7 +222,7 @@ QImage Recorder::cutAt(QImage& shot, const QRect& region, const QPoint& clickPt)
     const float tolerance = algorithm == TImageSearchAlgorithm::Features
                                 ? 50.0f
                                 : float(DefImgSearchTolerance) / 100.0f * 255.0f;
-    QImage picture = SmartCaptureAtPoint(shot, pointPx, &BreakRecording, DefUseGreyScaleForClicks, algorithm, tolerance);
+    QImage picture = SmartClickCutAtPoint(shot, pointPx, &BreakRecording, DefUseGreyScaleForClicks, algorithm, tolerance);
     if (!picture.isNull()) {
         // Where the picture lies, in points: the cut grows round the click point alike on every side.
         const QSizeF sizePt = QSizeF(picture.size()) / scale;

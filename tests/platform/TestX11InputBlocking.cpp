@@ -8,6 +8,7 @@
 #include "tests/platform/X11TestApp.h"
 
 #include <QGuiApplication>
+#include <QRasterWindow>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -283,9 +284,13 @@ private slots:
         QTest::qWait(300); // the button's hover look is painted
         const QRect buttonA(app.widgetPos(u"a"_qs), QSize(160, 60));
         const QImage hovered = m_platform->screenCapture->capture(buttonA);
+        // Each click arrives before the pointer moves on, as a hand's would: xdotool warps the pointer, which
+        // a press still held for its capture would otherwise see released at the pointer's new place.
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        WAIT_UNTIL(app, app.named(u"release"_qs).size() == 1);
         moveTo(b);
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        WAIT_UNTIL(app, app.named(u"release"_qs).size() == 2);
         moveTo(a);
         QVERIFY(xdotool({u"click"_qs, u"--repeat"_qs, u"2"_qs, u"--delay"_qs, u"80"_qs, u"1"_qs}));
         WAIT_UNTIL(app, app.named(u"release"_qs).size() == 4);
@@ -307,6 +312,35 @@ private slots:
         QCOMPARE(captured, QList<QPoint>({a, b, a, a}));
         QCOMPARE(captures.front().screen.copy(buttonA), hovered);
         QVERIFY(hook().takePressCaptures().empty());
+    }
+
+    /// Blocked buttons spare this program's own windows (a picker's own buttons keep working), while the
+    /// same click on qv-testapp is swallowed.
+    void ownWindowsKeepTheirClicks()
+    {
+        struct OwnWindow : QRasterWindow {
+            int presses = 0;
+            void mousePressEvent(QMouseEvent*) override { ++presses; }
+            void paintEvent(QPaintEvent*) override {}
+        };
+        OwnWindow own;
+        own.setGeometry(700, 100, 200, 150);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own, kPatience));
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
+        const QPoint button = app.widgetPos(u"go"_qs) + QPoint(30, 20);
+        hook().setBlocking({false, true, false, false});
+        const QPoint inside = own.mapToGlobal(QPoint(100, 75));
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(inside.x()), QString::number(inside.y()), u"click"_qs, u"1"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(own.presses, 1, kPatience);
+        const qsizetype from = m_events.size();
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y()), u"click"_qs, u"1"_qs}));
+        QVERIFY2(hookSaw(RawEventType::LeftUp, from), qPrintable(hookTail()));
+        ownClick(button); // arrives, and marks where the user's click would have
+        WAIT_UNTIL(app, !app.named(u"clicked"_qs).isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(app.named(u"press"_qs).size(), 1);
+        QCOMPARE(own.presses, 1);
     }
 
     void blockedClicksAndWheel_data()

@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -186,33 +185,23 @@ QPoint cutPoint(int which)
     return which == 0 ? iconPlace() + QPoint(20, 20) : QPoint(300, 200);
 }
 
-/// Smart recording's cut of a click at P, timed less its waits; the click is recorded outside the timing.
-/// Its waits run on the fake clock, so each is made a real idle wait of the same length, as on a desktop (the
-/// picture is then taken after the same pause as the editor's): the parked pointer's 300 ms and the 10 ms
-/// before the pointer goes back.
+/// Smart recording's cut of a click at P, which it makes once the user pauses; the click is recorded outside
+/// the timing. It waits for nothing: the screen is captured when the press comes (here the hook has no capture
+/// of the press, so the cut takes the screen as it is).
 double recordingCut(Recorder& rec, platform::FakePlatform& fake, const QPoint& p, QSize& cut)
 {
     auto& clock = fake.fakeClock();
     fake.fakeSynth().setPointerPos(QPointF(p));
-    rec.IgnoreNextMouseActions = 0; // the handed-on click of the last cut does not come back here
     rec.DoHookAction(THookActionType::MouseMove, p.x(), p.y(), 0, 0, false);
     clock.advance(100);
-    rec.DoHookAction(THookActionType::MouseButton, 0, 0, 0, 1, false);
+    rec.DoHookAction(THookActionType::MouseButton, 0, p.x(), p.y(), 1, false);
     clock.advance(50);
-    rec.DoHookAction(THookActionType::MouseButton, 0, 0, 0, 0, false);
+    rec.DoHookAction(THookActionType::MouseButton, 0, p.x(), p.y(), 0, false);
     TMacroAction* click = rec.LastAction;
     QElapsedTimer wall;
     wall.start();
-    int64_t waited = 0;
-    const auto idle = [&wall, &waited](int ms) {
-        const int64_t from = wall.nsecsElapsed();
-        QThread::msleep(ms);
-        waited += wall.nsecsElapsed() - from;
-    };
-    clock.callAfter(1, [&idle] { idle(300); });   // inside the 300 ms settle
-    clock.callAfter(305, [&idle] { idle(10); });  // inside the 10 ms before the pointer goes back
     rec.SmartRecTimerTimer();
-    const double ms = double(wall.nsecsElapsed() - waited) / 1e6;
+    const double ms = double(wall.nsecsElapsed()) / 1e6;
     cut = click != nullptr && click->ActionType() == 18 ? click->ImageData().size() : QSize();
     clock.advance(2000);
     rec.ProcessTimers();
@@ -221,7 +210,7 @@ double recordingCut(Recorder& rec, platform::FakePlatform& fake, const QPoint& p
 
 /// Each iteration: the SmartClick editor's cut with click-through at the point, then smart recording's cut
 /// of the same screen and point. The editor's two timer waits are timed between the steps that start and end
-/// them and taken off its wall time. Counters: means in milliseconds (recording_ms less its waits) and the
+/// them and taken off its wall time. Counters: means in milliseconds and the
 /// ratio of the works.
 void BM_SmartClickCutBesideRecording(benchmark::State& state)
 {
@@ -286,7 +275,7 @@ void BM_SmartClickCutBesideRecording(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["editor_ms"] = wallMs / n;
     state.counters["editor_waits_ms"] = waitsMs / n;
-    state.counters["editor_less300_ms"] = wallMs / n - TSmartClickDlg::ClickThroughWaitMs;
+    state.counters["editor_less300_ms"] = wallMs / n - TSmartClickDlg::ParkWaitMs;
     state.counters["recording_ms"] = recordingMs / n;
     state.counters["ratio"] = (wallMs - waitsMs) / recordingMs;
     state.SetLabel(QStringLiteral("cuts %1x%2 and %3x%4, %5 failed")

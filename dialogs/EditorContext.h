@@ -177,18 +177,14 @@ struct TEditorContext {
     std::function<TOSXWindowInfo()> FrontAppWindowInfo;
     /// Brings Info's program to the front and raises its window titled Info.WndName.
     std::function<void(const TOSXWindowInfo& Info)> RaiseWindowByScript;
-    /// Keeps mouse buttons from every application while the input hook is installed (true) or lets them
-    /// pass (false).
+    /// Keeps the user's mouse buttons from every other program's window while the input hook is installed
+    /// (true; this program's own windows still get theirs) or lets them pass (false).
     std::function<void(bool Value)> SetHookBlockMouseKeys;
-    /// How many of the user's left-button presses the hook has kept from every application so far: when it
-    /// did not grow over a click, that click reached the application it was aimed at.
-    std::function<std::uint64_t()> HookSwallowedLeftPresses;
-    /// Posts one left-button press and release at the pointer.
-    std::function<void()> PostLeftClick;
     /// The number of feature corners of a picture at a precision (0..100).
     std::function<int(const QImage& Picture, int Tolerance)> CountCornerPoints;
-    /// The smallest square of Screen round P (pixels) that occurs only once in it; null when there is none
-    /// or *Cancel became true meanwhile (read between its steps; pending events are processed there).
+    /// The smallest square of Screen round P (pixels) that occurs only once in it, less the edges of a small
+    /// control where its focus frame and hover look go (SmartClickCutAtPoint); null when there is none or
+    /// *Cancel became true meanwhile (read between its steps; pending events are processed there).
     /// Algorithm: 1 pixel comparison, 2 feature matching.
     std::function<QImage(QImage& Screen, const QPoint& P, const bool* Cancel, bool GreyScale, int Algorithm,
                          float Tolerance)>

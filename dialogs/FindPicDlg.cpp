@@ -163,7 +163,6 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
 TFindPicDlg::~TFindPicDlg()
 {
     m_autoFinding = false;
-    BlockMouseKeys(false);
     SetRecording(false);
     if (HK && m_registeredHotkey != 0)
         HK->HotKeyUnRegister(m_registeredHotkey);
@@ -368,11 +367,8 @@ void TFindPicDlg::EscapePressed()
 void TFindPicDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t Param3,
                                    intptr_t Param4, bool Injected)
 {
-    if (m_region->HandleHookAction(Action, Param1, Param2, Param3, Param4, Injected)) {
-        if (!m_region->IsRecordingDesktop())
-            BlockMouseKeys(false); // the capture ended
+    if (m_region->HandleHookAction(Action, Param1, Param2, Param3, Param4, Injected))
         return;
-    }
     if (Action == THookActionType::Key && Param1 == EscapeKey && Param4 != 0 && Recording())
         EscapePressed();
 }
@@ -410,18 +406,7 @@ void TFindPicDlg::StartRegionCapture()
     TEditorContext& context = EditorContext();
     if (context.FrontAppWindowInfo)
         WndBeforeRec = context.FrontAppWindowInfo();
-    m_region->RegionBtnClick();
-    if (m_region->IsRecordingDesktop())
-        BlockMouseKeys(true);
-}
-
-void TFindPicDlg::BlockMouseKeys(bool Value)
-{
-    if (Value == m_blockingMouse)
-        return;
-    m_blockingMouse = Value;
-    if (const auto& block = EditorContext().SetHookBlockMouseKeys)
-        block(Value);
+    m_region->RegionBtnClick(); // the selection swallows the drag's buttons
 }
 
 void TFindPicDlg::RestoreWindows()

@@ -97,7 +97,6 @@ private:
     /// Starts the selector's region capture the way this editor does: the front window remembered first, the
     /// mouse buttons swallowed while it runs.
     void StartRegionCapture();
-    void BlockMouseKeys(bool Value);
 
     TImageBtn* m_imageBtn;
     QToolButton* m_captureImgBtn;
@@ -120,7 +119,6 @@ private:
     bool fTestAutoFind = false;
     bool m_autoFinding = false;
     bool m_testCanceled = false;
-    bool m_blockingMouse = false;
     TOSXWindowInfo WndBeforeRec;
     TExShortcut m_registeredHotkey = 0;
 };

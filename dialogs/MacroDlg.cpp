@@ -170,6 +170,12 @@ void TMacroDlg::SetHookBlockKeys(bool value)
         block(value);
 }
 
+void TMacroDlg::SetHookBlockMouseKeys(bool value)
+{
+    if (const auto& block = EditorContext().SetHookBlockMouseKeys; block && fRecording)
+        block(value);
+}
+
 void TMacroDlg::ToggleRecording()
 {
     SetRecording(!fRecording);

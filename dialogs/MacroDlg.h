@@ -65,6 +65,10 @@ public:
     /// Keeps the user's keys from every application (this one included) while the hook is installed; editors
     /// switch it on after SetRecording(true) and off before SetRecording(false). Nothing without a hook.
     void SetHookBlockKeys(bool value);
+    /// A picker takes the pointer: the user's presses on other programs' windows are swallowed (the program's
+    /// own windows still get theirs), so the click that picks a point or a window presses nothing there.
+    /// Editors switch it on after SetRecording(true); removing the hook ends it. Nothing without a hook.
+    void SetHookBlockMouseKeys(bool value);
     [[nodiscard]] bool MouseInForm() const { return m_mouseInForm; }
 
     /// Whether Enter may confirm the dialog.

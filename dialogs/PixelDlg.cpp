@@ -135,6 +135,8 @@ void TPixelDlg::DoAfterLoad()
 void TPixelDlg::ToggleRecording()
 {
     TMacroDlg::ToggleRecording();
+    // A click on another program's window picks the pixel as the hot key does, and presses nothing there.
+    SetHookBlockMouseKeys(Recording() && m_recordPosition);
     if (Recording())
         m_recTimer.start();
     else
@@ -162,6 +164,8 @@ void TPixelDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr
 {
     if (Action == THookActionType::ModifierChange) {
         LastShift = HookModifiersToShiftState(THookModifiers(Param1));
+    } else if (Action == THookActionType::MouseButton && Param1 == 0 && Param4 != 0 && m_recordPosition) {
+        CaptureByHotkey(); // the prompt's "click the pixel"
     } else if (Action == THookActionType::Key && Param4 != 0) {
         // No capture hot key (0) captures nothing, not even the key whose word is 0.
         const TExShortcut hotkey = EditorContext().CaptureHotkey;
@@ -179,6 +183,7 @@ void TPixelDlg::CaptureByHotkey()
     if (context.IsOwnWindowAtPoint && context.IsOwnWindowAtPoint(pos))
         return;
     m_recordPosition = false;
+    SetHookBlockMouseKeys(false); // frozen: clicks pass again
     TakePixel(pos, true);
 }
 

@@ -248,6 +248,7 @@ void TRegionSelector::RegionBtnClick()
     LastShift = 0;
     fIsRecordingDesktop = true;
     m_dialog.SetRecording(true);
+    m_dialog.SetHookBlockMouseKeys(true); // the drag presses nothing in the windows under the overlays
     if (context.ShowSelectOverlay)
         for (const QRect& bounds : displayBounds())
             if (std::unique_ptr<ISelectOverlay> overlay = context.ShowSelectOverlay(bounds))
@@ -345,6 +346,7 @@ void TRegionSelector::SetIsRecordingDesktop(bool value)
     if (value)
         return;
     m_recordTimer.stop();
+    m_dialog.SetHookBlockMouseKeys(false);
     m_dialog.SetRecording(false);
     // The overlays of a running drag go with the drag (SetIsSelecting(false)); the user's own release of the
     // button reaches whatever window is below, so no release is synthesised here.

@@ -168,7 +168,7 @@ TSmartClickDlg::TSmartClickDlg(QWidget* parent)
     m_delayTimer.setInterval(DelayMs);
     connect(&m_delayTimer, &QTimer::timeout, this, [this] { StartCut(m_delayedPt, false); });
     m_parkTimer.setSingleShot(true);
-    m_parkTimer.setInterval(ClickThroughWaitMs);
+    m_parkTimer.setInterval(ParkWaitMs);
     connect(&m_parkTimer, &QTimer::timeout, this, &TSmartClickDlg::TakeWindowPicture);
     m_backTimer.setSingleShot(true);
     m_backTimer.setInterval(BackWaitMs);
@@ -307,11 +307,10 @@ void TSmartClickDlg::SetState(TRecordingState State)
     case TRecordingState::rsClick:
         SetStatus(context.CaptureHotkey != 0 ? withHotkey(kTextPromptHotkey) : UiText(kTextPrompt),
                   TStatusImage::Info);
-        m_swallowedBefore = SwallowedLeftPresses();
-        // A pointer already resting on the target is not reported until it moves: its buttons are held back
-        // from now on, or the user's click would reach the target besides the one the cut posts after it.
-        if (Recording() && context.GetMousePos && context.IsOwnWindowAtPoint)
-            BlockMouseKeys(!context.IsOwnWindowAtPoint(context.GetMousePos()));
+        // The click that marks the target is the editor's: the hook swallows it on every other program's
+        // window from now on, wherever the pointer is (this program's own windows still get their clicks).
+        if (Recording())
+            BlockMouseKeys(true);
         break;
     case TRecordingState::rsPosition:
         SetStatus(withHotkey(kTextPosition), TStatusImage::Position);
@@ -394,9 +393,6 @@ void TSmartClickDlg::EscapePressed()
 
 void TSmartClickDlg::CaptureImgBtnClick()
 {
-    // The release of a click the last cut posted may never have been reported (the hook went first): a
-    // new capture waits for the user's own click.
-    IgnoreNextClick = false;
     SetRecording(true);
     m_recTimer.start();
     m_redoBtn->hide();
@@ -404,22 +400,12 @@ void TSmartClickDlg::CaptureImgBtnClick()
     SetState(TRecordingState::rsClick);
 }
 
-void TSmartClickDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t Param2, intptr_t,
+void TSmartClickDlg::HandleHookAction(THookActionType Action, intptr_t Param1, intptr_t, intptr_t,
                                       intptr_t Param4, bool)
 {
     const TEditorContext& context = EditorContext();
-    if (Action == THookActionType::MouseMove) {
-        const QPoint p{int(Param1), int(Param2)};
-        BlockMouseKeys(fState == TRecordingState::rsClick && context.IsOwnWindowAtPoint
-                       && !context.IsOwnWindowAtPoint(p));
-        return;
-    }
     if (Action != THookActionType::MouseButton || fState != TRecordingState::rsClick || Param1 != 0 || Param4 != 0)
         return;
-    if (IgnoreNextClick) {
-        IgnoreNextClick = false;
-        return;
-    }
     if (!context.GetMousePos)
         return;
     const QPoint p = context.GetMousePos();
@@ -429,16 +415,16 @@ void TSmartClickDlg::HandleHookAction(THookActionType Action, intptr_t Param1, i
 
 // ---- the cut ----
 
-void TSmartClickDlg::StartCut(const QPoint& P, bool ClickThrough)
+void TSmartClickDlg::StartCut(const QPoint& P, bool AfterClick)
 {
     TEditorContext& context = EditorContext();
     CancelRecording = false;
     SetState(TRecordingState::rsRecording);
     m_cutPoint = P;
-    m_cutClickThrough = ClickThrough;
+    m_cutAfterClick = AfterClick;
     m_cutWindow = context.WindowAtPoint ? context.WindowAtPoint(P) : TOSXWindowInfo();
     m_cutScreen = QImage();
-    if (!ClickThrough) {
+    if (!AfterClick) {
         TakeWindowPicture();
         return;
     }
@@ -455,11 +441,11 @@ void TSmartClickDlg::TakeWindowPicture()
     TEditorContext& context = EditorContext();
     if (!CancelRecording && context.CaptureWindow && m_cutWindow.WID >= 0)
         m_cutScreen = context.CaptureWindow(m_cutWindow);
-    if (!m_cutClickThrough) {
+    if (!m_cutAfterClick) {
         FinishCut();
         return;
     }
-    // The user's click was kept from the target: it follows once the picture is taken, cancelled or not.
+    // The pointer goes back to where the user clicked; the click itself stays the editor's.
     if (context.SimulateMouseMove)
         context.SimulateMouseMove(m_cutPoint.x(), m_cutPoint.y());
     m_backTimer.start();
@@ -471,25 +457,7 @@ void TSmartClickDlg::PointerBackAgain()
     QCoreApplication::processEvents();
     if (context.SimulateMouseMove)
         context.SimulateMouseMove(m_cutPoint.x(), m_cutPoint.y());
-    // A click that came faster than the hook could start holding buttons back (straight from this editor
-    // onto the target) has reached the target already: it is not posted a second time. By now the hook has
-    // counted the press if it swallowed it.
-    const std::uint64_t swallowed = SwallowedLeftPresses();
-    const bool heldBack = !context.HookSwallowedLeftPresses || swallowed > m_swallowedBefore;
-    m_swallowedBefore = swallowed;
-    BlockMouseKeys(false);
-    if (heldBack) {
-        IgnoreNextClick = true;
-        if (context.PostLeftClick)
-            context.PostLeftClick();
-    }
     FinishCut();
-}
-
-std::uint64_t TSmartClickDlg::SwallowedLeftPresses() const
-{
-    const auto& count = EditorContext().HookSwallowedLeftPresses;
-    return count ? count() : 0;
 }
 
 void TSmartClickDlg::FinishCut()
@@ -524,6 +492,7 @@ void TSmartClickDlg::FinishCut()
     m_cutScreen = QImage();
     const bool cancelled = CancelRecording;
     if (!cut.isNull() && !cancelled) {
+        BlockMouseKeys(false);
         SetRecording(false);
         m_recTimer.stop();
         SetPicture(cut);

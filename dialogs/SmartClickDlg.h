@@ -54,7 +54,7 @@ public:
 
     static constexpr int EscapeKey = 53;
     static constexpr int ParkingXY = 32767;
-    static constexpr int ClickThroughWaitMs = 300;
+    static constexpr int ParkWaitMs = 300; ///< the parked pointer's settle before the picture of a clicked target
     static constexpr int BackWaitMs = 10;
     static constexpr int DelayMs = 100;
     static constexpr int RecIntervalMs = 1000;
@@ -87,10 +87,9 @@ private:
     void AlgoComboChange();
     void SetPicture(const QImage& Picture);
     void BlockMouseKeys(bool Value);
-    [[nodiscard]] std::uint64_t SwallowedLeftPresses() const;
     /// Steps of the cut at P: the window, with click-through the parked pointer and its wait, the picture,
     /// the click handed on, the unique square.
-    void StartCut(const QPoint& P, bool ClickThrough);
+    void StartCut(const QPoint& P, bool AfterClick);
     void TakeWindowPicture();
     void PointerBackAgain();
     void FinishCut();
@@ -117,11 +116,9 @@ private:
     QImage fSelectedImage;
     bool m_imageChanged = false;
     bool m_hasImage = false;
-    bool IgnoreNextClick = false;
     bool CancelRecording = false;
     bool m_testCanceled = false;
     bool m_blockingMouse = false;
-    std::uint64_t m_swallowedBefore = 0; ///< the hook's swallowed left presses before the click being cut
     TRecordingState fState = TRecordingState::rsClick;
     TStatusImage m_statusIcon = TStatusImage::None;
     QPoint m_delayedPt;
@@ -134,7 +131,7 @@ private:
     QTimer m_backTimer;
     /// The cut under way.
     QPoint m_cutPoint;
-    bool m_cutClickThrough = false;
+    bool m_cutAfterClick = false; ///< the cut of a click (the pointer parked for the picture), not of the hot key
     TOSXWindowInfo m_cutWindow;
     QImage m_cutScreen;
 };

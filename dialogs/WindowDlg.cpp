@@ -223,6 +223,7 @@ bool TWindowDlg::CloseQuery(int result)
 void TWindowDlg::ToggleRecording()
 {
     TMacroDlg::ToggleRecording();
+    SetHookBlockMouseKeys(Recording()); // the click that picks the window presses nothing in it
     ShowCapturing(Recording());
 }
 

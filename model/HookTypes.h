@@ -15,7 +15,7 @@ namespace qv {
 /// The kind of a hook event.
 enum class THookActionType : uint8_t {
     MouseMove = 0,      ///< Param1 X, Param2 Y (global points, rounded half to even)
-    MouseButton = 1,    ///< Param1 0 left, 1 right, 2 other; Param4 1 press, 0 release
+    MouseButton = 1,    ///< Param1 0 left, 1 right, 2 other; Param2, Param3 where it came (as a move's); Param4 1 press
     MouseWheel = 2,     ///< Param1 HookWheelAxis (or 0), Param2 the axis delta
     Key = 3,            ///< Param1 macOS key code, Param3 first UTF-16 unit of its character (or 0), Param4 1 press
     ModifierChange = 4, ///< Param1 the THookModifiers mask now held: Shift 2, Control 4, Option 8, Command 16

@@ -2,10 +2,13 @@
 // System-wide observation of keyboard and pointer input, with optional blocking of the user's input.
 #pragma once
 
+#include <QImage>
 #include <QPointF>
+#include <QRect>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace qv::platform {
 
@@ -43,9 +46,21 @@ struct RawInputEvent {
 /// What the hook swallows of the user's (not injected) input while it observes everything.
 struct HookBlocking {
     bool keys = false;
-    bool buttons = false;
+    bool buttons = false; ///< on X11 a press on one of this program's own windows is never swallowed
     bool wheel = false;
     bool moves = false; ///< not honoured on X11: the server moves the cursor before any grab could hold it back
+    /// With `buttons`: the user's presses are not swallowed but held only until the screen has been captured,
+    /// then delivered where they were going, as if never held (their drags and releases follow them there).
+    /// The pictures wait in takePressCaptures().
+    bool captureButtons = false;
+};
+
+/// The screen as it was when one of the user's presses came, before any application saw the press.
+struct PressCapture {
+    int button = 0;   ///< 0 left, 1 right, 2 other
+    QPointF pos;      ///< where the press came, global points
+    QRect screenPt;   ///< the area the picture shows, global points
+    QImage screen;    ///< device pixels in IScreenCapture's format; null when the capture failed
 };
 
 /// One client at a time. install/remove/setBlocking on the main thread; the sink is called on the MAIN
@@ -64,6 +79,10 @@ public:
     /// release, but its count may show only after the hook has reported that release: ask a moment later to
     /// learn whether a click was swallowed or went through. Any thread.
     [[nodiscard]] virtual uint64_t swallowedPresses(int button) const = 0;
+    /// The captures of presses held with HookBlocking::captureButtons since the last call, oldest first; the
+    /// hook keeps only the newest few (pressCapturesKept) when nobody asks. Main thread.
+    [[nodiscard]] virtual std::vector<PressCapture> takePressCaptures() = 0;
+    static constexpr size_t pressCapturesKept = 8;
 };
 
 } // namespace qv::platform

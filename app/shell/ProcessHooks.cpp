@@ -77,7 +77,6 @@ void bindPictureEditorHooks(TEditorContext& context, platform::PlatformServices*
         context.FrontAppWindowInfo = nullptr;
         context.RaiseWindowByScript = nullptr;
         context.SetHookBlockMouseKeys = nullptr;
-        context.PostLeftClick = nullptr;
         context.CountCornerPoints = nullptr;
         context.SmartCaptureAtPoint = nullptr;
         context.ShowPositionMarker = nullptr;
@@ -100,17 +99,12 @@ void bindPictureEditorHooks(TEditorContext& context, platform::PlatformServices*
     context.FrontAppWindowInfo = [platform] { return FrontAppWindowInfo(*platform->windows); };
     context.RaiseWindowByScript = [platform](const TOSXWindowInfo& w) { RaiseWindowByScript(*platform->windows, w); };
     context.SetHookBlockMouseKeys = [](bool value) { SetHookBlockMouseKeys(value); };
-    context.HookSwallowedLeftPresses = [] { return HookSwallowedPresses(0); };
-    context.PostLeftClick = [] {
-        editorEngine().input->SimulateMouseButton(0, true, true);
-        editorEngine().input->SimulateMouseButton(0, false, true);
-    };
     context.CountCornerPoints = [](const QImage& picture, int tolerance) {
         return int(FindCornerPoints(picture, tolerance).size());
     };
     context.SmartCaptureAtPoint = [](QImage& screen, const QPoint& p, const bool* cancel, bool grey, int algorithm,
                                      float tolerance) {
-        return SmartCaptureAtPoint(screen, p, cancel, grey, TImageSearchAlgorithm(algorithm), tolerance);
+        return SmartClickCutAtPoint(screen, p, cancel, grey, TImageSearchAlgorithm(algorithm), tolerance);
     };
     context.ShowPositionMarker = [](const QPoint& p) {
         editorEngine().overlays->ShowClickMarker(-1, p, 0, -1, [](int, TMacroFile*) { return true; });

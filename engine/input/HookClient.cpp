@@ -80,6 +80,17 @@ void THookClient::SetBlockMouseKeys(bool Value)
     applyBlocking();
 }
 
+void THookClient::SetCaptureMouseKeys(bool Value)
+{
+    fCaptureMouseKeys = Value;
+    applyBlocking();
+}
+
+std::vector<platform::PressCapture> THookClient::TakePressCaptures()
+{
+    return m_services.inputHook ? m_services.inputHook->takePressCaptures() : std::vector<platform::PressCapture>{};
+}
+
 void THookClient::SetBlockMouseWheel(bool Value)
 {
     fBlockMouseWheel = Value;
@@ -95,7 +106,8 @@ void THookClient::SetBlockMouseMove(bool Value)
 void THookClient::applyBlocking()
 {
     if (m_services.inputHook)
-        m_services.inputHook->setBlocking({fBlockKeys, fBlockMouseKeys, fBlockMouseWheel, fBlockMouseMove});
+        m_services.inputHook->setBlocking(
+            {fBlockKeys, fBlockMouseKeys, fBlockMouseWheel, fBlockMouseMove, fCaptureMouseKeys});
 }
 
 void THookClient::handle(const RawInputEvent& event)
@@ -108,25 +120,25 @@ void THookClient::handle(const RawInputEvent& event)
         return installSerial == serial;
     };
 
+    const auto x = intptr_t(roundHalfEven(event.pos.x())), y = intptr_t(roundHalfEven(event.pos.y()));
     switch (event.type) {
     case RawEventType::MouseMoved:
     case RawEventType::LeftDragged:
     case RawEventType::RightDragged:
     case RawEventType::OtherDragged:
-        report(THookActionType::MouseMove, intptr_t(roundHalfEven(event.pos.x())),
-               intptr_t(roundHalfEven(event.pos.y())), 0, 0);
+        report(THookActionType::MouseMove, x, y, 0, 0);
         return;
     case RawEventType::LeftDown:
     case RawEventType::LeftUp:
-        report(THookActionType::MouseButton, 0, 0, 0, event.type == RawEventType::LeftDown ? 1 : 0);
+        report(THookActionType::MouseButton, 0, x, y, event.type == RawEventType::LeftDown ? 1 : 0);
         return;
     case RawEventType::RightDown:
     case RawEventType::RightUp:
-        report(THookActionType::MouseButton, 1, 0, 0, event.type == RawEventType::RightDown ? 1 : 0);
+        report(THookActionType::MouseButton, 1, x, y, event.type == RawEventType::RightDown ? 1 : 0);
         return;
     case RawEventType::OtherDown:
     case RawEventType::OtherUp:
-        report(THookActionType::MouseButton, 2, 0, 0, event.type == RawEventType::OtherDown ? 1 : 0);
+        report(THookActionType::MouseButton, 2, x, y, event.type == RawEventType::OtherDown ? 1 : 0);
         return;
     case RawEventType::ScrollWheel:
         if (event.wheelVertical != 0)
@@ -193,6 +205,17 @@ void SetHookBlockMouseWheel(bool Value)
 {
     if (installedClient != nullptr)
         installedClient->SetBlockMouseWheel(Value);
+}
+
+void SetHookCaptureMouseKeys(bool Value)
+{
+    if (installedClient != nullptr)
+        installedClient->SetCaptureMouseKeys(Value);
+}
+
+std::vector<platform::PressCapture> TakeHookPressCaptures()
+{
+    return installedClient != nullptr ? installedClient->TakePressCaptures() : std::vector<platform::PressCapture>{};
 }
 
 uint64_t THookClient::SwallowedPresses(int button) const

@@ -9,9 +9,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qv::platform {
 struct PlatformServices;
+struct PressCapture;
 struct RawInputEvent;
 } // namespace qv::platform
 
@@ -32,6 +34,11 @@ public:
     void SetBlockKeys(bool Value);
     [[nodiscard]] bool BlockMouseKeys() const { return fBlockMouseKeys; } ///< button events
     void SetBlockMouseKeys(bool Value);
+    /// With BlockMouseKeys: the user's presses are held only until the screen is captured, then go on to
+    /// their window (HookBlocking::captureButtons); the pictures wait in TakePressCaptures.
+    [[nodiscard]] bool CaptureMouseKeys() const { return fCaptureMouseKeys; }
+    void SetCaptureMouseKeys(bool Value);
+    [[nodiscard]] std::vector<platform::PressCapture> TakePressCaptures();
     /// The platform hook's count of the user's presses of `button` that blocking swallowed.
     [[nodiscard]] uint64_t SwallowedPresses(int button) const;
     [[nodiscard]] bool BlockMouseWheel() const { return fBlockMouseWheel; }
@@ -58,6 +65,7 @@ private:
     bool fBlockMouseKeys = false;
     bool fBlockMouseWheel = false;
     bool fBlockMouseMove = false;
+    bool fCaptureMouseKeys = false;
     bool m_observing = false;
     uint64_t m_lastFlags = 0;
 };
@@ -74,6 +82,10 @@ void RemoveInputHook();
 void SetHookBlockKeys(bool Value);
 void SetHookBlockMouseKeys(bool Value);
 void SetHookBlockMouseWheel(bool Value);
+/// The installed client's SetCaptureMouseKeys; nothing when none is installed.
+void SetHookCaptureMouseKeys(bool Value);
+/// The installed client's TakePressCaptures; none when no client is installed.
+[[nodiscard]] std::vector<platform::PressCapture> TakeHookPressCaptures();
 /// The user's presses of `button` (0 left, 1 right, 2 other) that blocking has swallowed so far
 /// (IInputHook::swallowedPresses); 0 when no client is installed.
 [[nodiscard]] uint64_t HookSwallowedPresses(int button);

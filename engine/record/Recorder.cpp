@@ -50,8 +50,12 @@ Recorder::Recorder(platform::PlatformServices& services, TInputUtilities& input,
     m_destroyedHandler = AddActionDestroyedHandler([this](const TMacroAction* action) {
         if (action == LastAction)
             LastAction = nullptr;
-        if (action == m_cutAction)
-            m_cutAction = nullptr;
+        for (ClickPictures& pictures : m_cutBatch)
+            if (pictures.click.action == action)
+                pictures.click.action = nullptr;
+        for (PendingSmartClick& click : m_waitingClicks)
+            if (click.action == action)
+                click.action = nullptr;
     });
     m_wake.setSingleShot(true);
     QObject::connect(&m_wake, &QTimer::timeout, [this] { ProcessTimers(); });
@@ -74,7 +78,7 @@ void Recorder::DoHookAction(THookActionType Action, intptr_t Param1, intptr_t Pa
         OnHookMove(int(Param1), int(Param2), Injected);
         break;
     case THookActionType::MouseButton:
-        OnHookButton(int(Param1), Param4 != 0, Injected);
+        OnHookButton(int(Param1), Param4 != 0, QPoint(int(Param2), int(Param3)), Injected);
         break;
     case THookActionType::MouseWheel:
         OnHookWheel(int(Param1), int(Param2), Injected);
@@ -303,8 +307,12 @@ void Recorder::OnHookMove(int X, int Y, bool Injected)
     if (fRecording && SmartRecording) {
         LastMousePos = QPoint(X, Y);
         setBlockMouseKeys(!IsOverOwnWindow(LastMousePos));
+        // The badge shows only while the pointer rests: moving on, the user may press again at once, and the
+        // screen is captured at that press, before this program could take the badge away.
         if (m_host.SmartStatusShowing())
-            m_host.PlaceSmartStatus(LastMousePos);
+            m_host.HideSmartStatus();
+        if (!m_waitingClicks.empty())
+            restartSmartTimer(); // the pause that cuts them comes once the pointer rests, off the last target
         return;
     }
     if (fRecording) {
@@ -338,13 +346,8 @@ void Recorder::OnHookMove(int X, int Y, bool Injected)
         m_host.CancelCountdown();
 }
 
-void Recorder::OnHookButton(int Button, bool Down, bool Injected)
+void Recorder::OnHookButton(int Button, bool Down, const QPoint& At, bool Injected)
 {
-    if (fRecording && SmartRecording && IgnoreNextMouseActions > 0) {
-        if (--IgnoreNextMouseActions == 0)
-            setBlockMouseKeys(true);
-        return;
-    }
     if (!fRecording) {
         // A press on one of our own windows, our tray icon or our menus is a command to us (Pause, Stop, the
         // Variable Explorer), not the user taking the pointer back: it must reach its target instead of ending
@@ -359,6 +362,8 @@ void Recorder::OnHookButton(int Button, bool Down, bool Injected)
     }
 
     LogMessage(QStringLiteral("Mouse button %1 action %2").arg(Button).arg(int(Down)));
+    if (SmartRecording)
+        LastMousePos = At; // where the press came: the pointer may have moved on since
     if (Down && IsOverOwnWindow(LastMousePos)) {
         LogMessage(QStringLiteral("Mouse button action ignore -> own app"));
         return;
@@ -385,7 +390,7 @@ void Recorder::OnHookButton(int Button, bool Down, bool Injected)
     const bool oppositeOfLast = isKind(LastAction, kButton) && LastAction->Param1() == Button
                                 && (LastAction->Param2() == 1) != Down;
     const bool due = waitDue(e) && (m_settings.fMouseUpDownSleep || !oppositeOfLast);
-    if (m_settings.fMinMouseDelta > 1 || SmartRecording)
+    if (m_settings.fMinMouseDelta > 1 && !SmartRecording)
         LastMousePos = m_input.GetMousePos();
 
     bool moveNeeded = false;
@@ -432,12 +437,18 @@ void Recorder::OnHookButton(int Button, bool Down, bool Injected)
     button->SetParam2(Down ? 1 : 0);
     button->SetParam3(LastMousePos.x());
     button->SetParam4(LastMousePos.y());
-    addAction(std::move(button));
+    TMacroAction* added = addAction(std::move(button));
     LogMessage(QStringLiteral("Mouse button %1 action %2 added").arg(Button).arg(int(Down)));
-    if (SmartRecording)
+    if (SmartRecording) {
+        if (Down) {
+            const bool wholeDesktop = LastWindowDesktop || LastWindow.WID == -1;
+            m_waitingClicks.push_back({added, Button, LastMousePos, wholeDesktop ? TOSXWindowInfo{} : LastWindow});
+            cutWaitingClicks(CutOccasion::NewPress);
+        }
         restartSmartTimer();
-    else if (!Down)
+    } else if (!Down) {
         RecordWindowChange(true);
+    }
 }
 
 void Recorder::OnHookWheel(int Axis, int Delta, bool Injected)
@@ -600,13 +611,16 @@ void Recorder::StartRecording()
     RecordWindowChange(false);
     LastTime = m_services.clock->monoMs();
     BreakRecording = false;
-    IgnoreNextMouseActions = 0;
     LastMousePos = m_input.GetMousePos();
     fRecording = true;
+    m_waitingClicks.clear();
+    m_pressCaptures.clear();
     StartInputHook();
     if (SmartRecording) {
+        // Presses reach their windows as the user makes them; each is held only until the screen is captured.
+        SetHookCaptureMouseKeys(true);
         setBlockMouseKeys(!IsOverOwnWindow(LastMousePos));
-        (void)takeSwallowedPresses(-1); // presses swallowed before this recording are none of its clicks
+        (void)TakeHookPressCaptures(); // presses captured before this recording are none of its clicks
     } else {
         startTimer(m_sleepTimer, std::max(1, m_settings.fMinSleepInterval / 2), true, true);
     }
@@ -616,11 +630,19 @@ void Recorder::StopRecording()
 {
     if (!fRecording)
         return;
-    fRecording = false;
-    BreakRecording = true;
     m_sleepTimer.active = false;
     m_smartTimer.active = false;
     armWake();
+    if (SmartRecording && !m_cutting) {
+        // The clicks made just before the stop were captured already: they become SmartClick actions too.
+        cutWaitingClicks(CutOccasion::Stop);
+    }
+    if (!fRecording)
+        return; // stopped meanwhile, while a picture was cut
+    fRecording = false;
+    BreakRecording = true;
+    m_waitingClicks.clear();
+    m_pressCaptures.clear();
     if (SmartRecording)
         m_host.HideSmartStatus();
     RemoveInputHook();

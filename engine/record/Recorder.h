@@ -13,13 +13,15 @@
 #include "engine/input/HookClient.h"
 #include "engine/record/RecorderHost.h"
 #include "engine/screen/WindowInfo.h"
+#include "platform/InputHook.h"
 
 #include <QPoint>
 #include <QString>
 #include <QTimer>
 
-#include <array>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 namespace qv::platform {
 struct PlatformServices;
@@ -120,7 +122,8 @@ public:
 
     /// The idle timer: keeps the trailing wait up to date while a normal recording runs.
     void SleepActionTimerTimer();
-    /// Turns the last recorded click of a smart recording into a SmartClick action.
+    /// Turns every click of a smart recording that still waits into a SmartClick action, showing the work on
+    /// the status badge (the user has paused; the timer fires fMinSleepInterval after the last button event).
     void SmartRecTimerTimer();
     /// Runs every timer whose due time has come, in due order. Called by the recorder's own wake-up timer, or
     /// by a test after moving virtual time on.
@@ -144,7 +147,6 @@ public:
     QPoint LastMousePos;
     TOSXWindowInfo LastWindow;
     bool LastWindowDesktop = true;
-    int IgnoreNextMouseActions = 0;
     int MouseMovesBeforePause = 0;
     bool BreakRecording = false;
 
@@ -166,7 +168,7 @@ public:
 
 private:
     void OnHookMove(int X, int Y, bool Injected);
-    void OnHookButton(int Button, bool Down, bool Injected);
+    void OnHookButton(int Button, bool Down, const QPoint& At, bool Injected);
     void OnHookWheel(int Axis, int Delta, bool Injected);
     void OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Injected);
     void AbortPlayback(int bubbleKind);
@@ -198,9 +200,41 @@ private:
     void startSmartRecording();
     /// One of our windows is on top at P, or the host owns P (its tray icon, an open menu).
     [[nodiscard]] bool isOwnInterfaceAt(const QPoint& P);
-    /// The presses of `button` the hook has swallowed since smart recording last looked; every button's
-    /// count is taken anew.
-    [[nodiscard]] uint64_t takeSwallowedPresses(int button);
+    /// A click of a smart recording on its way to becoming a SmartClick action.
+    struct PendingSmartClick {
+        TMacroAction* action = nullptr; ///< its press, then its click; null once the document freed it
+        int button = 0;
+        QPoint point;                   ///< where the press came, global points
+        TOSXWindowInfo window;          ///< the window it was made in; WID -1 for the whole desktop
+    };
+    /// When waiting clicks are cut: a new press was recorded (the clicks before it are done, but the newest
+    /// press and a click at its place right before it may yet merge into a double click); the user paused
+    /// (every click is done, but one the pointer still rests on waits until it has moved on, for a picture
+    /// without its hover; the status badge shows the work); the recording stops (a press still held will not
+    /// become a click any more).
+    enum class CutOccasion { NewPress, Pause, Stop };
+    /// Turns the waiting clicks into SmartClick actions, oldest first, up to the first that may still change.
+    /// Not reentrant: a call made while a picture is being cut returns at once, and the running call takes
+    /// the clicks that came meanwhile too.
+    void cutWaitingClicks(CutOccasion occasion);
+    /// What a click's picture may be cut from: the screen when its press came and the screen now.
+    struct ClickPictures {
+        PendingSmartClick click;   ///< click.action is cleared when the document frees it meanwhile
+        QRect region;              ///< what `now` shows, global points
+        QImage now;
+        QPoint pointer;            ///< where the pointer was when `now` was taken
+        QRect pressRegion;         ///< what `atPress` shows, global points
+        QImage atPress;            ///< null when the hook has no capture of the press
+    };
+    [[nodiscard]] ClickPictures picturesOf(const PendingSmartClick& click);
+    /// Cuts the picture of one click and makes the click a SmartClick action; false when no picture was cut.
+    bool cutSmartClick(ClickPictures& pictures);
+    /// The smallest unique picture round clickPt (points) of shot, which shows region (points); null when
+    /// there is none. m_cutArea is then where the picture lies, in points.
+    [[nodiscard]] QImage cutAt(QImage& shot, const QRect& region, const QPoint& clickPt);
+    /// The picture of `region` (global points) as it was when `click`'s press came, from the hook's capture of
+    /// that press; null when the hook has none for it. `region` is narrowed to what the capture holds.
+    [[nodiscard]] QImage pressPicture(const PendingSmartClick& click, QRect& region);
 
     platform::PlatformServices& m_services;
     TInputUtilities& m_input;
@@ -208,10 +242,13 @@ private:
     Player* m_player = nullptr;
     TRecorderSettings m_settings;
     int m_destroyedHandler = 0;
-    /// The click being turned into a SmartClick action; cleared when the document frees it meanwhile.
-    TMacroAction* m_cutAction = nullptr;
-    /// The hook's counts of the user's swallowed presses (left, right, other) when smart recording last looked.
-    std::array<uint64_t, 3> m_swallowedSeen{};
+    std::deque<PendingSmartClick> m_waitingClicks;
+    /// The clicks whose pictures are being cut.
+    std::vector<ClickPictures> m_cutBatch;
+    QRect m_cutArea;
+    /// Captures of the hook not matched to a click yet, oldest first.
+    std::vector<platform::PressCapture> m_pressCaptures;
+    bool m_cutting = false;
 
     TClockTimer m_sleepTimer;
     TClockTimer m_mouseResetTimer;

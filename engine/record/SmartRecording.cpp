@@ -10,13 +10,16 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 namespace qv {
 
 namespace {
 
-constexpr int kMove = 0, kClick = 3, kSmartClick = 18;
-constexpr int kClickGapMs = 10;
+constexpr int kMove = 0, kButton = 1, kClick = 3, kSmartClick = 18;
+/// How near the pointer may rest to a click for a pause to leave its picture for later, points.
+constexpr int kRestingNearPt = 48;
 
 /// The action itself, or the last of the hidden mouse moves directly behind a move.
 TMacroAction* lastPathPointOf(MacroActionList& list, TMacroAction* action)
@@ -103,97 +106,157 @@ void Recorder::RecSmartInsertActExecute()
     startSmartRecording();
 }
 
-uint64_t Recorder::takeSwallowedPresses(int button)
-{
-    uint64_t swallowed = 0;
-    for (int b = 0; b < int(m_swallowedSeen.size()); ++b) {
-        const uint64_t now = HookSwallowedPresses(b);
-        if (b == button)
-            swallowed = now - m_swallowedSeen[size_t(b)];
-        m_swallowedSeen[size_t(b)] = now;
-    }
-    return swallowed;
-}
-
 void Recorder::SmartRecTimerTimer()
 {
     m_smartTimer.active = false;
     armWake();
-    if (!fRecording || LastAction == nullptr || LastAction->ActionType() != kClick)
+    if (fRecording)
+        cutWaitingClicks(CutOccasion::Pause);
+}
+
+void Recorder::cutWaitingClicks(CutOccasion occasion)
+{
+    if (m_cutting)
         return;
-    m_host.HideSmartStatus();
-    m_cutAction = LastAction;
-    const QPoint clickPt(m_cutAction->Param3(), m_cutAction->Param4());
-    const int button = m_cutAction->Param1();
-    const int clicks = std::max(1, int(m_cutAction->Count()));
-    const bool wholeDesktop = LastWindowDesktop || LastWindow.WID == -1;
-    const QRect region = wholeDesktop ? GetDesktopRect(*m_services.displays) : LastWindow.Bounds;
-    platform::IClock& clock = *m_services.clock;
-    platform::IRunLoop& runLoop = *m_services.runLoop;
-
-    m_input.SimulateMouseMove(kPointerParkingXY, kPointerParkingXY, false);
-    runLoop.processEvents(0);
-    clock.sleepMs(kPointerParkingSettleMs);
-    QImage capture = wholeDesktop ? CaptureDesktop(*m_services.screenCapture, *m_services.displays)
-                                  : CaptureWindow(*m_services.screenCapture, *m_services.displays, LastWindow);
-    m_input.SimulateMouseMove(clickPt.x(), clickPt.y(), false);
-    clock.sleepMs(kClickGapMs);
-    runLoop.processEvents(0);
-    m_input.SimulateMouseMove(clickPt.x(), clickPt.y(), false);
-
-    // The clicks the hook swallowed go on to the application; their echo through the hook is not recorded.
-    // A click that came faster than the hook could start holding buttons back (straight from our window onto
-    // the target), or that the hook cannot hold back at all, has reached the application already: it is not
-    // posted a second time. By now the hook has counted every press it swallowed.
-    const int heldBack = int(std::min<uint64_t>(uint64_t(clicks), takeSwallowedPresses(button)));
-    if (heldBack > 0) {
-        IgnoreNextMouseActions = 2 * heldBack;
-        setBlockMouseKeys(false);
-        for (int i = 0; i < heldBack; ++i) {
-            m_input.SimulateMouseButton(button, true, true);
-            clock.sleepMs(kClickGapMs);
-            runLoop.processEvents(0);
-            m_input.SimulateMouseButton(button, false, true);
+    m_cutting = true;
+    const bool badge = occasion == CutOccasion::Pause;
+    for (;;) {
+        // The pictures of every click that is done come first, before the badge could stand in one of them.
+        m_cutBatch.clear();
+        while (fRecording && !m_waitingClicks.empty()) {
+            const PendingSmartClick click = m_waitingClicks.front();
+            if (click.action != nullptr && click.action->ActionType() != kClick) {
+                if (click.action->ActionType() == kButton && click.action->Param2() == 1
+                    && occasion != CutOccasion::Stop)
+                    break; // still held: it becomes a click, or the start of a drag, with its release
+                m_waitingClicks.pop_front(); // not a click: nothing to cut
+                continue;
+            }
+            if (occasion == CutOccasion::Pause) {
+                // The pointer still rests on the target: its picture waits until the pointer has moved on.
+                const QPoint off = m_input.GetMousePos() - click.point;
+                if (std::max(std::abs(off.x()), std::abs(off.y())) <= kRestingNearPt)
+                    break;
+            }
+            if (occasion == CutOccasion::NewPress) {
+                // The newest press, and a click at its place right before it, may still merge into a double click.
+                if (m_waitingClicks.size() < 2)
+                    break;
+                const PendingSmartClick& next = m_waitingClicks[1];
+                if (m_waitingClicks.size() == 2 && next.point == click.point && next.button == click.button)
+                    break;
+            }
+            m_waitingClicks.pop_front();
+            if (click.action != nullptr) // else merged into the click after it, which has its own press
+                m_cutBatch.push_back(picturesOf(click));
         }
+        if (m_cutBatch.empty() || !fRecording)
+            break;
+        if (badge) {
+            m_host.PlaceSmartStatus(LastMousePos);
+            m_host.ShowSmartStatus(TRecStatus::rcWorking);
+            m_services.runLoop->processEvents(0);
+        }
+        size_t cut = 0;
+        for (size_t i = 0; i < m_cutBatch.size() && fRecording; ++i) {
+            if (!cutSmartClick(m_cutBatch[i]))
+                continue;
+            ++cut;
+            if (m_services.bell)
+                m_services.bell->bell();
+        }
+        LastTime = m_services.clock->monoMs();
+        if (badge)
+            m_host.ShowSmartStatus(cut == m_cutBatch.size() ? TRecStatus::rcOK : TRecStatus::rcWarn);
     }
-    runLoop.processEvents(0);
+    m_cutBatch.clear();
+    m_cutting = false;
+}
 
-    if (capture.isNull() || !fRecording || m_cutAction == nullptr || region.width() <= 0) {
-        m_cutAction = nullptr;
-        return;
-    }
-    const double scale = double(capture.width()) / double(region.width());
+Recorder::ClickPictures Recorder::picturesOf(const PendingSmartClick& click)
+{
+    ClickPictures pictures;
+    pictures.click = click;
+    const bool wholeDesktop = click.window.WID == -1;
+    pictures.region = wholeDesktop ? GetDesktopRect(*m_services.displays) : click.window.Bounds;
+    pictures.pressRegion = pictures.region;
+    pictures.atPress = pressPicture(click, pictures.pressRegion);
+    pictures.now = wholeDesktop ? CaptureDesktop(*m_services.screenCapture, *m_services.displays)
+                                : CaptureWindow(*m_services.screenCapture, *m_services.displays, click.window);
+    pictures.pointer = m_input.GetMousePos();
+    return pictures;
+}
+
+QImage Recorder::pressPicture(const PendingSmartClick& click, QRect& region)
+{
+    for (platform::PressCapture& c : TakeHookPressCaptures())
+        m_pressCaptures.push_back(std::move(c));
+    // Captures come in the order of the presses: the ones before this click's are of presses that were not
+    // recorded (or whose clicks are gone), and go.
+    constexpr int slackPt = 3; // the hook reads the press's point a moment after the capture's
+    const auto own = std::find_if(m_pressCaptures.begin(), m_pressCaptures.end(), [&](const platform::PressCapture& c) {
+        const QPoint d = c.pos.toPoint() - click.point;
+        return c.button == click.button && std::abs(d.x()) <= slackPt && std::abs(d.y()) <= slackPt;
+    });
+    if (own == m_pressCaptures.end())
+        return {};
+    const platform::PressCapture capture = std::move(*own);
+    m_pressCaptures.erase(m_pressCaptures.begin(), own + 1);
+    region = region.intersected(capture.screenPt);
+    if (capture.screen.isNull() || region.isEmpty() || capture.screenPt.width() <= 0)
+        return {};
+    const double scale = double(capture.screen.width()) / double(capture.screenPt.width());
+    const auto px = [scale](int v) { return int(roundHalfEven(v * scale)); };
+    const QPoint origin = region.topLeft() - capture.screenPt.topLeft();
+    return capture.screen.copy(QRect(px(origin.x()), px(origin.y()), px(region.width()), px(region.height())));
+}
+
+QImage Recorder::cutAt(QImage& shot, const QRect& region, const QPoint& clickPt)
+{
+    if (shot.isNull() || region.width() <= 0)
+        return {};
+    const double scale = double(shot.width()) / double(region.width());
     const QPoint pointPx(int(roundHalfEven((clickPt.x() - region.left()) * scale)),
                          int(roundHalfEven((clickPt.y() - region.top()) * scale)));
-    m_host.PlaceSmartStatus(clickPt);
-    m_host.ShowSmartStatus(TRecStatus::rcWorking);
-    runLoop.processEvents(0);
-    QImage picture;
-    if (fRecording && m_cutAction != nullptr) {
-        const auto algorithm = TImageSearchAlgorithm(DefImgSearchAlgo);
-        const float tolerance = algorithm == TImageSearchAlgorithm::Features
-                                    ? 50.0f
-                                    : float(DefImgSearchTolerance) / 100.0f * 255.0f;
-        picture = SmartCaptureAtPoint(capture, pointPx, &BreakRecording, DefUseGreyScaleForClicks, algorithm,
-                                      tolerance);
+    const auto algorithm = TImageSearchAlgorithm(DefImgSearchAlgo);
+    const float tolerance = algorithm == TImageSearchAlgorithm::Features
+                                ? 50.0f
+                                : float(DefImgSearchTolerance) / 100.0f * 255.0f;
+    QImage picture = SmartClickCutAtPoint(shot, pointPx, &BreakRecording, DefUseGreyScaleForClicks, algorithm, tolerance);
+    if (!picture.isNull()) {
+        // Where the picture lies, in points: the cut grows round the click point alike on every side.
+        const QSizeF sizePt = QSizeF(picture.size()) / scale;
+        m_cutArea = QRectF(QPointF(clickPt) - QPointF(sizePt.width(), sizePt.height()) / 2, sizePt).toAlignedRect();
     }
-    if (!picture.isNull() && m_cutAction != nullptr) {
-        TMacroAction* smart = m_cutAction;
-        const int32_t count = smart->Count();
-        smart->SetActionType(kSmartClick);
-        smart->SetParam2(count);
-        smart->SetCount(1);
-        smart->SetDelay(MakeLong(120, uint16_t(TimeoutChoice::TimeoutLabel)));
-        smart->SetImageData(picture);
-        m_host.RefreshRow(smart);
-        m_host.ShowSmartStatus(TRecStatus::rcOK);
-    } else {
-        m_host.ShowSmartStatus(TRecStatus::rcWarn);
-    }
-    m_cutAction = nullptr;
-    LastTime = clock.monoMs();
-    if (m_services.bell)
-        m_services.bell->bell();
+    return picture;
+}
+
+bool Recorder::cutSmartClick(ClickPictures& pictures)
+{
+    // The screen as it is shows the target without the pointer's hover once the pointer has moved off it (the
+    // user has gone on to the next click): that is what a playback finds there before its own click. With the
+    // pointer still on or beside the target, the picture taken when the press came serves: the target before
+    // the press reached it, hovered. Without that, the screen as it is serves all the same.
+    constexpr int hoverMarginPt = 16;
+    const QPoint clickPt = pictures.click.point;
+    QImage picture = cutAt(pictures.now, pictures.region, clickPt);
+    const bool hovered = !picture.isNull()
+                         && m_cutArea.adjusted(-hoverMarginPt, -hoverMarginPt, hoverMarginPt, hoverMarginPt)
+                                .contains(pictures.pointer);
+    if ((picture.isNull() || hovered) && !pictures.atPress.isNull() && fRecording)
+        if (QImage before = cutAt(pictures.atPress, pictures.pressRegion, clickPt); !before.isNull())
+            picture = before;
+    TMacroAction* smart = pictures.click.action;
+    if (picture.isNull() || !fRecording || smart == nullptr)
+        return false;
+    const int32_t count = smart->Count();
+    smart->SetActionType(kSmartClick);
+    smart->SetParam2(count);
+    smart->SetCount(1);
+    smart->SetDelay(MakeLong(120, uint16_t(TimeoutChoice::TimeoutLabel)));
+    smart->SetImageData(picture);
+    m_host.RefreshRow(smart);
+    return true;
 }
 
 } // namespace qv

@@ -62,6 +62,35 @@ Region uniformSquare(const PixelView& screen, QPoint p)
 
 } // namespace
 
+QImage SmartClickCutAtPoint(QImage& screen,
+                            QPoint point,
+                            const bool* cancel,
+                            bool greyScale,
+                            TImageSearchAlgorithm algorithm,
+                            float tolerance)
+{
+    QImage cut = SmartCaptureAtPoint(screen, point, cancel, greyScale, algorithm, tolerance);
+    if (cut.isNull() || algorithm == TImageSearchAlgorithm::Features)
+        return cut;
+    // The screen is grey by now when greyScale asked for it, as the cut is.
+    const TLineCompareAlgorithm mode = greyScale ? TLineCompareAlgorithm::OneChannel : TLineCompareAlgorithm::RgbSum;
+    int x = -1, y = -1;
+    if (!FindBitmapInBitmap(screen, cut, true, tolerance, mode, x, y, cancel))
+        return cut;
+    QRect place(x, y, cut.width(), cut.height());
+    for (;;) {
+        const QRect core = place.adjusted(SmartClickTrimPx, SmartClickTrimPx, -SmartClickTrimPx, -SmartClickTrimPx);
+        if (core.width() < SmartClickMinPx || core.height() < SmartClickMinPx || !core.contains(point)
+            || (cancel && *cancel))
+            return cut;
+        const QImage inner = screen.copy(core);
+        if (!FindBitmapInBitmap(screen, inner, true, tolerance, mode, x, y, cancel) || QPoint(x, y) != core.topLeft())
+            return cut;
+        cut = inner;
+        place = core;
+    }
+}
+
 QImage SmartCaptureAtPoint(QImage& screen,
                            QPoint point,
                            const bool* cancel,

@@ -35,4 +35,18 @@ void ToGrayscale(QImage& picture);
                                          TImageSearchAlgorithm algorithm,
                                          float tolerance);
 
+/// A SmartClick's picture round `point`: SmartCaptureAtPoint's cut, then, with the pixel comparison, its outer
+/// ring taken off SmartClickTrimPx pixels at a time for as long as the rest still holds the point, is at least
+/// SmartClickMinPx wide and high, and is found first at its own place. A small control changes its look at
+/// its edges (a focus frame, a highlighted border, its hover look): the core within them finds the control
+/// with or without them. Otherwise as SmartCaptureAtPoint.
+[[nodiscard]] QImage SmartClickCutAtPoint(QImage& screen,
+                                          QPoint point,
+                                          const bool* cancel,
+                                          bool greyScale,
+                                          TImageSearchAlgorithm algorithm,
+                                          float tolerance);
+inline constexpr int SmartClickTrimPx = 2;
+inline constexpr int SmartClickMinPx = 12;
+
 } // namespace qv

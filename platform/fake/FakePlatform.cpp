@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace qv::platform {
 
@@ -358,13 +359,31 @@ void FakeInputHook::feed(const RawInputEvent& event)
 {
     const bool press = event.type == RawEventType::LeftDown || event.type == RawEventType::RightDown
                        || event.type == RawEventType::OtherDown;
-    if (press && event.button >= 0 && event.button < 3 && wouldBlock(event))
-        ++m_swallowed[event.button];
+    if (press && event.button >= 0 && event.button < 3 && !event.injected) {
+        if (wouldBlock(event)) {
+            ++m_swallowed[event.button];
+        } else {
+            if (m_sink && m_blocking.buttons && m_blocking.captureButtons) {
+                QRect screenPt;
+                for (const DisplayInfo& d : m_displays.displays())
+                    screenPt |= d.boundsPt;
+                if (m_captures.size() == pressCapturesKept)
+                    m_captures.erase(m_captures.begin());
+                m_captures.push_back({event.button, event.pos, screenPt, m_desktop.render()});
+            }
+            m_delivered.push_back(event.pos);
+        }
+    }
     const uint64_t generation = m_generation;
     m_runLoop.post([this, generation, event] {
         if (generation == m_generation && m_sink)
             m_sink(event);
     });
+}
+
+std::vector<PressCapture> FakeInputHook::takePressCaptures()
+{
+    return std::exchange(m_captures, {});
 }
 
 uint64_t FakeInputHook::swallowedPresses(int button) const
@@ -387,7 +406,7 @@ bool FakeInputHook::wouldBlock(const RawInputEvent& event) const
     case RawEventType::RightUp:
     case RawEventType::OtherDown:
     case RawEventType::OtherUp:
-        return m_blocking.buttons;
+        return m_blocking.buttons && !m_blocking.captureButtons;
     case RawEventType::ScrollWheel:
         return m_blocking.wheel;
     case RawEventType::MouseMoved:
@@ -673,7 +692,7 @@ std::unique_ptr<FakePlatform> createFakePlatform()
     p->backendName = QStringLiteral("fake");
     auto clock = std::make_unique<FakeClock>();
     auto runLoop = std::make_unique<FakeRunLoop>();
-    auto hook = std::make_unique<FakeInputHook>(*runLoop);
+    auto hook = std::make_unique<FakeInputHook>(*runLoop, p->desktop, p->fakeDisplays());
     p->inputSynth = std::make_unique<FakeInputSynth>(*clock, *hook);
     p->clock = std::move(clock);
     p->runLoop = std::move(runLoop);

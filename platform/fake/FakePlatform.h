@@ -182,16 +182,25 @@ private:
 class FakeInputHook final : public IInputHook
 {
 public:
-    explicit FakeInputHook(FakeRunLoop& runLoop) : m_runLoop(runLoop) {}
+    FakeInputHook(FakeRunLoop& runLoop, FakeDesktop& desktop, FakeDisplays& displays)
+        : m_runLoop(runLoop)
+        , m_desktop(desktop)
+        , m_displays(displays)
+    {
+    }
     bool install(std::function<void(const RawInputEvent&)> sink) override;
     void remove() override;
     bool installed() const override { return static_cast<bool>(m_sink); }
     void setBlocking(const HookBlocking& blocking) override { m_blocking = blocking; }
     /// Counts the user's presses fed while blocking would swallow them.
     uint64_t swallowedPresses(int button) const override;
+    /// A press that blocking holds for its capture is captured from the fake desktop when it is fed.
+    std::vector<PressCapture> takePressCaptures() override;
 
     /// Queues an event; the installed sink gets it at the next run-loop turn (dropped when the sink changed).
     void feed(const RawInputEvent& event);
+    /// Where the user's presses fed so far reached the desktop's windows (those not swallowed), points.
+    [[nodiscard]] const std::vector<QPointF>& deliveredPresses() const { return m_delivered; }
     [[nodiscard]] const HookBlocking& blocking() const { return m_blocking; }
     /// Whether the last event fed would have been swallowed by the blocking in force (user input only).
     [[nodiscard]] bool wouldBlock(const RawInputEvent& event) const;
@@ -199,11 +208,15 @@ public:
 
 private:
     FakeRunLoop& m_runLoop;
+    FakeDesktop& m_desktop;
+    FakeDisplays& m_displays;
     std::function<void(const RawInputEvent&)> m_sink;
     uint64_t m_generation = 0;
     HookBlocking m_blocking;
     bool m_installable = true;
     uint64_t m_swallowed[3] = {0, 0, 0};
+    std::vector<PressCapture> m_captures;
+    std::vector<QPointF> m_delivered;
 };
 
 /// One call of the synthesis service, with every field the call carried.

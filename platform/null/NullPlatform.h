@@ -15,6 +15,7 @@ public:
     bool installed() const override { return false; }
     void setBlocking(const HookBlocking&) override {}
     uint64_t swallowedPresses(int) const override { return 0; }
+    std::vector<PressCapture> takePressCaptures() override { return {}; }
 };
 
 class NullInputSynth final : public IInputSynth

@@ -3,6 +3,8 @@
 // scoped trap for the protocol errors that a request may raise (a grab refused, a window gone).
 #pragma once
 
+#include <QImage>
+
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -68,6 +70,10 @@ private:
 /// Ends a thread that leaves its poll() loop when wake[0] becomes readable: writes to wake[1], joins the
 /// thread and closes the pipe (both ends become -1).
 void wakeAndJoin(std::thread& thread, int (&wake)[2]);
+
+/// The whole root window in device pixels (IScreenCapture's format), through MIT-SHM when the server offers it,
+/// on the calling thread's shared connection; null when the server cannot be reached or refuses. Any thread.
+[[nodiscard]] QImage grabRootWindow();
 
 /// Whether the server at $DISPLAY offers what the X11 backend needs (XTEST and XInput 2).
 [[nodiscard]] bool serverHasInputExtensions();

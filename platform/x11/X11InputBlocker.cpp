@@ -4,6 +4,10 @@
 //   grab and delivers the event as if the grab were not there (passive grabs below the root still apply);
 // - a key of the user: the grab is let go (XUngrabKeyboard with the event's time), so the press is swallowed and
 //   every later key is decided by a grab of its own. Releases are not grabbed; they reach the focus window;
+// - a press of the user while presses are captured: the root window is captured, then ReplayPointer hands the
+//   press on to its window, which takes the drag and the release with it;
+// - a press of the user on a window of this process (the editor's own buttons while a picker holds the pointer):
+//   ReplayPointer, so the program's own windows always get their clicks;
 // - a button of the user: SyncPointer keeps the grab, and with it the drag and the release, which arrive frozen
 //   in turn. The grab ends with the last release; when only buttons of the program's own are still held, it is
 //   let go at once, so that their releases reach their window.
@@ -14,6 +18,7 @@
 
 #include <QLoggingCategory>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <poll.h>
@@ -24,6 +29,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace qv::platform::x11 {
@@ -44,6 +50,42 @@ constexpr int64_t lateUngrabMs = 100;
 
 /// The blockers whose thread runs; main thread.
 std::vector<X11InputBlocker*> g_running;
+
+/// Whether the top-level window `top` (a child of the root, or None) is, or frames, a window of this process:
+/// the first window with a _NET_WM_PID found from it downwards, two levels deep (a window manager's frame and
+/// its client) says so.
+bool isOwnTopLevel(Display* display, Window top)
+{
+    static thread_local Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
+    std::vector<Window> level{top};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<Window> next;
+        for (Window w : level) {
+            if (w == None)
+                continue;
+            X11ErrorTrap trap(display); // the window may be gone
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, w, wmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &left, &data)
+                    == Success
+                && data != nullptr) {
+                const bool own = format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == unsigned(getpid());
+                XFree(data);
+                return own;
+            }
+            Window root = None, parent = None, *children = nullptr;
+            unsigned n = 0;
+            if (XQueryTree(display, w, &root, &parent, &children, &n) != 0 && children != nullptr) {
+                next.insert(next.end(), children, children + n);
+                XFree(children);
+            }
+        }
+        level = std::move(next);
+    }
+    return false;
+}
 
 unsigned maskOfButton(unsigned button)
 {
@@ -121,6 +163,12 @@ bool X11InputBlocker::request(const std::function<void(HookBlocking&, std::vecto
     [[maybe_unused]] const ssize_t written = write(m_wake[1], &byte, 1);
     std::unique_lock lock(m_mutex);
     return m_appliedChanged.wait_for(lock, std::chrono::seconds(1), [&] { return m_appliedSerial >= serial; });
+}
+
+std::vector<PressCapture> X11InputBlocker::takePressCaptures()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_captures, {});
 }
 
 void X11InputBlocker::yieldKeyCode(int keyCode)
@@ -222,14 +270,27 @@ void X11InputBlocker::run(Worker& worker)
         const bool wheel = e.button >= 4 && e.button <= 7;
         const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Button,
                                          int(e.button), press, std::nullopt, InjectionLedger::steadyNowMs());
-        if (ours || !(wheel ? worker.grabbed.wheel : worker.grabbed.buttons)) {
+        if (ours || !(wheel ? worker.grabbed.wheel : worker.grabbed.buttons)
+            || (press && worker.userButtons.empty() && isOwnTopLevel(display, e.subwindow))) {
             XAllowEvents(display, ReplayPointer, CurrentTime);
             worker.userButtons.clear(); // the grab is over: their releases go where they would anyway
             return;
         }
+        const int index = e.button == Button1 ? 0 : e.button == Button3 ? 1 : e.button == Button2 ? 2 : -1;
+        if (press && worker.grabbed.captureButtons && worker.userButtons.empty() && index >= 0) {
+            // The device stays frozen while the picture is taken, so no application has seen the press yet.
+            PressCapture capture{index, QPointF(e.x_root, e.y_root), {}, grabRootWindow()};
+            capture.screenPt = capture.screen.isNull() ? QRect() : capture.screen.rect();
+            XAllowEvents(display, ReplayPointer, CurrentTime);
+            XFlush(display);
+            std::lock_guard lock(m_mutex);
+            if (m_captures.size() >= IInputHook::pressCapturesKept)
+                m_captures.erase(m_captures.begin());
+            m_captures.push_back(std::move(capture));
+            return;
+        }
         if (press) {
-            if (const int index = e.button == Button1 ? 0 : e.button == Button3 ? 1 : e.button == Button2 ? 2 : -1;
-                index >= 0)
+            if (index >= 0)
                 ++m_swallowed[index];
             worker.userButtons.insert(e.button);
             XAllowEvents(display, SyncPointer, CurrentTime);

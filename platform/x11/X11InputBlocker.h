@@ -17,8 +17,11 @@ namespace qv::platform::x11 {
 
 /// Passive synchronous grabs on the root window, on a connection and thread of their own. A grabbed press
 /// freezes its device until the blocker answers: an event of the program's own (found in the ledger) is
-/// replayed to where it was going, any other one is swallowed. The blocker only ever waits in poll(), so a
-/// frozen device is answered at once; the grabs end with stop(), destruction, or the process.
+/// replayed to where it was going, and so is a press on a window of this process (a picker that holds the
+/// pointer leaves the program's own buttons working); any other one is swallowed, or, with
+/// HookBlocking::captureButtons, replayed too once the root window has been captured while the press was still
+/// frozen. The blocker only ever waits in poll(), so a frozen device is answered at once; the grabs end with
+/// stop(), destruction, or the process.
 /// Pointer moves cannot be blocked this way (the server moves the cursor before any grab sees the motion):
 /// HookBlocking::moves is not honoured.
 /// Keys another client has grabbed on the root (a window manager's bindings, the program's own hot keys) stay
@@ -45,6 +48,10 @@ public:
         return button >= 0 && button < 3 ? m_swallowed[button].load() : 0;
     }
 
+    /// The captures of the user's presses held with captureButtons, oldest first, in root pixels (pos and
+    /// screenPt alike); at most IInputHook::pressCapturesKept wait. Any thread.
+    [[nodiscard]] std::vector<PressCapture> takePressCaptures();
+
     /// For a hot key grabbed while keys are blocked (main thread): every running blocker lets go of the key
     /// code (yield), and takes it back in the combinations left free once the hot key holds its own (reclaim).
     static void yieldKeyCode(int keyCode);
@@ -68,6 +75,7 @@ private:
     std::vector<std::pair<int, bool>> m_keyCodeRequests; // key code, true to take it back
     uint64_t m_wantedSerial = 0;
     uint64_t m_appliedSerial = 0;
+    std::vector<PressCapture> m_captures;
     bool m_stopping = false;
     bool m_ended = false; // the thread has left its loop
 };

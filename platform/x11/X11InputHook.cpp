@@ -68,6 +68,7 @@ public:
     /// could hold the motion back).
     void setBlocking(const HookBlocking& blocking) override;
     [[nodiscard]] uint64_t swallowedPresses(int button) const override { return m_blocker.swallowedPresses(button); }
+    [[nodiscard]] std::vector<PressCapture> takePressCaptures() override;
 
 private:
     /// Hook thread: runs until the wake pipe is written.
@@ -152,6 +153,16 @@ void X11InputHook::setBlocking(const HookBlocking& blocking)
     m_blocking = blocking;
     if (!same && installed())
         m_blocker.set(m_blocking);
+}
+
+std::vector<PressCapture> X11InputHook::takePressCaptures()
+{
+    std::vector<PressCapture> captures = m_blocker.takePressCaptures();
+    for (PressCapture& c : captures) {
+        c.pos /= m_scale;
+        c.screenPt = QRect(QPoint(0, 0), QSizeF(c.screenPt.size() / m_scale).toSize());
+    }
+    return captures;
 }
 
 void X11InputHook::remove()

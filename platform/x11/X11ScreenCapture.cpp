@@ -198,6 +198,7 @@ private:
         return QRect(QPoint(s(pt.left()), s(pt.top())), QPoint(s(pt.right() + 1) - 1, s(pt.bottom() + 1) - 1));
     }
 
+public:
     /// px lies inside the root window. Null when the server refuses.
     static QImage grab(Display* display, const QRect& px, bool useShm)
     {
@@ -224,11 +225,22 @@ private:
         return out;
     }
 
+private:
     bool m_useShm;
     double m_scale = 1.0; // set once on the main thread, read from any thread
 };
 
 } // namespace
+
+QImage grabRootWindow()
+{
+    Display* display = X11Connection::forThisThread();
+    if (display == nullptr)
+        return {};
+    const int screen = DefaultScreen(display);
+    return X11ScreenCapture::grab(display, QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)),
+                                  true);
+}
 
 std::unique_ptr<IScreenCapture> makeX11ScreenCapture(bool useSharedMemory)
 {

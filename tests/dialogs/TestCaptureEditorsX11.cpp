@@ -73,7 +73,8 @@ private slots:
 
     void windowEditorCapturesAWindow_data() { X11EditorFixture::addManagerRows(); }
 
-    /// "Capture", then a click on qv-testapp: its name, title and frame fill the editor.
+    /// "Capture", then a click on qv-testapp: its name, title and frame fill the editor, and the click is the
+    /// editor's: qv-testapp logs no press.
     void windowEditorCapturesAWindow()
     {
         QFETCH(bool, managed);
@@ -99,6 +100,7 @@ private slots:
             QTest::qWait(200); // the hook thread is listening
             QVERIFY(xdotool({u"mousemove"_qs, QString::number(inside.x()), QString::number(inside.y()), u"click"_qs, u"1"_qs}));
             QTRY_VERIFY_WITH_TIMEOUT(!dlg.Recording(), kPatience);
+            QTest::qWait(300); // a press that reached qv-testapp is in its log by now
             appName = editor.findChild<QLineEdit*>(u"AppEdit"_qs)->text();
             title = editor.findChild<VarRichEdit*>(u"TitleEdit"_qs)->GetText();
             match = editor.findChild<QComboBox*>(u"TitleCombo"_qs)->currentIndex();
@@ -117,6 +119,7 @@ private slots:
         QCOMPARE(bounds, listed.Bounds);
         QVERIFY(managed ? bounds.contains(client) : bounds == client);
         QCOMPARE(action->fText, appName + u"|*Quarterly Report*|"_qs);
+        QCOMPARE(app.named(u"press"_qs).size(), qsizetype(0));
     }
 
     /// The editors' Test buttons run the real OCR through a Player, as the main window binds them.
@@ -548,7 +551,7 @@ private slots:
         QCOMPARE(QColor(cut.pixel(30, 40)), QColor(0x20, 0xa0, 0x40));
     }
 
-    void smartClickCapturesAndClicksThrough_data()
+    void smartClickCaptureClickPressesNothing_data()
     {
         QTest::addColumn<bool>("managed");
         QTest::addColumn<int>("approach");
@@ -559,11 +562,11 @@ private slots:
                 QTest::addRow("%s, %s", managed ? "openbox" : "bare", approaches[approach]) << managed << approach;
     }
 
-    /// A click on qv-testapp's button: the editor cuts the click area round it, and the button receives
-    /// exactly one press and release, after the capture, however the pointer got there: moved and then
-    /// clicked, moved and clicked in one go, already resting on the button when the editor opens, or coming
-    /// straight from the editor's own window.
-    void smartClickCapturesAndClicksThrough()
+    /// A click on qv-testapp's button: the editor cuts the click area round it, and the click is the editor's:
+    /// the button receives no press and no release, however the pointer got there: moved and then clicked,
+    /// moved and clicked in one go, already resting on the button when the editor opens, or coming straight
+    /// from the editor's own window.
+    void smartClickCaptureClickPressesNothing()
     {
         QFETCH(bool, managed);
         QFETCH(int, approach);
@@ -579,7 +582,6 @@ private slots:
             QTest::qWait(300);
         }
         EditorHarness harness;
-        qsizetype pressesBefore = -1;
         bool captured = false;
         harness.script([&](TMacroDlg& editor) {
             auto& dlg = static_cast<TSmartClickDlg&>(editor);
@@ -613,7 +615,6 @@ private slots:
             }
             QTRY_VERIFY_WITH_TIMEOUT(dlg.HasImage() || dlg.StatusIcon() == TStatusImage::Warning, kPatience);
             captured = dlg.HasImage();
-            pressesBefore = app.named(u"press"_qs).size();
             QTest::qWait(500);
             EditorHarness::click(editor, u"OKBtn"_qs);
         });
@@ -622,10 +623,9 @@ private slots:
         QVERIFY(action);
         QVERIFY2(captured, qPrintable(app.report(u"a click area"_qs)));
         QVERIFY(!action->ImageData().isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(app.named(u"clicked"_qs).size(), qsizetype(1), kPatience);
-        QCOMPARE(app.named(u"press"_qs).size(), qsizetype(1));
-        QCOMPARE(app.named(u"release"_qs).size(), qsizetype(1));
-        QVERIFY(pressesBefore <= 1);
+        QCOMPARE(app.named(u"press"_qs).size(), qsizetype(0));
+        QCOMPARE(app.named(u"release"_qs).size(), qsizetype(0));
+        QCOMPARE(app.named(u"clicked"_qs).size(), qsizetype(0));
     }
 
     /// A click between two patches of qv-testapp cuts the area round it; after the window moved, Test finds
@@ -715,8 +715,9 @@ private slots:
     }
 
     /// In the dark look: a click on one of two like patches of qv-testapp, placed alike in its window, with the
-    /// slider at its top cuts the area only after lowering the tolerance below their difference; "Capture again" then takes the very next click over qv-testapp (which gets
-    /// it too), and Test shows its result in the dark look's success colour. With QV_SHOT_DIR set the screen
+    /// slider at its top cuts the area only after lowering the tolerance below their difference; "Capture
+    /// again" then takes the very next click over qv-testapp (which gets neither click), and Test shows its
+    /// result in the dark look's success colour. With QV_SHOT_DIR set the screen
     /// is saved after the reduction (smartclick-reduced.png) and after the test (search-result-dark.png).
     void smartClickCaptureAgainInTheDarkLook()
     {
@@ -762,16 +763,13 @@ private slots:
             slider = editor.findChild<QSlider*>(u"ColorDifEdit"_qs)->value();
             auto* warning = editor.findChild<QToolButton*>(u"WarnDifImg"_qs);
             warned = warning->isVisibleTo(&editor) && warning->toolTip() == UiText(1544);
-            QTRY_COMPARE_WITH_TIMEOUT(app.named(u"press"_qs).size(), qsizetype(1), kPatience);
             shot(u"smartclick-reduced"_qs);
 
             editor.findChild<QToolButton*>(u"RedoBtn"_qs)->click();
             QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
             QVERIFY(clickTarget());
             QTRY_VERIFY_WITH_TIMEOUT(!dlg.Recording(), kPatience);
-            QTRY_COMPARE_WITH_TIMEOUT(app.named(u"release"_qs).size(), qsizetype(2), kPatience);
-            QTest::qWait(300);
-            clicksAfterFirst = app.named(u"press"_qs).size();
+            clicksAfterFirst = app.named(u"press"_qs).size() + app.named(u"release"_qs).size();
 
             EditorHarness::click(editor, u"TestBtn"_qs);
             auto* result = editor.findChild<QLabel*>(u"TestResLbl"_qs);
@@ -789,7 +787,7 @@ private slots:
         theme.SetAppsLight(true);
         QVERIFY(!action);
         QVERIFY2(slider < 100 && warned, qPrintable(QString::number(slider)));
-        QCOMPARE(clicksAfterFirst, qsizetype(2)); // each click reached qv-testapp once
+        QCOMPARE(clicksAfterFirst, qsizetype(0)); // the capture clicks are the editor's
         QCOMPARE(testText, UiText(113));
         QCOMPARE(testColour, QColor(0x56, 0xAD, 0x89));
     }

@@ -163,8 +163,19 @@ private slots:
         QCOMPARE(m_overlays, 0);
     }
 
+    /// The hot key, or a click on another program's window (which the hook swallows while the editor follows
+    /// the pointer), takes the pixel under the pointer and freezes the editor; clicks pass again afterwards.
+    void captureHotkeyFreezes_data()
+    {
+        QTest::addColumn<bool>("byClick");
+        QTest::newRow("hot key") << false;
+        QTest::newRow("click") << true;
+    }
     void captureHotkeyFreezes()
     {
+        QFETCH(bool, byClick);
+        QList<bool> blocks;
+        EditorContext().SetHookBlockMouseKeys = [&blocks](bool on) { blocks << on; };
         EditorHarness harness;
         int xAfter = 0;
         bool following = true;
@@ -172,7 +183,12 @@ private slots:
             auto& dlg = static_cast<TPixelDlg&>(editor);
             dlg.RecTimer().stop(); // only the hot key takes the pixel here
             m_pointer = QPoint(400, 0x20);
-            pressWith(kHookControl, kKeyK);
+            QCOMPARE(blocks, QList<bool>{true});
+            if (byClick)
+                m_hook(THookActionType::MouseButton, 0, 400, 0x20, 1, false);
+            else
+                pressWith(kHookControl, kKeyK);
+            QCOMPARE(blocks, (QList<bool>{true, false}));
             QTRY_COMPARE(m_overlays, 1);
             following = dlg.RecordPosition();
             dlg.RecTimer().start();

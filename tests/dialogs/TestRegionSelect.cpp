@@ -148,6 +148,7 @@ private slots:
                 m_hook(THookActionType::MouseMove, x, y, 0, 0, true);
         };
         context.MinimizeWindows = [this](QWidget&, bool minimize) { m_log << (minimize ? u"minimize"_qs : u"restore"_qs); };
+        context.SetHookBlockMouseKeys = [this](bool on) { m_log << (on ? u"block"_qs : u"pass"_qs); };
         context.ActivateProcess = [this](std::int64_t pid) {
             m_log << (pid == QCoreApplication::applicationPid() ? u"activate own"_qs : u"activate other"_qs);
             return 0;
@@ -292,7 +293,9 @@ private slots:
         QCOMPARE(m_log.first(), u"hide flash"_qs);
         QVERIFY(m_log.contains(u"minimize"_qs));
         QVERIFY(dlg.Recording());
+        QCOMPARE(m_log.filter(u"block"_qs).size(), 1); // the drag presses nothing in the windows below
         play(script);
+        QCOMPARE(m_log.filter(u"pass"_qs).size(), 1);
         QVERIFY(!dlg.Recording());
         QVERIFY(!dlg.region->IsRecordingDesktop());
         QCOMPARE(m_overlays.live, 0);

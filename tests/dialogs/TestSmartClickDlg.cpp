@@ -136,7 +136,6 @@ private slots:
             screen.fill(Qt::gray);
             return screen;
         };
-        context.PostLeftClick = [this] { m_log << u"click"_qs; };
         context.SmartCaptureAtPoint = [this](QImage&, const QPoint& p, const bool* cancel, bool, int, float t) {
             m_log << QStringLiteral("cut %1,%2").arg(p.x()).arg(p.y());
             m_tolerances << t;
@@ -264,8 +263,8 @@ private slots:
         using I = TStatusImage;
         QCOMPARE(states, (QList<S>{S::rsClick, S::rsPosition, S::rsImage, S::rsRecording, S::rsClick}));
         QCOMPARE(icons, (QList<I>{I::Info, I::Position, I::Window, I::Recording, I::Success}));
-        // Buttons held back while the pointer rests on the target, let pass for the setup; point (300, 250) in
-        // the window at (200, 100), two pixels per point.
+        // Buttons swallowed from the start of the capture, let pass for the setup; point (300, 250) in the
+        // window at (200, 100), two pixels per point.
         QCOMPARE(m_log, (QStringList{u"block"_qs, u"pass"_qs, u"marker 300,250"_qs, u"capture 9"_qs,
                                      u"cut 200,300"_qs}));
         QVERIFY(hasImage);
@@ -273,62 +272,49 @@ private slots:
         QVERIFY(action->ImageData() == cutPicture());
     }
 
-    /// A release over another program's window: mouse buttons were swallowed there; the window is taken with
-    /// the pointer parked, then the pointer comes back and exactly one click is posted; the release of that
-    /// click is not captured again. A release over the editor is ignored.
-    void clickThrough()
+    /// The click that marks the target is the editor's: buttons are swallowed from the start of the capture,
+    /// wherever the pointer rests (the platform spares this program's own windows); a release over another
+    /// program's window is cut with the pointer parked, the pointer comes back, and no click is posted. A
+    /// release over the editor is ignored.
+    void captureClickIsTheEditors_data()
     {
-        m_foundAtTry = 0; // no square: capturing goes on, so a second release would cut again
+        QTest::addColumn<QPoint>("start");
+        QTest::newRow("from the editor") << QPoint(50, 50);
+        QTest::newRow("resting on the target") << QPoint(500, 300);
+    }
+    void captureClickIsTheEditors()
+    {
+        QFETCH(QPoint, start);
+        m_foundAtTry = 0; // no square: capturing goes on
+        m_pointer = start;
         EditorHarness harness;
+        QStringList atShow, beforeCancel;
         harness.script([&](TMacroDlg& editor) {
             QVERIFY(m_hook);
+            atShow = m_log;
             m_pointer = QPoint(50, 50);
             hookMove(m_pointer);
             hookLeftRelease(); // over the editor
             m_pointer = QPoint(500, 300);
             hookMove(m_pointer);
             hookLeftRelease();
-            QTRY_VERIFY(m_log.contains(u"click"_qs));
-            hookLeftRelease(); // the posted click's release
-            QTest::qWait(50);
+            QTRY_COMPARE(dlg(editor).StatusIcon(), TStatusImage::Warning);
             QCOMPARE(dlg(editor).StatusText(), UiText(1537));
-            QCOMPARE(dlg(editor).StatusIcon(), TStatusImage::Warning);
             QVERIFY(editor.Recording());
-            EditorHarness::click(editor, u"CancelBtn"_qs);
-        });
-        bool multi = false;
-        QVERIFY(!ExecuteNewActionDialog(18, multi, false));
-        // Blocked from the start (the pointer rests on the target), free over the editor, blocked again.
-        QCOMPARE(m_log.mid(0, 11), (QStringList{u"block"_qs, u"pass"_qs, u"block"_qs, u"activate 42"_qs,
-                                               u"move 32767,32767"_qs, u"capture 9"_qs, u"move 500,300"_qs,
-                                               u"move 500,300"_qs, u"pass"_qs, u"click"_qs, u"cut 600,400"_qs}));
-        QCOMPARE(m_log.filter(u"click"_qs).size(), 1);
-        QCOMPARE(m_log.filter(u"capture"_qs).size(), 1);
-    }
-
-    /// The pointer already rests on the target when the capture starts: the user's click is held back from
-    /// the target at once, not only after a pointer move, so the target gets the one click the cut posts.
-    void clickOnTheTargetWithoutAMove()
-    {
-        m_foundAtTry = 1;
-        m_pointer = QPoint(500, 300);
-        EditorHarness harness;
-        QStringList atShow;
-        harness.script([&](TMacroDlg& editor) {
-            QVERIFY(m_hook);
-            atShow = m_log;
-            hookLeftRelease(); // the user's click, no move before it
-            QTRY_VERIFY(m_log.contains(u"click"_qs));
+            beforeCancel = m_log;
             EditorHarness::click(editor, u"CancelBtn"_qs);
         });
         bool multi = false;
         QVERIFY(!ExecuteNewActionDialog(18, multi, false));
         QCOMPARE(atShow, QStringList{u"block"_qs});
-        QCOMPARE(m_log.filter(u"click"_qs).size(), 1);
+        QCOMPARE(m_log.mid(0, 7), (QStringList{u"block"_qs, u"activate 42"_qs, u"move 32767,32767"_qs, u"capture 9"_qs,
+                                              u"move 500,300"_qs, u"move 500,300"_qs, u"cut 600,400"_qs}));
+        QCOMPARE(m_log.filter(u"capture"_qs).size(), 1);
+        QVERIFY(!beforeCancel.contains(u"pass"_qs)); // still capturing after the failed cut: still swallowed
     }
 
-    /// After a cut whose posted click was never reported back (the hook goes as the cut succeeds), or after
-    /// Escape during the wait before the picture, "Capture again" takes the user's first click.
+    /// After a cut, or after Escape during the wait before the picture, "Capture again" takes the user's
+    /// first click.
     void captureAgainTakesTheFirstClick_data()
     {
         QTest::addColumn<bool>("escape");
@@ -346,16 +332,15 @@ private slots:
             hookLeftRelease(); // over another program's window
             if (escape)
                 press(kEscape);
-            QTRY_VERIFY(m_log.contains(u"click"_qs));
+            QTRY_COMPARE(m_log.count(u"move 500,300"_qs), 2); // the pointer is back: the cut is over
             QTRY_VERIFY(!editor.Recording());
             QCOMPARE(dlg(editor).HasImage(), !escape);
-            // Its release is never reported: the hook went with the capture.
             child<QToolButton>(editor, escape ? "CaptureImgBtn" : "RedoBtn")->click();
             QVERIFY(m_hook);
             hookMove(m_pointer);
             hookLeftRelease();
             QTRY_COMPARE(m_log.filter(u"cut"_qs).size(), cuts);
-            QTRY_COMPARE(m_log.filter(u"click"_qs).size(), 2); // the click reached the target
+            QTRY_COMPARE(m_log.count(u"move 500,300"_qs), 4);
             EditorHarness::click(editor, u"CancelBtn"_qs);
         });
         bool multi = false;

@@ -289,8 +289,11 @@ private slots:
     }
 
     /// The first mouse button ends the capture; another program's window under the pointer fills the editor.
+    /// The capture click is the editor's: the hook swallows buttons from the start of the capture.
     void capture()
     {
+        QList<bool> blocks;
+        EditorContext().SetHookBlockMouseKeys = [&blocks](bool on) { blocks << on; };
         QFETCH(qint64, pid);
         QFETCH(QString, title);
         QFETCH(bool, filled);
@@ -309,6 +312,7 @@ private slots:
             EditorHarness::click(editor, u"RecBtn"_qs);
             QVERIFY(dlg.Recording());
             QVERIFY(m_hook);
+            QCOMPARE(blocks, QList<bool>{true});
             capturingText = editor.findChild<QPushButton*>(u"RecBtn"_qs)->text();
             blinking = dlg.AnimTimer().isActive() && dlg.AnimTimer().interval() == 300;
             m_hook(THookActionType::MouseMove, 700, 300, 0, 0, false); // moves do not end it

@@ -80,6 +80,9 @@ private slots:
         QTest::newRow("left press") << raw(RawEventType::LeftDown) << u"1,0,0,0,1"_qs;
         QTest::newRow("left release") << raw(RawEventType::LeftUp) << u"1,0,0,0,0"_qs;
         QTest::newRow("right press") << raw(RawEventType::RightDown) << u"1,1,0,0,1"_qs;
+        RawInputEvent press = raw(RawEventType::LeftDown);
+        press.pos = QPointF(40.5, 21.5);
+        QTest::newRow("a press says where it came") << press << u"1,0,40,22,1"_qs;
         QTest::newRow("other release") << raw(RawEventType::OtherUp) << u"1,2,0,0,0"_qs;
         RawInputEvent wheel = raw(RawEventType::ScrollWheel);
         wheel.wheelVertical = -3;

@@ -11,6 +11,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "tests/engine/SearchPictures.h"
 
+#include <QPainter>
 #include <QTest>
 
 using namespace qv;
@@ -112,6 +113,7 @@ class TestRecorder : public QObject
     std::unique_ptr<LoggingHost> m_host;
     std::unique_ptr<Recorder> m_rec;
     int64_t m_t0 = 0;
+    QImage m_editorContent; ///< what the editor window shows without the pointer on it
 
     void addWindow(int64_t pid, const char* owner, const char* title, QRect bounds)
     {
@@ -137,7 +139,8 @@ class TestRecorder : public QObject
     }
 
     /// Runs a script: "@ms" moves time on; "m x,y" a pointer move; "d0"/"u0" a button; "+key"/"-key" a key;
-    /// "w axis delta" a wheel step; a leading "!" marks an event as injected. Events go straight to the
+    /// "w axis delta" a wheel step; "look" the editor window's hover and pressed look at the pointer
+    /// (pressedLookAt), "unlook" its plain look again; "stop" ends the recording; a leading "!" marks an event as injected. Events go straight to the
     /// recorder, or with `throughHook` moves and buttons go through the installed fake hook, which swallows
     /// what the blocking in force when they come holds back; they arrive at the next turn of the run loop,
     /// which every "@ms" and the script's end take first.
@@ -176,12 +179,17 @@ class TestRecorder : public QObject
                                              .button = button,
                                              .injected = injected});
                 else
-                    m_rec->DoHookAction(THookActionType::MouseButton, button, 0, 0, down, injected);
+                    m_rec->DoHookAction(THookActionType::MouseButton, button, m_fake->fakeSynth().pointerPos().x(),
+                                        m_fake->fakeSynth().pointerPos().y(), down, injected);
             } else if (t == u"w") {
                 const int axis = tokens[++i].toInt();
                 m_rec->DoHookAction(THookActionType::MouseWheel, axis, tokens[++i].toInt(), 0, 0, injected);
             } else if (t == u"stop") {
                 m_rec->StopRecording();
+            } else if (t == u"look") {
+                pressedLookAt(m_fake->fakeSynth().pointerPos().toPoint());
+            } else if (t == u"unlook") {
+                setEditorContent(m_editorContent);
             } else {
                 const bool down = t[0] == u'+';
                 const QString name = t.mid(1);
@@ -197,26 +205,32 @@ class TestRecorder : public QObject
     /// The editor window shows a picture with unique places to cut; the synthesised input echoes to the hook.
     void prepareSmartRecording()
     {
-        for (FakeWindow w : m_fake->desktop.windows()) {
-            if (w.entry.pid == 30) {
-                m_fake->desktop.removeWindow(w.entry.wid);
-                w.content = test::renderUiPicture(800, 600);
-                m_fake->desktop.addWindow(w);
-            }
-        }
+        m_editorContent = test::renderUiPicture(800, 600);
+        setEditorContent(m_editorContent);
         DefImgSearchAlgo = 1;
         DefImgSearchTolerance = 0;
         m_fake->fakeSynth().setEchoToHook(true);
     }
 
-    /// Where this program posted button presses.
-    [[nodiscard]] QList<QPoint> postedPresses() const
+    /// The editor window shows `content`.
+    void setEditorContent(const QImage& content)
     {
-        QList<QPoint> at;
-        for (const auto& e : m_fake->fakeSynth().log())
-            if (e.kind == platform::SynthEvent::MouseButton && e.down)
-                at.append(e.pos.toPoint());
-        return at;
+        for (FakeWindow w : m_fake->desktop.windows()) {
+            if (w.entry.pid != 30)
+                continue;
+            m_fake->desktop.removeWindow(w.entry.wid);
+            w.content = content;
+            m_fake->desktop.addWindow(w);
+        }
+    }
+
+    /// The editor window answers the pointer as a hovered or pressed button does: the place round the point
+    /// turns dark.
+    void pressedLookAt(QPoint p)
+    {
+        QImage looked = m_editorContent.copy();
+        QPainter(&looked).fillRect(QRect(p - QPoint(30, 10), QSize(60, 20)), Qt::black); // the window is at 0,0
+        setEditorContent(looked);
     }
 
     [[nodiscard]] QString actions() const
@@ -416,8 +430,9 @@ private slots:
             m_host->onWorking = [this] { m_rec->StopRecording(); };
         m_rec->RecSmartActExecute();
         QVERIFY(m_rec->Recording());
-        run(QStringLiteral("m %1,%2 ").arg(click.x()).arg(click.y()) + script, true);
+        run(QStringLiteral("m %1,%2 ").arg(click.x()).arg(click.y()) + script + u" @400 m 600,450"_qs, true);
         QVERIFY(m_fake->fakeHook().blocking().buttons);
+        QVERIFY(m_fake->fakeHook().blocking().captureButtons);
         advanceTo(2000);
 
         QCOMPARE(m_host->log.join(QStringLiteral("; ")), badge);
@@ -438,48 +453,136 @@ private slots:
             QVERIFY(FindBitmapInBitmap(m_fake->desktop.render(), picture, false, 0, TLineCompareAlgorithm::Exact, x, y));
             QVERIFY(QRect(x, y, picture.width(), picture.height()).contains(click));
         }
-        // The swallowed clicks went on to the window, and their echo was not recorded.
-        QCOMPARE(postedPresses(), QList<QPoint>(clicks, click));
-        QCOMPARE(m_rec->IgnoreNextMouseActions, 0);
+        // The user's presses reached the window as they came, each once; the program posted nothing.
+        QCOMPARE(m_fake->fakeHook().deliveredPresses(), std::vector<QPointF>(size_t(clicks), QPointF(click)));
+        QVERIFY(m_fake->fakeSynth().log().empty());
         QCOMPARE(m_fake->fakeHook().blocking().buttons, !stopWhileCutting);
     }
 
-    /// However the pointer came to the target, its window gets each click once: the ones the hook held back
-    /// are passed on after the picture is taken, a press that came before the blocking was in force (the
-    /// pointer moved from our window and clicked in one go) is not posted again.
+    /// However the pointer came to the target, its window gets each click once, when the user makes it: a
+    /// press that came before presses were held (the pointer moved from our window and clicked in one go) is
+    /// recorded too, its picture taken from the screen as it is afterwards.
     void smartClickReachesTheWindowOnce_data()
     {
         QTest::addColumn<QPoint>("start");
         QTest::addColumn<QString>("script");
         QTest::addColumn<int>("clicks");
-        QTest::addColumn<int>("posted");
         const QPoint ownWindow(1050, 750), target(310, 215);
-        QTest::newRow("from our window, then clicked") << ownWindow << u"m 310,215 @100 d0 @150 u0"_qs << 1 << 1;
-        QTest::newRow("from our window, clicked at once") << ownWindow << u"m 310,215 d0 u0"_qs << 1 << 0;
+        QTest::newRow("from our window, then clicked") << ownWindow << u"m 310,215 @100 d0 @150 u0"_qs << 1;
+        QTest::newRow("from our window, clicked at once") << ownWindow << u"m 310,215 d0 u0"_qs << 1;
         QTest::newRow("double click whose first press came at once")
-            << ownWindow << u"m 310,215 d0 u0 @100 d0 @150 u0"_qs << 2 << 1;
-        QTest::newRow("resting on the target") << target << u"@100 d0 @150 u0"_qs << 1 << 1;
+            << ownWindow << u"m 310,215 d0 u0 @100 d0 @150 u0"_qs << 2;
+        QTest::newRow("resting on the target") << target << u"@100 d0 @150 u0"_qs << 1;
     }
     void smartClickReachesTheWindowOnce()
     {
         QFETCH(QPoint, start);
         QFETCH(QString, script);
         QFETCH(int, clicks);
-        QFETCH(int, posted);
         const QPoint target(310, 215);
         prepareSmartRecording();
         m_fake->fakeSynth().setPointerPos(start);
         m_rec->RecSmartActExecute();
-        run(script, true);
+        run(script + u" @400 m 600,450"_qs, true);
         advanceTo(2000);
 
         const MacroActionList& list = m_doc->ActionList();
         QCOMPARE(list.Count(), 2);
         QCOMPARE(int(list[1]->ActionType()), 18);
         QCOMPARE(list[1]->Param2(), clicks);
-        QCOMPARE(postedPresses(), QList<QPoint>(posted, target));
-        QCOMPARE(m_rec->IgnoreNextMouseActions, 0);
+        QCOMPARE(m_fake->fakeHook().deliveredPresses(), std::vector<QPointF>(size_t(clicks), QPointF(target)));
+        QVERIFY(m_fake->fakeSynth().log().empty());
         QVERIFY(m_fake->fakeHook().blocking().buttons);
+    }
+
+    /// A pause with the pointer still resting on the target leaves its picture for later (the hover would be in
+    /// it); stopping then takes the picture from the capture of the press, which shows the target before the
+    /// press reached it.
+    void restingPointerLeavesThePictureForLater()
+    {
+        prepareSmartRecording();
+        const QImage before = m_fake->desktop.render();
+        m_rec->RecSmartActExecute();
+        run(u"m 310,215 look @100 d0 @150 u0"_qs, true);
+        advanceTo(3000);
+        QCOMPARE(int(m_doc->ActionList()[1]->ActionType()), 3);
+        m_rec->StopRecording();
+        const TMacroAction& smart = *m_doc->ActionList()[1];
+        QCOMPARE(int(smart.ActionType()), 18);
+        int x = -1, y = -1;
+        QVERIFY(!FindBitmapInBitmap(before, smart.ImageData(), false, 0, TLineCompareAlgorithm::Exact, x, y));
+        QVERIFY(FindBitmapInBitmap(m_fake->desktop.render(), smart.ImageData(), false, 0, TLineCompareAlgorithm::Exact,
+                                   x, y));
+    }
+
+    /// Clicks on four buttons at a user's pace, each button looking dark while the pointer is on it: every
+    /// press reaches its own button once, in order, while the user makes it; every button gets a SmartClick
+    /// row whose picture shows it as it looks with the pointer elsewhere (as a playback finds it); the program
+    /// never moves the pointer, so it stays where the user left it. The recording is stopped at once after the
+    /// last click, or after a pause.
+    void smartRecordingKeepsUpWithTheUser_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("stopAtOnce");
+        QTest::newRow("0.3 s apart, paused before the stop") << 300 << false;
+        QTest::newRow("0.3 s apart, stopped at once") << 300 << true;
+        QTest::newRow("0.5 s apart, paused before the stop") << 500 << false;
+        QTest::newRow("1.5 s apart, stopped at once") << 1500 << true;
+    }
+    void smartRecordingKeepsUpWithTheUser()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(bool, stopAtOnce);
+        // The centres of "Button 0", "Button 1", "Button 2" and "Button 4".
+        const QList<QPoint> buttons{{86, 79}, {256, 79}, {426, 79}, {86, 169}};
+        const QPoint rest(600, 450);
+        prepareSmartRecording();
+        const QImage unpressed = m_fake->desktop.render();
+        m_rec->RecSmartActExecute();
+        QString script;
+        int t = 100;
+        for (const QPoint& b : buttons) {
+            // On its way the pointer passes over the next button's neighbour, rests a moment, then clicks.
+            script += QStringLiteral("@%1 m %2,%3 unlook @%4 m %5,%6 look @%7 d0 @%8 u0 ")
+                          .arg(t)
+                          .arg(b.x() + 40)
+                          .arg(b.y() + 5)
+                          .arg(t + 40)
+                          .arg(b.x())
+                          .arg(b.y())
+                          .arg(t + 150)
+                          .arg(t + 230);
+            t += gapMs;
+        }
+        script += QStringLiteral("@%1 m %2,%3 unlook").arg(t - gapMs + 260).arg(rest.x()).arg(rest.y());
+        run(script, true);
+        if (!stopAtOnce)
+            advanceTo(t + 1000);
+        m_rec->StopRecording();
+
+        std::vector<QPointF> pressed;
+        for (const QPoint& b : buttons)
+            pressed.emplace_back(b);
+        QCOMPARE(m_fake->fakeHook().deliveredPresses(), pressed);
+        QVERIFY(m_fake->fakeSynth().log().empty());
+        QCOMPARE(m_fake->fakeSynth().pointerPos(), QPointF(rest));
+
+        QList<const TMacroAction*> smart;
+        for (const auto& a : m_doc->ActionList())
+            if (a->ActionType() == 18)
+                smart.append(a.get());
+        QCOMPARE(smart.size(), buttons.size());
+        for (int i = 0; i < smart.size(); ++i) {
+            QCOMPARE(QPoint(smart[i]->Param3(), smart[i]->Param4()), buttons[i]);
+            QCOMPARE(smart[i]->Param2(), 1);
+            const QImage picture = smart[i]->ImageData();
+            int x = -1, y = -1;
+            QVERIFY2(FindBitmapInBitmap(unpressed, picture, false, 0, TLineCompareAlgorithm::Exact, x, y),
+                     "the picture shows the button without the pointer on it");
+            QVERIFY(QRect(x, y, picture.width(), picture.height()).contains(buttons[i]));
+            for (int j = 0; j < i; ++j)
+                QVERIFY(smart[j]->ImageData() != picture);
+        }
     }
 
     void smartRecordingIgnoresOwnWindow()

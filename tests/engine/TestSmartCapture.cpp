@@ -51,6 +51,8 @@ private slots:
     void captures();
     void refuses_data();
     void refuses();
+    void smartClickCutFindsAFocusedButton_data();
+    void smartClickCutFindsAFocusedButton();
 };
 
 void TestSmartCapture::greyscale()
@@ -143,3 +145,62 @@ void TestSmartCapture::refuses()
 
 QTEST_MAIN(TestSmartCapture)
 #include "TestSmartCapture.moc"
+
+/// Two small buttons, "7" and "1", each with a label of its own; "7" is cut at its centre, then gets its focus
+/// frame (its outer two pixels in the highlight colour). SmartClick's cut finds it in both looks at its place;
+/// the plain cut, which reaches the button's edges, no longer finds the focused button.
+void TestSmartCapture::smartClickCutFindsAFocusedButton_data()
+{
+    QTest::addColumn<bool>("greyScale");
+    QTest::newRow("colour") << false;
+    QTest::newRow("grey") << true;
+}
+
+void TestSmartCapture::smartClickCutFindsAFocusedButton()
+{
+    QFETCH(bool, greyScale);
+    QImage screen(300, 120, QImage::Format_ARGB32);
+    screen.fill(QColor(239, 239, 239));
+    const QRect seven(40, 40, 44, 26), one(120, 40, 44, 26);
+    {
+        QPainter p(&screen);
+        for (const QRect& b : {seven, one}) {
+            p.fillRect(b, QColor(160, 160, 160));
+            p.fillRect(b.adjusted(1, 1, -1, -1), QColor(250, 250, 250));
+        }
+        // "7": a bar and a stroke; "1": a stroke and a foot.
+        p.fillRect(QRect(seven.center() + QPoint(-4, -7), QSize(9, 2)), Qt::black);
+        p.fillRect(QRect(seven.center() + QPoint(3, -5), QSize(2, 12)), Qt::black);
+        p.fillRect(QRect(one.center() + QPoint(-1, -7), QSize(2, 14)), Qt::black);
+        p.fillRect(QRect(one.center() + QPoint(-4, 6), QSize(9, 2)), Qt::black);
+    }
+    QImage focused = screen.copy();
+    {
+        QPainter p(&focused);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 2; ++i) {
+            p.setPen(QColor(48, 140, 198));
+            p.drawRect(seven.adjusted(i, i, -1 - i, -1 - i));
+        }
+    }
+    const QPoint click = seven.center();
+    QImage forCut = screen.copy(), forPlain = screen.copy();
+    const QImage cut = SmartClickCutAtPoint(forCut, click, nullptr, greyScale, TImageSearchAlgorithm::PixelCompare, 0);
+    const QImage plain = SmartCaptureAtPoint(forPlain, click, nullptr, greyScale, TImageSearchAlgorithm::PixelCompare, 0);
+    QVERIFY(!cut.isNull());
+    QVERIFY(!plain.isNull());
+    if (greyScale)
+        ToGrayscale(focused);
+    const auto where = [greyScale](const QImage& haystack, const QImage& needle) {
+        int x = -1, y = -1;
+        const auto mode = greyScale ? TLineCompareAlgorithm::OneChannel : TLineCompareAlgorithm::RgbSum;
+        return FindBitmapInBitmap(haystack, needle, true, 0, mode, x, y) ? QRect(QPoint(x, y), needle.size()) : QRect();
+    };
+    const QRect unfocusedAt = where(forCut, cut), focusedAt = where(focused, cut);
+    QVERIFY(unfocusedAt.contains(click));
+    QCOMPARE(focusedAt, unfocusedAt);
+    QVERIFY(cut.width() >= SmartClickMinPx && cut.height() >= SmartClickMinPx);
+    QVERIFY(plain.height() > cut.height());
+    QVERIFY(where(focused, plain).isNull());
+}

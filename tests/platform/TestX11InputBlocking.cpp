@@ -8,6 +8,7 @@
 #include "tests/platform/X11TestApp.h"
 
 #include <QGuiApplication>
+#include <QRasterWindow>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
@@ -264,6 +265,82 @@ private slots:
         WAIT_UNTIL(app, app.named(u"release"_qs).size() == releases + 1);
         for (const QJsonObject& press : app.named(u"press"_qs))
             QCOMPARE(press[u"button"].toInt(), int(Qt::LeftButton)); // the user's right button never arrived
+    }
+
+    /// Presses held only for their capture: the user's clicks on two buttons and a double click all reach
+    /// qv-testapp, in order and once each, the double click as a double click; each capture is of its own
+    /// press, taken before the button saw it (the button's pressed look is not in it).
+    void capturedPressesArriveInOrder()
+    {
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"a,40,80,160,60,A"_qs, u"--button"_qs,
+                     u"b,260,80,160,60,B"_qs});
+        const QPoint a = app.widgetPos(u"a"_qs) + QPoint(30, 20), b = app.widgetPos(u"b"_qs) + QPoint(30, 20);
+        const auto moveTo = [&](QPoint p) {
+            QVERIFY(xdotool({u"mousemove"_qs, QString::number(p.x()), QString::number(p.y())}));
+            QTRY_COMPARE_WITH_TIMEOUT(m_io->GetMousePos(), p, kPatience);
+        };
+        hook().setBlocking({false, true, false, false, true});
+        moveTo(a);
+        QTest::qWait(300); // the button's hover look is painted
+        const QRect buttonA(app.widgetPos(u"a"_qs), QSize(160, 60));
+        const QImage hovered = m_platform->screenCapture->capture(buttonA);
+        // Each click arrives before the pointer moves on, as a hand's would: xdotool warps the pointer, which
+        // a press still held for its capture would otherwise see released at the pointer's new place.
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        WAIT_UNTIL(app, app.named(u"release"_qs).size() == 1);
+        moveTo(b);
+        QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+        WAIT_UNTIL(app, app.named(u"release"_qs).size() == 2);
+        moveTo(a);
+        QVERIFY(xdotool({u"click"_qs, u"--repeat"_qs, u"2"_qs, u"--delay"_qs, u"80"_qs, u"1"_qs}));
+        WAIT_UNTIL(app, app.named(u"release"_qs).size() == 4);
+
+        QList<QPoint> presses;
+        for (const QJsonObject& press : app.named(u"press"_qs))
+            presses.append(QPoint(press[u"gx"].toInt(), press[u"gy"].toInt()));
+        QCOMPARE(presses, QList<QPoint>({a, b, a})); // the second press of a double click comes as "dblclick"
+        QCOMPARE(app.named(u"dblclick"_qs).size(), 1);
+        QCOMPARE(app.named(u"clicked"_qs).size(), 4);
+
+        const std::vector<platform::PressCapture> captures = hook().takePressCaptures();
+        QList<QPoint> captured;
+        for (const platform::PressCapture& c : captures) {
+            captured.append(c.pos.toPoint());
+            QCOMPARE(c.button, 0);
+            QVERIFY(!c.screen.isNull());
+        }
+        QCOMPARE(captured, QList<QPoint>({a, b, a, a}));
+        QCOMPARE(captures.front().screen.copy(buttonA), hovered);
+        QVERIFY(hook().takePressCaptures().empty());
+    }
+
+    /// Blocked buttons spare this program's own windows (a picker's own buttons keep working), while the
+    /// same click on qv-testapp is swallowed.
+    void ownWindowsKeepTheirClicks()
+    {
+        struct OwnWindow : QRasterWindow {
+            int presses = 0;
+            void mousePressEvent(QMouseEvent*) override { ++presses; }
+            void paintEvent(QPaintEvent*) override {}
+        };
+        OwnWindow own;
+        own.setGeometry(700, 100, 200, 150);
+        own.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&own, kPatience));
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
+        const QPoint button = app.widgetPos(u"go"_qs) + QPoint(30, 20);
+        hook().setBlocking({false, true, false, false});
+        const QPoint inside = own.mapToGlobal(QPoint(100, 75));
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(inside.x()), QString::number(inside.y()), u"click"_qs, u"1"_qs}));
+        QTRY_COMPARE_WITH_TIMEOUT(own.presses, 1, kPatience);
+        const qsizetype from = m_events.size();
+        QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y()), u"click"_qs, u"1"_qs}));
+        QVERIFY2(hookSaw(RawEventType::LeftUp, from), qPrintable(hookTail()));
+        ownClick(button); // arrives, and marks where the user's click would have
+        WAIT_UNTIL(app, !app.named(u"clicked"_qs).isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(app.named(u"press"_qs).size(), 1);
+        QCOMPARE(own.presses, 1);
     }
 
     void blockedClicksAndWheel_data()

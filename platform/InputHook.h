@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace qv::platform {
 
@@ -40,12 +41,24 @@ struct RawInputEvent {
     bool injected = false;      ///< synthesised by this program (never true for input of other clients)
 };
 
+/// A key combination: a macOS key code with exactly these modifiers (ModifierFlag bits).
+struct KeyCombination {
+    uint16_t keyCode = 0;
+    uint64_t modifiers = 0;
+    bool operator==(const KeyCombination&) const = default;
+};
+
 /// What the hook swallows of the user's (not injected) input while it observes everything.
 struct HookBlocking {
     bool keys = false;
     bool buttons = false;
     bool wheel = false;
     bool moves = false; ///< not honoured on X11: the server moves the cursor before any grab could hold it back
+    /// Combinations whose presses the hook still reports but no program receives (the program's own keys while
+    /// it records or plays), whether or not `keys` blocks the rest. The program's own synthesised presses of
+    /// them go where they would anyway; their releases are not held back.
+    std::vector<KeyCombination> keysTaken;
+    bool operator==(const HookBlocking&) const = default;
 };
 
 /// One client at a time. install/remove/setBlocking on the main thread; the sink is called on the MAIN

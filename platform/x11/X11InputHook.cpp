@@ -147,8 +147,7 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
 
 void X11InputHook::setBlocking(const HookBlocking& blocking)
 {
-    const bool same = blocking.keys == m_blocking.keys && blocking.buttons == m_blocking.buttons
-                      && blocking.wheel == m_blocking.wheel && blocking.moves == m_blocking.moves;
+    const bool same = blocking == m_blocking;
     m_blocking = blocking;
     if (!same && installed())
         m_blocker.set(m_blocking);

@@ -28,6 +28,11 @@ enum class RawEventType : int {
     OtherDragged = 27,
 };
 
+/// The key code of a key event whose key has no place on the keyboard: a spare key code that a program (an
+/// on-screen keyboard, a typing tool, an input method) mapped to a character for a moment. Its character is all
+/// such an event carries: the key cannot be pressed again, only the character typed.
+inline constexpr uint16_t kUnplacedKeyCode = 255;
+
 /// One input event as the system saw it, before any classification.
 struct RawInputEvent {
     RawEventType type = RawEventType::MouseMoved;
@@ -35,7 +40,7 @@ struct RawInputEvent {
     int button = 0;             ///< 0 left, 1 right, 2 other (button types only)
     int wheelVertical = 0;      ///< scroll-wheel delta of wheel 1, pixels (ScrollWheel only)
     int wheelHorizontal = 0;    ///< wheel 2
-    uint16_t keyCode = 0;       ///< macOS virtual key code (key and flags types)
+    uint16_t keyCode = 0;       ///< macOS virtual key code (key and flags types), or kUnplacedKeyCode
     char16_t character = 0;     ///< first UTF-16 unit of the key's character, 0 when none
     uint64_t flags = 0;         ///< modifier flags after the event (ModifierFlag bits)
     bool injected = false;      ///< synthesised by this program (never true for input of other clients)

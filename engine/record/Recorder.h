@@ -169,6 +169,8 @@ private:
     void OnHookButton(int Button, bool Down, bool Injected);
     void OnHookWheel(int Axis, int Delta, bool Injected);
     void OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Injected);
+    /// One of the words the installed hook takes from the user.
+    [[nodiscard]] static bool isTakenKey(TExShortcut Key);
     void AbortPlayback(int bubbleKind);
     [[nodiscard]] bool playing();
     [[nodiscard]] bool paused();
@@ -212,6 +214,11 @@ private:
     TMacroAction* m_cutAction = nullptr;
     /// The hook's counts of the user's swallowed presses (left, right, other) when smart recording last looked.
     std::array<uint64_t, 3> m_swallowedSeen{};
+
+    /// How the press of each key that is down was recorded (key codes 0..255): its release and its repeats
+    /// go the same way.
+    enum class TPressedAs : uint8_t { None, Char, Key };
+    std::array<TPressedAs, 256> m_pressedAs{};
 
     TClockTimer m_sleepTimer;
     TClockTimer m_mouseResetTimer;

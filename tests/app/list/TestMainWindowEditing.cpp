@@ -503,6 +503,30 @@ private slots:
         }
     }
 
+    void mergeOfEditedWaitsAddsWhatTheListShows()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        for (int ms : {1015, 629, 752})
+            f.add(ak::Wait, [ms](TMacroAction& a) {
+                a.SetParam1(ms);
+                a.SetDelay(ms);
+            });
+        ActionListController& list = controller(f);
+        list.SelectRow(0, true);
+        list.AddRowToSelection(1);
+        list.AddRowToSelection(2);
+        list.SetGridRow(2);
+        EditorHarness editors;
+        editors.script(EditorHarness::fillAndClose({{u"ValCombo"_s, u"250"_s}}));
+        f.window->listCommands().EditSelDlgActExecute();
+        list.SelectRow(0, true);
+        list.AddRowToSelection(1);
+        f.window->listCommands().OptimizeActExecute();
+        QCOMPARE(list.RowCount(), 2);
+        QCOMPARE(list.ActionValueText(list.ActionOfRow(0)), u"500 ms"_s);
+        QCOMPARE(list.ActionValueText(list.ActionOfRow(1)), u"250 ms"_s);
+    }
+
     void goToLine_data()
     {
         QTest::addColumn<QString>("typed");

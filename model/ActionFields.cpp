@@ -12,6 +12,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -626,14 +627,28 @@ bool TMacroAction::AssignCompatibleChanges(const TMacroAction* source, const TMa
             changed = true;
         }
     }
+    // What the editor stored is compared here too: the upper limit of a wait reads as the wait itself while it
+    // is fixed, so a new fixed time would otherwise count as a new upper limit and randomize the others.
+    const auto stored = [](const TMacroAction& a, TActionField field) {
+        if (field == Field::WaitMax && a.fActionType == 7)
+            return a.fParam2;
+        return readField(a, field).number.value_or(0);
+    };
     for (TActionField field = Field::X; field <= Field::WaitMax; ++field) {
         if (field == Field::Image)
             continue;
-        const std::optional<std::int32_t> now = readField(*source, field).number;
-        if (now.value_or(0) != readField(*prev, field).number.value_or(0)) {
-            SetFieldValueInt(field, now.value_or(0));
+        const std::int32_t now = stored(*source, field);
+        if (now != stored(*prev, field)) {
+            SetFieldValueInt(field, now);
             changed = true;
         }
+    }
+    if (changed && fActionType == 7) {
+        // A wait keeps its limits in order and its time (fDelay, which merging adds up) equal to its first limit,
+        // as its editor stores them.
+        if (fParam2 > 0 && fParam1 > fParam2)
+            std::swap(fParam1, fParam2);
+        fDelay = fParam1;
     }
     return changed;
 }

@@ -30,6 +30,11 @@ enum class RawEventType : int {
     OtherDragged = 27,
 };
 
+/// The key code of a key event whose key has no place on the keyboard: a spare key code that a program (an
+/// on-screen keyboard, a typing tool, an input method) mapped to a character for a moment. Its character is all
+/// such an event carries: the key cannot be pressed again, only the character typed.
+inline constexpr uint16_t kUnplacedKeyCode = 255;
+
 /// One input event as the system saw it, before any classification.
 struct RawInputEvent {
     RawEventType type = RawEventType::MouseMoved;
@@ -37,10 +42,17 @@ struct RawInputEvent {
     int button = 0;             ///< 0 left, 1 right, 2 other (button types only)
     int wheelVertical = 0;      ///< scroll-wheel delta of wheel 1, pixels (ScrollWheel only)
     int wheelHorizontal = 0;    ///< wheel 2
-    uint16_t keyCode = 0;       ///< macOS virtual key code (key and flags types)
+    uint16_t keyCode = 0;       ///< macOS virtual key code (key and flags types), or kUnplacedKeyCode
     char16_t character = 0;     ///< first UTF-16 unit of the key's character, 0 when none
     uint64_t flags = 0;         ///< modifier flags after the event (ModifierFlag bits)
     bool injected = false;      ///< synthesised by this program (never true for input of other clients)
+};
+
+/// A key combination: a macOS key code with exactly these modifiers (ModifierFlag bits).
+struct KeyCombination {
+    uint16_t keyCode = 0;
+    uint64_t modifiers = 0;
+    bool operator==(const KeyCombination&) const = default;
 };
 
 /// What the hook swallows of the user's (not injected) input while it observes everything.
@@ -49,10 +61,15 @@ struct HookBlocking {
     bool buttons = false; ///< on X11 a press on one of this program's own windows is never swallowed
     bool wheel = false;
     bool moves = false; ///< not honoured on X11: the server moves the cursor before any grab could hold it back
+    /// Combinations whose presses the hook still reports but no program receives (the program's own keys while
+    /// it records or plays), whether or not `keys` blocks the rest. The program's own synthesised presses of
+    /// them go where they would anyway; their releases are not held back.
+    std::vector<KeyCombination> keysTaken;
     /// With `buttons`: the user's presses are not swallowed but held only until the screen has been captured,
     /// then delivered where they were going, as if never held (their drags and releases follow them there).
     /// The pictures wait in takePressCaptures().
     bool captureButtons = false;
+    bool operator==(const HookBlocking&) const = default;
 };
 
 /// The screen as it was when one of the user's presses came, before any application saw the press.

@@ -80,7 +80,7 @@ QString DefaultMacroFileName(const QDateTime& now, const QLocale& locale)
 QString CSVLine(const QString& description, const QString& value)
 {
     const auto quoted = [](QString s) -> QString { return u'"' + s.replace(u'"', QStringLiteral("\"\"")) + u'"'; };
-    return quoted(description) + u';' + quoted(value) + u';' + u'\r';
+    return quoted(description) + u';' + quoted(value) + QStringLiteral(";\r\n");
 }
 
 // ==== Creation ==========================================================================================

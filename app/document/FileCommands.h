@@ -51,7 +51,8 @@ class TMacroFile;
 [[nodiscard]] QString DefaultMacroFileName(const QDateTime& now, const QLocale& locale);
 
 /// One line of the CSV listing: the description and the value text, each in double quotes with inner
-/// quotes doubled, each followed by ";", then a carriage return.
+/// quotes doubled, each followed by ";", then a carriage return and a line feed (the line end that CSV
+/// readers expect).
 [[nodiscard]] QString CSVLine(const QString& description, const QString& value);
 
 /// The window's hot keys the start tip looks at.

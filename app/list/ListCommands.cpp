@@ -377,6 +377,9 @@ QAction* ListCommands::ListPopupItem(const char* name, QAction* command, QAction
         item->setEnabled(command->isEnabled());
         item->setText(command->text());
         item->setIcon(command->icon());
+        // The item shows the command's key; the key itself acts through the command, not through the item.
+        item->setShortcutContext(Qt::WidgetShortcut);
+        item->setShortcut(command->shortcut());
     };
     follow();
     connect(command, &QAction::changed, item, follow);

@@ -52,6 +52,12 @@ constexpr bool hotkeyTableInOrder()
 }
 static_assert(hotkeyTableInOrder(), "the hot-key table follows THotkeyKind");
 
+/// A hot-key word as the key sequence menus show.
+QKeySequence menuKeyOf(TExShortcut key)
+{
+    return TExHotkeyEditFMX::KeySequenceOfMenuShortCut(ShortcutToMenuShortCut(key));
+}
+
 } // namespace
 
 // ==== Hot keys ==========================================================================================
@@ -70,11 +76,21 @@ void RunControl::SetHotkey(THotkeyKind kind, TExShortcut value)
     if (QAction* action = Command(row.command))
         action->setToolTip(value != 0 ? ShortcutToText(value) : QString());
     switch (kind) {
-    case THotkeyKind::Play: UpdatePlayButton(); break;
+    case THotkeyKind::Play:
+    case THotkeyKind::PlayPos:
+        // The menus show the system-wide key beside the command. The key stays the hot-key service's: as a
+        // shortcut of the widgets the command sits in it acts only where one of them has the focus itself.
+        if (QAction* action = Command(row.command)) {
+            action->setShortcutContext(Qt::WidgetShortcut);
+            action->setShortcut(menuKeyOf(value));
+        }
+        if (kind == THotkeyKind::Play)
+            UpdatePlayButton();
+        break;
     case THotkeyKind::PlaySel:
         // A shortcut of the window only: it plays the selection while the window has the keyboard.
         if (QAction* action = Command(row.command))
-            action->setShortcut(TExHotkeyEditFMX::KeySequenceOfMenuShortCut(ShortcutToMenuShortCut(value)));
+            action->setShortcut(menuKeyOf(value));
         break;
     case THotkeyKind::Stop:
         m_player->fStopHotkey = value;
@@ -99,6 +115,17 @@ void RunControl::UpdateHotkeyRegistration()
         else if (!m_hotkeyHelper->IsRegistered(key) && !m_hotkeyHelper->HotKeyRegister(key))
             LogMessage(QStringLiteral("Hotkey failed to register: %1").arg(key));
     }
+    // The keys the input hook acts on while a recording or a playback runs are the program's: the stop key,
+    // and while recording the record keys (which do nothing then). The hook takes them from the user, so the
+    // program in front never receives them; the program's own played presses still reach it.
+    std::vector<TExShortcut> taken;
+    if (fRecording || Playing())
+        taken.push_back(Hotkey(THotkeyKind::Stop));
+    if (fRecording) {
+        taken.push_back(Hotkey(THotkeyKind::Rec));
+        taken.push_back(Hotkey(THotkeyKind::NewRec));
+    }
+    SetHookTakenKeys(std::move(taken));
 }
 
 // ==== The play button and input blocking ================================================================

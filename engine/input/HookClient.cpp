@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/input/HookClient.h"
 
+#include "engine/input/Hotkey.h"
 #include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
 #include "platform/Platform.h"
@@ -103,11 +104,22 @@ void THookClient::SetBlockMouseMove(bool Value)
     applyBlocking();
 }
 
+void THookClient::SetTakenKeys(std::vector<TExShortcut> Keys)
+{
+    std::erase(Keys, TExShortcut(0));
+    fTakenKeys = std::move(Keys);
+    applyBlocking();
+}
+
 void THookClient::applyBlocking()
 {
-    if (m_services.inputHook)
-        m_services.inputHook->setBlocking(
-            {fBlockKeys, fBlockMouseKeys, fBlockMouseWheel, fBlockMouseMove, fCaptureMouseKeys});
+    if (!m_services.inputHook)
+        return;
+    std::vector<platform::KeyCombination> taken;
+    for (TExShortcut key : fTakenKeys)
+        taken.push_back(KeyCombinationOf(key));
+    m_services.inputHook->setBlocking(
+        {fBlockKeys, fBlockMouseKeys, fBlockMouseWheel, fBlockMouseMove, std::move(taken), fCaptureMouseKeys});
 }
 
 void THookClient::handle(const RawInputEvent& event)
@@ -216,6 +228,12 @@ void SetHookCaptureMouseKeys(bool Value)
 std::vector<platform::PressCapture> TakeHookPressCaptures()
 {
     return installedClient != nullptr ? installedClient->TakePressCaptures() : std::vector<platform::PressCapture>{};
+}
+
+void SetHookTakenKeys(std::vector<TExShortcut> Keys)
+{
+    if (installedClient != nullptr)
+        installedClient->SetTakenKeys(std::move(Keys));
 }
 
 uint64_t THookClient::SwallowedPresses(int button) const

@@ -5,6 +5,7 @@
 // and the editors' captures all go through InstallInputHook / RemoveInputHook.
 #pragma once
 
+#include "model/ExShortcuts.h"
 #include "model/HookTypes.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ public:
     void SetBlockMouseWheel(bool Value);
     [[nodiscard]] bool BlockMouseMove() const { return fBlockMouseMove; } ///< pointer moves and drags
     void SetBlockMouseMove(bool Value);
+    /// Words whose presses the hook still reports but no other program receives (0 words are left out).
+    [[nodiscard]] const std::vector<TExShortcut>& TakenKeys() const { return fTakenKeys; }
+    void SetTakenKeys(std::vector<TExShortcut> Keys);
 
     /// False when the system offers no way to observe input: the callback is then never called.
     [[nodiscard]] bool Observing() const { return m_observing; }
@@ -66,6 +70,7 @@ private:
     bool fBlockMouseWheel = false;
     bool fBlockMouseMove = false;
     bool fCaptureMouseKeys = false;
+    std::vector<TExShortcut> fTakenKeys;
     bool m_observing = false;
     uint64_t m_lastFlags = 0;
 };
@@ -86,6 +91,7 @@ void SetHookBlockMouseWheel(bool Value);
 void SetHookCaptureMouseKeys(bool Value);
 /// The installed client's TakePressCaptures; none when no client is installed.
 [[nodiscard]] std::vector<platform::PressCapture> TakeHookPressCaptures();
+void SetHookTakenKeys(std::vector<TExShortcut> Keys);
 /// The user's presses of `button` (0 left, 1 right, 2 other) that blocking has swallowed so far
 /// (IInputHook::swallowedPresses); 0 when no client is installed.
 [[nodiscard]] uint64_t HookSwallowedPresses(int button);

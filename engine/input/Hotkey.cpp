@@ -2,6 +2,7 @@
 #include "engine/input/Hotkey.h"
 
 #include "platform/HotKeys.h"
+#include "platform/InputHook.h"
 #include "platform/InputSynth.h"
 
 #include <algorithm>
@@ -19,6 +20,24 @@ std::vector<THotkeyHelper*>& liveHelpers()
 }
 
 } // namespace
+
+platform::KeyCombination KeyCombinationOf(TExShortcut Shortcut)
+{
+    uint16_t keyCode = 0;
+    TShiftState shift = 0;
+    bool command = false;
+    SplitShortcutToShiftState(Shortcut, keyCode, shift, command);
+    uint64_t modifiers = 0;
+    if (command)
+        modifiers |= platform::ModifierFlag::Command;
+    if (shift & ssShift)
+        modifiers |= platform::ModifierFlag::Shift;
+    if (shift & ssAlt)
+        modifiers |= platform::ModifierFlag::Option;
+    if (shift & ssCtrl)
+        modifiers |= platform::ModifierFlag::Control;
+    return {keyCode, modifiers};
+}
 
 THotkeyHelper::THotkeyHelper(platform::IHotKeys& hotKeys, THKCallback Callback)
     : m_hotKeys(hotKeys)
@@ -57,20 +76,8 @@ bool THotkeyHelper::HotKeyRegister(TExShortcut Shortcut)
 {
     if (Shortcut == 0 || HotkeyList.contains(Shortcut))
         return true;
-    uint16_t keyCode = 0;
-    TShiftState shift = 0;
-    bool command = false;
-    SplitShortcutToShiftState(Shortcut, keyCode, shift, command);
-    uint64_t modifiers = 0;
-    if (command)
-        modifiers |= platform::ModifierFlag::Command;
-    if (shift & ssShift)
-        modifiers |= platform::ModifierFlag::Shift;
-    if (shift & ssAlt)
-        modifiers |= platform::ModifierFlag::Option;
-    if (shift & ssCtrl)
-        modifiers |= platform::ModifierFlag::Control;
-    if (!m_hotKeys.grab(Shortcut, keyCode, modifiers))
+    const platform::KeyCombination key = KeyCombinationOf(Shortcut);
+    if (!m_hotKeys.grab(Shortcut, key.keyCode, key.modifiers))
         return false;
     HotkeyList.insert(Shortcut);
     return true;

@@ -9,9 +9,13 @@
 
 namespace qv::platform {
 class IHotKeys;
-}
+struct KeyCombination;
+} // namespace qv::platform
 
 namespace qv {
+
+/// The platform's form of a word: its key code and its modifiers (ModifierFlag bits).
+[[nodiscard]] platform::KeyCombination KeyCombinationOf(TExShortcut Shortcut);
 
 /// Called on the main thread with the registered word when its hot key is pressed.
 using THKCallback = std::function<void(TExShortcut Hotkey)>;

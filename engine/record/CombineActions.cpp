@@ -4,6 +4,11 @@
 #include "engine/record/RecorderHost.h"
 #include "model/MacroActions.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -16,6 +21,45 @@ constexpr int kMove = 0, kButton = 1, kWheel = 2, kClick = 3, kKeyDownUp = 4, kK
 
 /// How a pair merges; the survivor is A for every rule but Repeat, where B survives.
 enum class Merge { None, JoinText, KeyPress, Click, Waits, Wheel, Window, Repeat, Path };
+
+/// A wait as it plays, in its unit (fParam5: 0 ms, 1 s, 2 min, 3 h): its time or lower limit (fParam1) and
+/// its upper limit, which is the time itself while the wait is fixed (fParam2 0).
+struct WaitSpan {
+    int64_t low = 0;
+    int64_t high = 0;
+    bool random = false;
+    int unit = 0;
+};
+
+/// How many of the next smaller unit make one of each unit.
+constexpr int64_t kUnitSteps[] = {1, 1000, 60, 60};
+constexpr int kUnitCount = int(std::size(kUnitSteps));
+
+/// The wait that lasts what a and b last one after the other, as the list shows them, in the finer of their
+/// units; none when the sum does not fit a wait or a unit is not one of the four.
+std::optional<WaitSpan> waitSum(const TMacroAction& a, const TMacroAction& b)
+{
+    const auto spanOf = [](const TMacroAction& w) {
+        return WaitSpan{w.Param1(), std::max(w.Param1(), w.Param2()), w.Param2() > 0, w.Param5()};
+    };
+    WaitSpan x = spanOf(a), y = spanOf(b);
+    if (x.unit != y.unit) {
+        if (std::min(x.unit, y.unit) < 0 || std::max(x.unit, y.unit) >= kUnitCount)
+            return std::nullopt;
+        WaitSpan& coarse = x.unit > y.unit ? x : y;
+        const int fine = std::min(x.unit, y.unit);
+        for (; coarse.unit > fine; --coarse.unit) {
+            coarse.low *= kUnitSteps[coarse.unit];
+            coarse.high *= kUnitSteps[coarse.unit];
+        }
+    }
+    // A wait whose limits came out equal (or in the wrong order, which plays as its time) is a fixed one.
+    const WaitSpan sum{x.low + y.low, x.high + y.high, (x.random || y.random) && x.high + y.high > x.low + y.low,
+                       x.unit};
+    if (sum.low < 0 || sum.high > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return sum;
+}
 
 /// The first rule that applies to the pair, regardless of what the removed action carries.
 Merge ruleOf(IRecorderHost& host, const TMacroAction& a, const TMacroAction& b)
@@ -37,7 +81,7 @@ Merge ruleOf(IRecorderHost& host, const TMacroAction& a, const TMacroAction& b)
         && b.Param1() == a.Param1() && b.Param2() == 0)
         return Merge::Click;
     if (ka == kWait && kb == kWait)
-        return Merge::Waits;
+        return waitSum(a, b) ? Merge::Waits : Merge::None;
     if (ka == kWheel && kb == kWheel && a.Param1() == b.Param1())
         return Merge::Wheel;
     if (ka == kWindow && kb == kWindow)
@@ -119,10 +163,15 @@ int CombineDocumentActions(IRecorderHost& host, int ToIndex, int FromIndex, bool
         case Merge::Click:
             a->SetActionType(kClick);
             break;
-        case Merge::Waits:
-            a->SetDelay(a->Delay() + b->Delay());
-            a->SetParam1(a->Delay());
+        case Merge::Waits: {
+            // What the list shows adds up, not the times recorded before an edit; fDelay follows the time.
+            const WaitSpan sum = *waitSum(*a, *b);
+            a->SetParam1(int32_t(sum.low));
+            a->SetParam2(sum.random ? int32_t(sum.high) : 0);
+            a->SetParam5(sum.unit);
+            a->SetDelay(a->Param1());
             break;
+        }
         case Merge::Wheel:
             a->SetParam2(a->Param2() + b->Param2());
             break;

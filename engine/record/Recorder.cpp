@@ -9,6 +9,7 @@
 #include "model/MacroTypes.h"
 #include "model/StrParse.h"
 #include "model/Translate.h"
+#include "platform/InputHook.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -96,6 +97,13 @@ THookCallback Recorder::HookCallback()
     return [this](THookActionType Action, intptr_t P1, intptr_t P2, intptr_t P3, intptr_t P4, bool Injected) {
         DoHookAction(Action, P1, P2, P3, P4, Injected);
     };
+}
+
+bool Recorder::isTakenKey(TExShortcut Key)
+{
+    const THookClient* client = InstalledHookClient();
+    return client != nullptr && std::find(client->TakenKeys().begin(), client->TakenKeys().end(), Key)
+                                    != client->TakenKeys().end();
 }
 
 void Recorder::StartInputHook()
@@ -536,33 +544,56 @@ void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Inje
         }
         return;
     }
-    if (ignored)
+    if (ignored || KeyCode < 0 || KeyCode >= int(m_pressedAs.size()))
         return;
+    if (Down && isTakenKey(m_input.ShortcutFromPressedKeys(uint8_t(KeyCode)))) {
+        // A key the hook takes from the user reached no program: it is no input to play again, nor is its
+        // release.
+        m_input.SetKeyHeld(KeyCode, false);
+        return;
+    }
 
+    // A key is recorded the way its press was: as a typed character or as a key. A release pairs with that
+    // press whatever was held or let go in between (Shift is often released before its letter), and a key
+    // held down goes on the way it began.
     const int typed = TInputUtilities::TypedChar(KeyCode, Char);
-    if (m_settings.fKeysAsChars && printable && m_input.HeldModifierWord() == 0) {
-        RecordWindowChange(false);
-        if (typed > 0) {
-            if (!Down)
-                return;
-            const int64_t e = elapsed();
-            const bool due = waitDue(e);
-            if (m_settings.fCharsAsText && !due && isKind(LastAction, kChars)) {
-                LastAction->SetText(LastAction->Text() + QChar(char16_t(typed)));
-                LastAction->SetParam2(KeyCode);
-                LastTime = m_services.clock->monoMs();
-                RefreshLastActionRow();
-                return;
-            }
-            if (due)
-                RecordWait(e);
-            auto chars = newAction(kChars);
-            chars->SetText(QString(QChar(char16_t(typed))));
-            chars->SetParam1(typed);
-            chars->SetParam2(KeyCode);
-            addAction(std::move(chars));
+    TPressedAs& pressedAs = m_pressedAs[size_t(KeyCode)];
+    if (Down && pressedAs == TPressedAs::None) {
+        // A key without a place on the keyboard can only be typed again as its character (without one, it
+        // leaves nothing to play again, nor does its release).
+        const bool unplaced = KeyCode == platform::kUnplacedKeyCode;
+        const bool asChar = printable && typed > 0
+                            && (unplaced || (m_settings.fKeysAsChars && m_input.HeldModifierWord() == 0));
+        if (unplaced && !asChar) {
+            m_input.SetKeyHeld(KeyCode, false);
             return;
         }
+        pressedAs = asChar ? TPressedAs::Char : TPressedAs::Key;
+    }
+    const bool asChar = pressedAs == TPressedAs::Char;
+    if (!Down)
+        pressedAs = TPressedAs::None;
+    if (asChar) {
+        RecordWindowChange(false);
+        if (!Down)
+            return;
+        const int64_t e = elapsed();
+        const bool due = waitDue(e);
+        if (m_settings.fCharsAsText && !due && isKind(LastAction, kChars)) {
+            LastAction->SetText(LastAction->Text() + QChar(char16_t(typed)));
+            LastAction->SetParam2(KeyCode);
+            LastTime = m_services.clock->monoMs();
+            RefreshLastActionRow();
+            return;
+        }
+        if (due)
+            RecordWait(e);
+        auto chars = newAction(kChars);
+        chars->SetText(QString(QChar(char16_t(typed))));
+        chars->SetParam1(typed);
+        chars->SetParam2(KeyCode);
+        addAction(std::move(chars));
+        return;
     }
 
     const int64_t e = elapsed();
@@ -606,6 +637,7 @@ void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Inje
 void Recorder::StartRecording()
 {
     m_input.ClearHeldInput();
+    m_pressedAs.fill(TPressedAs::None);
     LastWindow = TOSXWindowInfo{};
     LastWindowDesktop = true;
     RecordWindowChange(false);
@@ -681,13 +713,12 @@ void Recorder::CleanUpRecording()
         const int last = Inserting && LastAction != nullptr ? list.IndexOf(LastAction) : -1;
         return last >= 0 ? last : list.Count() - 1;
     };
-    // Keys still held (the stop hot key's presses among them) leave the recording first, so that waits and
-    // moves before them count as trailing too.
+    // Key downs of keys still held (the stop hot key's modifiers among them) leave the recording first, so
+    // that waits and moves before them count as trailing too. Typed characters stay: each reached its
+    // program when its key went down, also when the key is still held.
     for (int i = endIndex(); i > RecordStart && i < list.Count(); --i) {
         const TMacroAction* a = list[i];
-        const int key = isKind(a, kKeyDownUp) && a->Param3() >= 1 ? a->Param1()
-                        : isKind(a, kChars)                        ? a->Param2()
-                                                                   : -1;
+        const int key = isKind(a, kKeyDownUp) && a->Param3() >= 1 ? a->Param1() : -1;
         if (key >= 0 && m_input.IsKeyHeld(key)) {
             m_input.SetKeyHeld(key, false);
             const bool wasLast = a == LastAction;

@@ -171,6 +171,8 @@ private:
     void OnHookButton(int Button, bool Down, const QPoint& At, bool Injected);
     void OnHookWheel(int Axis, int Delta, bool Injected);
     void OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Injected);
+    /// One of the words the installed hook takes from the user.
+    [[nodiscard]] static bool isTakenKey(TExShortcut Key);
     void AbortPlayback(int bubbleKind);
     [[nodiscard]] bool playing();
     [[nodiscard]] bool paused();
@@ -249,6 +251,11 @@ private:
     /// Captures of the hook not matched to a click yet, oldest first.
     std::vector<platform::PressCapture> m_pressCaptures;
     bool m_cutting = false;
+
+    /// How the press of each key that is down was recorded (key codes 0..255): its release and its repeats
+    /// go the same way.
+    enum class TPressedAs : uint8_t { None, Char, Key };
+    std::array<TPressedAs, 256> m_pressedAs{};
 
     TClockTimer m_sleepTimer;
     TClockTimer m_mouseResetTimer;

@@ -396,7 +396,13 @@ bool FakeInputHook::wouldBlock(const RawInputEvent& event) const
     if (event.injected || !m_sink)
         return false;
     switch (event.type) {
-    case RawEventType::KeyDown:
+    case RawEventType::KeyDown: {
+        // A taken combination: the key with exactly the modifiers it names.
+        const KeyCombination pressed{event.keyCode, event.flags & ModifierFlag::All};
+        return m_blocking.keys
+               || std::find(m_blocking.keysTaken.begin(), m_blocking.keysTaken.end(), pressed)
+                      != m_blocking.keysTaken.end();
+    }
     case RawEventType::KeyUp:
     case RawEventType::FlagsChanged: // the modifier's key, as the X11 blocker swallows it
         return m_blocking.keys;

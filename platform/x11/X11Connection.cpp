@@ -2,6 +2,7 @@
 #include "platform/x11/X11Connection.h"
 
 #include "platform/InputSynth.h"
+#include "platform/x11/KeyTable.h"
 
 #include <QtGlobal>
 
@@ -156,6 +157,25 @@ uint64_t heldModifierFlags(_XDisplay* display)
     flags |= (mask & Mod4Mask) != 0 ? ModifierFlag::Command : 0;
     return flags;
 }
+
+int xKeyCodeOfMacKey(_XDisplay* display, bool evdev, uint16_t macKey)
+{
+    if (evdev)
+        return evdevXKeyCode(macKey);
+    const uint32_t keysym = fallbackKeysym(macKey);
+    return keysym == 0 ? -1 : XKeysymToKeycode(display, keysym);
+}
+
+unsigned xModifierMask(uint64_t modifiers)
+{
+    unsigned mask = 0;
+    mask |= (modifiers & ModifierFlag::Shift) != 0 ? ShiftMask : 0u;
+    mask |= (modifiers & ModifierFlag::Control) != 0 ? ControlMask : 0u;
+    mask |= (modifiers & ModifierFlag::Option) != 0 ? Mod1Mask : 0u;
+    mask |= (modifiers & ModifierFlag::Command) != 0 ? Mod4Mask : 0u;
+    return mask;
+}
+static_assert(kComboModifierMask == (ShiftMask | ControlMask | Mod1Mask | Mod4Mask));
 
 bool serverHasInputExtensions()
 {

@@ -67,6 +67,14 @@ private:
 /// The modifiers (ModifierFlag bits) the server reports as held now, by anyone.
 [[nodiscard]] uint64_t heldModifierFlags(_XDisplay* display);
 
+/// The X key code of a macOS key: by position on a server with evdev key codes, else the key that carries its
+/// US-layout keysym; -1 when the key has none.
+[[nodiscard]] int xKeyCodeOfMacKey(_XDisplay* display, bool evdev, uint16_t macKey);
+/// The X modifier mask of ModifierFlag bits (Shift, Control, Mod1 for Option, Mod4 for Command).
+[[nodiscard]] unsigned xModifierMask(uint64_t modifiers);
+/// The modifier bits of a key event's state that name a combination (the locks left out).
+inline constexpr unsigned kComboModifierMask = (1u << 0) | (1u << 2) | (1u << 3) | (1u << 6);
+
 /// Ends a thread that leaves its poll() loop when wake[0] becomes readable: writes to wake[1], joins the
 /// thread and closes the pipe (both ends become -1).
 void wakeAndJoin(std::thread& thread, int (&wake)[2]);

@@ -4,7 +4,6 @@
 // do not stop it. A grab another client already holds makes the server answer BadAccess: the grab fails.
 #include "platform/x11/X11Parts.h"
 
-#include "platform/x11/KeyTable.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputBlocker.h"
 
@@ -24,7 +23,6 @@ namespace qv::platform::x11 {
 namespace {
 
 constexpr unsigned lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
-constexpr unsigned relevantMask = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 
 class X11HotKeys final : public IHotKeys
 {
@@ -105,23 +103,10 @@ bool X11HotKeys::grab(uint32_t id, uint16_t keyCode, uint64_t modifiers)
         ++it->second.count;
         return true;
     }
-    int xKeyCode = -1;
-    if (m_evdev) {
-        xKeyCode = evdevXKeyCode(keyCode);
-    } else if (const uint32_t keysym = fallbackKeysym(keyCode)) {
-        xKeyCode = XKeysymToKeycode(m_display, keysym);
-    }
+    const int xKeyCode = xKeyCodeOfMacKey(m_display, m_evdev, keyCode);
     if (xKeyCode <= 0)
         return false;
-    unsigned mask = 0;
-    if (modifiers & ModifierFlag::Shift)
-        mask |= ShiftMask;
-    if (modifiers & ModifierFlag::Control)
-        mask |= ControlMask;
-    if (modifiers & ModifierFlag::Option)
-        mask |= Mod1Mask;
-    if (modifiers & ModifierFlag::Command)
-        mask |= Mod4Mask;
+    const unsigned mask = xModifierMask(modifiers);
     if (!combinationGrabbed(xKeyCode, mask)) {
         // Blocking of keys holds every key: it steps aside for the hot key and keeps the other combinations.
         X11InputBlocker::yieldKeyCode(xKeyCode);
@@ -177,7 +162,7 @@ void X11HotKeys::readEvents()
         }
         if (!m_down.insert(keyCode).second)
             continue; // held down: a repeat
-        const unsigned mask = event.xkey.state & relevantMask;
+        const unsigned mask = event.xkey.state & kComboModifierMask;
         for (const auto& [id, grab] : m_grabs) {
             if (grab.keyCode == keyCode && grab.mask == mask) {
                 if (m_handler) {

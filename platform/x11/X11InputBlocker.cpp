@@ -2,8 +2,9 @@
 // How an event is answered while a device is frozen by one of our passive grabs:
 // - the program's own event, or one of a kind that is not blocked: ReplayKeyboard/ReplayPointer, which ends the
 //   grab and delivers the event as if the grab were not there (passive grabs below the root still apply);
-// - a key of the user: the grab is let go (XUngrabKeyboard with the event's time), so the press is swallowed and
-//   every later key is decided by a grab of its own. Releases are not grabbed; they reach the focus window;
+// - a key of the user while keys are blocked, or a press of a taken combination: the grab is let go
+//   (XUngrabKeyboard with the event's time), so the press is swallowed and every later key is decided by a
+//   grab of its own. Releases are not grabbed; they reach the focus window;
 // - a press of the user while presses are captured: the root window is captured, then ReplayPointer hands the
 //   press on to its window, which takes the drag and the release with it;
 // - a press of the user on a window of this process (the editor's own buttons while a picker holds the pointer):
@@ -97,7 +98,9 @@ unsigned maskOfButton(unsigned button)
 /// The blocker thread's own state.
 struct X11InputBlocker::Worker {
     Display* display = nullptr;
+    bool evdev = true;
     HookBlocking grabbed;             // what the grabs in place block
+    std::set<std::pair<int, unsigned>> takenGrabs; // taken combinations grabbed one by one: X key code, mask
     std::set<unsigned> grabbedButtons;
     std::set<unsigned> userButtons;   // buttons of the user held under our grab
     std::optional<std::pair<int64_t, Time>> lateUngrab; // steady ms when due, event time
@@ -123,7 +126,7 @@ bool X11InputBlocker::set(const HookBlocking& blocking)
     if (ended)
         stop(); // the connection broke: start over
     if (!m_thread.joinable()) {
-        if (!blocking.keys && !blocking.buttons && !blocking.wheel)
+        if (!blocking.keys && !blocking.buttons && !blocking.wheel && blocking.keysTaken.empty())
             return true;
         // Xlib is set up for threads, with the trapping error handler, by the first connection of ours.
         [[maybe_unused]] Display* const shared = X11Connection::forThisThread();
@@ -145,6 +148,7 @@ bool X11InputBlocker::set(const HookBlocking& blocking)
         m_thread = std::thread([this, display] {
             Worker worker;
             worker.display = display;
+            worker.evdev = serverUsesEvdevKeyCodes(display);
             run(worker);
         });
     }
@@ -212,6 +216,9 @@ void grabKeyCombinations(Display* display, int code)
     }
 }
 
+/// The lock combinations a taken key is grabbed in besides its own: none, Caps Lock, Num Lock, both.
+constexpr unsigned lockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
 /// Grabs every key on the root with a synchronous keyboard. Keys that another client holds in some
 /// combination are grabbed in the other combinations only.
 void grabKeys(Display* display)
@@ -259,7 +266,8 @@ void X11InputBlocker::run(Worker& worker)
         const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Key,
                                          int(e.keycode), e.type == KeyPress, std::nullopt,
                                          InjectionLedger::steadyNowMs());
-        if (ours || !worker.grabbed.keys)
+        const bool taken = worker.takenGrabs.count({int(e.keycode), e.state & kComboModifierMask}) != 0;
+        if (ours || !(worker.grabbed.keys || taken))
             XAllowEvents(display, ReplayKeyboard, CurrentTime);
         else
             XUngrabKeyboard(display, CurrentTime);
@@ -323,13 +331,49 @@ void X11InputBlocker::run(Worker& worker)
     /// the events it already handed over are answered first (by the new state, so replayed), after an XSync that
     /// makes sure no passive grab of the old state can still activate.
     const auto apply = [&](const HookBlocking& want) {
-        const bool keysOff = worker.grabbed.keys && !want.keys;
+        // Taken combinations are grabbed one by one while the keys are not blocked as a whole (whose grab of
+        // every key covers them, and whose ending lets go of every key grab of ours).
+        std::set<std::pair<int, unsigned>> taken;
+        if (!want.keys) {
+            for (const KeyCombination& key : want.keysTaken)
+                if (const int code = xKeyCodeOfMacKey(display, worker.evdev, key.keyCode); code > 0)
+                    taken.insert({code, xModifierMask(key.modifiers)});
+        }
+        const bool keysOff = (worker.grabbed.keys && !want.keys) || (!worker.takenGrabs.empty() && taken.empty());
         if (want.keys != worker.grabbed.keys) {
             if (want.keys)
                 grabKeys(display);
             else
                 XUngrabKey(display, AnyKey, AnyModifier, root);
+            worker.takenGrabs.clear();
         }
+        {
+            X11ErrorTrap keyTrap(display);
+            for (const auto& [code, mask] : worker.takenGrabs)
+                if (taken.count({code, mask}) == 0)
+                    for (unsigned variant : lockVariants)
+                        XUngrabKey(display, code, mask | variant, root);
+            for (auto it = taken.begin(); it != taken.end();) {
+                const auto [code, mask] = *it;
+                bool refused = false;
+                if (worker.takenGrabs.count(*it) == 0) {
+                    X11ErrorTrap grabTrap(display);
+                    for (unsigned variant : lockVariants)
+                        XGrabKey(display, code, mask | variant, root, False, GrabModeAsync, GrabModeSync);
+                    refused = grabTrap.error() != 0;
+                }
+                if (!refused) {
+                    ++it;
+                    continue;
+                }
+                // Another client holds the combination: it stays that client's.
+                qCDebug(lcBlocker, "key %d is grabbed by another client and is not taken", code);
+                for (unsigned variant : lockVariants)
+                    XUngrabKey(display, code, mask | variant, root);
+                it = taken.erase(it);
+            }
+        }
+        worker.takenGrabs = taken;
         std::set<unsigned> buttons;
         if (want.buttons)
             buttons.insert(std::begin(pressButtons), std::end(pressButtons));

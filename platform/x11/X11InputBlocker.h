@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Blocking of the user's keys, buttons and wheel on X11, sparing the program's own synthesis.
+// Blocking of the user's keys, buttons and wheel on X11, and the taking of single key combinations, sparing
+// the program's own synthesis.
 #pragma once
 
 #include "platform/InputHook.h"
@@ -25,7 +26,8 @@ namespace qv::platform::x11 {
 /// Pointer moves cannot be blocked this way (the server moves the cursor before any grab sees the motion):
 /// HookBlocking::moves is not honoured.
 /// Keys another client has grabbed on the root (a window manager's bindings, the program's own hot keys) stay
-/// unblocked in exactly those combinations, so those bindings keep working while blocking is on.
+/// unblocked in exactly those combinations, so those bindings keep working while blocking is on; a taken
+/// combination that another client holds stays that client's.
 /// set() and stop() on the main thread.
 class X11InputBlocker
 {

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -78,6 +79,11 @@ private:
     void reportMoveTo(QPoint px, bool mayBeOurs);
     void refreshDevices(Display* display);
     void deliver(const RawInputEvent& event);
+    /// The macOS key at an X key code, -1 for a key without a place on the keyboard.
+    [[nodiscard]] int macKeyAt(Display* display, int xKeyCode) const;
+    /// The first UTF-16 unit of what the X key types with the Shift held now (its plain symbol when it has no
+    /// shifted one), 0 when it types no character.
+    [[nodiscard]] char16_t characterAt(Display* display, int xKeyCode) const;
 
     std::shared_ptr<InjectionLedger> m_ledger;
     X11InputBlocker m_blocker;
@@ -97,6 +103,7 @@ private:
     uint64_t m_flags = 0;          // the modifiers held: those held at start, then each key's own
     uint64_t m_flagsAtStart = 0;   // held before the hook started, by keys it has not seen pressed
     std::set<uint16_t> m_heldModifierKeys;
+    std::map<int, char16_t> m_unplacedDown; // X key codes without a place that are down, with their character
     unsigned m_buttonsHeld = 0; // bit per button 1..3 and other
     QPoint m_lastPointer;
 };
@@ -136,6 +143,7 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
     m_evdev = serverUsesEvdevKeyCodes(display);
     refreshDevices(display);
     m_heldModifierKeys.clear();
+    m_unplacedDown.clear();
     m_flags = m_flagsAtStart = heldModifierFlags(display);
     m_lastPointer = pointerOf(display); // read before install returns: later moves are reported
     XSync(display, False);
@@ -148,8 +156,7 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
 
 void X11InputHook::setBlocking(const HookBlocking& blocking)
 {
-    const bool same = blocking.keys == m_blocking.keys && blocking.buttons == m_blocking.buttons
-                      && blocking.wheel == m_blocking.wheel && blocking.moves == m_blocking.moves;
+    const bool same = blocking == m_blocking;
     m_blocking = blocking;
     if (!same && installed())
         m_blocker.set(m_blocking);
@@ -202,6 +209,10 @@ void X11InputHook::run(Display* display, int xiOpcode)
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            if (event.type == MappingNotify) {
+                XRefreshKeyboardMapping(&event.xmapping); // keys mapped anew type other characters
+                continue;
+            }
             XGenericEventCookie* cookie = &event.xcookie;
             if (cookie->type != GenericEvent || cookie->extension != xiOpcode || !XGetEventData(display, cookie))
                 continue;
@@ -247,17 +258,27 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
     case XI_RawKeyRelease: {
         const bool press = evtype == XI_RawKeyPress;
         out.injected = ours(InjectionLedger::Kind::Key, raw.detail, press, std::nullopt);
-        int macKey = -1;
-        if (m_evdev) {
-            macKey = macKeyOfEvdevXKeyCode(raw.detail);
-        } else {
-            const KeySym sym = XkbKeycodeToKeysym(display, KeyCode(raw.detail), 0, 0);
-            for (int k = 0; k < 128 && macKey < 0; ++k)
-                if (sym != NoSymbol && fallbackKeysym(uint16_t(k)) == sym)
-                    macKey = k;
+        const int macKey = macKeyAt(display, int(raw.detail));
+        if (macKey < 0) {
+            // A key without a place carries only the character it types now: the program that mapped it may
+            // take the mapping back as soon as it has pressed it. Its release reports the press's character.
+            out.type = press ? RawEventType::KeyDown : RawEventType::KeyUp;
+            out.keyCode = kUnplacedKeyCode;
+            if (press) {
+                out.character = characterAt(display, int(raw.detail));
+                if (out.character == 0)
+                    return;
+                m_unplacedDown[int(raw.detail)] = out.character;
+            } else {
+                const auto it = m_unplacedDown.find(int(raw.detail));
+                if (it == m_unplacedDown.end())
+                    return;
+                out.character = it->second;
+                m_unplacedDown.erase(it);
+            }
+            out.flags = m_flags;
+            break;
         }
-        if (macKey < 0)
-            return;
         out.keyCode = uint16_t(macKey);
         if (const uint64_t flag = modifierFlagOf(out.keyCode); flag != 0) {
             // A modifier stays held while either of its keys is down. A press of a held key or a release of a
@@ -278,10 +299,7 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
             out.type = RawEventType::FlagsChanged; // a lock, not one of the four modifiers: their mask is unchanged
         } else {
             out.type = press ? RawEventType::KeyDown : RawEventType::KeyUp;
-            const int level = (m_flags & ModifierFlag::Shift) != 0 ? 1 : 0;
-            const KeySym sym = XkbKeycodeToKeysym(display, KeyCode(raw.detail), 0, level);
-            const uint32_t cp = xkb_keysym_to_utf32(uint32_t(sym));
-            out.character = cp != 0 && cp < 0x10000 ? char16_t(cp) : char16_t(0);
+            out.character = characterAt(display, int(raw.detail));
         }
         out.flags = m_flags;
         break;
@@ -310,6 +328,28 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
         return;
     }
     deliver(out);
+}
+
+int X11InputHook::macKeyAt(Display* display, int xKeyCode) const
+{
+    if (m_evdev)
+        return macKeyOfEvdevXKeyCode(xKeyCode);
+    const KeySym sym = XkbKeycodeToKeysym(display, KeyCode(xKeyCode), 0, 0);
+    for (int k = 0; k < 128 && sym != NoSymbol; ++k)
+        if (fallbackKeysym(uint16_t(k)) == sym)
+            return k;
+    return -1;
+}
+
+char16_t X11InputHook::characterAt(Display* display, int xKeyCode) const
+{
+    KeySym sym = NoSymbol;
+    if ((m_flags & ModifierFlag::Shift) != 0)
+        sym = XkbKeycodeToKeysym(display, KeyCode(xKeyCode), 0, 1);
+    if (sym == NoSymbol)
+        sym = XkbKeycodeToKeysym(display, KeyCode(xKeyCode), 0, 0);
+    const uint32_t cp = xkb_keysym_to_utf32(uint32_t(sym));
+    return cp != 0 && cp < 0x10000 ? char16_t(cp) : char16_t(0);
 }
 
 void X11InputHook::reportMoveTo(QPoint px, bool mayBeOurs)

@@ -4,7 +4,6 @@
 // long as it is not needed for another one. Modifier flags become real presses of the left modifier keys.
 #include "platform/x11/X11Parts.h"
 
-#include "platform/x11/KeyTable.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QGuiApplication>
@@ -137,10 +136,7 @@ X11InputSynth::~X11InputSynth()
 
 int X11InputSynth::xKeyCode(uint16_t macKey) const
 {
-    if (m_evdev)
-        return evdevXKeyCode(macKey);
-    const uint32_t keysym = fallbackKeysym(macKey);
-    return keysym == 0 ? -1 : XKeysymToKeycode(m_display, keysym);
+    return xKeyCodeOfMacKey(m_display, m_evdev, macKey);
 }
 
 void X11InputSynth::fakeKey(int xKeyCode, bool press)

@@ -224,6 +224,30 @@ private slots:
         QVERIFY(!blocking.keys);
     }
 
+    void takenKeys()
+    {
+        // Words become the platform's combinations; a taken press is still reported, only its combination is
+        // taken, and a new client takes nothing.
+        const platform::HookBlocking& blocking = m_fake->fakeHook().blocking();
+        InstallInputHook(*m_fake, recorder(m_log));
+        SetHookTakenKeys({MakeShortcut(53, 0), 0, MakeShortcut(111, LxbShift::Control | LxbShift::Command)});
+        QCOMPARE(InstalledHookClient()->TakenKeys(),
+                 (std::vector<TExShortcut>{MakeShortcut(53, 0), MakeShortcut(111, LxbShift::Control | LxbShift::Command)}));
+        QCOMPARE(blocking.keysTaken,
+                 (std::vector<platform::KeyCombination>{{53, 0}, {111, ModifierFlag::Control | ModifierFlag::Command}}));
+        RawInputEvent escape = raw(RawEventType::KeyDown);
+        escape.keyCode = 53;
+        QVERIFY(m_fake->fakeHook().wouldBlock(escape));
+        escape.flags = ModifierFlag::Shift;
+        QVERIFY(!m_fake->fakeHook().wouldBlock(escape));
+        escape.flags = 0;
+        feed(escape);
+        deliver();
+        QCOMPARE(m_log, QStringList({u"3,53,0,0,1"_qs}));
+        InstallInputHook(*m_fake, recorder(m_log));
+        QVERIFY(blocking.keysTaken.empty());
+    }
+
     void platformWithoutObservation()
     {
         m_fake->fakeHook().setInstallable(false);

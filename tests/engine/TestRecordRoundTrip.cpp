@@ -117,10 +117,22 @@ class TestRecordRoundTrip : public QObject
     QTemporaryDir m_dir;
 
 private slots:
+    void recordAndPlayTyping_data()
+    {
+        QTest::addColumn<QStringList>("pieces"); // typed one after the other, 600 ms apart
+        QTest::addColumn<int>("delayMs");       // between xdotool's keys
+        QTest::newRow("letters and a pause") << QStringList{u"ab"_qs, u"c"_qs} << 40;
+        // xdotool releases Shift before the letter, and types what the layout lacks on a spare key it maps.
+        QTest::newRow("capitals, punctuation and digits") << QStringList{u"Hello, World! 123"_qs} << 120;
+        QTest::newRow("characters outside the layout") << QStringList{u"Gr\u00FC\u00DFe"_qs} << 120;
+    }
     void recordAndPlayTyping()
     {
+        QFETCH(QStringList, pieces);
+        QFETCH(int, delayMs);
+        const QString typed = pieces.join(QString());
         const QRect frame(100, 100, 400, 200);
-        const QString file = m_dir.filePath(u"typing.qvf"_qs);
+        const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".qvf"_qs);
         QString out;
         {
             TestApp app(testAppArgs(frame));
@@ -129,10 +141,12 @@ private slots:
             RecordProcess recorder({u"--seconds"_qs, u"60"_qs, file});
             QVERIFY(recorder.waitUntilRecording());
             click(field.center());
-            QVERIFY(xdotool({u"type"_qs, u"--delay"_qs, u"40"_qs, u"ab"_qs}));
-            QTest::qWait(600);
-            QVERIFY(xdotool({u"type"_qs, u"c"_qs}));
-            QTRY_COMPARE(lastText(app), u"abc"_qs);
+            for (qsizetype i = 0; i < pieces.size(); ++i) {
+                if (i > 0)
+                    QTest::qWait(600);
+                QVERIFY(xdotool({u"type"_qs, u"--delay"_qs, QString::number(delayMs), pieces[i]}));
+            }
+            QTRY_COMPARE(lastText(app), typed);
             out = recorder.finish();
             QVERIFY2(out.contains(u"injected 0\n"), qPrintable(out));
             QVERIFY2(out.contains(u"saved "), qPrintable(out));
@@ -141,7 +155,7 @@ private slots:
         TestApp fresh(testAppArgs(frame));
         QVERIFY(!fresh.waitFor(u"ready"_qs).isEmpty());
         play(file);
-        QTRY_VERIFY2(lastText(fresh) == u"abc"_qs, qPrintable(lastText(fresh) + u'\n' + out));
+        QTRY_VERIFY2(lastText(fresh) == typed, qPrintable(lastText(fresh) + u'\n' + out));
     }
 
     void smartClickFollowsTheButton()

@@ -8,6 +8,7 @@
 #include "engine/record/Recorder.h"
 #include "engine/search/PictureSearch.h"
 #include "model/MacroActions.h"
+#include "platform/InputHook.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/engine/SearchPictures.h"
 
@@ -99,6 +100,13 @@ constexpr ScriptKey kKeys[] = {
     {"a", 0, u'a'},        {"b", 11, u'b'},     {"c", 8, u'c'},    {"k", 40, u'k'},  {"l", 37, u'l'},
     {"o", 31, u'o'},       {"O", 31, u'O'},     {"K", 40, u'K'},   {"A", 0, u'A'},   {"shift", 56, 0},
     {"ctrl", 59, 0},       {"esc", 53, 27},     {"f12", 111, 0},   {"left", 123, 0}, {"space", 49, u' '},
+    {"h", 4, u'h'},        {"H", 4, u'H'},      {"e", 14, u'e'},   {"G", 5, u'G'},   {"r", 15, u'r'},
+    {"1", 18, u'1'},       {"!", 18, u'!'},     {"f9", 101, 0},
+    // The key left of 1 on a layout where it is dead: it types nothing itself, the next key's character does.
+    {"dead", 50, 0},
+    // Characters typed on a spare key code that a program mapped for them: the key has no place of its own.
+    {"ue", platform::kUnplacedKeyCode, u'\u00FC'}, {"sz", platform::kUnplacedKeyCode, u'\u00DF'},
+    {"Ue", platform::kUnplacedKeyCode, u'\u00DC'}, {"none", platform::kUnplacedKeyCode, 0},
 };
 
 } // namespace
@@ -243,7 +251,8 @@ class TestRecorder : public QObject
 
     /// Options of a row: "nosleep" (no wait between press and release), "count" (count equal actions),
     /// "nopaths" (mouse paths not kept), "smart", "mouse" (abort on pointer moves), "nokeys" (no abort on keys),
-    /// "stopkey" (Control+F12 stops), "ignctrl" (Control was held when playback started).
+    /// "stopkey" (Control+F12 stops), "escstop" (Escape stops), "taken" (the hook takes F9 from the user), "nochars" (keys are not recorded as typed
+    /// characters), "ignctrl" (Control was held when playback started).
     void configure(const QString& options)
     {
         TRecorderSettings& s = m_rec->Settings();
@@ -255,6 +264,9 @@ class TestRecorder : public QObject
         m_rec->fPauseOnKeys = !options.contains(u"nokeys");
         if (options.contains(u"stopkey"))
             m_rec->fStopHotkey = MakeShortcut(111, LxbShift::Control);
+        if (options.contains(u"escstop"))
+            m_rec->fStopHotkey = MakeShortcut(53, 0);
+        m_rec->Settings().fKeysAsChars = !options.contains(u"nochars");
         if (options.contains(u"ignctrl"))
             m_rec->IgnoreState = ssCtrl;
     }
@@ -339,6 +351,41 @@ private slots:
             "@100 +a @120 -a @150 +b @170 -b @1500 +ctrl @1600 +f12", win + u"; chars ab");
         row("stop hot key after a move", "stopkey", "@100 +a @120 -a @300 m 300,300 @1500 +ctrl @1600 +f12",
             win + u"; chars a");
+
+        // Keys as typed: a release goes with its press, whatever the modifiers did in between.
+        row("shift released before the letter", "", "@100 +shift @150 +H @200 -shift @250 -H",
+            win + u"; key 56 down; key 4 down; key 56 up; key 4 up");
+        row("shift released after the letter", "", "@100 +shift @150 +H @200 -H @250 -shift",
+            win + u"; key 56 down; press 4; key 56 up");
+        row("a shifted key, then the same key plain", "", "@100 +shift @120 +! @140 -shift @160 -! @300 +1 @320 -1",
+            win + u"; key 56 down; key 18 down; key 56 up; key 18 up; chars 1");
+        row("shift pressed while a letter is down", "", "@100 +h @150 +shift @200 -h @250 -shift",
+            win + u"; chars h; press 56");
+        row("typing overlaps a shifted letter", "", "@100 +shift @120 +H @140 -shift @160 +e @180 -H @200 -e",
+            win + u"; key 56 down; key 4 down; key 56 up; chars e; key 4 up");
+        row("without characters every key is a key", "nochars", "@100 +h @150 -h @200 +e @250 -e",
+            win + u"; press 4; press 14");
+        row("a held letter repeats as typed", "", "@100 +a @130 +a @160 +a @190 -a", win + u"; chars aaa");
+        row("a held shifted letter repeats as a key", "", "@100 +shift @150 +A @180 +A @210 +A @240 -A @270 -shift",
+            win + u"; key 56 down; key 0 down x3; key 0 up; key 56 up");
+        row("a held key goes on as it began after shift is let go", "",
+            "@100 +shift @150 +A @180 +A @210 -shift @240 +a @270 -a",
+            win + u"; key 56 down; key 0 down x2; key 56 up; press 0");
+        row("a dead key and its letter", "", "@100 +dead @150 -dead @200 +e @250 -e", win + u"; press 50; chars e");
+        row("characters outside the layout", "", "@100 +shift @120 +G @140 -shift @160 -G @200 +r @220 -r "
+            "@240 +ue @260 -ue @280 +sz @300 -sz @320 +e @340 -e",
+            win + u"; key 56 down; key 5 down; key 56 up; key 5 up; chars r\u00FC\u00DFe");
+        row("a character outside the layout with shift held", "", "@100 +shift @150 +Ue @200 -Ue @250 -shift",
+            win + u"; key 56 down; chars \u00DC; key 56 up");
+        row("a character outside the layout without characters", "nochars", "@100 +ue @150 -ue",
+            win + u"; chars \u00FC");
+        row("a key outside the layout that types nothing", "", "@100 +none @150 -none @200 +a", win + u"; chars a");
+        row("stop hot key while a letter is held", "stopkey", "@100 +a @120 -a @150 +b @1500 +ctrl @1600 +f12",
+            win + u"; chars ab");
+        row("escape stops while a letter is held", "escstop", "@100 +a @120 -a @150 +b @300 +esc", win + u"; chars ab");
+        row("stop hot key while a key is held", "escstop", "@100 +a @120 -a @150 +left @300 +esc", win + u"; chars a");
+        row("a key taken from the user is not recorded", "taken", "@100 +a @120 -a @150 +f9 @200 -f9 @250 +b @300 -b",
+            win + u"; chars ab");
     }
     void recording()
     {
@@ -347,6 +394,8 @@ private slots:
         QFETCH(QString, expected);
         configure(options);
         m_rec->StartRecording();
+        if (options.contains(u"taken")) // the window takes its record key from the user while recording
+            SetHookTakenKeys({m_rec->fStopHotkey, MakeShortcut(101, 0)});
         run(script);
         QCOMPARE(actions(), expected);
     }

@@ -138,7 +138,7 @@ private slots:
         QVERIFY(xdotool({u"type"_qs, u"q"_qs}));
         WAIT_UNTIL(app, app.lastText() == u"q"_qs);
 
-        hook().setBlocking({true, false, false, false});
+        hook().setBlocking({true, false, false, false, {}});
         qsizetype from = m_events.size();
         QVERIFY(xdotool({u"type"_qs, u"aB"_qs}));
         QVERIFY2(hookSaw(RawEventType::KeyDown, from, u'B'), qPrintable(hookTail())); // reported, with the Shift the user held
@@ -168,7 +168,7 @@ private slots:
         });
         const uint64_t controlOption = platform::ModifierFlag::Control | platform::ModifierFlag::Option;
         QVERIFY(hotKeys.grab(1, 38 /* J */, controlOption));
-        hook().setBlocking({true, false, false, false});
+        hook().setBlocking({true, false, false, false, {}});
         QVERIFY(hotKeys.grab(2, 40 /* K */, controlOption));
         QVERIFY(xdotool({u"key"_qs, u"ctrl+alt+j"_qs, u"ctrl+alt+k"_qs}));
         QTRY_COMPARE_WITH_TIMEOUT(fired, QList<uint32_t>({1, 2}), kPatience);
@@ -179,12 +179,51 @@ private slots:
         WAIT_UNTIL(*line, line->lastText() == u"x"_qs);
     }
 
+    void takenKeysReachNoProgramButOwnPressesDo_data()
+    {
+        QTest::addColumn<bool>("keysBlocked");
+        QTest::newRow("alone") << false;
+        QTest::newRow("with the keys blocked") << true;
+    }
+    void takenKeysReachNoProgramButOwnPressesDo()
+    {
+        // The user's Escape and Control+F12 are reported and reach no program; other keys, F12 without
+        // Control among them, do; the program's own Escape does.
+        QFETCH(bool, keysBlocked);
+        const std::unique_ptr<TestApp> line = focusedLine();
+        TestApp& app = *line;
+        const platform::KeyCombination escape{53, 0}, controlF12{111, platform::ModifierFlag::Control};
+        hook().setBlocking({keysBlocked, false, false, false, {escape, controlF12}});
+        const qsizetype from = m_events.size();
+        QVERIFY(xdotool({u"key"_qs, u"Escape"_qs, u"ctrl+F12"_qs}));
+        QVERIFY2(hookSaw(RawEventType::KeyUp, from), qPrintable(hookTail()));
+        const auto pressesOf = [&app](int key) {
+            qsizetype n = 0;
+            for (const QJsonObject& press : app.named(u"keypress"_qs))
+                n += press[u"key"].toInt() == key ? 1 : 0;
+            return n;
+        };
+        if (!keysBlocked) {
+            QVERIFY(xdotool({u"key"_qs, u"F12"_qs, u"a"_qs}));
+            WAIT_UNTIL(app, app.lastText() == u"a"_qs);
+            QCOMPARE(pressesOf(Qt::Key_F12), qsizetype(1)); // without Control
+        }
+        QCOMPARE(pressesOf(Qt::Key_Escape), qsizetype(0));
+        m_io->SimulateKey(53, true);
+        m_io->SimulateKey(53, false);
+        WAIT_UNTIL(app, pressesOf(Qt::Key_Escape) == 1);
+        // Taking nothing any more: the user's Escape arrives again.
+        hook().setBlocking({});
+        QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));
+        WAIT_UNTIL(app, pressesOf(Qt::Key_Escape) == 2);
+    }
+
     void togglingAndRemovingNeverLeaveInputStuck()
     {
         const std::unique_ptr<TestApp> line = focusedLine();
         for (int i = 0; i < 1000; ++i)
-            hook().setBlocking({i % 2 == 0, i % 3 == 0, i % 5 == 0, false});
-        hook().setBlocking({true, true, true, false});
+            hook().setBlocking({i % 2 == 0, i % 3 == 0, i % 5 == 0, false, {}});
+        hook().setBlocking({true, true, true, false, {}});
         const qsizetype from = m_events.size();
         QVERIFY(xdotool({u"type"_qs, u"a"_qs}));
         QVERIFY2(hookSaw(RawEventType::KeyUp, from, u'a'), qPrintable(hookTail()));
@@ -207,7 +246,7 @@ private slots:
         const std::unique_ptr<TestApp> line = focusedLine();
         const QPoint end = line->widgetPos(u"line"_qs) + QPoint(360, 20);
         const qsizetype releases = line->named(u"release"_qs).size();
-        hook().setBlocking({true, true, false, false});
+        hook().setBlocking({true, true, false, false, {}});
         QString expect;
         for (int round = 0; round < 5; ++round) {
             m_io->TypeText(u"abcdefgh"_qs);
@@ -228,7 +267,7 @@ private slots:
         const std::unique_ptr<TestApp> line = focusedLine();
         QString expect;
         for (char16_t key = u'a'; key <= u'j'; ++key) {
-            hook().setBlocking({true, false, false, false});
+            hook().setBlocking({true, false, false, false, {}});
             m_io->TypeText(QString(QChar(key)));
             hook().remove();
             expect += QChar(key);
@@ -245,7 +284,7 @@ private slots:
         const QPoint button = app.widgetPos(u"go"_qs) + QPoint(30, 20);
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y())}));
         QTRY_COMPARE_WITH_TIMEOUT(m_io->GetMousePos(), button, kPatience);
-        hook().setBlocking({false, true, false, false});
+        hook().setBlocking({false, true, false, false, {}});
         const qsizetype from = m_events.size();
         QVERIFY(xdotool({u"mousedown"_qs, u"3"_qs}));
         // Let go on every way out: a button the user still held would hold the next cases' clicks too.
@@ -279,7 +318,7 @@ private slots:
             QVERIFY(xdotool({u"mousemove"_qs, QString::number(p.x()), QString::number(p.y())}));
             QTRY_COMPARE_WITH_TIMEOUT(m_io->GetMousePos(), p, kPatience);
         };
-        hook().setBlocking({false, true, false, false, true});
+        hook().setBlocking({false, true, false, false, {}, true});
         moveTo(a);
         QTest::qWait(300); // the button's hover look is painted
         const QRect buttonA(app.widgetPos(u"a"_qs), QSize(160, 60));
@@ -329,7 +368,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&own, kPatience));
         TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
         const QPoint button = app.widgetPos(u"go"_qs) + QPoint(30, 20);
-        hook().setBlocking({false, true, false, false});
+        hook().setBlocking({false, true, false, false, {}});
         const QPoint inside = own.mapToGlobal(QPoint(100, 75));
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(inside.x()), QString::number(inside.y()), u"click"_qs, u"1"_qs}));
         QTRY_COMPARE_WITH_TIMEOUT(own.presses, 1, kPatience);
@@ -359,7 +398,7 @@ private slots:
         const QPoint button = app.widgetPos(u"go"_qs) + QPoint(30, 20);
         QVERIFY(xdotool({u"mousemove"_qs, QString::number(button.x()), QString::number(button.y())}));
         QTRY_COMPARE_WITH_TIMEOUT(m_io->GetMousePos(), button, kPatience);
-        hook().setBlocking({false, blockButtons, blockWheel, false});
+        hook().setBlocking({false, blockButtons, blockWheel, false, {}});
 
         const qsizetype from = m_events.size();
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));

@@ -2,6 +2,7 @@
 // The input hook on a real X server: xdotool plays the user, the program's own synthesis must come back marked.
 #include "engine/input/HookClient.h"
 #include "engine/input/IO.h"
+#include "platform/InputHook.h"
 #include "platform/Platform.h"
 #include "platform/x11/X11Platform.h"
 
@@ -161,6 +162,26 @@ private slots:
         io.SimulateMouseButton(0, false, true);
         QTRY_COMPARE_WITH_TIMEOUT(log.of(u"1,"_qs), QStringList({u"1,0,0,0,1,i"_qs, u"1,0,0,0,0,i"_qs}), kPatience);
         QCOMPARE(log.of(u"0,"_qs), QStringList({u"0,401,303,0,0,i"_qs})); // reported before the click
+    }
+
+    void typedCharactersAsTheyWereTyped()
+    {
+        // Capitals come with Shift released before their letter (as xdotool types them); the characters that
+        // the layout lacks come on a spare key that xdotool maps for a moment: each comes as its character,
+        // released with the same character, though the key types nothing once it is mapped back.
+        HookLog log;
+        QVERIFY(InstallInputHook(*m_platform, log.callback()));
+        QVERIFY(xdotool({u"type"_qs, u"--delay"_qs, u"40"_qs, u"G\u00FC\u00DF!"_qs}));
+        const auto code = [](int key, char16_t ch, bool down) {
+            return QStringLiteral("3,%1,0,%2,%3").arg(key).arg(int(ch)).arg(down ? 1 : 0);
+        };
+        const int unplaced = platform::kUnplacedKeyCode;
+        const QStringList keys{code(56, 0, true),         code(5, u'G', true),       code(56, 0, false),
+                               code(5, u'g', false),      code(unplaced, u'\u00FC', true),
+                               code(unplaced, u'\u00FC', false), code(unplaced, u'\u00DF', true),
+                               code(unplaced, u'\u00DF', false), code(56, 0, true), code(18, u'!', true),
+                               code(56, 0, false),        code(18, u'1', false)};
+        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"3,"_qs), keys, kPatience);
     }
 
     void shiftPressAndRelease()

@@ -672,8 +672,8 @@ private slots:
 
     void csvLines()
     {
-        QCOMPARE(CSVLine(u"Say \"hi\""_qs, u"a\"\"b"_qs), u"\"Say \"\"hi\"\"\";\"a\"\"\"\"b\";\r"_qs);
-        QCOMPARE(CSVLine(QString(), QString()), u"\"\";\"\";\r"_qs);
+        QCOMPARE(CSVLine(u"Say \"hi\""_qs, u"a\"\"b"_qs), u"\"Say \"\"hi\"\"\";\"a\"\"\"\"b\";\r\n"_qs);
+        QCOMPARE(CSVLine(QString(), QString()), u"\"\";\"\";\r\n"_qs);
     }
 
     void csvFile()
@@ -704,13 +704,13 @@ private slots:
         QCOMPARE(f.window->run().RowCount(), 2);
         const QByteArray bytes = files.CSVBytes();
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-        QVERIFY(!bytes.contains('\n'));
         QCOMPARE(bytes.count('\r'), 2);
-        const QList<QByteArray> lines = bytes.mid(3).split('\r');
+        QCOMPARE(bytes.count("\r\n"), 2);
+        const QList<QByteArray> lines = bytes.mid(3).split('\n');
         QCOMPARE(lines.size(), 3);
         QVERIFY(lines[2].isEmpty());
         const QString move = QString::fromUtf8(lines[0]);
-        QVERIFY2(move.endsWith(u"\u00BB 5, 6\";"_qs), qPrintable(move));
+        QVERIFY2(move.endsWith(u"\u00BB 5, 6\";\r"_qs), qPrintable(move));
         QVERIFY2(move.contains(u"\"1, 2 \u00BB"_qs), qPrintable(move));
 
         // Written through the command: the same bytes, and a failing file says why.
@@ -735,7 +735,7 @@ private slots:
         });
         const QString line = f.window->files().ActionToCSVLine(f.doc().ActionList()[0]);
         QCOMPARE(f.window->files().CSVBytes(), QByteArray("\xEF\xBB\xBF") + line.toUtf8());
-        QCOMPARE(CSVLine(u"\u00E9\u20AC"_qs, u"\u00FC"_qs).toUtf8(), QByteArray("\"\xC3\xA9\xE2\x82\xAC\";\"\xC3\xBC\";\r"));
+        QCOMPARE(CSVLine(u"\u00E9\u20AC"_qs, u"\u00FC"_qs).toUtf8(), QByteArray("\"\xC3\xA9\xE2\x82\xAC\";\"\xC3\xBC\";\r\n"));
     }
 };
 

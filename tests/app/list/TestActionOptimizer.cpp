@@ -11,13 +11,18 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <utility>
+
 using namespace qv;
 using namespace qv::test;
 
 namespace {
 
 // Tokens, one per action: kd40 / ku40 key 40 down / up, kp40 key press, bd0 / bu0 button 0 down / up, c0 click,
-// w300 wait (delay and first parameter), h3 / H3 vertical / horizontal wheel of 3, f1 window change, t:ab text,
+// w300 wait (delay and first parameter; w300-500 a random wait up to 500, w3s in seconds (m minutes, h hours),
+// w300@900 with a recorded time of 900 that an edit left behind), h3 / H3 vertical / horizontal wheel of 3,
+// f1 window change, t:ab text,
 // m1 mouse move to (1, 1). Marks behind a token: #n count, L label, C comment, B breakpoint, D disabled,
 // G leads a group, R relative move, V a variable binding. A hidden path point reads back with "~".
 void addToken(TMacroFile& doc, const QString& token)
@@ -66,9 +71,16 @@ void addToken(TMacroFile& doc, const QString& token)
         a->SetParam1(number());
     } else if (take(QStringLiteral("w"))) {
         a->SetActionType(TActionType(7));
-        const int ms = number();
-        a->SetDelay(ms);
-        a->SetParam1(ms);
+        const int time = number();
+        a->SetDelay(time);
+        a->SetParam1(time);
+        if (take(QStringLiteral("-")))
+            a->SetParam2(number());
+        for (const auto& [unit, letter] : {std::pair{1, "s"}, {2, "m"}, {3, "h"}})
+            if (take(QLatin1String(letter)))
+                a->SetParam5(unit);
+        if (take(QStringLiteral("@")))
+            a->SetDelay(number());
     } else if (take(QStringLiteral("h")) || take(QStringLiteral("H"))) {
         a->SetActionType(TActionType(2));
         a->SetParam1(token.startsWith(QLatin1Char('H')) ? 4096 : 0);
@@ -116,9 +128,13 @@ QString describe(const TMacroFile& doc)
         case 4: s = QStringLiteral("k%1%2").arg(a.Param3() > 0 ? QLatin1Char('d') : QLatin1Char('u')).arg(a.Param1()); break;
         case 5: s = QStringLiteral("kp%1").arg(a.Param1()); break;
         case 7:
-            s = QStringLiteral("w%1").arg(a.Delay());
-            if (a.Param1() != a.Delay())
-                s += QStringLiteral("/%1").arg(a.Param1());
+            s = QStringLiteral("w%1").arg(a.Param1());
+            if (a.Param2() != 0)
+                s += QStringLiteral("-%1").arg(a.Param2());
+            if (a.Param5() > 0)
+                s += QString(QLatin1String("?smh")[std::min(a.Param5(), 3)]);
+            if (a.Delay() != a.Param1())
+                s += QStringLiteral("@%1").arg(a.Delay());
             break;
         case 8: s = QStringLiteral("f%1").arg(a.Param1()); break;
         case 10: s = QStringLiteral("t:") + a.Text(); break;
@@ -136,7 +152,7 @@ QString describe(const TMacroFile& doc)
             s += QLatin1Char('D');
         if (!a.Group().isEmpty())
             s += QLatin1Char('G');
-        if (a.Param5() > 0)
+        if (a.Param5() > 0 && a.ActionType() != 7)
             s += QLatin1Char('R');
         if (!a.TrueSubActions().isEmpty())
             s += QLatin1Char('V');
@@ -197,6 +213,16 @@ private slots:
         QTest::newRow("another button") << "bd0 bu1" << false << all << 0 << "bd0 bu1" << 0;
         QTest::newRow("waits 300 + 200") << "w300 w200" << false << all << 0 << "w500" << 1;
         QTest::newRow("three waits") << "w100 w200 w300" << false << all << 0 << "w600" << 2;
+        // Waits add up as the list shows them: their times, not what was recorded before an edit.
+        QTest::newRow("edited waits") << "w250@1015 w250@629" << false << all << 0 << "w500" << 1;
+        QTest::newRow("a random wait and a fixed one") << "w100-200 w50" << false << all << 0 << "w150-250" << 1;
+        QTest::newRow("two random waits") << "w100-200 w300-400" << false << all << 0 << "w400-600" << 1;
+        QTest::newRow("limits out of order") << "w900-300 w100" << false << all << 0 << "w1000" << 1;
+        QTest::newRow("waits in seconds") << "w2s w3s" << false << all << 0 << "w5s" << 1;
+        QTest::newRow("seconds and milliseconds") << "w2s w300" << false << all << 0 << "w2300" << 1;
+        QTest::newRow("hours and minutes") << "w1h w30-40m" << false << all << 0 << "w90-100m" << 1;
+        QTest::newRow("a sum beyond the longest wait") << "w2147483000 w1000" << false << all << 0
+                                                       << "w2147483000 w1000" << 0;
         QTest::newRow("wheel 3 and -1") << "h3 h-1" << false << all << 0 << "h2" << 1;
         QTest::newRow("vertical and horizontal wheel") << "h3 H1" << false << all << 0 << "h3 H1" << 0;
         QTest::newRow("window changes keep the first") << "f1 f2" << false << all << 0 << "f1" << 1;

@@ -433,6 +433,100 @@ private slots:
         QVERIFY(f.window->Modified());
     }
 
+    void editAllSelectedChangesWhatTheUserChanged_data()
+    {
+        QTest::addColumn<QString>("actions"); // w752 a wait, w100-200 a random one, kp4 a key press of H
+        QTest::addColumn<int>("templ");       // the current row: the editor shows its action
+        QTest::addColumn<QStringList>("fills");
+        QTest::addColumn<QString>("rows");    // the list's value column, row by row
+
+        QTest::newRow("a new time of fixed waits")
+            << u"w1015 w629 w752"_s << 2 << QStringList{u"ValCombo=250"_s} << u"250 ms | 250 ms | 250 ms"_s;
+        QTest::newRow("randomize ticked") << u"w1015 w629 w752"_s << 2
+                                          << QStringList{u"RndCheck=1"_s, u"ValCombo=250"_s, u"ValComboMax=500"_s}
+                                          << u"250 - 500 ms | 250 - 500 ms | 250 - 500 ms"_s;
+        QTest::newRow("randomize unticked") << u"w100-200 w300-400 w500-600"_s << 2
+                                            << QStringList{u"RndCheck=0"_s} << u"100 ms | 300 ms | 500 ms"_s;
+        QTest::newRow("a new lower limit leaves the upper ones")
+            << u"w100-200 w300-400 w500-600"_s << 2 << QStringList{u"ValCombo=150"_s}
+            << u"150 - 200 ms | 150 - 400 ms | 150 - 600 ms"_s;
+        QTest::newRow("an upper limit below a minimum keeps them in order")
+            << u"w1000-1200 w300-400"_s << 1 << QStringList{u"ValComboMax=600"_s}
+            << u"600 - 1000 ms | 300 - 600 ms"_s;
+        QTest::newRow("a wait's time leaves a key press") << u"w1015 kp4 w752"_s << 2
+                                                           << QStringList{u"ValCombo=250"_s}
+                                                           << u"250 ms | H | 250 ms"_s;
+    }
+    void editAllSelectedChangesWhatTheUserChanged()
+    {
+        QFETCH(QString, actions);
+        QFETCH(int, templ);
+        QFETCH(QStringList, fills);
+        QFETCH(QString, rows);
+        WindowFixture f(QStringList{u"-hidden"_s});
+        for (const QString& token : actions.split(u' ')) {
+            if (token.startsWith(u"kp")) {
+                f.addKeyPress(token.mid(2).toInt());
+                continue;
+            }
+            const QStringList limits = token.mid(1).split(u'-');
+            f.add(ak::Wait, [&](TMacroAction& a) {
+                a.SetParam1(limits[0].toInt());
+                a.SetDelay(a.Param1()); // the recorded time
+                a.SetParam2(limits.size() > 1 ? limits[1].toInt() : 0);
+            });
+        }
+        ActionListController& list = controller(f);
+        list.SelectRow(0, true);
+        for (int row = 1; row < list.RowCount(); ++row)
+            list.AddRowToSelection(row);
+        list.SetGridRow(templ);
+        Fills steps;
+        for (const QString& fill : fills) {
+            const QString name = fill.section(u'=', 0, 0), value = fill.section(u'=', 1);
+            steps.push_back({name, name.endsWith(u"Check") ? QVariant(value == u"1") : QVariant(value)});
+        }
+        EditorHarness editors;
+        editors.script(EditorHarness::fillAndClose(steps));
+        f.window->listCommands().EditSelDlgActExecute();
+
+        QStringList shown;
+        for (int row = 0; row < list.RowCount(); ++row)
+            shown << list.ActionValueText(list.ActionOfRow(row));
+        QCOMPARE(shown.join(u" | "_s), rows);
+        for (const auto& a : f.doc().ActionList()) {
+            if (a->ActionType() != ak::Wait)
+                continue;
+            // What merging adds up is the time the list shows; the limits stay in order.
+            QCOMPARE(a->Delay(), a->Param1());
+            QVERIFY(a->Param2() == 0 || a->Param2() >= a->Param1());
+        }
+    }
+
+    void mergeOfEditedWaitsAddsWhatTheListShows()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        for (int ms : {1015, 629, 752})
+            f.add(ak::Wait, [ms](TMacroAction& a) {
+                a.SetParam1(ms);
+                a.SetDelay(ms);
+            });
+        ActionListController& list = controller(f);
+        list.SelectRow(0, true);
+        list.AddRowToSelection(1);
+        list.AddRowToSelection(2);
+        list.SetGridRow(2);
+        EditorHarness editors;
+        editors.script(EditorHarness::fillAndClose({{u"ValCombo"_s, u"250"_s}}));
+        f.window->listCommands().EditSelDlgActExecute();
+        list.SelectRow(0, true);
+        list.AddRowToSelection(1);
+        f.window->listCommands().OptimizeActExecute();
+        QCOMPARE(list.RowCount(), 2);
+        QCOMPARE(list.ActionValueText(list.ActionOfRow(0)), u"500 ms"_s);
+        QCOMPARE(list.ActionValueText(list.ActionOfRow(1)), u"250 ms"_s);
+    }
+
     void goToLine_data()
     {
         QTest::addColumn<QString>("typed");

@@ -173,6 +173,55 @@ private slots:
         QCOMPARE(keys.grabbedIds().size(), std::size_t(2));
     }
 
+    void theProgramsKeysAreTakenWhileItRecordsOrPlays()
+    {
+        // The stop key (and the record keys while recording) reach no other program then; the hook still sees
+        // them. When idle the play and record keys are the system's hot keys, shown beside their menu items.
+        WindowFixture f;
+        const TExShortcut escape = MakeShortcut(53, 0), f5 = MakeShortcut(96, 0), f6 = MakeShortcut(97, 0),
+                          f8 = MakeShortcut(100, 0), f9 = MakeShortcut(101, 0);
+        f.settings([&](TAppSettings& s) {
+            s.Stop = escape;
+            s.PlayPause = f5;
+            s.PlayPos = f8;
+            s.NewRecord = f6;
+            s.RecordStartStop = f9;
+        });
+        f.make();
+        const auto taken = [] {
+            const THookClient* client = InstalledHookClient();
+            return client != nullptr ? client->TakenKeys() : std::vector<TExShortcut>{};
+        };
+        f.window->run().SetRecording(true);
+        QCOMPARE(taken(), (std::vector<TExShortcut>{escape, f9, f6}));
+        QCOMPARE(f.fake->fakeHook().blocking().keysTaken.size(), std::size_t(3));
+        f.window->run().SetRecording(false);
+        QVERIFY(InstalledHookClient() == nullptr);
+
+        f.addKeyPress(1);
+        f.window->run().SetPlayingState(true);
+        QCOMPARE(taken(), std::vector<TExShortcut>{escape});
+        platform::RawInputEvent key;
+        key.type = platform::RawEventType::KeyDown;
+        key.keyCode = 53;
+        QVERIFY(f.fake->fakeHook().wouldBlock(key));
+        key.keyCode = 0;
+        QVERIFY(!f.fake->fakeHook().wouldBlock(key));
+        f.window->run().SetPausedState(true);
+        QCOMPARE(taken(), std::vector<TExShortcut>{escape});
+        f.window->run().SetPlayingState(false);
+
+        QCOMPARE(f.window->Command(TCommand::Play)->shortcut(), QKeySequence(Qt::Key_F5));
+        QCOMPARE(f.window->Command(TCommand::PlayPos)->shortcut(), QKeySequence(Qt::Key_F8));
+        auto* listPopup = f.window->findChild<QMenu*>(u"ListPopup"_s);
+        QVERIFY(listPopup != nullptr);
+        auto* playPos = listPopup->findChild<QAction*>(u"PlayPosItem"_s);
+        QVERIFY(playPos != nullptr);
+        QCOMPARE(playPos->shortcut(), QKeySequence(Qt::Key_F8));
+        f.window->run().SetHotkey(RunControl::THotkeyKind::PlayPos, 0);
+        QVERIFY(playPos->shortcut().isEmpty());
+    }
+
     void inputBlocking_data()
     {
         QTest::addColumn<bool>("blockInput");

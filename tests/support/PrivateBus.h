@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A D-Bus daemon of the test's own, stopped with the object, and a fake service answering on its own thread
-// (clients' calls block, so the service cannot share their thread).
+// (clients' calls block, so the service cannot share their thread). The daemon's configuration is its own:
+// it starts no service of the machine (a notification server installed there never answers a test).
 #pragma once
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -13,8 +16,26 @@ class PrivateBus
 public:
     PrivateBus()
     {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        const QString config = m_dir.filePath(QStringLiteral("bus.conf"));
+        QFile file(config);
+        if (!m_dir.isValid() || !file.open(QIODevice::WriteOnly))
+            return;
+        file.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        file.close();
+        m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config,
+                                                       QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (m_daemon.waitForStarted() && m_daemon.waitForReadyRead(5000))
             m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
@@ -24,12 +45,15 @@ public:
         m_daemon.waitForFinished(3000);
     }
     [[nodiscard]] const QString& address() const { return m_address; }
+    /// The connection called name on this bus (the same one for the same name; names of other buses of the
+    /// process do not clash).
     [[nodiscard]] QDBusConnection connect(const QString& name) const
     {
-        return QDBusConnection::connectToBus(m_address, name);
+        return QDBusConnection::connectToBus(m_address, m_address + u'/' + name);
     }
 
 private:
+    QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_address;
 };
@@ -40,17 +64,21 @@ class ServiceThread
 {
 public:
     ServiceThread(const PrivateBus& bus, const QString& service)
-        : m_connection(bus.connect(QStringLiteral("service")))
+        : m_connection(bus.connect(QStringLiteral("service ") + service))
         , m_service(service)
     {
         m_ok = m_connection.registerService(service);
     }
+    /// The service leaves the bus with its connection: a service started again is a new client of the bus.
     ~ServiceThread()
     {
         stop();
         for (const QString& path : std::as_const(m_paths))
             m_connection.unregisterObject(path);
         m_connection.unregisterService(m_service);
+        const QString name = m_connection.name();
+        m_connection = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name);
     }
     bool add(const QString& path, QObject* object)
     {

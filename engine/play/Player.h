@@ -252,8 +252,6 @@ public:
     void CheckDisplayConfig(const TSysInfoHeader& DesktopRect, const std::vector<TQVXMonitorInfo>& Displays);
     /// Hint panel tag of the display hint (HideHintOnPlay keeps it; tag 1 is the missing-file hint).
     static constexpr int kDisplayHintTag = 0;
-    /// Hint panel tag of a web page that could not be fetched (the next playback hides it).
-    static constexpr int kWebFetchHintTag = 14;
 
     // ==== Screen and input waits (PlayerScreenWaits.cpp) ====
 
@@ -286,7 +284,10 @@ public:
 
     /// Reports the failure Code of BubbleAction to the user (nothing for wcrOK, wcrTimeout, wcrRestart).
     void ReportPlayResult(TWaitCheckResult Code);
-    void ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText);
+    /// Posts the notification; true when it shows. A notification of a failure (kinds btBadWnd and
+    /// btActError) always goes to the log too, and one that does not show (no notification service, the
+    /// "ShowBubbleHints" setting off, a long-wait notification showing) to the window (IPlaybackHost::ShowFailure).
+    bool ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText);
     void CancelNotification(TBubbleType Kind, const QString& Name);
     /// The end of every screen and window wait: withdraws the wait-hint notification unless playback is paused.
     void WithdrawWaitHint();

@@ -365,7 +365,7 @@ void Player::ExecuteWebExtract(TMacroAction* Act)
         LogMessage(QStringLiteral("Extract from web site: ") + outcome.error);
         ShowNotification(outcome.error, TBubbleType::btActError, ActionDescription(*Act));
         Host().ShowHintPanel(FormatUiText(UiText(kWebFetchFailedText), {request.url, outcome.error}), QString(),
-                             kWebFetchHintTag);
+                             kFailureHintTag);
     }
     if (outcome.store)
         VariableStore().SetVariable(Act->TargetLabel(), outcome.value, Act);

@@ -43,9 +43,10 @@ private:
     {
         if (reply.type() == QDBusMessage::ReplyMessage)
             return true;
-        m_error = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-        if (m_error.isEmpty())
-            m_error = m_connection.lastError().message();
+        QString reason = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+        if (reason.isEmpty())
+            reason = m_connection.lastError().message();
+        m_error = QStringLiteral("systemd-logind: ") + reason;
         return false;
     }
 

@@ -811,6 +811,27 @@ void TqvMainFMX::resizeEvent(QResizeEvent* event)
         m_shell->FormResize();
 }
 
+void TqvMainFMX::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !isInitializing && !m_destroyed)
+        UpdateActions();
+}
+
+void TqvMainFMX::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!isInitializing && !m_destroyed)
+        UpdateActions();
+}
+
+void TqvMainFMX::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (!isInitializing && !m_destroyed)
+        UpdateActions();
+}
+
 namespace {
 
 /// The local files a drag carries; empty for any other drag.

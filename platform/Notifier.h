@@ -13,10 +13,11 @@ class INotifier
 {
 public:
     virtual ~INotifier() = default;
-    /// Whether notifications can be shown.
+    /// Whether notifications can be shown now. Asked again at every call that follows a false answer (a
+    /// notification service that starts later is then used); never waits for a service that is not running.
     virtual bool authorize() = 0;
     /// Shows a notification under id, replacing an earlier one with the same id; action is the text of its
-    /// one button (empty: none). False when it could not be shown.
+    /// one button (empty: none). False when it could not be shown (authorize() is asked first).
     virtual bool post(const QString& id, const QString& title, const QString& body, const QString& action) = 0;
     virtual void withdraw(const QString& id) = 0;
     /// Called with the notification's id when the user clicks it or its button.

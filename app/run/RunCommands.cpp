@@ -350,12 +350,13 @@ void RunControl::OpenMainWndActExecute()
 
 void RunControl::DoTrayClick()
 {
-    // Stopping and showing the window touch no action: they act while the window is busy too.
+    // Stopping and showing the window touch no action: they act while the window is busy too. A minimized
+    // window is not shown: the click brings it back.
     m_host.RunCommand(
         [this] {
             if (Command(TCommand::Stop)->isEnabled())
                 StopActExecute();
-            else if (!Command(TCommand::OpenMainWnd)->isEnabled() || window().isVisible())
+            else if (!Command(TCommand::OpenMainWnd)->isEnabled() || (window().isVisible() && !window().isMinimized()))
                 ActivateOwnProcess();
             else
                 OpenMainWndActExecute();

@@ -17,9 +17,12 @@
 #include "model/DialogService.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
+#include "model/i18n/Translator.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
+
+#include <cstdio>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -333,6 +336,18 @@ void RunControl::HideHintPanel()
     m_host.HideHint();
     if (m_player != nullptr)
         m_player->BubbleType = TBubbleType::btNone;
+}
+
+void RunControl::ShowFailure(const QString& text)
+{
+    const QString line = QString(text).replace(u'\n', u' ');
+    if (ExitRequested())
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QString::fromUtf16(kAppTitle)), qPrintable(line));
+    else if (!Playing() && (!window().isVisible() || window().isMinimized())) {
+        ShowErrorMessage(text);
+        return;
+    }
+    ShowHintPanel(line, QString(), kFailureHintTag);
 }
 
 int RunControl::HintTag()

@@ -197,9 +197,10 @@ public:
     void RecSmartActExecute();
     void RecSmartAppendActExecute();
     void RecSmartInsertActExecute();
+    /// Brings the window back from hidden or minimized (also hidden in the tray), raised and focused.
     void OpenMainWndActExecute();
-    /// The tray icon's click: stops a run, else shows the window (or raises it when it shows); the double
-    /// click shows the window. Both act while the window is busy too.
+    /// The tray icon's click: stops a run, else shows the window (or raises it when it shows; a minimized
+    /// window does not show); the double click shows the window. Both act while the window is busy too.
     void DoTrayClick();
     void DoTrayDoubleClick();
     /// The play menu and the record menu over the window's commands (once, after the commands exist).
@@ -233,6 +234,9 @@ public:
     int HintTag() override;
     void ShowBubbleHint(const QString& text) override;
     void HideBubbleHint() override;
+    /// The hint panel; where the window is not seen and no playback runs, a message box instead. A run that
+    /// quits after the playback also writes the failure to standard error (no one may look at the window).
+    void ShowFailure(const QString& text) override;
     bool MainWindowVisible() override;
     QPoint WindowShiftForAction(const TMacroAction* act) override;
     void ActivateOwnProcess() override;

@@ -173,10 +173,9 @@ void TTrayIconFMX::SetHint(const QString& hint)
 
 bool TTrayIconFMX::SetVisible(bool visible)
 {
-    if (visible && !TrayIcon.Backend().available())
-        return false;
+    // Also without a tray: a visible entry waits for one and shows in the tray that appears later.
     TrayIcon.Backend().setVisible(visible);
-    return true;
+    return !visible || TrayIcon.Backend().available();
 }
 
 void TTrayIconFMX::redraw()

@@ -27,12 +27,13 @@ class ITrayBackend
 {
 public:
     virtual ~ITrayBackend() = default;
-    /// Whether the desktop has a tray that can show the entry.
+    /// Whether the desktop has a tray that can show the entry now.
     [[nodiscard]] virtual bool available() = 0;
     virtual void setIcon(const QIcon& icon) = 0;
     virtual void setToolTip(const QString& text) = 0;
     /// The menu shown on a click; not owned, outlives its use.
     virtual void setMenu(QMenu* menu) = 0;
+    /// A visible entry stays so while no tray runs and shows in the next tray that appears.
     virtual void setVisible(bool visible) = 0;
     virtual void setActivatedHandler(std::function<void(QSystemTrayIcon::ActivationReason)> handler) = 0;
     /// Where the entry shows on the screen (global); empty when the desktop does not say.
@@ -110,7 +111,8 @@ public:
     void SetOnLeftMouseClick(TTrayMouseEvent e) { TrayIcon.fOnLeftMouseClick = std::move(e); }
     void SetOnRightMouseClick(TTrayMouseEvent e) { TrayIcon.fOnRightMouseClick = std::move(e); }
     void SetOnDoubleClick(TTrayMouseEvent e) { TrayIcon.fOnDoubleClick = std::move(e); }
-    /// Shows or hides the entry; false when the desktop has no tray.
+    /// Shows or hides the entry. A shown entry without a tray to show in waits for one: it shows when a tray
+    /// appears (also one that replaces a tray that went). False when the desktop has no tray now.
     bool SetVisible(bool visible);
     [[nodiscard]] bool Available() { return TrayIcon.Backend().available(); }
 

@@ -36,6 +36,10 @@ enum class TBubbleType : int {
     btAll,
 };
 
+/// Hint panel tag of a failure the playback reports there (a web page that could not be fetched, any failure
+/// no notification showed); shown also with tips off, hidden by the next playback.
+inline constexpr int kFailureHintTag = 14;
+
 /// The status bar labels the player writes.
 enum class StatusLabel : int {
     State,    ///< playing, paused, recording or empty
@@ -89,6 +93,10 @@ public:
     /// Kind of the hint the panel shows; -1 when hidden.
     [[nodiscard]] virtual int HintTag() { return m_hintTag; }
     virtual void ShowBubbleHint(const QString& text) { (void)text; }
+    /// A failure that no notification showed (the player has logged it): where the user sees it, the hint
+    /// panel by default; the window also takes a message box where its panel is not seen, and standard error
+    /// for a run that quits after the playback.
+    virtual void ShowFailure(const QString& text) { ShowHintPanel(text, QString(), kFailureHintTag); }
     virtual void HideBubbleHint() {}
 
     // ---- Window ----

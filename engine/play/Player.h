@@ -252,9 +252,6 @@ public:
     void CheckDisplayConfig(const TSysInfoHeader& DesktopRect, const std::vector<TQVXMonitorInfo>& Displays);
     /// Hint panel tag of the display hint (HideHintOnPlay keeps it; tag 1 is the missing-file hint).
     static constexpr int kDisplayHintTag = 0;
-    /// Hint panel tag of an action that failed while playback went on: a web page that could not be fetched,
-    /// a program that could not be started (the next playback hides it).
-    static constexpr int kActionFailedHintTag = 14;
 
     // ==== Screen and input waits (PlayerScreenWaits.cpp) ====
 
@@ -287,12 +284,14 @@ public:
 
     /// Reports the failure Code of BubbleAction to the user (nothing for wcrOK, wcrTimeout, wcrRestart).
     void ReportPlayResult(TWaitCheckResult Code);
-    void ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText);
-    /// An action that failed while playback goes on: Reason goes to the log (after LogName, the kind's fixed
-    /// English name) and into an action-error notification; HintText, which says what failed and why, into the
-    /// window's hint panel (tag kActionFailedHintTag), so the user sees it even without a notification service.
-    void ReportActionFailure(TMacroAction* Act, const QString& LogName, const QString& Reason,
-                             const QString& HintText);
+    /// Posts the notification; true when it shows. A notification of a failure (kinds btBadWnd and
+    /// btActError) always goes to the log too, and one that does not show (no notification service, the
+    /// "ShowBubbleHints" setting off, a long-wait notification showing) to the window (IPlaybackHost::ShowFailure).
+    bool ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText);
+    /// An action that failed while playback goes on: Reason goes into an action-error notification (and so to the
+    /// log); HintText, which says what failed and why, into the window's hint panel (tag kFailureHintTag), so the
+    /// user sees it even without a notification service.
+    void ReportActionFailure(TMacroAction* Act, const QString& Reason, const QString& HintText);
     void CancelNotification(TBubbleType Kind, const QString& Name);
     /// The end of every screen and window wait: withdraws the wait-hint notification unless playback is paused.
     void WithdrawWaitHint();

@@ -2,6 +2,9 @@
 // End of playback, result reports, notifications and message boxes.
 //
 // Notifications: every one the player posts has the id "QuorvelNotification", no title and the text as body.
+// The notifier is asked at every notification, so a notification service that starts after the program is
+// used once it runs. A failure reaches the user whatever the desktop offers: the log always, and the window
+// where no notification showed.
 // The desktop reports clicks on the notifier's own thread; the click handler only sets atomic flags (the
 // notification action's wait reads them without processing messages) and queues the rest of the response to
 // the main thread.
@@ -46,6 +49,10 @@ constexpr int kHintTagWindowFocus = 9;
 constexpr int kHintTagWaitHint = 2;
 /// The countdown message of after-playback bit b is text kTextCountdownBase + b (1300 shut down .. 1304 sleep).
 constexpr int kTextCountdownBase = 1290;
+/// The name of after-playback bit b is text kTextAfterPlayNameBase + b (528 "Shutdown computer" .. 532).
+constexpr int kTextAfterPlayNameBase = 518;
+/// "The after-playback action ""%s"" failed: %s" (the action's name, the system's reason).
+constexpr int kTextAfterPlayFailed = 2113;
 
 using R = TWaitCheckResult;
 
@@ -106,6 +113,12 @@ int afterPlayBit(uint16_t documentWord, uint16_t startupWord)
     return -1;
 }
 
+/// Notifications of these kinds tell of a failure.
+bool isFailure(TBubbleType kind)
+{
+    return kind == TBubbleType::btBadWnd || kind == TBubbleType::btActError;
+}
+
 bool hasWaitForInputActions(const TMacroFile* doc)
 {
     if (doc == nullptr)
@@ -149,13 +162,12 @@ struct NotificationClicks {
 /// The player's link to the desktop's notifications, made on first use.
 struct PlayerNotifications {
     platform::INotifier* notifier = nullptr;
-    bool authorised = false;
     std::shared_ptr<NotificationClicks> clicks = std::make_shared<NotificationClicks>();
 
     ~PlayerNotifications()
     {
         clicks->player = nullptr;
-        if (authorised)
+        if (notifier != nullptr)
             notifier->setResponseHandler({}); // the handler is this player's
     }
 };
@@ -187,9 +199,7 @@ PlayerNotifications& Player::Notifications()
         m_notifications = std::make_shared<PlayerNotifications>();
         m_notifications->clicks->player = this;
         m_notifications->notifier = m_services.notifier.get();
-        platform::INotifier* notifier = m_notifications->notifier;
-        m_notifications->authorised = CheckNotificationPermission(notifier);
-        if (m_notifications->authorised) {
+        if (platform::INotifier* notifier = m_notifications->notifier) {
             notifier->setResponseHandler([clicks = m_notifications->clicks](const QString& id) {
                 // Any thread.
                 const bool awaited = clicks->awaiting.load();
@@ -210,33 +220,41 @@ PlayerNotifications& Player::Notifications()
     return *m_notifications;
 }
 
-void Player::ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText)
+bool Player::ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText)
 {
-    if (!fDoBubbleHints && Kind != TBubbleType::btAction)
-        return;
-    PlayerNotifications& n = Notifications();
-    if (!n.authorised)
-        return;
-    // A long-wait notification is only replaced by another one.
-    if (BubbleType == TBubbleType::btWaitLong && Kind != TBubbleType::btWaitLong)
-        return;
-    BubbleType = Kind;
-    n.notifier->post(kPlayerNotificationId, QString(), Text, ActionText);
-    LogStartupMessage(QStringLiteral("showing notification done"));
+    const bool failure = isFailure(Kind);
+    if (failure)
+        LogMessage(QStringLiteral("Playback failure: ") + QString(Text).replace(u'\n', u' '));
+    const auto shown = [&] {
+        if (!fDoBubbleHints && Kind != TBubbleType::btAction)
+            return false;
+        // A long-wait notification is only replaced by another one.
+        if (BubbleType == TBubbleType::btWaitLong && Kind != TBubbleType::btWaitLong)
+            return false;
+        platform::INotifier* notifier = Notifications().notifier;
+        if (!CheckNotificationPermission(notifier)
+            || !notifier->post(kPlayerNotificationId, QString(), Text, ActionText))
+            return false;
+        BubbleType = Kind;
+        LogStartupMessage(QStringLiteral("showing notification done"));
+        return true;
+    }();
+    if (failure && !shown)
+        m_host.ShowFailure(Text);
+    return shown;
 }
 
-void Player::ReportActionFailure(TMacroAction* Act, const QString& LogName, const QString& Reason,
-                                 const QString& HintText)
+void Player::ReportActionFailure(TMacroAction* Act, const QString& Reason, const QString& HintText)
 {
-    LogMessage(LogName + QStringLiteral(": ") + Reason);
     ShowNotification(Reason, TBubbleType::btActError, ActionDescription(*Act));
-    m_host.ShowHintPanel(HintText, QString(), kActionFailedHintTag);
+    m_host.ShowHintPanel(HintText, QString(), kFailureHintTag);
 }
 
 void Player::CancelNotification(TBubbleType Kind, const QString& Name)
 {
+    // The notifier withdraws only what it posted: without a notification service nothing is withdrawn.
     PlayerNotifications& n = Notifications();
-    if (!n.authorised)
+    if (n.notifier == nullptr)
         return;
     if ((Kind == TBubbleType::btAll || Kind == BubbleType) && m_host.HintTag() != kHintTagWaitHint) {
         n.notifier->withdraw(Name);
@@ -365,8 +383,11 @@ void Player::RunAfterPlayAction()
         m_host.ShowCountdownDlg(Translator().TranslateStr(kTextCountdownBase + bit), kCountdownSeconds);
     if (hook)
         m_host.StopInputHook();
-    if (ranOut)
-        runPowerAction(*m_services.power, bit);
+    if (ranOut && !runPowerAction(*m_services.power, bit))
+        ShowNotification(FormatUiText(Translator().TranslateStr(kTextAfterPlayFailed),
+                                      {Translator().TranslateStr(kTextAfterPlayNameBase + bit),
+                                       m_services.power->lastError()}),
+                         TBubbleType::btActError, {});
 }
 
 void Player::SendExecEndSignal()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/ui/CountdownDlg.h"
 
+#include "model/ActionListTexts.h"
 #include "model/i18n/Translator.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@ namespace {
 constexpr int kTextOk = 14;
 constexpr int kTextCancel = 15;
 constexpr int kTextAborted = 95;
+constexpr int kTextSecondsLeft = 2114;
 
 TCountdownDlg*& showing()
 {
@@ -43,6 +45,9 @@ TCountdownDlg::TCountdownDlg(QWidget* parent)
     ProgressBar->setGeometry(16, 52, 328, 10);
     CancelBtn = new QPushButton(Translator().TranslateStr(kTextCancel), this);
     CancelBtn->setGeometry(264, 66, 80, CancelBtn->sizeHint().height());
+    SecondsLbl = new QLabel(this);
+    SecondsLbl->setTextFormat(Qt::PlainText);
+    SecondsLbl->setGeometry(16, 66, 240, CancelBtn->height());
     CancelBtn->setDefault(true);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(mrCancel); });
     Timer.setInterval(1000);
@@ -61,7 +66,7 @@ void TCountdownDlg::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     ProgressBar->setRange(0, WaitDelay);
-    ProgressBar->setValue(WaitDelay);
+    showSecondsLeft();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -76,7 +81,7 @@ void TCountdownDlg::TimerTimer()
 {
     if (WaitDelay > 0) {
         --WaitDelay;
-        ProgressBar->setValue(WaitDelay);
+        showSecondsLeft();
     }
     if (WaitDelay <= 0) {
         Timer.stop();
@@ -85,9 +90,16 @@ void TCountdownDlg::TimerTimer()
     }
 }
 
+void TCountdownDlg::showSecondsLeft()
+{
+    ProgressBar->setValue(WaitDelay);
+    SecondsLbl->setText(FormatUiText(Translator().TranslateStr(kTextSecondsLeft), {QString::number(WaitDelay)}));
+}
+
 void TCountdownDlg::CancelCountDown()
 {
     Timer.stop();
+    SecondsLbl->clear();
     MsgLbl->setText(Translator().TranslateStr(kTextAborted));
     CancelBtn->setText(Translator().TranslateStr(kTextOk));
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The countdown before an after-playback action (shut down, restart, lock, log out, sleep): a message, a
-// progress bar that runs down in one-second steps and a Cancel button. It closes with OK when the time ran
-// out; the user (the button, Escape) or user input (CancelCountDown) stops it. Main thread only.
+// progress bar that runs down in one-second steps with the seconds left beneath it, and a Cancel button. It
+// closes with OK when the time ran out; the user (the button, Escape) or user input (CancelCountDown) stops
+// it. Main thread only.
 #pragma once
 
 #include "model/DialogService.h"
@@ -30,6 +31,8 @@ public:
     void TimerTimer();
 
     QLabel* MsgLbl = nullptr;
+    /// The seconds left, beside the button.
+    QLabel* SecondsLbl = nullptr;
     QPushButton* CancelBtn = nullptr;
     QProgressBar* ProgressBar = nullptr;
     QTimer Timer;
@@ -38,6 +41,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    /// The bar and the seconds label show WaitDelay.
+    void showSecondsLeft();
 };
 
 /// The countdown dialog that shows, or nullptr (input handlers cancel it through this).

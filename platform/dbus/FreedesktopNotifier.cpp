@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/dbus/FreedesktopNotifier.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QDBusPendingCall>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QMutex>
 #include <QThread>
 
@@ -76,7 +79,13 @@ public:
     explicit FreedesktopNotifier(const QDBusConnection& connection)
         : m_connection(connection)
         , m_ids(std::make_shared<NotificationIds>())
+        , m_watcher(Service, m_connection,
+                    QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration)
     {
+        // A server that comes or goes takes its notifications and numbers with it; the next notification
+        // asks the one that is there then.
+        QObject::connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, &m_watcher,
+                         [this](const QString&, const QString&, const QString&) { forgetServer(); });
         m_thread.setObjectName(QStringLiteral("notifications"));
         m_listener = new NotificationListener(m_ids);
         m_listener->moveToThread(&m_thread);
@@ -100,9 +109,20 @@ public:
 
     bool authorize() override
     {
+        if (m_authorized)
+            return true;
         if (!m_connection.isConnected())
             return false;
+        // The bus itself answers at once whether a server runs; a running server answers its capabilities at
+        // once. A server that is not running may be started by the bus: that is asked without waiting, and
+        // a later call finds it running.
+        QDBusConnectionInterface* bus = m_connection.interface();
+        if (bus == nullptr || !bus->isServiceRegistered(Service).value()) {
+            startServer();
+            return false;
+        }
         QDBusInterface server(Service, Path, Interface, m_connection);
+        server.setTimeout(kCallTimeoutMs);
         const QDBusReply<QStringList> capabilities = server.call(QStringLiteral("GetCapabilities"));
         if (!capabilities.isValid())
             return false;
@@ -126,11 +146,15 @@ public:
         if (!action.isEmpty())
             actions << ButtonAction << action;
         QDBusInterface server(Service, Path, Interface, m_connection);
+        server.setTimeout(kCallTimeoutMs);
         const QDBusReply<uint> reply = server.call(QStringLiteral("Notify"), QStringLiteral("Quorvel"), replaces,
                                                    QString(), title, m_markup ? body.toHtmlEscaped() : body,
                                                    actions, QVariantMap(), int(-1));
-        if (!reply.isValid())
+        if (!reply.isValid()) {
+            // Asked again with the next notification.
+            forgetServer();
             return false;
+        }
         QMutexLocker lock(&m_ids->mutex);
         m_ids->serverIdOf[id] = reply.value();
         return true;
@@ -148,6 +172,7 @@ public:
             m_ids->serverIdOf.erase(it);
         }
         QDBusInterface server(Service, Path, Interface, m_connection);
+        server.setTimeout(kCallTimeoutMs);
         server.call(QStringLiteral("CloseNotification"), serverId);
     }
 
@@ -158,8 +183,35 @@ public:
     }
 
 private:
+    /// Known nothing more about the server: its notifications went with it, the next one asks again.
+    void forgetServer()
+    {
+        m_authorized = false;
+        QMutexLocker lock(&m_ids->mutex);
+        m_ids->serverIdOf.clear();
+    }
+
+    /// Asks the bus to start the notification server (where one is installed to be started that way),
+    /// without waiting for the answer; one request at a time.
+    void startServer()
+    {
+        if (m_start != nullptr && !m_start->isFinished())
+            return;
+        QDBusMessage start = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+        start << Service << 0u;
+        m_start = std::make_unique<QDBusPendingCall>(m_connection.asyncCall(start));
+    }
+
+    /// A server that takes longer than this for a call is taken as not there (the call is repeated with the
+    /// next notification).
+    static constexpr int kCallTimeoutMs = 5000;
+
     QDBusConnection m_connection;
     std::shared_ptr<NotificationIds> m_ids;
+    QDBusServiceWatcher m_watcher;
+    std::unique_ptr<QDBusPendingCall> m_start; ///< the last request to start the server
     QThread m_thread;
     NotificationListener* m_listener = nullptr;
     bool m_authorized = false;

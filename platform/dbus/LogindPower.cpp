@@ -26,13 +26,28 @@ public:
     bool sleep() override { return callManager(QStringLiteral("Suspend")); }
     bool lock() override { return callSession(QStringLiteral("Lock")); }
     bool logout() override { return callSession(QStringLiteral("Terminate")); }
+    QString lastError() const override { return m_error; }
 
 private:
     // Tests run with QV_TEST set: then nothing reaches the machine's own logind, whatever a test wires up.
-    [[nodiscard]] bool refused() const
+    [[nodiscard]] bool refused()
     {
-        return qEnvironmentVariableIsSet("QV_TEST")
-            && m_connection.name() == QLatin1String("qt_default_system_bus");
+        if (!qEnvironmentVariableIsSet("QV_TEST") || m_connection.name() != QLatin1String("qt_default_system_bus"))
+            return false;
+        m_error = QStringLiteral("The machine's logind is not asked in tests.");
+        return true;
+    }
+
+    /// Whether reply answers the call; otherwise m_error takes the reason.
+    bool answered(const QDBusMessage& reply)
+    {
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        QString reason = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+        if (reason.isEmpty())
+            reason = m_connection.lastError().message();
+        m_error = QStringLiteral("systemd-logind: ") + reason;
+        return false;
     }
 
     bool callManager(const QString& method)
@@ -40,7 +55,7 @@ private:
         if (refused())
             return false;
         QDBusInterface manager(Service, ManagerPath, ManagerInterface, m_connection);
-        return manager.call(method, true).type() == QDBusMessage::ReplyMessage;
+        return answered(manager.call(method, true));
     }
 
     bool callSession(const QString& method)
@@ -48,15 +63,17 @@ private:
         if (refused())
             return false;
         QDBusInterface manager(Service, ManagerPath, ManagerInterface, m_connection);
-        const QDBusReply<QDBusObjectPath> session =
+        const QDBusMessage session =
             manager.call(QStringLiteral("GetSessionByPID"), uint(QCoreApplication::applicationPid()));
-        if (!session.isValid())
+        if (!answered(session) || session.arguments().isEmpty())
             return false;
-        QDBusInterface object(Service, session.value().path(), SessionInterface, m_connection);
-        return object.call(method).type() == QDBusMessage::ReplyMessage;
+        const QString path = qdbus_cast<QDBusObjectPath>(session.arguments().constFirst()).path();
+        QDBusInterface object(Service, path, SessionInterface, m_connection);
+        return answered(object.call(method));
     }
 
     QDBusConnection m_connection;
+    QString m_error;
 };
 
 } // namespace

@@ -344,7 +344,13 @@ public:
     bool lock() override { return record(QStringLiteral("lock")); }
     bool logout() override { return record(QStringLiteral("logout")); }
     bool sleep() override { return record(QStringLiteral("sleep")); }
-    void setResult(bool ok) { m_result = ok; }
+    /// The answer of every further request; a refusal gives error as its reason.
+    void setResult(bool ok, const QString& error = QStringLiteral("refused by the fake"))
+    {
+        m_result = ok;
+        m_error = error;
+    }
+    QString lastError() const override { return m_result ? QString() : m_error; }
     [[nodiscard]] const QStringList& calls() const { return m_calls; }
 
 private:
@@ -355,6 +361,7 @@ private:
     }
     QStringList m_calls;
     bool m_result = true;
+    QString m_error;
 };
 
 /// An in-memory clipboard holding a text, a picture or bytes under one named format. Every change (also

@@ -79,6 +79,7 @@ public:
     bool lock() override { return false; }
     bool logout() override { return false; }
     bool sleep() override { return false; }
+    QString lastError() const override { return QStringLiteral("This desktop offers no power service."); }
 };
 
 class NullPermissions final : public IPermissions

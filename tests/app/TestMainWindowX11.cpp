@@ -31,8 +31,11 @@
 #include "model/Translate.h"
 #include "model/VariableStore.h"
 #include "platform/Platform.h"
+#include "platform/dbus/FreedesktopNotifier.h"
 #include "platform/Windows.h"
 #include "tests/platform/X11TestApp.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempHome.h"
 
 #include <QApplication>
@@ -43,7 +46,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -834,6 +839,34 @@ private slots:
         QVERIFY2(text->text().contains(url) && text->text().contains(u"refused"_qs, Qt::CaseInsensitive),
                  qPrintable(text->text()));
         screenshot(u"web-fetch-failed"_qs);
+        window.SetModified(false);
+    }
+
+    /// An embedded macro file that is missing, on a session bus where no notification server runs: the window's
+    /// hint panel names the file and the reason, and the log has it.
+    void missingEmbeddedMacroIsToldInTheWindow()
+    {
+        // A bus of the test's own, where no notification server runs whatever the machine has installed.
+        PrivateBus quiet;
+        std::unique_ptr<platform::INotifier> sessionNotifier = std::exchange(
+            m_platform->notifier, platform::makeFreedesktopNotifier(quiet.connect(u"quiet"_qs)));
+        const auto restore = qScopeGuard([&] { m_platform->notifier = std::move(sessionNotifier); });
+        TqvMainFMX window(windowServices());
+        window.setGeometry(20, 320, 900, 420);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(window.StartupDone, 10000);
+        QTemporaryDir folder;
+        TMacroAction* embed = append(window, ak::EmbedMacro, 0, 0, 0, 0);
+        embed->SetText(folder.filePath(u"B.qvf"_qs));
+        append(window, ak::Beep, 0, 0, 0, 0);
+        qv::test::LogCapture log;
+        window.Command(TCommand::Play)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.run().Playing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.hintPanel().isVisible(), 5000);
+        const QString text = window.hintPanel().HintLbl->text();
+        QVERIFY2(text.startsWith(u"B.qvf: "_qs), qPrintable(text));
+        QVERIFY(!log.copy().filter(u"Playback failure: B.qvf: "_qs).isEmpty());
+        screenshot(u"embedded-missing"_qs);
         window.SetModified(false);
     }
 

@@ -586,7 +586,7 @@ void TestPlayerAI::webExtraction()
     // the address.
     const auto& posted = f.fake->fakeNotifier().posted();
     QCOMPARE(posted.size(), reported ? std::size_t(1) : std::size_t(0));
-    const QStringList hints = f.linesStarting(u"hint %1"_qs.arg(Player::kActionFailedHintTag));
+    const QStringList hints = f.linesStarting(u"hint %1"_qs.arg(kFailureHintTag));
     QCOMPARE(hints.size(), reported ? 1 : 0);
     if (reported) {
         QVERIFY2(!posted[0].body.trimmed().isEmpty(), qPrintable(posted[0].body));

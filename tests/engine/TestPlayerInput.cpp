@@ -521,7 +521,7 @@ void TestPlayerInput::runTellsWhichProgramDidNotStart()
     QCOMPARE(f.linesStarting(u"select"_qs), QStringList({u"select 0"_qs, u"select 1"_qs}));
     const QString reason = f.fake->fakeWorkspace().startError;
     QCOMPARE(f.linesStarting(u"hint"_qs),
-             QStringList{u"hint %1 Could not start qvterm-missing: %2 | "_qs.arg(Player::kActionFailedHintTag)
+             QStringList{u"hint %1 Could not start qvterm-missing: %2 | "_qs.arg(kFailureHintTag)
                              .arg(reason)});
     const auto& posted = f.fake->fakeNotifier().posted();
     QCOMPARE(posted.size(), std::size_t(1));

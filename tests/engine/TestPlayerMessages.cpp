@@ -13,6 +13,7 @@
 #include "tests/engine/PlayerFixture.h"
 #include "tests/support/FakeDialogService.h"
 #include "tests/support/FakeNotificationServer.h"
+#include "tests/support/LogCapture.h"
 
 #include <QTest>
 
@@ -245,6 +246,61 @@ private slots:
         QCOMPARE(hint, code == int(R::wcrOwnWindow));
     }
 
+    // Whatever the desktop offers, a failure reaches the user: as a notification where one shows, else in the
+    // window's hint panel; always in the log.
+    void failureWithoutANotificationGoesToTheWindow_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<bool>("notified");
+        QTest::newRow("notifications show") << u"notifications"_qs << true;
+        QTest::newRow("no notification service") << u"no service"_qs << false;
+        QTest::newRow("the service refuses it") << u"refused"_qs << false;
+        QTest::newRow("notifications switched off") << u"setting off"_qs << false;
+        QTest::newRow("a long-wait notification shows") << u"long wait"_qs << false;
+    }
+    void failureWithoutANotificationGoesToTheWindow()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(bool, notified);
+        MessagesFixture f;
+        Player& p = f.messagesPlayer;
+        if (desktop == u"no service")
+            f.fake->fakeNotifier().setAuthorized(false);
+        if (desktop == u"refused")
+            f.fake->fakeNotifier().setPostResult(false);
+        if (desktop == u"setting off")
+            p.fDoBubbleHints = false;
+        if (desktop == u"long wait")
+            p.ShowNotification(u"waiting long"_qs, TBubbleType::btWaitLong, {});
+        const qsizetype before = qsizetype(f.fake->fakeNotifier().posted().size());
+        LogCapture log;
+        p.SetPlaying(true);
+        p.BubbleAction = f.add(ak::GotoLabel);
+        p.ReportPlayResult(R::wcrWrongTarget);
+        const bool posted = qsizetype(f.fake->fakeNotifier().posted().size()) > before
+                            && f.bodies().last() == text(97);
+        QCOMPARE(posted, notified);
+        QCOMPARE(f.messagesHost.lines.contains(u"hint 14 %1 | "_qs.arg(text(97))), !notified);
+        QVERIFY(log.copy().contains(u"Playback failure: "_qs + text(97)));
+    }
+
+    // A desktop whose notification server starts after the program: the first notification finds none, the
+    // next one reaches the server.
+    void notificationServerThatStartsLater()
+    {
+        NotificationBus later(NotificationBus::Start::Later);
+        QVERIFY(later.isValid());
+        MessagesFixture f;
+        f.fake->notifier = platform::makeFreedesktopNotifier(later.client(u"later"_qs));
+        f.add(ak::Notification, [](TMacroAction& a) { a.SetText(u"shown once the server runs"_qs); });
+        f.play();
+        QVERIFY(later.startServer());
+        f.play();
+        const auto calls = later.server().calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].body, u"shown once the server runs"_qs);
+    }
+
     void bubbleSettingAndLongWaitDecideWhatShows()
     {
         MessagesFixture f;
@@ -449,6 +505,33 @@ private slots:
         QCOMPARE(f.messagesHost.dialogs.countdownSeconds(), 60);
         QVERIFY(f.now() - start >= 60000);
         QVERIFY(!f.fake->fakeHook().installed()); // no setting asked for the hook
+    }
+
+    // A power request the system refuses is told: which action and why.
+    void refusedPowerActionIsReported_data()
+    {
+        QTest::addColumn<bool>("notifications");
+        QTest::newRow("as a notification") << true;
+        QTest::newRow("in the window") << false;
+    }
+    void refusedPowerActionIsReported()
+    {
+        QFETCH(bool, notifications);
+        MessagesFixture f;
+        f.fake->fakeNotifier().setAuthorized(notifications);
+        f.fake->fakePower().setResult(false, u"no login manager on this machine"_qs);
+        f.doc.SetCmdExtraData(uint16_t(1 << 12));
+        f.add(ak::Wait);
+        LogCapture log;
+        f.play();
+        QCOMPARE(f.fake->fakePower().calls(), QStringList{u"lock"_qs});
+        const QString report = u"The after-playback action \"%1\" failed: no login manager on this machine"_qs.arg(text(530));
+        QCOMPARE(text(530), u"Lock computer"_qs);
+        if (notifications)
+            QCOMPARE(f.bodies(), QStringList{report});
+        else
+            QVERIFY(f.messagesHost.lines.contains(u"hint 14 "_qs + report + u" | "_qs));
+        QVERIFY(log.copy().contains(u"Playback failure: "_qs + report));
     }
 
     void countdownStopsOnRealInputOrCancel_data()

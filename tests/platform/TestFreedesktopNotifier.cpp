@@ -30,6 +30,34 @@ private slots:
         QVERIFY(!notifier->post(QStringLiteral("n"), {}, QStringLiteral("body"), {}));
     }
 
+    // A desktop whose notification server starts after the program, stops, or is replaced: every
+    // notification asks the server that is there then; a server that went takes its numbers with it.
+    void followsAServerThatComesGoesAndComesBack()
+    {
+        NotificationBus bus(NotificationBus::Start::Later);
+        QVERIFY(bus.isValid());
+        auto notifier = makeFreedesktopNotifier(bus.client());
+        const QString id = QStringLiteral("QuorvelNotification");
+        QVERIFY(!notifier->authorize());
+        QVERIFY(!notifier->post(id, {}, QStringLiteral("before"), {}));
+
+        QVERIFY(bus.startServer());
+        QVERIFY(notifier->post(id, {}, QStringLiteral("first server"), {}));
+        QCOMPARE(bus.server().calls().size(), 1);
+
+        bus.stopServer();
+        QTRY_VERIFY(!notifier->authorize());
+        QVERIFY(!notifier->post(id, {}, QStringLiteral("no server"), {}));
+
+        // Another server: the first one's number for the notification means nothing to it.
+        QVERIFY(bus.startServer());
+        QVERIFY(notifier->post(id, {}, QStringLiteral("second server"), {}));
+        const auto calls = bus.server().calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].body, QStringLiteral("second server"));
+        QCOMPARE(calls[0].replaces, 0u);
+    }
+
     void postsReplacesWithdrawsAndHearsClicksOnItsOwnThread()
     {
         NotificationBus bus;

@@ -68,11 +68,14 @@ private slots:
         QCOMPARE(session.calls, (QStringList{u"Lock"_qs, u"Terminate"_qs}));
     }
 
-    void withoutLogindEveryRequestFails()
+    // Without logind (a machine without it, as containers are) every request fails and says why.
+    void withoutLogindEveryRequestFailsWithItsReason()
     {
         auto power = makeLogindPower(m_bus.connect(u"lonely"_qs));
         QVERIFY(!power->shutdown());
+        QVERIFY2(power->lastError().contains(u"org.freedesktop.login1"_qs), qPrintable(power->lastError()));
         QVERIFY(!power->lock());
+        QVERIFY2(power->lastError().contains(u"org.freedesktop.login1"_qs), qPrintable(power->lastError()));
     }
 };
 

@@ -49,19 +49,37 @@ void FakeNotificationServer::CloseNotification(uint id)
     m_closed.append(id);
 }
 
-NotificationBus::NotificationBus() : m_server(std::make_unique<FakeNotificationServer>())
+NotificationBus::NotificationBus(Start start) : m_server(std::make_unique<FakeNotificationServer>())
 {
     if (m_bus.address().isEmpty())
         return;
+    if (start == Start::Later) {
+        m_valid = true;
+        return;
+    }
+    startServer();
+}
+
+bool NotificationBus::startServer()
+{
+    stopServer();
+    m_server = std::make_unique<FakeNotificationServer>();
     m_thread = std::make_unique<ServiceThread>(m_bus, kService);
     m_valid = m_thread->add(kPath, m_server.get());
     m_thread->start();
+    return m_valid;
+}
+
+void NotificationBus::stopServer()
+{
+    // The server object lives on the service thread: stop it before the object goes (it stays for its
+    // records).
+    m_thread.reset();
 }
 
 NotificationBus::~NotificationBus()
 {
-    // The server object lives on the service thread: stop it before the object goes.
-    m_thread.reset();
+    stopServer();
 }
 
 QDBusConnection NotificationBus::client(const QString& name) const

@@ -48,14 +48,20 @@ private:
 };
 
 /// A private bus with the fake server running on it. Clients connect with client(); the test makes the
-/// server report clicks with emitActionInvoked (any thread).
+/// server report clicks with emitActionInvoked (any thread). The server may start after the bus (a desktop
+/// whose notification server comes later) and stop and start again: each start is a new server.
 class NotificationBus
 {
 public:
-    NotificationBus();
+    enum class Start { Now, Later };
+    explicit NotificationBus(Start start = Start::Now);
     ~NotificationBus();
     /// Whether the bus and the server are up.
     [[nodiscard]] bool isValid() const { return m_valid; }
+    /// Starts a new server (its records empty) on the bus; false when it could not take the name.
+    bool startServer();
+    /// Ends the server: its name leaves the bus.
+    void stopServer();
     [[nodiscard]] QDBusConnection client(const QString& name = QStringLiteral("client")) const;
     [[nodiscard]] FakeNotificationServer& server() { return *m_server; }
     /// Emits ActionInvoked(id, actionKey) from the server's connection.

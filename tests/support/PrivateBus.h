@@ -48,9 +48,11 @@ public:
     [[nodiscard]] const QString& address() const { return m_address; }
     /// The only folder of service files the daemon reads.
     [[nodiscard]] QString serviceFolder() const { return m_folder.filePath(QStringLiteral("services")); }
+    /// The connection called name on this bus (the same one for the same name; names of other buses of the
+    /// process do not clash).
     [[nodiscard]] QDBusConnection connect(const QString& name) const
     {
-        return QDBusConnection::connectToBus(m_address, name);
+        return QDBusConnection::connectToBus(m_address, m_address + u'/' + name);
     }
 
 private:
@@ -65,17 +67,21 @@ class ServiceThread
 {
 public:
     ServiceThread(const PrivateBus& bus, const QString& service)
-        : m_connection(bus.connect(QStringLiteral("service")))
+        : m_connection(bus.connect(QStringLiteral("service ") + service))
         , m_service(service)
     {
         m_ok = m_connection.registerService(service);
     }
+    /// The service leaves the bus with its connection: a service started again is a new client of the bus.
     ~ServiceThread()
     {
         stop();
         for (const QString& path : std::as_const(m_paths))
             m_connection.unregisterObject(path);
         m_connection.unregisterService(m_service);
+        const QString name = m_connection.name();
+        m_connection = QDBusConnection(QString());
+        QDBusConnection::disconnectFromBus(name);
     }
     bool add(const QString& path, QObject* object)
     {

@@ -7,6 +7,7 @@
 
 #include "app/list/ActionListView.h"
 #include "app/run/ActionOverlays.h"
+#include "app/shell/HintPanel.h"
 #include "app/list/MainActionList.h"
 #include "app/shell/TrayIcon.h"
 #include "app/run/ActionOverlayView.h"
@@ -19,9 +20,14 @@
 #include "platform/InputSynth.h"
 #include "platform/dbus/FreedesktopNotifier.h"
 #include "tests/support/FakeNotificationServer.h"
+#include "tests/support/LogCapture.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace qv;
 using namespace qv::test;
@@ -304,6 +310,80 @@ private slots:
         QTRY_COMPARE(bus.server().closed().size(), qsizetype(1));
     }
 
+    // ---- Failures on a desktop without notifications ----
+
+    // A failure that no notification shows reaches the user all the same: the hint panel of a window that
+    // shows, a message box when the window is out of sight and nothing plays; the log always.
+    void failureWithoutNotificationsReachesTheUser_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("hideWindow");
+        QTest::addColumn<QString>("expected"); // what the user reads
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("embedded macro missing, window shown")
+            << u"embed"_qs << false << u"B.qvf: "_qs << false;
+        QTest::newRow("lock refused, window shown")
+            << u"lock"_qs << false << u"The after-playback action \"Lock computer\" failed: no logind"_qs << false;
+        QTest::newRow("lock refused, window in the tray")
+            << u"lock"_qs << true << u"The after-playback action \"Lock computer\" failed: no logind"_qs << true;
+    }
+    void failureWithoutNotificationsReachesTheUser()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, hideWindow);
+        QFETCH(QString, expected);
+        QFETCH(bool, messageBox);
+        WindowFixture f;
+        f.fake->fakeNotifier().setAuthorized(false);
+        f.fake->fakePower().setResult(false, u"no logind"_qs);
+        f.make({});
+        if (failure == u"embed") {
+            f.add(ak::EmbedMacro, [&](TMacroAction& a) { a.SetText(f.home.path() + u"/B.qvf"_qs); });
+        } else {
+            f.doc().SetCmdExtraData(uint16_t(1u << 12));
+            f.add(ak::Beep);
+        }
+        if (hideWindow)
+            f.window->hide();
+        LogCapture log;
+        f.window->run().PlayNoDebugActExecute();
+        QTRY_VERIFY(!f.window->run().Playing());
+        const auto& boxes = f.dialogs.buttonsDialogs();
+        QCOMPARE(!boxes.empty() && boxes.back().Text.startsWith(expected), messageBox);
+        if (!messageBox) {
+            QCOMPARE(f.window->hintPanel().HintTag(), kFailureHintTag);
+            QVERIFY(f.window->hintPanel().isVisible());
+            QVERIFY2(f.window->hintPanel().HintLbl->text().startsWith(expected),
+                     qPrintable(f.window->hintPanel().HintLbl->text()));
+        }
+        QVERIFY(!log.copy().filter(u"Playback failure: "_qs + expected).isEmpty());
+        QVERIFY(f.fake->fakeNotifier().posted().empty());
+        f.window->SetModified(false);
+    }
+
+    // A run that quits after the playback: no one may look at the window, so the failure also goes to
+    // standard error (and not into a box that would keep the program from ending).
+    void playAndQuitFailureGoesToStandardError()
+    {
+        WindowFixture f;
+        f.make();
+        f.window->hide();
+        f.window->startup().CmdExtraData |= CmdBit::QuitAfterRun;
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        QVERIFY(::dup2(captured.handle(), STDERR_FILENO) >= 0);
+        f.window->run().ShowFailure(u"B.qvf: No such file or directory"_qs);
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        captured.seek(0);
+        QCOMPARE(QString::fromUtf8(captured.readAll()), u"Quorvel: B.qvf: No such file or directory\n"_qs);
+        QVERIFY(f.dialogs.buttonsDialogs().empty());
+        f.window->startup().CmdExtraData &= uint16_t(~CmdBit::QuitAfterRun);
+    }
+
     // ---- Tray icon ----
 
     void trayIconByState_data()
@@ -452,7 +532,7 @@ private slots:
         QTest::newRow("recording: stop") << u"recording"_qs << false << false << true << false;
         QTest::newRow("idle, shown: activate") << u"shown"_qs << false << false << true << false;
         QTest::newRow("idle, hidden: open") << u"hidden"_qs << false << false << true << false;
-        QTest::newRow("idle, minimized: activate only") << u"minimized"_qs << false << false << true << true;
+        QTest::newRow("idle, minimized: open") << u"minimized"_qs << false << false << true << false;
         QTest::newRow("double click, minimized: open") << u"minimized"_qs << true << false << true << false;
         QTest::newRow("double click, hidden: open") << u"hidden"_qs << true << false << true << false;
         QTest::newRow("double click, shown: nothing") << u"shown"_qs << true << false << true << false;
@@ -473,11 +553,40 @@ private slots:
             f.window->hide();
         if (state == u"minimized")
             f.window->setWindowState(Qt::WindowMinimized);
-        f.window->UpdateUI();
         click(f.tray, doubleClick ? QSystemTrayIcon::DoubleClick : QSystemTrayIcon::Trigger);
         QCOMPARE(f.window->run().Recording(), recordingAfter);
         QCOMPARE(f.window->isVisible(), visibleAfter);
         QCOMPARE(f.window->isMinimized(), minimizedAfter);
+    }
+
+    // Minimized, or hidden in the tray as "minimize to tray" does: the menu's "Show window" can run at once
+    // and brings the window back, raised and focused; then it cannot run until the window goes again.
+    void showWindowFromTheTrayMenu_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::newRow("minimized") << false;
+        QTest::newRow("hidden in the tray") << true;
+    }
+    void showWindowFromTheTrayMenu()
+    {
+        QFETCH(bool, hide);
+        WindowFixture f;
+        f.make({});
+        QAction* entry = nullptr;
+        for (QAction* candidate : f.tray.menu->actions())
+            if (candidate->text() == f.window->Command(TCommand::OpenMainWnd)->text().remove(u'&'))
+                entry = candidate;
+        QVERIFY(entry != nullptr);
+        QVERIFY(!entry->isEnabled());
+        f.window->setWindowState(Qt::WindowMinimized);
+        if (hide)
+            f.window->hide();
+        QVERIFY(entry->isEnabled());
+        entry->trigger();
+        QVERIFY(f.window->isVisible());
+        QVERIFY(!f.window->isMinimized());
+        QTRY_VERIFY(QApplication::activeWindow() == f.window.get());
+        QVERIFY(!entry->isEnabled());
     }
 
     void trayMenuDefaultIsOpenWindow()

@@ -497,9 +497,16 @@ private slots:
             QCOMPARE(dialog->ProgressBar->maximum(), 60);
             QCOMPARE(dialog->ProgressBar->value(), 60);
             QCOMPARE(dialog->MsgLbl->text(), u"Quorvel is about to lock the system..."_qs);
+            QCOMPARE(dialog->SecondsLbl->text(), u"Seconds left: 60"_qs);
+            QVERIFY(dialog->SecondsLbl->isVisible());
             while (dialog->isVisible() && ticks < 100) {
                 dialog->TimerTimer();
                 ++ticks;
+                // The bar and the seconds beneath it count down together.
+                if (ticks == 1 || ticks == 59) {
+                    QCOMPARE(dialog->ProgressBar->value(), 60 - ticks);
+                    QCOMPARE(dialog->SecondsLbl->text(), u"Seconds left: %1"_qs.arg(60 - ticks));
+                }
             }
         });
         QCOMPARE(m_service.ShowCountdownDlg({Translator().TranslateStr(1302), 60}), mrOk);

@@ -46,6 +46,7 @@
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
 #include "model/i18n/ui/FormTranslator.h"
+#include "model/ui/DialogOwner.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -112,6 +113,7 @@ void TqvMainFMX::FormCreate()
     // Questions are modal through the dialog service: each returns its answer before the next step runs,
     // and the window is busy meanwhile.
     m_busy->DialogShowing = false;
+    SetDialogOwnerWindow(this);
 
     if (m_services.Theme == nullptr) {
         m_ownTheme = std::make_unique<TTheme>();

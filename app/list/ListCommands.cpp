@@ -135,14 +135,13 @@ void ListCommands::DoUndoChange(TUndoEngine* Sender)
 {
     if (Sender == nullptr)
         return;
-    if (QAction* undo = m_host.Undo) {
-        undo->setEnabled(Sender->CanUndo());
+    if (QAction* undo = m_host.Undo)
         undo->setText(UndoCaption(475, Sender->UndoActionName()));
-    }
-    if (QAction* redo = m_host.Redo) {
-        redo->setEnabled(Sender->CanRedo());
+    if (QAction* redo = m_host.Redo)
         redo->setText(UndoCaption(476, Sender->RedoActionName()));
-    }
+    // Whether a step may be taken now also depends on the run: the command states decide.
+    if (!m_host.Initializing())
+        UpdateCommandStates();
 }
 
 // ==== The editing commands ==============================================================================
@@ -654,6 +653,8 @@ TCommandStateInput ListCommands::CommandStateInput() const
     }
     in.CanOptimizeSelection = CanOptimizeSelection && in.Rows >= 2 && CanOptimizeSelection();
     in.ShowDepActs = m_host.Settings->ShowDepActs;
+    in.CanUndo = m_undoEngine != nullptr && m_undoEngine->CanUndo();
+    in.CanRedo = m_undoEngine != nullptr && m_undoEngine->CanRedo();
     return in;
 }
 

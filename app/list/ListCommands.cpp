@@ -187,17 +187,14 @@ bool isAIKind(int kind)
     return kind == 33 || kind == 37 || kind == 38 || kind == 40 || kind == 44;
 }
 
-/// Whether the engine that runs actions of an AI kind is there and set up.
-bool aiEngineConfigured(int kind)
+/// The engine that runs actions of an AI kind; null when there is none.
+std::shared_ptr<TAIEngine> aiEngineOfKind(int kind)
 {
-    std::shared_ptr<TAIEngine> engine;
     if (kind == 33)
-        engine = std::dynamic_pointer_cast<TAIEngine>(TextEngine(DefAITextEngine()));
-    else if (kind == 44)
-        engine = std::dynamic_pointer_cast<TAIEngine>(CUAEngine(QString()));
-    else
-        engine = std::dynamic_pointer_cast<TAIEngine>(ImageEngine(QString()));
-    return engine != nullptr && engine->IsConfigured();
+        return std::dynamic_pointer_cast<TAIEngine>(TextEngine(DefAITextEngine()));
+    if (kind == 44)
+        return std::dynamic_pointer_cast<TAIEngine>(CUAEngine(QString()));
+    return std::dynamic_pointer_cast<TAIEngine>(ImageEngine(QString()));
 }
 
 } // namespace
@@ -412,9 +409,12 @@ void ListCommands::SetEditorTargetWindow()
 
 void ListCommands::InsertAction(int Kind)
 {
-    if (isAIKind(Kind) && !aiEngineConfigured(Kind)) {
-        m_host.CurrentPlayer()->DoNeedAIConfig(Kind);
-        return;
+    if (isAIKind(Kind)) {
+        const std::shared_ptr<TAIEngine> engine = aiEngineOfKind(Kind);
+        if (engine == nullptr || !engine->IsConfigured()) {
+            m_host.CurrentPlayer()->DoNeedAIConfig(Kind, engine);
+            return;
+        }
     }
     SetEditorTargetWindow();
     bool multi = false;

@@ -133,6 +133,8 @@ struct TAppSettings {
     int ReadTimeout = 120000;
     int WriteTimeout = 60000;
     QString ClientID;
+    /// The local model server's base address (CurrentAppSettings gives the table's default).
+    QString OllamaURL;
 
     // ---- State of one run, not stored ----
     /// The command line's "-noupdatenag" cleared it; LoadSettings sets it to not NoUpdates.

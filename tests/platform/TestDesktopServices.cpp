@@ -1,14 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/DesktopServices.h"
 #include "platform/null/NullPlatform.h"
+#include "tests/support/PrivateBus.h"
 
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace qv::platform;
+
+namespace {
+
+/// The desktop's settings portal with a colour scheme that the test sets.
+class FakeSettingsPortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    explicit FakeSettingsPortal(uint scheme) : m_scheme(scheme) {}
+
+public slots:
+    /// As older portals answer: the value in a variant of its own.
+    QDBusVariant Read(const QString& group, const QString& key)
+    {
+        if (group != u"org.freedesktop.appearance" || key != u"color-scheme")
+            return QDBusVariant(QVariant(QString()));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(m_scheme))));
+    }
+
+private:
+    uint m_scheme;
+};
+
+} // namespace
 
 class TestDesktopServices : public QObject
 {
@@ -16,6 +47,7 @@ class TestDesktopServices : public QObject
 
 private slots:
     void paletteChangesReportTheAppearance();
+    void desktopSwitchReachesAProgramWithItsOwnPalette();
     void programsGetTheirArgumentsWithoutAShell();
     void runningApplicationsIncludeThisProgram();
     void nullBackendOpensNothing();
@@ -38,6 +70,36 @@ void TestDesktopServices::paletteChangesReportTheAppearance()
     light.setColor(QPalette::Window, QColor(240, 240, 240));
     QGuiApplication::setPalette(light);
     QTRY_COMPARE(calls, (QList<bool>{false, true}));
+    QVERIFY(appearance.isLight());
+    QGuiApplication::setPalette(original);
+}
+
+/// The desktop prefers dark at the start and switches to light while the program runs; the program's own
+/// palette (a light one all along) does not hide either.
+void TestDesktopServices::desktopSwitchReachesAProgramWithItsOwnPalette()
+{
+    PrivateBus bus;
+    QVERIFY(!bus.address().isEmpty());
+    const auto fake = std::make_unique<FakeSettingsPortal>(1); // outlives the thread that serves it
+    ServiceThread portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"));
+    QVERIFY(portal.add(QStringLiteral("/org/freedesktop/portal/desktop"), fake.get()));
+    portal.start();
+    const QPalette original = QGuiApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QGuiApplication::setPalette(light);
+
+    PaletteAppearance appearance(bus.connect(QStringLiteral("client")));
+    QVERIFY(!appearance.isLight());
+    QList<bool> calls;
+    appearance.setChangedHandler([&](bool now) { calls.append(now); });
+    QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                      QStringLiteral("org.freedesktop.portal.Settings"),
+                                                      QStringLiteral("SettingChanged"));
+    changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+            << QVariant::fromValue(QDBusVariant(QVariant(uint(2))));
+    QVERIFY(portal.connection().send(changed));
+    QTRY_COMPARE(calls, QList<bool>{true});
     QVERIFY(appearance.isLight());
     QGuiApplication::setPalette(original);
 }

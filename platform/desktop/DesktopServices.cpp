@@ -143,8 +143,8 @@ PaletteAppearance::PaletteAppearance(const QDBusConnection& bus) : m_bus(bus)
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
     if (m_bus.isConnected()) {
-        if (!m_bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                           SLOT(portalSettingChanged(QString,QString,QDBusVariant))))
+        if (!m_bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
+                           QStringLiteral("ssv"), this, SLOT(portalSettingChanged(QString,QString,QDBusVariant))))
             qWarning("appearance: the portal's setting changes cannot be followed");
         QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
                                                            QStringLiteral("Read"));

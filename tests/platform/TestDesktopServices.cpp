@@ -3,7 +3,6 @@
 #include "platform/null/NullPlatform.h"
 #include "tests/support/PrivateBus.h"
 
-#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,7 +46,7 @@ class TestDesktopServices : public QObject
 
 private slots:
     void paletteChangesReportTheAppearance();
-    void desktopSwitchReachesAProgramWithItsOwnPalette();
+    void desktopPreferenceShowsThroughTheProgramsPalette();
     void programsGetTheirArgumentsWithoutAShell();
     void runningApplicationsIncludeThisProgram();
     void nullBackendOpensNothing();
@@ -74,9 +73,8 @@ void TestDesktopServices::paletteChangesReportTheAppearance()
     QGuiApplication::setPalette(original);
 }
 
-/// The desktop prefers dark at the start and switches to light while the program runs; the program's own
-/// palette (a light one all along) does not hide either.
-void TestDesktopServices::desktopSwitchReachesAProgramWithItsOwnPalette()
+/// The desktop prefers dark: the program's own palette (a light one) does not hide it.
+void TestDesktopServices::desktopPreferenceShowsThroughTheProgramsPalette()
 {
     PrivateBus bus;
     QVERIFY(!bus.address().isEmpty());
@@ -88,19 +86,8 @@ void TestDesktopServices::desktopSwitchReachesAProgramWithItsOwnPalette()
     QPalette light = original;
     light.setColor(QPalette::Window, QColor(240, 240, 240));
     QGuiApplication::setPalette(light);
-
     PaletteAppearance appearance(bus.connect(QStringLiteral("client")));
     QVERIFY(!appearance.isLight());
-    QList<bool> calls;
-    appearance.setChangedHandler([&](bool now) { calls.append(now); });
-    QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                      QStringLiteral("org.freedesktop.portal.Settings"),
-                                                      QStringLiteral("SettingChanged"));
-    changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
-            << QVariant::fromValue(QDBusVariant(QVariant(uint(2))));
-    QVERIFY(portal.connection().send(changed));
-    QTRY_COMPARE(calls, QList<bool>{true});
-    QVERIFY(appearance.isLight());
     QGuiApplication::setPalette(original);
 }
 

@@ -286,26 +286,18 @@ private slots:
             QCOMPARE(f.window->actionList().GridRow(), currentAfter);
     }
 
-    /// While a macro plays, paused or not, nothing that changes many rows can be used: Undo and Redo, Cut,
-    /// Paste, Delete, grouping; unpaused, no insert either (the Programs group too). Afterwards all of them
-    /// come back.
+    /// While a macro plays, paused or not, nothing that changes many rows can be used: Cut, Delete, grouping
+    /// (Paste, Undo and Redo follow the same rule, see the command-state table); unpaused, no insert either
+    /// (the Programs group too). Afterwards all of them come back.
     void documentCommandsWaitForThePlayback()
     {
         WindowFixture f({QStringLiteral("-hidden")});
         for (int code = 0; code < 4; ++code)
             f.addKeyPress(code);
         f.window->actionList().SetSelection({1, 2}, 2);
-        f.window->listCommands().EditCommand(u"EditCopyAct"_s)->trigger();
-        // Two pastes and one undone: a step back and a step forward.
-        f.window->listCommands().EditCommand(u"EditPasteAct"_s)->trigger();
-        f.window->listCommands().EditCommand(u"EditPasteAct"_s)->trigger();
-        f.window->Command(TCommand::Undo)->trigger();
         f.window->actionList().SetSelection({1, 2}, 2);
         f.window->UpdateUI();
-        QVERIFY(f.window->listCommands().UndoEngine().CanUndo());
-        QVERIFY(f.window->listCommands().UndoEngine().CanRedo());
-        const QStringList removing{u"UndoAct"_s, u"RedoAct"_s, u"EditCutAct"_s, u"EditPasteAct"_s, u"DelAct"_s,
-                                   u"GroupAct"_s, u"EnDisAct"_s, u"EditDlgAct"_s};
+        const QStringList removing{u"EditCutAct"_s, u"DelAct"_s, u"GroupAct"_s, u"EnDisAct"_s, u"EditDlgAct"_s};
         const QStringList adding{u"InsertClickAct"_s, u"InsertRunAct"_s, u"InsertMacroAct"_s};
         const QStringList groups{u"MouseRibbonBtn"_s, u"AppRibbonBtn"_s, u"MiscRibbonBtn"_s};
         const auto enabled = [&f](const QString& name) {

@@ -20,6 +20,16 @@ bool TAIEngine::IsLocal()
     return false;
 }
 
+QString TAIEngine::ServerAddress()
+{
+    return {};
+}
+
+bool TAIEngine::ServerSilent()
+{
+    return false;
+}
+
 bool TAIEngine::IsNeededAppInstalled(int /*ALang*/, QString& /*InstURI*/, QString& /*MsgText*/)
 {
     return true;

@@ -113,6 +113,12 @@ public:
     [[nodiscard]] virtual QString EngineConfigDescription(int ALang);
     /// Usage or credit information in UI language `ALang`.
     [[nodiscard]] virtual QString EngineUsageStats(int ALang) = 0;
+    /// For an engine whose requests go to a server the user runs (a local model server): that server's base
+    /// address; empty for a hosted service.
+    [[nodiscard]] virtual QString ServerAddress();
+    /// Whether the last check of that server got no answer at all (GetLastEngineError() says why); false for
+    /// a hosted service.
+    [[nodiscard]] virtual bool ServerSilent();
     /// Text of the last failure.
     [[nodiscard]] virtual QString GetLastEngineError() = 0;
     [[nodiscard]] virtual int GetLastEngineErrorCode();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/AIServiceAddresses.h"
 
+#include <QUrl>
+
 #include <array>
 #include <mutex>
 
@@ -63,12 +65,37 @@ AIServiceAddress AIServiceAddressOf(const QString& provider)
     return address;
 }
 
+QString DefaultAIServiceBaseURL(const QString& provider)
+{
+    const int row = rowOf(provider);
+    return row < 0 ? QString() : QString::fromUtf16(kDefaults[std::size_t(row)].baseURL);
+}
+
+QString AIServiceBaseURLProblem(const QString& baseURL)
+{
+    const QString text = baseURL.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("The address is empty.");
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return QStringLiteral("\"%1\" is not an address: %2").arg(text, url.errorString());
+    if (url.scheme() != u"http" && url.scheme() != u"https")
+        return QStringLiteral("\"%1\" does not begin with http:// or https://.").arg(text);
+    if (url.host().isEmpty())
+        return QStringLiteral("\"%1\" names no server.").arg(text);
+    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return QStringLiteral("\"%1\" may name only the server, its port and a path.").arg(text);
+    return {};
+}
+
 bool SetAIServiceBaseURL(const QString& provider, const QString& baseURL)
 {
     const int row = rowOf(provider);
     if (row < 0)
         return false;
-    QString base = baseURL;
+    QString base = baseURL.trimmed();
+    if (!base.isEmpty() && !AIServiceBaseURLProblem(base).isEmpty())
+        return false;
     while (base.endsWith(u'/'))
         base.chop(1);
     const std::lock_guard lock(table().mutex);

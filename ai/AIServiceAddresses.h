@@ -10,6 +10,9 @@
 
 namespace qv {
 
+/// The provider name of the local model server, whose address is a setting of its own.
+inline constexpr char16_t kOllamaProvider[] = u"Ollama";
+
 /// Where a provider's service lives.
 struct AIServiceAddress {
     QString provider; ///< the engine's provider name, exactly as EngineProviderName() gives it
@@ -20,8 +23,14 @@ struct AIServiceAddress {
 
 /// The row of `provider` (compared exactly); an unknown provider gives a row with only its name.
 [[nodiscard]] AIServiceAddress AIServiceAddressOf(const QString& provider);
-/// Points `provider` at another base address; an empty one restores the default. False, with nothing
-/// changed, for a provider the table does not hold.
+/// The provider's base address when no setting changed it; empty for a provider the table does not hold.
+[[nodiscard]] QString DefaultAIServiceBaseURL(const QString& provider);
+/// Why `baseURL` cannot be a service's base address, in words for the user; empty when it can: an "http" or
+/// "https" address with a host and at most a port and a path, no user, query or fragment.
+[[nodiscard]] QString AIServiceBaseURLProblem(const QString& baseURL);
+/// Points `provider` at another base address (blanks around it and final "/" dropped); an empty one restores
+/// the default. False, with nothing changed, for a provider the table does not hold or an address that
+/// AIServiceBaseURLProblem refuses.
 bool SetAIServiceBaseURL(const QString& provider, const QString& baseURL);
 
 } // namespace qv

@@ -14,7 +14,7 @@ namespace qv {
 
 namespace {
 
-const QString kProvider = QStringLiteral("Ollama");
+const QString kProvider = QString::fromUtf16(kOllamaProvider);
 const QString kDefaultTextModel = QStringLiteral("llama3.2");
 const QString kDefaultVisionModel = QStringLiteral("llama3.2-vision");
 const QString kLatest = QStringLiteral(":latest");
@@ -338,6 +338,16 @@ AIHttpCall TOllamaAIEngine::probeCall()
     return call;
 }
 
+QString TOllamaAIEngine::ServerAddress()
+{
+    return AIServiceAddressOf(kProvider).baseURL;
+}
+
+bool TOllamaAIEngine::ServerSilent()
+{
+    return !m_serverAnswered;
+}
+
 bool TOllamaAIEngine::ServerRunning()
 {
     const net::HttpResult result = Send(probeCall());
@@ -489,7 +499,7 @@ QString TOllamaAIEngine::TranslationParams(int maxLength, const OptionList& para
 
 QString TOllamaAIEngine::BaseURL()
 {
-    return AIServiceAddressOf(kProvider).baseURL + u"/api"_qs;
+    return ServerAddress() + u"/api"_qs;
 }
 
 net::ProxyChoice TOllamaAIEngine::Proxy()

@@ -134,6 +134,10 @@ public:
     [[nodiscard]] QString SupportedLanguageIDs() override;
     [[nodiscard]] QString SupportedLanguageNames() override;
 
+    /// The base address the requests go to (the "AI" setting of the server's address).
+    [[nodiscard]] QString ServerAddress() override;
+    /// The last ServerRunning() got no answer.
+    [[nodiscard]] bool ServerSilent() override;
     /// Whether the server answers its model list with any text.
     [[nodiscard]] bool ServerRunning();
     /// Reads the installed models unless they were read and `Force` is false; true when they were read.

@@ -46,6 +46,7 @@
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
 #include "model/i18n/ui/FormTranslator.h"
+#include "model/ui/DialogOwner.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -112,6 +113,7 @@ void TqvMainFMX::FormCreate()
     // Questions are modal through the dialog service: each returns its answer before the next step runs,
     // and the window is busy meanwhile.
     m_busy->DialogShowing = false;
+    SetDialogOwnerWindow(this);
 
     if (m_services.Theme == nullptr) {
         m_ownTheme = std::make_unique<TTheme>();
@@ -574,7 +576,9 @@ void TqvMainFMX::DelayTimerTimer()
         startup.doMinimize = false;
         setWindowState(windowState() | Qt::WindowMinimized);
     }
-    // The update schedule follows only when no start-up option played, recorded or stopped.
+    // The update schedule follows only when no start-up option played, recorded or stopped. A request
+    // that came before now is carried out here, with the command line's options.
+    startup.StartupPending = false;
     if (startup.RunStartupOptions()) {
         StartupDone = true;
         return;

@@ -159,10 +159,14 @@ void TqvMainFMX::LoadSettings()
     if (!named.isEmpty() && startDocument.isEmpty())
         m_startup->fStartFileProblem = QDir::toNativeSeparators(named) + QStringLiteral(": no such file");
     m_options->SetDefLang(ApplyLanguageSetting(Translator(), m_settings.Language));
-    if (m_settings.Window.Bounds.isValid())
-        setGeometry(m_settings.Window.Bounds);
-    m_startup->doMaximize = m_settings.Window.Maximized;
+    // The pin first: a change of the window's flags makes a new native window, which would not keep a
+    // place given before it.
     m_shell->SetStayOnTop(m_settings.StayOnTop);
+    if (const QRect& bounds = m_settings.Window.Bounds; bounds.isValid()) {
+        resize(bounds.size());
+        move(bounds.topLeft()); // a top-level window's move places its frame
+    }
+    m_startup->doMaximize = m_settings.Window.Maximized;
     // A width from the file is outside input: a section never becomes narrower than the header allows.
     for (const auto& [width, column] : kStoredColumns)
         list.setColumnWidth(column, qMax(m_settings.*width, list.horizontalHeader()->minimumSectionSize()));
@@ -223,7 +227,11 @@ void TqvMainFMX::CaptureSettings()
     s.PlayPos = m_run->Hotkey(RunControl::THotkeyKind::PlayPos);
     s.PlaySel = m_run->Hotkey(RunControl::THotkeyKind::PlaySel);
     s.Stop = m_run->Hotkey(RunControl::THotkeyKind::Stop);
-    s.Window.Bounds = normalGeometry().isValid() ? normalGeometry() : geometry();
+    // The client area's place less the frame's margins (those of the current state: a maximized window's
+    // frame may be narrower than the normal one's by its borders).
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    s.Window.Bounds = QRect(normal.topLeft() - frameOffset, normal.size());
     s.Window.Maximized = isMaximized();
     s.StayOnTop = m_shell->StayOnTop();
     s.Language = LanguageSettingValue(Translator(), m_options->DefLang());

@@ -43,6 +43,7 @@
 #include "model/MacroActions.h"
 #include "model/VariableStore.h"
 #include "model/i18n/ui/FormTranslator.h"
+#include "model/ui/DialogOwner.h"
 
 #include <array>
 
@@ -244,6 +245,9 @@ void SetEditorFactory(int kind, TEditorFactory factory)
 std::unique_ptr<TMacroDlg> CreateEditor(const EditorRow& row)
 {
     std::unique_ptr<TMacroDlg> editor = row.factory ? row.factory() : std::make_unique<TPlaceholderDlg>(row.kind);
+    // Over the window it was opened from, so that a pinned main window does not cover it.
+    if (QWidget* owner = DialogOwner())
+        editor->setParent(owner, editor->windowFlags());
     editor->FormCreate();
     editor->SetHelpKeyword(QString::fromLatin1(row.helpKeyword));
     return editor;

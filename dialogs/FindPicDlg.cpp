@@ -139,8 +139,11 @@ TFindPicDlg::TFindPicDlg(QWidget* parent)
     m_region->SetResetTestDisplay([this] { ResetTestDisplay(); });
     regionRow.RegionBtn->disconnect(m_region); // this editor's own start comes first
     connect(regionRow.RegionBtn, &QPushButton::clicked, this, &TFindPicDlg::RegionBtnClick);
+    // Escape may cancel the test while it runs: the input hook watches from the start of the search to its
+    // end, whatever the end is.
     m_runner->SetBeforeSearch([this] { SetRecording(true); });
     m_runner->SetAfterResult([this](bool Found) { TestDone(Found); });
+    m_runner->SetAfterSearch([this] { SetRecording(false); });
 
     m_cut = new TPictureCut(*m_region, *m_source, this);
     m_cut->SetBeforePark([this] {

@@ -490,17 +490,23 @@ void TSearchTestRunner::Cancel()
 {
     if (!m_running)
         return;
-    m_running = false;
     m_findTimer.stop();
+    endWithoutResult();
+}
+
+void TSearchTestRunner::endWithoutResult()
+{
+    m_running = false;
     RestoreWindows();
+    if (m_afterSearch)
+        m_afterSearch();
 }
 
 void TSearchTestRunner::FindTimerTimer()
 {
     TMacroAction* action = m_dialog.MacroAction();
     if (!action || !hookSet()) {
-        m_running = false;
-        RestoreWindows();
+        endWithoutResult();
         return;
     }
     bool answered = false;
@@ -523,14 +529,15 @@ void TSearchTestRunner::FindTimerTimer()
             RestoreWindows();
             if (m_textResult)
                 m_textResult(found, text);
+            if (m_afterSearch)
+                m_afterSearch();
         });
         break;
     }
-    // A search that ended without an answer must not leave the editor minimized behind the user's back.
-    if (!answered && m_running) {
-        m_running = false;
-        RestoreWindows();
-    }
+    // A search that ended without an answer must not leave the editor minimized, nor the test's input
+    // watch in place, behind the user's back.
+    if (!answered && m_running)
+        endWithoutResult();
 }
 
 void TSearchTestRunner::SearchResult(bool Found, const QRect& ARect)
@@ -541,6 +548,8 @@ void TSearchTestRunner::SearchResult(bool Found, const QRect& ARect)
     ShowSearchResult(Found, ARect);
     if (m_afterResult)
         m_afterResult(Found);
+    if (m_afterSearch)
+        m_afterSearch();
 }
 
 void TSearchTestRunner::ShowSearchResult(bool Found, const QRect& ARect)

@@ -279,6 +279,9 @@ public:
     void SetBeforeSearch(std::function<void()> handler) { m_beforeSearch = std::move(handler); }
     /// Runs after a result was shown; never for a cancelled test.
     void SetAfterResult(std::function<void(bool Found)> handler) { m_afterResult = std::move(handler); }
+    /// Runs whenever a started test ends: after its result (and SetAfterResult's handler), when the search
+    /// ended without an answer, and when it was cancelled. It undoes what SetBeforeSearch's handler did.
+    void SetAfterSearch(std::function<void()> handler) { m_afterSearch = std::move(handler); }
     /// Cancels the running test: FindTimer stops, the windows come back, and a result that still arrives is
     /// ignored. Nothing when no test runs.
     void Cancel();
@@ -298,6 +301,8 @@ private:
     void FindTimerTimer();
     void SearchResult(bool Found, const QRect& ARect);
     void RestoreWindows();
+    /// The test is over without a result to show: the windows come back and the after-search handler runs.
+    void endWithoutResult();
     [[nodiscard]] bool hookSet() const;
 
     TMacroDlg& m_dialog;
@@ -308,6 +313,7 @@ private:
     std::function<void(bool, const QString&)> m_textResult;
     std::function<void()> m_beforeSearch;
     std::function<void(bool)> m_afterResult;
+    std::function<void()> m_afterSearch;
     QTimer m_findTimer;
     QTimer m_testTimer;
 };

@@ -192,6 +192,12 @@ void TWindowDlg::LoadMacroAction()
     }
     if (count >= 3)
         m_windowClass = parts.at(2);
+    // A new action has no place or size yet: the boxes stay unticked until a capture fills the numbers, so
+    // that OK without a capture does not move the window to 0,0 and shrink it to nothing.
+    if (IsNewAction()) {
+        m_setPosCheck->setChecked(false);
+        m_setSizeCheck->setChecked(false);
+    }
     TitleComboChange();
 }
 
@@ -273,6 +279,10 @@ void TWindowDlg::HandleHookAction(THookActionType Action, intptr_t, intptr_t, in
     m_yEdit->setValue(window.Bounds.top());
     m_widthEdit->setValue(window.Bounds.width());
     m_heightEdit->setValue(window.Bounds.height());
+    if (IsNewAction()) {
+        m_setPosCheck->setChecked(true);
+        m_setSizeCheck->setChecked(true);
+    }
     m_titleCombo->setCurrentIndex(int(window.WndName.isEmpty() ? TTitleMatch::Any : TTitleMatch::Contains));
     TitleComboChange();
 }

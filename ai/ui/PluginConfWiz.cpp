@@ -3,6 +3,7 @@
 
 #include "ai/AIOptions.h"
 #include "ai/AIPresets.h"
+#include "ai/ui/ServerAddressEdit.h"
 #include "model/DesktopUtils.h"
 #include "model/DialogService.h"
 #include "model/Log.h"
@@ -170,6 +171,17 @@ TPluginConfWiz::TPluginConfWiz(platform::IWorkspace& workspace, IDialogService& 
     };
     m_appPanel = panel(u"AppPanel", u"AppTipLbl", m_appTipLbl);
     m_appPanel->hide();
+    m_serverLbl = new QLabel(u"Server address:"_qs, m_appPanel);
+    m_serverLbl->setObjectName(u"ServerAddressLbl"_qs);
+    m_serverEdit = new TServerAddressEdit(m_appPanel);
+    m_serverLbl->setBuddy(m_serverEdit);
+    // Another address may find the server at once.
+    connect(m_serverEdit, &TServerAddressEdit::AddressChanged, this, [this] {
+        if (m_curPage != 1)
+            return;
+        cancelTask(); // the wait for the server at the old address
+        ShowPage(1);
+    });
     m_configPanel = panel(u"ConfigPanel", u"ConfigTipLbl", m_configTipLbl);
 
     m_progressTitleLbl = new QLabel(m_configPanel);
@@ -307,6 +319,16 @@ void TPluginConfWiz::ShowPage(int APage)
         if (!m_msgText.isEmpty()) {
             m_appTipLbl->setText(labelText(m_msgText));
             fitHeight(m_appTipLbl);
+        }
+        const bool server = m_serverEdit->ShowEngine(m_defEngine.get());
+        m_serverLbl->setVisible(server);
+        m_serverEdit->setVisible(server);
+        if (server) {
+            const int top = m_appTipLbl->geometry().bottom() + kMargin;
+            m_serverLbl->adjustSize();
+            m_serverLbl->move(kMargin, top + 3);
+            const int left = m_serverLbl->geometry().right() + 8;
+            m_serverEdit->setGeometry(left, top, kClientWidth - kMargin - left, m_serverEdit->sizeHint().height());
         }
     }
     // On the main thread: a remote engine's check can hold the window up to its connect time-out.

@@ -34,6 +34,7 @@ class QXmlStreamReader;
 namespace qv {
 
 class IDialogService;
+class TServerAddressEdit;
 namespace platform {
 class IWorkspace;
 }
@@ -110,6 +111,9 @@ private:
     QPushButton* m_cancelBtn = nullptr;
     QWidget* m_appPanel = nullptr;
     QLabel* m_appTipLbl = nullptr;
+    /// Under the missing application's tip: where the engine looks for its server (a local model server).
+    QLabel* m_serverLbl = nullptr;
+    TServerAddressEdit* m_serverEdit = nullptr;
     QWidget* m_configPanel = nullptr;
     QLabel* m_configTipLbl = nullptr;
     QLabel* m_progressTitleLbl = nullptr;

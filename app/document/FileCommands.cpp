@@ -6,6 +6,7 @@
 #include "app/list/ActionListView.h"
 #include "app/settings/AppPaths.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/BuildInfo.h"
 #include "app/list/MainActionList.h"
 #include "app/settings/Theme.h"
 #include "app/document/TipPanel.h"
@@ -537,10 +538,10 @@ void TFileCommands::DoLoadVersion(TMacroFile* Sender, const TVersionHeader& Head
 
 void TFileCommands::DoLoadHeader(TMacroFile* Sender, const TFileHeader& Header)
 {
-    // Embedded files load while a macro plays: they neither touch the list nor the user's defaults.
+    // Embedded files load while a macro plays: they do not touch the list. The file's mouse-path flag is
+    // the document's own (the loader sets it there), never the user's default for new documents.
     if (Sender != m_host.Document)
         return;
-    m_host.Settings->DefaultSaveMousePath = Header.SaveMousePath;
     m_announced = Header.Count;
     if (Header.Count > kLoadingPanelFrom) {
         m_tip->hide();
@@ -668,9 +669,12 @@ void TFileCommands::DragDrop(const QStringList& Files)
     }
     if (!InsertAction)
         return;
+    // Files land behind the row under the pointer; dropped outside the rows, at the end.
     ActionListController& list = m_host.List->Controller();
     if (row >= 0 && row < list.RowCount())
         list.SelectRow(row, true);
+    else if (list.RowCount() > 0)
+        list.SelectRow(list.RowCount() - 1, true);
     for (const QString& file : Files) {
         auto action = std::make_unique<TMacroAction>(m_host.Document);
         action->SetActionType(TActionType(ak::EmbedMacro));
@@ -692,7 +696,12 @@ void TFileCommands::UpdateTipPanel()
         content.RecentFiles = RecentFiles();
         content.ShowHotkeyTip = keys.Rec == 0 && keys.NewRec == 0 && keys.Play == 0 && keys.PlayPos == 0
                                 && (keys.Stop == 0 || keys.Stop == 53);
-        content.WhatsNewHtml = formatS(UiText(716), {WhatsNewURL(Translator().CurLanguageID()).toHtmlEscaped()});
+        // The link names this program's own major version; before 1.0, the version its minor number makes.
+        const QString version = QString::fromLatin1(kVersionText);
+        const QString major = version.section(u'.', 0, 0) != u"0" ? version.section(u'.', 0, 0)
+                                                                  : version.section(u'.', 0, 1);
+        content.WhatsNewHtml =
+            formatS(UiText(716), {WhatsNewURL(Translator().CurLanguageID()).toHtmlEscaped(), major});
         content.LinkColor = QColor::fromRgba(ThemePalette(ThemeLinkColor));
         m_tip->Layout(content);
         m_tip->raise();

@@ -140,7 +140,8 @@ void StartupOptions::DoParamsEvent(const QString& Params)
     for (const QString& part : parts)
         ParseParam(part, false);
     m_host.UpdateUI();
-    RunStartupOptions();
+    if (!StartupPending)
+        RunStartupOptions();
 }
 
 bool StartupOptions::RunStartupOptions()

@@ -94,7 +94,8 @@ public:
     /// Stops listening; undone by nothing.
     void UnbindStartupEvents();
     /// A request from another process: the sibling's version is forgotten, every "|"-separated part goes
-    /// to ParseParam, then the start-up options run.
+    /// to ParseParam, then the start-up options run (before the window's deferred start-up, that start-up
+    /// runs them, once).
     void DoParamsEvent(const QString& Params);
     /// Carries out the start-up options: play, record or stop (nested: they end before this returns), a
     /// close when quitting is all that was asked, then a pending export. True when play, record or stop ran.
@@ -128,6 +129,9 @@ public:
     /// The parsed start-up fields into the player and the recorder.
     void SyncStartupFields();
 
+    /// Until the window's deferred start-up runs the options (it clears this first), a request only leaves
+    /// its switches: running them here too would answer it twice.
+    bool StartupPending = true;
     /// The start-up option word.
     std::uint16_t CmdExtraData = 0;
     bool doMinimize = false;

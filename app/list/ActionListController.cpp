@@ -483,9 +483,6 @@ void ActionListController::RemoveActionRow(TMacroAction* action, int row, bool C
     if (!action)
         action = ActionOfRow(row);
     UpdateSelectionAfterDelete(row);
-    // A current row behind the removed one stays on its action; the removed current row keeps its number.
-    if (m_gridRow > row)
-        --m_gridRow;
     if (UpdateTmpSel > row)
         --UpdateTmpSel;
     BeginListUpdate();
@@ -689,8 +686,6 @@ void ActionListController::actionDestroyed(const TMacroAction* action)
     }
     const int row = m_rows.rowOf(action);
     UpdateSelectionAfterDelete(row);
-    if (m_gridRow > row)
-        --m_gridRow;
     if (UpdateTmpSel > row)
         --UpdateTmpSel;
     beginRemove(row, 1);

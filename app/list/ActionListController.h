@@ -327,7 +327,8 @@ public:
     void UpdateSelectionRange();
     /// Sets SelFirst and SelLast apart from the list's ends (Shift ranges keep their anchor in SelFirst).
     void SetSelFirstLast(int first, int last);
-    /// Drops Row from the selection and moves the selected rows behind it up by one.
+    /// Drops Row from the selection and moves the selected rows behind it up by one; a current row behind it
+    /// moves up one, a current row equal to it becomes the first selected row (none when none stays).
     void UpdateSelectionAfterDelete(int Row);
     /// Moves the selected rows (and the current row) at or behind Row down by one.
     void ShiftSelectionForInsert(int Row);
@@ -396,6 +397,8 @@ private:
     /// Empties a set in time proportional to what it holds: clear() walks every bucket, and a set that once
     /// held a large selection keeps them.
     static void emptySet(std::unordered_set<int>& set);
+    /// The selection without Row, the rows behind it one up (no range update).
+    void dropSelectedRow(int Row);
     /// The selected rows in ascending order, each once, rows without an action left out.
     [[nodiscard]] std::vector<int> sortedSelection() const;
     /// Every row's texts and icon are drawn again.

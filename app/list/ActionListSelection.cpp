@@ -144,8 +144,21 @@ void ActionListController::SelectAndShowRow(int Row)
 
 void ActionListController::UpdateSelectionAfterDelete(int Row)
 {
-    if (std::none_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; }))
-        return;
+    const bool shifted = std::any_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; });
+    if (shifted)
+        dropSelectedRow(Row);
+    // A current row behind the removed one stays on its action; the removed current row hands over to the
+    // first selected row, or to none when nothing stays selected.
+    if (m_gridRow > Row)
+        --m_gridRow;
+    else if (m_gridRow == Row)
+        m_gridRow = m_selected.empty() ? -1 : *std::min_element(m_selected.begin(), m_selected.end());
+    if (shifted)
+        UpdateSelectionRange();
+}
+
+void ActionListController::dropSelectedRow(int Row)
+{
     std::vector<int> kept;
     kept.reserve(m_selected.size());
     emptySet(m_selectedSet);
@@ -157,7 +170,6 @@ void ActionListController::UpdateSelectionAfterDelete(int Row)
         m_selectedSet.insert(moved);
     }
     m_selected = std::move(kept);
-    UpdateSelectionRange();
 }
 
 void ActionListController::ShiftSelectionForInsert(int Row)

@@ -205,7 +205,8 @@ std::vector<TTargetState> ComputeCommandStates(const TCommandStateInput& in)
     r.visible("FindPicMenuItem2", true);
     for (const char* name : {"ParamMenuItem", "ParamSepItem", "ParamSepItem2", "ParamSepMenuItem"})
         r.visible(name, in.ShowDepActs);
-    for (const char* name : {"MouseRibbonBtn", "KeyRibbonBtn", "WaitRibbonBtn", "FindRibbonBtn", "MiscRibbonBtn"})
+    for (const char* name :
+         {"MouseRibbonBtn", "KeyRibbonBtn", "WaitRibbonBtn", "FindRibbonBtn", "MiscRibbonBtn", "AppRibbonBtn"})
         r.enabled(name, insert);
     {
         TTargetState& s = r.add("EnDisAct");
@@ -220,9 +221,16 @@ std::vector<TTargetState> ComputeCommandStates(const TCommandStateInput& in)
     }
     const bool group = in.Selected >= 2 && !in.SelectionInOneGroup && in.CanRecord;
     const bool ungroup = in.CurrentRowInGroup && in.CanRecord;
+    // Grouping, the group's colour and switching a group off change the document: never under a running
+    // player or recorder (a paused one included, as for Delete).
     r.visible("GroupAct", group);
+    r.enabled("GroupAct", idle);
     r.visible("UngroupAct", ungroup);
+    r.enabled("UngroupAct", idle);
+    r.enabled("EnDisGroupAct", idle);
     r.visible("GroupColorItem", ungroup && in.CanRecord);
+    r.enabled("GroupColorItem", idle);
+    r.enabled("WndColorItem", idle);
     r.visible("Sep2Item", group || ungroup);
     r.visible("WndColorItem", in.CurrentIsWindowChange);
     r.visible("WndColorSepItem", in.CurrentIsWindowChange);
@@ -242,9 +250,14 @@ std::vector<TTargetState> ComputeCommandStates(const TCommandStateInput& in)
     for (const char* name : {"MouseActsItem", "KeyActsItem", "WaitActsItem", "ScreenActsItem", "MiscActsItem"})
         r.visible(name, in.CanRecord);
     r.visible("RemAllBreaksAct", in.Selected >= 2 && in.SelectionHasBreakpoint);
-    r.enabled("EditCutAct", current && in.CanRecord);
+    // Cut removes rows as Delete does, Paste adds many at once, a step of the history may do either: none of
+    // them while the player or the recorder works on the document, a pause included (as the commands
+    // themselves refuse).
+    r.enabled("EditCutAct", current && in.CanRecord && idle);
     r.enabled("EditCopyAct", current);
-    r.enabled("EditPasteAct", in.ClipboardHasActions && in.CanRecord);
+    r.enabled("EditPasteAct", in.ClipboardHasActions && in.CanRecord && idle);
+    r.enabled("UndoAct", in.CanUndo && idle);
+    r.enabled("RedoAct", in.CanRedo && idle);
 
     // ---- export and layout ----
     const int exportTag = in.ExportFolderKnown && in.ExportExitMode ? 495 : 434;

@@ -45,6 +45,9 @@ struct TCommandStateInput {
     bool CurrentRowInGroup = false;
     bool ClipboardHasActions = false;
     bool CanOptimizeSelection = false;
+    /// The list's edit history has a step back / forward.
+    bool CanUndo = false;
+    bool CanRedo = false;
 
     // ---- the window ----
     bool ExportFolderKnown = false;

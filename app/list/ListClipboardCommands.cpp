@@ -9,6 +9,7 @@
 #include "app/list/ActionListView.h"
 #include "app/list/ActionMoves.h"
 #include "app/settings/AppPaths.h"
+#include "app/settings/AppSettings.h"
 #include "app/list/MainActionList.h"
 #include "app/list/UndoReplay.h"
 #include "engine/play/PlaybackHost.h"
@@ -44,6 +45,7 @@ void ListCommands::CreateClipboard()
     hooks.IndexLabel = [this](TMacroAction* action, const QString& label) { DoIndexLabel(action, QString(), label); };
     hooks.LabelsChanged = [this] { FillLabelDropDown(); };
     hooks.PasteProgress = [this](int done, int count) { ShowPasteProgress(done, count); };
+    hooks.RelativeMouseMoves = [this] { return m_host.Settings != nullptr && m_host.Settings->RelativeMouseMove; };
     m_clipboard = std::make_unique<ActionClipboard>(list, *m_editor, *m_undoEngine,
                                                     m_host.Platform ? m_host.Platform->clipboard.get() : nullptr,
                                                     std::move(hooks));

@@ -135,14 +135,13 @@ void ListCommands::DoUndoChange(TUndoEngine* Sender)
 {
     if (Sender == nullptr)
         return;
-    if (QAction* undo = m_host.Undo) {
-        undo->setEnabled(Sender->CanUndo());
+    if (QAction* undo = m_host.Undo)
         undo->setText(UndoCaption(475, Sender->UndoActionName()));
-    }
-    if (QAction* redo = m_host.Redo) {
-        redo->setEnabled(Sender->CanRedo());
+    if (QAction* redo = m_host.Redo)
         redo->setText(UndoCaption(476, Sender->RedoActionName()));
-    }
+    // Whether a step may be taken now also depends on the run: the command states decide.
+    if (!m_host.Initializing())
+        UpdateCommandStates();
 }
 
 // ==== The editing commands ==============================================================================
@@ -188,17 +187,14 @@ bool isAIKind(int kind)
     return kind == 33 || kind == 37 || kind == 38 || kind == 40 || kind == 44;
 }
 
-/// Whether the engine that runs actions of an AI kind is there and set up.
-bool aiEngineConfigured(int kind)
+/// The engine that runs actions of an AI kind; null when there is none.
+std::shared_ptr<TAIEngine> aiEngineOfKind(int kind)
 {
-    std::shared_ptr<TAIEngine> engine;
     if (kind == 33)
-        engine = std::dynamic_pointer_cast<TAIEngine>(TextEngine(DefAITextEngine()));
-    else if (kind == 44)
-        engine = std::dynamic_pointer_cast<TAIEngine>(CUAEngine(QString()));
-    else
-        engine = std::dynamic_pointer_cast<TAIEngine>(ImageEngine(QString()));
-    return engine != nullptr && engine->IsConfigured();
+        return std::dynamic_pointer_cast<TAIEngine>(TextEngine(DefAITextEngine()));
+    if (kind == 44)
+        return std::dynamic_pointer_cast<TAIEngine>(CUAEngine(QString()));
+    return std::dynamic_pointer_cast<TAIEngine>(ImageEngine(QString()));
 }
 
 } // namespace
@@ -416,9 +412,12 @@ void ListCommands::SetEditorTargetWindow()
 
 void ListCommands::InsertAction(int Kind)
 {
-    if (isAIKind(Kind) && !aiEngineConfigured(Kind)) {
-        m_host.CurrentPlayer()->DoNeedAIConfig(Kind);
-        return;
+    if (isAIKind(Kind)) {
+        const std::shared_ptr<TAIEngine> engine = aiEngineOfKind(Kind);
+        if (engine == nullptr || !engine->IsConfigured()) {
+            m_host.CurrentPlayer()->DoNeedAIConfig(Kind, engine);
+            return;
+        }
     }
     SetEditorTargetWindow();
     bool multi = false;
@@ -657,6 +656,8 @@ TCommandStateInput ListCommands::CommandStateInput() const
     }
     in.CanOptimizeSelection = CanOptimizeSelection && in.Rows >= 2 && CanOptimizeSelection();
     in.ShowDepActs = m_host.Settings->ShowDepActs;
+    in.CanUndo = m_undoEngine != nullptr && m_undoEngine->CanUndo();
+    in.CanRedo = m_undoEngine != nullptr && m_undoEngine->CanRedo();
     return in;
 }
 

@@ -147,14 +147,14 @@ void ListCommands::CreateGroupCommands()
     separator("GroupSepItem");
 
     m_host.List->ListView().installEventFilter(new TListKeyFilter(*this));
-    // The commands follow every change of the selection (a range or a toggled row too), once per turn of the
-    // event loop, so that their keys and menu items match what is selected.
+    // The window follows every change of the selection (a range or a toggled row too), once per turn of the
+    // event loop: the commands' keys and menu items match what is selected, and the status bar counts it.
     auto* refresh = new QTimer(this);
     refresh->setSingleShot(true);
     refresh->setInterval(0);
     connect(refresh, &QTimer::timeout, this, [this] {
         if (!m_host.Destroyed() && !m_host.Initializing())
-            m_host.UpdateActions();
+            m_host.UpdateUI();
     });
     connect(&list, &ActionListController::SelectionChanged, refresh, qOverload<>(&QTimer::start));
 

@@ -4,6 +4,7 @@
 #include "ai/AIEngine.h"
 #include "ai/AIHttpClient.h"
 #include "ai/AIPresets.h"
+#include "ai/AIServiceAddresses.h"
 #include "app/settings/SecretStore.h"
 #include "model/DialogService.h"
 #include "model/Log.h"
@@ -121,6 +122,7 @@ constexpr KeyBinding kKeys[] = {
     {u"AI", u"ReadTimeout", &S::ReadTimeout},
     {u"AI", u"WriteTimeout", &S::WriteTimeout},
     {u"AI", u"ClientID", &S::ClientID},
+    {u"AI", u"OllamaURL", &S::OllamaURL},
 };
 
 constexpr bool keysUnique()
@@ -342,6 +344,7 @@ TAppSettings CurrentAppSettings(TDateTime now)
     s.DefaultClickColorTolerance = DefClickColorTolerance;
     s.DefaultImgSearchAlgo = DefImgSearchAlgo;
     s.ClientID = AIClientID();
+    s.OllamaURL = AIServiceAddressOf(QString::fromUtf16(kOllamaProvider)).baseURL;
     s.NextUpdate = now + 1.0;
     s.LastUpdateSuccess = now - 4296.0 / 24.0;
     return s;
@@ -545,6 +548,12 @@ void ApplyProcessWide(const TAppSettings& s)
     SetTextInfoInstruction(s.TextInfoInstruction);
     SetAnswerInstruction(s.AnswerInstruction);
     SetAIClientID(s.ClientID);
+    // A stored address that is no address (edited by hand) leaves the server at its default.
+    const QString ollama = QString::fromUtf16(kOllamaProvider);
+    if (!SetAIServiceBaseURL(ollama, s.OllamaURL)) {
+        LogMessage(u"AI server address of "_qs + ollama + u" not used: "_qs + AIServiceBaseURLProblem(s.OllamaURL));
+        SetAIServiceBaseURL(ollama, {});
+    }
     const auto& engines = AIEngines();
     for (std::size_t i = 0; i < engines.size() && i < s.APIKeys.size(); ++i)
         // Only a changed key is set: a connection check of the preferences may still be reading the key.
@@ -571,6 +580,7 @@ void CaptureProcessWide(TAppSettings& s)
     s.TextInfoInstruction = TextInfoInstruction();
     s.AnswerInstruction = AnswerInstruction();
     s.ClientID = AIClientID();
+    s.OllamaURL = AIServiceAddressOf(QString::fromUtf16(kOllamaProvider)).baseURL;
     s.APIKeys.clear();
     for (const auto& engine : AIEngines())
         s.APIKeys.emplace_back(engine->EngineProviderName(), engine->APIKey());

@@ -35,7 +35,9 @@ inline constexpr QLatin1String kBrokenSettingsSuffix(".bad");
 /// At most this many recent files are kept.
 inline constexpr int kMaxRecentFiles = 10;
 
-/// Window bounds (left, top, width, height) and whether the window opens maximized.
+/// Window bounds and whether the window opens maximized. Left and top are the place of the window's frame
+/// (where the window manager draws it, title bar included), width and height the size of its client area:
+/// what the user sees stays where it was, with or without a frame around it.
 struct TWindowPlacement {
     QRect Bounds;
     bool Maximized = false;
@@ -131,6 +133,8 @@ struct TAppSettings {
     int ReadTimeout = 120000;
     int WriteTimeout = 60000;
     QString ClientID;
+    /// The local model server's base address (CurrentAppSettings gives the table's default).
+    QString OllamaURL;
 
     // ---- State of one run, not stored ----
     /// The command line's "-noupdatenag" cleared it; LoadSettings sets it to not NoUpdates.

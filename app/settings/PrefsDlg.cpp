@@ -8,6 +8,7 @@
 #include "ai/AIEngine.h"
 #include "ai/AIHttpClient.h"
 #include "ai/AIPresets.h"
+#include "ai/ui/ServerAddressEdit.h"
 #include "app/settings/AppPaths.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/PrefsAIChecks.h"
@@ -189,6 +190,13 @@ void TPrefsDlg::DelayTimerTimer()
 
 void TPrefsDlg::OKBtnClick()
 {
+    // A server address that is no address is said, and the dialog stays open with the text as typed.
+    if (const QString problem = ServerAddressEdit->Problem(); !problem.isEmpty()) {
+        showMessage(m_target.Dialogs(), 20, problem);
+        SelectPage(pgAI);
+        ServerAddressEdit->setFocus();
+        return;
+    }
     if (!UpdatesCheck->isChecked() && oldUpdateCheck)
         ProcUpdatesOff();
     StoreControls();

@@ -39,6 +39,7 @@ namespace qv {
 class TAIConnectionChecks;
 class TApiKeyPoll;
 class TExHotkeyEditFMX;
+class TServerAddressEdit;
 
 // ---- The dialog's number rules (pure) ----
 
@@ -168,6 +169,9 @@ public:
     QLabel* CUAOKImg = nullptr;
     QLabel* CUAWarnImg = nullptr;
     QComboBox* TextEngineCombo = nullptr;
+    /// The address of the text engine's own server (a local model server); its row shows for such an engine.
+    TServerAddressEdit* ServerAddressEdit = nullptr;
+    QWidget* ServerAddressRow = nullptr;
     QPushButton* VisitTextAIBtn = nullptr;
     QLineEdit* TextAPIKeyEdit = nullptr;
     QLabel* AIStateLbl = nullptr;

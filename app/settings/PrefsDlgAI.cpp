@@ -7,6 +7,7 @@
 #include "ai/AIEngine.h"
 #include "ai/AIPresets.h"
 #include "ai/ScreenGraspEngine.h"
+#include "ai/ui/ServerAddressEdit.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/PrefsAIChecks.h"
 #include "model/ActionListTexts.h"
@@ -58,6 +59,7 @@ void TPrefsDlg::RefreshTextEngine()
     }
     const bool local = engine != nullptr && engine->IsLocal();
     TimeoutRow->setVisible(engine != nullptr && !local);
+    ServerAddressRow->setVisible(ServerAddressEdit->ShowEngine(engine.get()));
     ShowEngineKey(engine.get(), TextAPIKeyLbl, TextAPIKeyEdit, VisitTextAIBtn, &TPrefsDlg::AITextRefreshState);
     UpdateConfigButton(engine.get(), false);
 }

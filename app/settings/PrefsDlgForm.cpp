@@ -4,6 +4,7 @@
 // and theme, and choosing a page.
 #include "app/settings/PrefsDlg.h"
 
+#include "ai/ui/ServerAddressEdit.h"
 #include "app/settings/Theme.h"
 #include "app/settings/WebLinks.h"
 #include "model/DesktopUtils.h"
@@ -382,6 +383,12 @@ void TPrefsDlg::CreateAIPage(QWidget* page)
     TextEngineCombo->setMinimumWidth(180);
     VisitTextAIBtn = named(new QPushButton(text), "VisitTextAIBtn");
     textLayout->addWidget(row(text, {label(text, "TextEngineLbl", 1024), TextEngineCombo, VisitTextAIBtn}));
+    ServerAddressEdit = new TServerAddressEdit(text);
+    ServerAddressEdit->setMinimumWidth(260);
+    auto* serverLabel = named(new QLabel(QStringLiteral("Server address:"), text), "ServerAddressLbl");
+    serverLabel->setBuddy(ServerAddressEdit);
+    ServerAddressRow = row(text, {serverLabel, ServerAddressEdit});
+    textLayout->addWidget(ServerAddressRow);
     // The column under the engine: key field, state label, Configure button, time-out; hidden ones take no
     // room.
     TextAPIKeyLbl = label(text, "TextAPIKeyLbl", 1021);
@@ -405,6 +412,7 @@ void TPrefsDlg::CreateAIPage(QWidget* page)
 
     connect(TextEngineCombo, &QComboBox::currentIndexChanged, this, &TPrefsDlg::TextEngineComboChange);
     connect(TextAPIKeyEdit, &QLineEdit::textChanged, this, [this] { AITextRefreshState(); });
+    connect(ServerAddressEdit, &TServerAddressEdit::AddressChanged, this, [this] { AITextRefreshState(); });
     connect(CUAAPIKeyEdit, &QLineEdit::textChanged, this, [this] { AICUARefreshState(); });
     connect(VisitTextAIBtn, &QPushButton::clicked, this, &TPrefsDlg::VisitTextAIBtnClick);
     connect(VisitCUAAIBtn, &QPushButton::clicked, this, &TPrefsDlg::VisitCUAAIBtnClick);

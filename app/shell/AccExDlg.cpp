@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -137,6 +138,9 @@ void TAccExDlg::showState(Row& row, bool granted)
     row.button->setProperty("granted", granted ? 1 : 0);
     row.button->setText(UiText(granted ? TransEnabledBtnIndex : TransDisabledBtnIndex));
     row.button->setObjectName(granted ? QStringLiteral("PermTextButtonActive") : QStringLiteral("PermTextButtonInactive"));
+    // The style rules select the button by its name: a new name needs the rules applied again.
+    row.button->style()->unpolish(row.button);
+    row.button->style()->polish(row.button);
 }
 
 void TAccExDlg::CheckTimerTimer()

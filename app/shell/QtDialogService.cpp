@@ -4,8 +4,8 @@
 #include "engine/ui/CountdownDlg.h"
 #include "model/ui/BubbleHint.h"
 #include "model/ui/CheckBoxDlg.h"
+#include "model/ui/DialogOwner.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QWidget>
@@ -55,7 +55,7 @@ bool QtDialogService::CountdownShowing() const
 
 std::optional<QString> QtDialogService::ShowInputBox(const InputBoxRequest& Request)
 {
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(DialogOwner());
     dialog.setWindowTitle(Request.Caption);
     dialog.setLabelText(Request.Prompt);
     dialog.setTextValue(Request.Default);
@@ -69,7 +69,7 @@ namespace {
 /// Runs Qt's own file dialog (never the desktop's) in the given mode.
 std::optional<QString> runFileDialog(const FileDlgRequest& Request, QFileDialog::AcceptMode mode)
 {
-    QFileDialog dialog(QApplication::activeWindow(), Request.Title, Request.StartFolder, Request.Filter);
+    QFileDialog dialog(DialogOwner(), Request.Title, Request.StartFolder, Request.Filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

@@ -367,8 +367,9 @@ void ShellLayout::FormResize()
     QLabel* count = m_host.StatusLabels[std::size_t(StatusLabel::Count)];
     QLabel* time = m_host.StatusLabels[std::size_t(StatusLabel::Time)];
     QLabel* playTime = m_host.StatusLabels[std::size_t(StatusLabel::PlayTime)];
-    const int countWidth = count->sizeHint().width();
-    const TStatusLayout fit = StatusBarLayout(window->width(), countWidth, time->sizeHint().width(),
+    // The count's right end in the window: where it starts in the bar plus the width its text needs.
+    const int countRight = count->mapTo(window, QPoint(0, 0)).x() + count->sizeHint().width();
+    const TStatusLayout fit = StatusBarLayout(window->width(), countRight, time->sizeHint().width(),
                                               playTime->sizeHint().width());
     time->setVisible(fit.TimeVisible);
     playTime->setVisible(fit.PlayTimeVisible && !playTime->text().isEmpty());
@@ -377,7 +378,7 @@ void ShellLayout::FormResize()
         right -= playTime->sizeHint().width() + 8;
     if (time->isVisibleTo(window))
         right -= time->sizeHint().width() + 8;
-    const int statusWidth = right - 8 - countWidth;
+    const int statusWidth = right - 8 - countRight;
     status->setVisible(statusWidth > 0);
     status->setMaximumWidth(std::max(0, statusWidth));
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/update/UpdateDlg.h"
 
+#include "app/settings/Theme.h"
+#include "model/DesktopUtils.h"
 #include "model/Translate.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -61,7 +62,8 @@ TUpdateNagDlg::TUpdateNagDlg(QWidget* parent) : QDialog(parent)
     UpdatesCheck->setObjectName(u"UpdatesCheck"_qs);
     WarnUpdImg = new QLabel(this);
     WarnUpdImg->setObjectName(u"WarnUpdImg"_qs);
-    WarnUpdImg->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    // The program's own warning picture, in the theme's light or dark variant (as in the preferences).
+    WarnUpdImg->setPixmap(ResourceIcon(u"WARN_ICON"_qs, 16, DarkMode()).pixmap(16, 16));
     WarnUpdImg->setToolTip(text(1115));
     first->addWidget(UpdatesCheck);
     first->addSpacing(8);

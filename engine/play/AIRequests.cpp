@@ -90,4 +90,15 @@ QString AIErrorDetail(const QString& provider)
     return FormatUiText(UiText(2047), {provider});
 }
 
+QString AINotReadyQuestion(TAIEngine* engine, bool chosen)
+{
+    if (engine == nullptr || !chosen || engine->ServerAddress().isEmpty() || !engine->ServerSilent())
+        return UiText(110);
+    const QString error = engine->GetLastEngineError().trimmed();
+    return QStringLiteral("The AI engine \"%1\" does not answer at %2.\n\n%3\n\nIs its server running at this "
+                          "address? Would you like to open the AI settings?")
+        .arg(engine->EngineProviderName(), engine->ServerAddress(),
+             error.isEmpty() ? QStringLiteral("No answer came.") : error);
+}
+
 } // namespace qv

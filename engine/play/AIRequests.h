@@ -41,5 +41,10 @@ inline constexpr qsizetype kAIImageTextLimit = 20'000'000;
 [[nodiscard]] QString AIErrorMessage(const QString& error);
 /// The question under the message of a failed object search: UI text 2047 filled with the provider name.
 [[nodiscard]] QString AIErrorDetail(const QString& provider);
+/// The question when an AI action finds its engine not ready; Yes opens the AI settings. An engine the user
+/// chose (`chosen`) whose server gave no answer is set up and its server is down or elsewhere: the message
+/// names the engine, the server's address and the error. Otherwise (no engine too) the set-up question, UI
+/// text 110. Main thread.
+[[nodiscard]] QString AINotReadyQuestion(TAIEngine* engine, bool chosen);
 
 } // namespace qv

@@ -335,8 +335,10 @@ public:
     void DoOpenAIEditPic(TMacroAction* Act);
     TWaitCheckResult DoAIFindPos(TMacroAction* Act, int& N, const TSearchPointResultProc& ResultCallback);
     void ExecuteWebExtract(TMacroAction* Act);
-    /// Offers to set up the AI services (Yes opens the preferences on their page); Kind is the AI action's.
-    void DoNeedAIConfig(int Kind);
+    /// Tells that the AI action of `Kind` cannot run with `Engine` (null: none found) and offers the AI
+    /// settings (Yes opens the preferences on their page): the set-up question, or for the chosen engine
+    /// whose server did not answer a message naming it, its address and the error (AINotReadyQuestion).
+    void DoNeedAIConfig(int Kind, const std::shared_ptr<TAIEngine>& Engine = nullptr);
     /// Stops playback and, unless the run is silent, shows a failed AI request: Msg alone with OK, or with
     /// Detail and URL a Yes/No question whose Yes opens URL.
     void ShowAIError(const QString& Msg, const QString& Detail, const QString& URL);

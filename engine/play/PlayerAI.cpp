@@ -101,7 +101,7 @@ std::shared_ptr<I> Player::configuredEngine(std::shared_ptr<I> found, int kind)
     if (!fPlaying)
         return nullptr;
     SetPlaying(false);
-    DoNeedAIConfig(kind);
+    DoNeedAIConfig(kind, EngineOf(found));
     return nullptr;
 }
 
@@ -323,12 +323,14 @@ TWaitCheckResult Player::DoAIFindPos(TMacroAction* Act, int& N, const TSearchPoi
     return R::wcrOK;
 }
 
-void Player::DoNeedAIConfig(int Kind)
+void Player::DoNeedAIConfig(int Kind, const std::shared_ptr<TAIEngine>& Engine)
 {
     DialogButtons buttons;
     buttons.captions = {UiText(12), UiText(13)};
     buttons.defaultButton = 0;
-    if (Host().ShowButtonsDlg(QString::fromUtf16(kAppTitle), UiText(110), buttons) == 0)
+    const QString chosen = Kind == ak::AIObjectSearch ? DefAICUAEngine() : DefAITextEngine();
+    const bool isChosen = Engine != nullptr && !chosen.isEmpty() && Engine->EngineProviderName() == chosen;
+    if (Host().ShowButtonsDlg(QString::fromUtf16(kAppTitle), AINotReadyQuestion(Engine.get(), isChosen), buttons) == 0)
         Host().ShowSettingsDialog(kAISettingsTab,
                                   Kind == ak::AIObjectSearch ? kAISetupBubbleObjectSearch : kAISetupBubbleOther);
 }

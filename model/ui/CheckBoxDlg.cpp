@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/ui/CheckBoxDlg.h"
 
+#include "model/ui/DialogOwner.h"
+
 #include "model/i18n/Translator.h"
 
 #include <QAction>
@@ -277,7 +279,7 @@ TModalResult runDialog(TCheckBoxDlg& dialog, const QString& caption, bool stayOn
 
 TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request, IDialogService* Dialogs)
 {
-    TCheckBoxDlg dialog;
+    TCheckBoxDlg dialog(DialogOwner());
     dialog.Dialogs = Dialogs;
     dialog.SetMessage(Request.Text);
     dialog.CheckBox->hide();
@@ -288,7 +290,7 @@ TModalResult ShowButtonsDlg(const ButtonsDlgRequest& Request, IDialogService* Di
 
 CheckBoxDlgAnswer ShowCheckBoxDlg(const CheckBoxDlgRequest& Request, IDialogService* Dialogs)
 {
-    TCheckBoxDlg dialog;
+    TCheckBoxDlg dialog(DialogOwner());
     dialog.Dialogs = Dialogs;
     dialog.SetMessage(Request.Text);
     dialog.CheckBox->setText(Request.CheckText);

@@ -2,6 +2,7 @@
 #include "platform/desktop/DesktopServices.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -135,10 +136,43 @@ bool LocalSiblingLink::isInstalled(const QString& bundleId, const QString& appNa
     return false;
 }
 
-PaletteAppearance::PaletteAppearance()
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString kColorScheme = QStringLiteral("color-scheme");
+/// How long the start waits for the portal's first answer.
+constexpr int kPortalReadMs = 1000;
+
+/// The number inside a portal value (older portals wrap the value in a second variant); -1 for anything else.
+int schemeOf(QVariant value)
+{
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    return ok && scheme <= 2 ? int(scheme) : -1;
+}
+
+} // namespace
+
+PaletteAppearance::PaletteAppearance(const QDBusConnection& bus) : m_bus(bus)
 {
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
+    if (m_bus.isConnected()) {
+        if (!m_bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
+                           QStringLiteral("ssv"), this, SLOT(portalSettingChanged(QString,QString,QDBusVariant))))
+            qWarning("appearance: the portal's setting changes cannot be followed");
+        QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
+                                                           QStringLiteral("Read"));
+        read << kAppearanceGroup << kColorScheme;
+        const QDBusMessage answer = m_bus.call(read, QDBus::Block, kPortalReadMs);
+        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
+            m_scheme = schemeOf(answer.arguments().constFirst());
+    }
     m_last = isLight();
 }
 
@@ -150,6 +184,8 @@ PaletteAppearance::~PaletteAppearance()
 
 bool PaletteAppearance::isLight()
 {
+    if (m_scheme == 1 || m_scheme == 2)
+        return m_scheme == 2;
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr)
         return true;
     return QGuiApplication::palette().color(QPalette::Window).lightness() >= 128;
@@ -161,17 +197,29 @@ void PaletteAppearance::setChangedHandler(std::function<void(bool light)> handle
     m_last = isLight();
 }
 
+void PaletteAppearance::report()
+{
+    const bool light = isLight();
+    if (light == m_last)
+        return;
+    m_last = light;
+    if (m_handler)
+        m_handler(light);
+}
+
+void PaletteAppearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    if (group != kAppearanceGroup || key != kColorScheme)
+        return;
+    m_scheme = schemeOf(value.variant());
+    report();
+}
+
 bool PaletteAppearance::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == QCoreApplication::instance() &&
-        (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)) {
-        const bool light = isLight();
-        if (light != m_last) {
-            m_last = light;
-            if (m_handler)
-                m_handler(light);
-        }
-    }
+        (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
+        report();
     return QObject::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The workspace-type services on a Linux desktop: addresses and documents through the desktop's default
-// handlers (xdg-open), programs through QProcess (never a shell), the appearance from Qt's palette, the
+// handlers (xdg-open), programs through QProcess (never a shell), the appearance from the desktop's settings
+// portal or Qt's palette, the
 // start-up channel of GetUrlChannel, the link to the sibling application over the same kind of channel, and
 // the system log.
 #pragma once
@@ -8,6 +9,8 @@
 #include "platform/Platform.h"
 #include "platform/desktop/GetUrlChannel.h"
 
+#include <QDBusConnection>
+#include <QDBusVariant>
 #include <QObject>
 
 #include <memory>
@@ -49,12 +52,18 @@ private:
     QString m_folder;
 };
 
-/// Light when the application palette's window colour is light; follows palette and theme changes of the
-/// Qt application (without a QGuiApplication: always light, no changes).
+/// The desktop's light or dark look. Where the desktop's settings portal answers on `bus`
+/// (org.freedesktop.portal.Settings, "org.freedesktop.appearance" "color-scheme": 1 prefers dark, 2 light),
+/// its preference, followed through its SettingChanged signal while the program runs: the program sets a
+/// palette of its own, so the application palette no longer shows the desktop's. Without a portal or without
+/// a preference: light when the application palette's window colour is light, following palette and theme
+/// changes of the Qt application (without a QGuiApplication: always light, no changes).
 class PaletteAppearance final : public QObject, public IAppearance
 {
+    Q_OBJECT
+
 public:
-    PaletteAppearance();
+    explicit PaletteAppearance(const QDBusConnection& bus = QDBusConnection::sessionBus());
     ~PaletteAppearance() override;
     bool isLight() override;
     void setChangedHandler(std::function<void(bool light)> handler) override;
@@ -62,9 +71,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+
 private:
+    /// Calls the handler when the look is not the one last reported.
+    void report();
+
+    QDBusConnection m_bus;
     std::function<void(bool)> m_handler;
     bool m_last = true;
+    /// The portal's color-scheme (0 none, 1 dark, 2 light); -1 while no portal answered.
+    int m_scheme = -1;
 };
 
 /// The start-up channel in GetUrlChannel::defaultFolder().

@@ -72,6 +72,7 @@ private:
     QList<int> m_searches;       ///< the slider value of each search
     int m_findAt = -1;           ///< the searches find the picture from this value on (-1: never)
     int m_escapeAtSearch = -1;   ///< Escape is pressed during this search (1 = the first)
+    bool m_answers = true; ///< the search hands its result back
     QList<bool> m_tempRecording;
     QList<int> m_hotkeys;
     std::function<void(std::uint16_t)> m_hotkeyCallback;
@@ -103,6 +104,7 @@ private slots:
         m_searches.clear();
         m_findAt = -1;
         m_escapeAtSearch = -1;
+        m_answers = true;
         m_tempRecording.clear();
         m_hotkeys.clear();
         m_hotkeyCallback = nullptr;
@@ -153,6 +155,8 @@ private slots:
             if (m_escapeAtSearch == m_searches.size() && m_hook)
                 m_hook(THookActionType::Key, TFindPicDlg::EscapeKey, 0, 0, 1, false);
             const bool found = m_findAt >= 0 && (act->Param6() == 2 ? value <= m_findAt : value >= m_findAt);
+            if (!m_answers)
+                return TWaitCheckResult::wcrInternalError;
             result(found, found ? QRect(100, 100, 6, 4) : QRect());
             return found ? TWaitCheckResult::wcrOK : TWaitCheckResult::wcrTimeout;
         };
@@ -602,6 +606,31 @@ private slots:
     }
 
     /// Escape during a plain test cancels it: the late result shows nothing.
+    /// A search that ends without handing back a result: the windows come back and the input hook that let
+    /// Escape cancel the test is removed.
+    void unansweredTestLetsGoOfTheHook()
+    {
+        m_answers = false;
+        EditorHarness harness;
+        bool hooked = false, stillHooked = true, recording = true;
+        harness.script([&](TMacroDlg& editor) {
+            m_clipboard->setImage(testPicture());
+            dlg(editor).Source().PasteImageActExecute();
+            EditorHarness::click(editor, u"TestBtn"_qs);
+            hooked = bool(m_hook);
+            QTRY_COMPARE(m_searches.size(), 1);
+            stillHooked = bool(m_hook);
+            recording = editor.Recording();
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        QVERIFY(!ExecuteNewActionDialog(17, multi, false));
+        QVERIFY(hooked);
+        QVERIFY(!stillHooked);
+        QVERIFY(!recording);
+        QCOMPARE(m_log.filter(u"restore"_qs).size(), 1);
+    }
+
     void escapeCancelsTest()
     {
         m_escapeAtSearch = 1;

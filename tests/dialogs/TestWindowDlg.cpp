@@ -162,11 +162,12 @@ private slots:
         QCOMPARE(shown.app, QString());
         QCOMPARE(shown.match, int(TTitleMatch::Any));
         QVERIFY(!shown.titleEnabled);
-        QVERIFY(posTicked && sizeTicked);
+        // Nothing captured yet: neither the place nor the size would mean anything.
+        QVERIFY(!posTicked && !sizeTicked);
         QCOMPARE(timeout, 120);
         QCOMPARE(EditorHarness::mismatches(*action, {{u"kind"_qs, 8},
                                                      {u"text"_qs, u"????|*|"_qs},
-                                                     {u"extra"_qs, 0},
+                                                     {u"extra"_qs, 257},
                                                      {u"delay"_qs, MakeLong(120, 4)},
                                                      {u"params"_qs, ints({0, 0, 0, 0, -1, 0})},
                                                      {u"targetLabel"_qs, u"$NEXT"_qs},
@@ -182,17 +183,17 @@ private slots:
         const auto fill = [](const QString& name, const QVariant& value) { return QVariantList{name, value}; };
         QTest::newRow("begins with")
             << QVariantList{fill(u"AppEdit"_qs, u"qv-testapp"_qs), fill(u"TitleCombo"_qs, 1), fill(u"TitleEdit"_qs, u"Docs"_qs)}
-            << "qv-testapp|Docs*|" << 0;
+            << "qv-testapp|Docs*|" << 257;
         QTest::newRow("separator in the title")
-            << QVariantList{fill(u"TitleCombo"_qs, 0), fill(u"TitleEdit"_qs, u"a|b"_qs)} << "????|a||b|" << 0;
+            << QVariantList{fill(u"TitleCombo"_qs, 0), fill(u"TitleEdit"_qs, u"a|b"_qs)} << "????|a||b|" << 257;
         QTest::newRow("separator in the application")
-            << QVariantList{fill(u"AppEdit"_qs, u"x|y"_qs)} << "x||y|*|" << 0;
+            << QVariantList{fill(u"AppEdit"_qs, u"x|y"_qs)} << "x||y|*|" << 257;
         QTest::newRow("a variable in the title")
-            << QVariantList{fill(u"TitleCombo"_qs, 3), fill(u"TitleEdit"_qs, u"{#get doc}"_qs)} << "????|*{#get doc}*|" << 0;
-        QTest::newRow("both unticked")
-            << QVariantList{fill(u"SetPosCheck"_qs, false), fill(u"SetSizeCheck"_qs, false)} << "????|*|" << 257;
-        QTest::newRow("size unticked") << QVariantList{fill(u"SetSizeCheck"_qs, false)} << "????|*|" << 256;
-        QTest::newRow("position unticked") << QVariantList{fill(u"SetPosCheck"_qs, false)} << "????|*|" << 1;
+            << QVariantList{fill(u"TitleCombo"_qs, 3), fill(u"TitleEdit"_qs, u"{#get doc}"_qs)} << "????|*{#get doc}*|" << 257;
+        QTest::newRow("both ticked")
+            << QVariantList{fill(u"SetPosCheck"_qs, true), fill(u"SetSizeCheck"_qs, true)} << "????|*|" << 0;
+        QTest::newRow("size ticked") << QVariantList{fill(u"SetSizeCheck"_qs, true)} << "????|*|" << 1;
+        QTest::newRow("position ticked") << QVariantList{fill(u"SetPosCheck"_qs, true)} << "????|*|" << 256;
     }
 
     void newActionSaves()
@@ -338,6 +339,32 @@ private slots:
                                                         {u"params"_qs, ints({1, 2, 3, 4, -1, 0})}}),
                      QString());
         }
+    }
+
+    /// A capture gives a new action its place and size, and ticks both boxes; a stored action keeps the boxes
+    /// as the user left them.
+    void captureTicksTheBoxesOfANewAction()
+    {
+        m_window = {77, 9, u"qv-testapp"_qs, u"Report"_qs, QRect(600, 250, 400, 200)};
+        const auto capture = [this](TMacroDlg& editor) {
+            EditorHarness::click(editor, u"RecBtn"_qs);
+            QVERIFY(m_hook);
+            m_hook(THookActionType::MouseButton, 0, 0, 0, 1, false);
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        };
+        EditorHarness harness;
+        harness.script(capture);
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> added = ExecuteNewActionDialog(8, multi, false);
+        QVERIFY(added);
+        QCOMPARE(EditorHarness::mismatches(*added, {{u"extra"_qs, 0}, {u"params"_qs, ints({600, 250, 400, 200, -1, 0})}}),
+                 QString());
+
+        TMacroAction stored;
+        setWindowAction(stored, u"Old|Old*|oldclass"_qs, 257);
+        harness.script(capture);
+        QVERIFY(ExecuteEditActionDialog(stored, QString(), false));
+        QCOMPARE(stored.fExtraData, 257);
     }
 
     void captureOverNoWindowChangesNothing()

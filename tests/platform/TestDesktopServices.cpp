@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/desktop/DesktopServices.h"
 #include "platform/null/NullPlatform.h"
+#include "tests/support/PrivateBus.h"
 
+#include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -9,7 +11,35 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 using namespace qv::platform;
+
+namespace {
+
+/// The desktop's settings portal with a colour scheme that the test sets.
+class FakeSettingsPortal : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+
+public:
+    explicit FakeSettingsPortal(uint scheme) : m_scheme(scheme) {}
+
+public slots:
+    /// As older portals answer: the value in a variant of its own.
+    QDBusVariant Read(const QString& group, const QString& key)
+    {
+        if (group != u"org.freedesktop.appearance" || key != u"color-scheme")
+            return QDBusVariant(QVariant(QString()));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(m_scheme))));
+    }
+
+private:
+    uint m_scheme;
+};
+
+} // namespace
 
 class TestDesktopServices : public QObject
 {
@@ -17,6 +47,7 @@ class TestDesktopServices : public QObject
 
 private slots:
     void paletteChangesReportTheAppearance();
+    void desktopPreferenceShowsThroughTheProgramsPalette();
     void programsGetTheirArgumentsWithoutAShell();
     void programsThatDoNotStartSayWhy_data();
     void programsThatDoNotStartSayWhy();
@@ -42,6 +73,24 @@ void TestDesktopServices::paletteChangesReportTheAppearance()
     QGuiApplication::setPalette(light);
     QTRY_COMPARE(calls, (QList<bool>{false, true}));
     QVERIFY(appearance.isLight());
+    QGuiApplication::setPalette(original);
+}
+
+/// The desktop prefers dark: the program's own palette (a light one) does not hide it.
+void TestDesktopServices::desktopPreferenceShowsThroughTheProgramsPalette()
+{
+    PrivateBus bus;
+    QVERIFY(!bus.address().isEmpty());
+    const auto fake = std::make_unique<FakeSettingsPortal>(1); // outlives the thread that serves it
+    ServiceThread portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"));
+    QVERIFY(portal.add(QStringLiteral("/org/freedesktop/portal/desktop"), fake.get()));
+    portal.start();
+    const QPalette original = QGuiApplication::palette();
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QGuiApplication::setPalette(light);
+    PaletteAppearance appearance(bus.connect(QStringLiteral("client")));
+    QVERIFY(!appearance.isLight());
     QGuiApplication::setPalette(original);
 }
 

@@ -208,6 +208,27 @@ private slots:
         QVERIFY(!files.RecentItem()->isEnabled());
     }
 
+    /// A document saved under a name, then under another: the first name is a recent file, and the menu
+    /// offers it.
+    void savedNamesEnterTheList()
+    {
+        WindowFixture f({u"-hidden"_qs});
+        TFileCommands& files = f.window->files();
+        files.RecentFiles().clear();
+        files.UpdateRecentFilesMenu();
+        QVERIFY(!files.RecentItem()->isEnabled());
+        const QString a = f.home.filePath(u"first.qvf"_qs), b = f.home.filePath(u"second.qvf"_qs);
+        f.addKeyPress(1);
+        f.dialogs.answerSaveDlg({a, b});
+        QVERIFY(files.SaveAsActExecute());
+        f.addKeyPress(2);
+        QVERIFY(files.SaveAsActExecute());
+        QCOMPARE(f.window->CurrentFileName(), b);
+        QCOMPARE(files.RecentFiles(), QStringList{a});
+        QVERIFY(files.RecentItem()->isEnabled());
+        QCOMPARE(files.RecentItem()->actions().size(), 1);
+    }
+
     void exportFolderNeverEntersTheList()
     {
         WindowFixture f({u"-hidden"_qs});
@@ -616,6 +637,21 @@ private slots:
         QVERIFY(panel.FileName.startsWith(u"Macro_"_qs));
     }
 
+    /// A file saved without mouse paths keeps that for itself: the user's default for new documents stays.
+    void openedFileKeepsItsMousePathFlagToItself()
+    {
+        WindowFixture f({u"-hidden"_qs});
+        f.window->settings().DefaultSaveMousePath = true;
+        const QString path = f.home.filePath(u"nopaths.qvf"_qs);
+        writeFile(path, macroBytes(2, [](TMacroFile& doc) { doc.SetSaveMousePath(false); }));
+        f.window->files().LoadFromFile(path);
+        QCOMPARE(f.window->CurrentFileName(), path);
+        QVERIFY(!f.doc().SaveMousePath());
+        QVERIFY(f.window->settings().DefaultSaveMousePath);
+        QVERIFY(f.window->files().DoNewFile());
+        QVERIFY(f.doc().SaveMousePath());
+    }
+
     void drops_data()
     {
         QTest::addColumn<QStringList>("files");
@@ -623,14 +659,17 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("embeds");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("one file, empty document") << QStringList{u"a.qvf"_qs} << true << true << 0 << true;
-        QTest::newRow("lone .QVF, empty document") << QStringList{u"A.QVF"_qs} << true << true << 0 << false;
+        QTest::addColumn<int>("dropRow"); // on a document with rows; -1 outside them
+        QTest::newRow("one file, empty document") << QStringList{u"a.qvf"_qs} << true << true << 0 << true << -1;
+        QTest::newRow("lone .QVF, empty document") << QStringList{u"A.QVF"_qs} << true << true << 0 << false << -1;
         QTest::newRow("two files, empty document")
-            << QStringList{u"a.qvf"_qs, u"b.Qvf"_qs} << true << true << 2 << false;
-        QTest::newRow("one file, document with rows") << QStringList{u"a.qvf"_qs} << false << true << 1 << false;
+            << QStringList{u"a.qvf"_qs, u"b.Qvf"_qs} << true << true << 2 << false << -1;
+        QTest::newRow("one file, document with rows") << QStringList{u"a.qvf"_qs} << false << true << 1 << false << 1;
+        // Below the last row: at the end, not behind the row that happens to be current.
+        QTest::newRow("one file outside the rows") << QStringList{u"a.qvf"_qs} << false << true << 1 << false << -1;
         QTest::newRow("sibling file and text") << QStringList{u"x.LXBDB"_qs, u"n.txt"_qs} << false << true << 2
-                                               << false;
-        QTest::newRow("text only") << QStringList{u"n.txt"_qs} << false << false << 0 << false;
+                                               << false << 1;
+        QTest::newRow("text only") << QStringList{u"n.txt"_qs} << false << false << 0 << false << 1;
     }
     void drops()
     {
@@ -639,17 +678,20 @@ private slots:
         QFETCH(bool, accepted);
         QFETCH(int, embeds);
         QFETCH(bool, opens);
+        QFETCH(int, dropRow);
         WindowFixture f({u"-hidden"_qs});
         for (QString& file : files) {
             file = f.home.filePath(file);
             writeFile(file, macroBytes(4));
         }
-        if (!emptyDocument)
+        if (!emptyDocument) {
             for (int i = 0; i < 3; ++i)
                 f.addKeyPress(10 + i);
+            f.window->actionList().Controller().SelectRow(0, true);
+        }
         TFileCommands& commands = f.window->files();
-        QCOMPARE(commands.DragOver(files, emptyDocument ? -1 : 1), accepted);
-        QCOMPARE(commands.DropRow(), accepted && !emptyDocument ? 1 : -1);
+        QCOMPARE(commands.DragOver(files, dropRow), accepted);
+        QCOMPARE(commands.DropRow(), accepted ? dropRow : -1);
         if (!accepted)
             return;
         commands.DragDrop(files);
@@ -661,7 +703,7 @@ private slots:
         }
         const int before = emptyDocument ? 0 : 3;
         QCOMPARE(f.doc().ActionList().Count(), before + embeds);
-        const int first = emptyDocument ? 0 : 2; // behind the drop row
+        const int first = emptyDocument ? 0 : dropRow < 0 ? before : dropRow + 1; // behind the drop row
         for (int i = 0; i < embeds; ++i) {
             const TMacroAction* act = f.doc().ActionList()[first + i];
             QCOMPARE(int(act->ActionType()), ak::EmbedMacro);

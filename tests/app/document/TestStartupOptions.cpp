@@ -224,6 +224,7 @@ private slots:
     void programShutdownClosesOnceTheLoopRuns();
     void requestsThroughTheSocket();
     void oldSiblingAnsweredOnceAtATime();
+    void earlyRequestAnsweredOnce();
     void exportRoundTrip_data();
     void exportRoundTrip();
     void exportWithoutSibling_data();
@@ -484,6 +485,19 @@ void TestStartupOptions::oldSiblingAnsweredOnceAtATime()
     // Once it closed, the next old answer shows it again.
     QCOMPARE(sendFromAnotherProcess(c.ourSocket(), u"-lxbver=5000042|-export"_qs), 0);
     QTRY_COMPARE(shownTexts(c.f.dialogs), (QList<int>{37, 37}));
+}
+
+/// A request that comes before the deferred start-up leaves its switches for that start-up, which answers
+/// it once (not the request and then the start-up again).
+void TestStartupOptions::earlyRequestAnsweredOnce()
+{
+    WindowFixture f({u"-hidden"_qs});
+    QVERIFY(!f.window->StartupDone);
+    f.window->startup().DoParamsEvent(u"-lxbver=5000040|-export"_qs);
+    QVERIFY(shownTexts(f.dialogs).isEmpty());
+    f.window->DelayTimerTimer();
+    QTRY_VERIFY(!f.window->sibling().LxbVersionDlgShowing);
+    QCOMPARE(shownTexts(f.dialogs), QList<int>{37});
 }
 
 void TestStartupOptions::exportRoundTrip_data()

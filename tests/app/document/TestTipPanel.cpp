@@ -6,6 +6,7 @@
 #include "app/list/ActionListView.h"
 #include "app/document/FileCommands.h"
 #include "app/document/TipPanel.h"
+#include "app/settings/BuildInfo.h"
 #include "app/settings/WebLinks.h"
 #include "dialogs/EditorContext.h"
 
@@ -189,6 +190,10 @@ private slots:
         QCOMPARE(f.prefs.opened, (QList<QPair<int, int>>{{0, 2}, {0, 2}}));
 
         QVERIFY(tip.WhatsNewLbl->text().contains(WhatsNewURL(9)));
+        // The new features are those of this program's own major version (before 1.0: major.minor).
+        const QString version = QString::fromLatin1(kVersionText);
+        const QString major = version.startsWith(u"0."_qs) ? version.section(u'.', 0, 1) : version.section(u'.', 0, 0);
+        QVERIFY2(tip.WhatsNewLbl->text().contains(u"version "_qs + major + u'!'), qPrintable(tip.WhatsNewLbl->text()));
         QCOMPARE(tip.WhatsNewLbl->textFormat(), Qt::RichText);
         emit tip.WhatsNewLbl->linkActivated(WhatsNewURL(9));
         QCOMPARE(f.fake->fakeWorkspace().openedUrls, QList<QUrl>{QUrl(WhatsNewURL(9))});

@@ -48,8 +48,8 @@ private slots:
     void rowsOfSmallDocuments();
     void unlistedActionsHaveNoRow();
     void insertBehindUnlistedPredecessorsGoesToRowZero();
-    void removingARowKeepsTheCurrentRowNumber_data();
-    void removingARowKeepsTheCurrentRowNumber();
+    void removingARowMovesTheCurrentRow_data();
+    void removingARowMovesTheCurrentRow();
     void filterOffAndOnRestoresRows_data();
     void filterOffAndOnRestoresRows();
     void goToLine_data();
@@ -140,24 +140,34 @@ void TestActionListController::insertBehindUnlistedPredecessorsGoesToRowZero()
     CHECK_ROWS(f.list);
 }
 
-void TestActionListController::removingARowKeepsTheCurrentRowNumber_data()
+void TestActionListController::removingARowMovesTheCurrentRow_data()
 {
     QTest::addColumn<int>("current");
+    QTest::addColumn<IntList>("alsoSelected");
     QTest::addColumn<int>("removed");
     QTest::addColumn<int>("after");
-    QTest::newRow("the current row") << 2 << 2 << 2;
-    QTest::newRow("the current last row") << 4 << 4 << 3;
-    QTest::newRow("a row above the current one") << 3 << 1 << 2;
-    QTest::newRow("a row below the current one") << 1 << 3 << 1;
+    // The removed current row hands over to the first row still selected, or to none.
+    QTest::newRow("the current row alone") << 2 << IntList{} << 2 << -1;
+    QTest::newRow("the current last row alone") << 4 << IntList{} << 4 << -1;
+    QTest::newRow("the current row of a selection") << 3 << IntList{4, 1} << 3 << 1;
+    QTest::newRow("the current row before the selected ones") << 0 << IntList{2, 4} << 0 << 1;
+    // Another row: the current row stays on its action.
+    QTest::newRow("a row above the current one") << 3 << IntList{} << 1 << 2;
+    QTest::newRow("a row below the current one") << 1 << IntList{} << 3 << 1;
 }
 
-void TestActionListController::removingARowKeepsTheCurrentRowNumber()
+void TestActionListController::removingARowMovesTheCurrentRow()
 {
     QFETCH(int, current);
+    QFETCH(IntList, alsoSelected);
     QFETCH(int, removed);
     QFETCH(int, after);
     Fixture f(QStringLiteral("c k w t p"));
-    f.list.SelectRow(current, true);
+    // The current row is the one added last.
+    std::vector<int> selected(alsoSelected.begin(), alsoSelected.end());
+    selected.push_back(current);
+    f.list.AddRowsToSelection(selected);
+    QCOMPARE(f.list.GridRow(), current);
     TMacroAction* currentAction = f.list.ActionOfRow(current);
     f.list.RemoveActionRow(f.list.ActionOfRow(removed), -1, true);
     QCOMPARE(f.list.GridRow(), after);

@@ -89,26 +89,37 @@ private slots:
                                                      u"ToggleBreakpointAct=v0"_s, u"PlayPosItem=v0"_s,
                                                      u"PlayToPosItem=v0"_s, u"InsertActItem=v0"_s, u"GroupAct=v1"_s,
                                                      u"RecInsertAct=t441"_s};
-        {
+        // Every command that changes the document, with a history and actions on the clipboard to act on.
+        const QStringList documentUnchangeable{
+            u"DelAct=e0"_s,         u"EditDlgAct=e0"_s,     u"InsertClickAct=e0"_s, u"InsertOCRAct=e0"_s,
+            u"InsertRunAct=e0"_s,   u"EnDisAct=e0"_s,       u"EnDisGroupAct=e0"_s,  u"MouseRibbonBtn=e0"_s,
+            u"AppRibbonBtn=e0"_s,   u"MiscRibbonBtn=e0"_s,  u"EditCutAct=e0"_s,     u"EditPasteAct=e0"_s,
+            u"UndoAct=e0"_s,        u"RedoAct=e0"_s,        u"GroupAct=e0"_s,       u"UngroupAct=e0"_s,
+            u"GroupColorItem=e0"_s, u"WndColorItem=e0"_s,   u"RecAct=e0"_s,         u"SettingsAct=e0"_s};
+        const auto editable = [](bool recording, bool playing, bool paused) {
             TCommandStateInput in = withRows(3, 0, 1);
-            in.Recording = true;
-            QTest::newRow("recording") << in
-                                       << QStringList{u"RecAct=e0"_s, u"StopAct=e1"_s, u"PlayAct=e0"_s,
-                                                      u"DelAct=e0"_s, u"InsertClickAct=e0"_s,
-                                                      u"InsertOCRAct=e0"_s, u"SettingsAct=e0"_s,
-                                                      u"EnDisAct=e0"_s, u"MouseRibbonBtn=e0"_s};
-        }
-        {
-            TCommandStateInput in = withRows(3, 0, 1);
-            in.Playing = true;
-            QTest::newRow("playing") << in
-                                     << QStringList{u"PlayAct=e0"_s, u"StopAct=e1"_s, u"InsertClickAct=e0"_s,
-                                                    u"EditDlgAct=e0"_s, u"RecAct=e0"_s};
-            in.Paused = true;
-            QTest::newRow("paused") << in
-                                    << QStringList{u"PlayAct=e1"_s, u"StopAct=e1"_s, u"InsertClickAct=e1"_s,
-                                                   u"InsertSoundAct=e1"_s, u"DelAct=e0"_s, u"PlayPosAct=e1"_s};
-        }
+            in.Recording = recording;
+            in.Playing = playing;
+            in.Paused = paused;
+            in.ClipboardHasActions = true;
+            in.CanUndo = in.CanRedo = true;
+            return in;
+        };
+        QTest::newRow("idle with a history") << editable(false, false, false)
+                                             << QStringList{u"UndoAct=e1"_s, u"RedoAct=e1"_s, u"EditCutAct=e1"_s,
+                                                            u"EditPasteAct=e1"_s, u"AppRibbonBtn=e1"_s,
+                                                            u"GroupAct=e1"_s, u"EnDisAct=e1"_s};
+        QTest::newRow("recording") << editable(true, false, false)
+                                   << documentUnchangeable + QStringList{u"StopAct=e1"_s, u"PlayAct=e0"_s};
+        QTest::newRow("playing") << editable(false, true, false)
+                                 << documentUnchangeable + QStringList{u"PlayAct=e0"_s, u"StopAct=e1"_s};
+        // A pause lets the user insert one action where the player stands; nothing is removed under it.
+        QTest::newRow("paused") << editable(false, true, true)
+                                << QStringList{u"PlayAct=e1"_s, u"StopAct=e1"_s, u"InsertClickAct=e1"_s,
+                                               u"InsertSoundAct=e1"_s, u"AppRibbonBtn=e1"_s,
+                                               u"EditPasteAct=e0"_s, u"DelAct=e0"_s, u"EditCutAct=e0"_s,
+                                               u"UndoAct=e0"_s, u"RedoAct=e0"_s, u"GroupAct=e0"_s,
+                                               u"PlayPosAct=e1"_s};
         {
             TCommandStateInput in = withRows(3, 0, 1);
             in.CanRecord = false;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Commands over many rows through the main window (offscreen, fake platform): the window's refresh (caption,
 // status bar with the play-time estimate, command states) runs once per command, not once per row, and a long
-// paste paints its progress in the status bar while it runs.
+// paste paints its progress in the status bar while it runs; the status bar counts every selection.
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/list/ActionClipboard.h"
 #include "app/list/ActionListController.h"
+#include "app/list/ActionListModel.h"
+#include "app/list/ActionListView.h"
 #include "app/document/FileCommands.h"
 #include "app/list/ListCommands.h"
+#include "model/ClipboardStream.h"
 
 #include <QAction>
 #include <QLabel>
@@ -130,6 +133,56 @@ private slots:
         QVERIFY2(refreshes.count() <= 4, qPrintable(QString::number(refreshes.count())));
         // The status bar tells the final state.
         QCOMPARE(f.window->statusLabel(StatusLabel::Count)->text().section(u' ', 0, 0), QString::number(rowsAfter));
+    }
+
+    // A paste selects its rows; Select all, a click and a Shift+Down each change the selection, and the
+    // count follows each of them (a single row is no selection to count).
+    void statusCountsEverySelection()
+    {
+        WindowFixture f(QStringList{});
+        f.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        loadActions(f, 40);
+        copyAll(f);
+        trigger(f, "EditPasteAct");
+        QLabel* count = f.window->statusLabel(StatusLabel::Count);
+        const auto selectedText = [](int rows, int selected) {
+            return FormatUiText(UiText(690), {QString::number(rows), QString::number(selected)});
+        };
+        QTRY_COMPARE(count->text(), selectedText(80, 40));
+
+        trigger(f, "SelectAllAct");
+        QTRY_COMPARE(count->text(), selectedText(80, 80));
+
+        ActionListView& view = f.window->actionList().ListView();
+        const QPoint row = view.visualRect(view.Model()->index(3, ActionListController::ActCol)).center();
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row);
+        QTRY_COMPARE(count->text(), FormatUiText(UiText(691), {u"80"_s}));
+
+        QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+        QTRY_COMPARE(count->text(), selectedText(80, 2));
+    }
+
+    /// Copied rows carry the window's relative-mouse setting in the stream's header, as playback would use it.
+    void copiedRowsCarryTheRelativeMouseSetting_data()
+    {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("relative") << true;
+        QTest::newRow("absolute") << false;
+    }
+    void copiedRowsCarryTheRelativeMouseSetting()
+    {
+        QFETCH(bool, relative);
+        WindowFixture f(QStringList{u"-hidden"_s});
+        loadActions(f, 3);
+        QVERIFY(!f.doc().RelativeMouseMove());
+        f.window->settings().RelativeMouseMove = relative;
+        trigger(f, "SelectAllAct");
+        const QByteArray stream = f.window->listCommands().clipboard().WriteSelectionToStream();
+        TMacroFile owner;
+        const StagedActions staged = ReadClipboardStream(stream, &owner);
+        QVERIFY(staged.ok());
+        QCOMPARE(staged.Header.RelativeMode, relative);
     }
 
     void longPastePaintsItsProgress()

@@ -5,6 +5,7 @@
 #include "tests/app/MainWindowFixture.h"
 
 #include "app/document/FileCommands.h"
+#include "app/list/ListCommands.h"
 #include "app/settings/WindowOptions.h"
 #include "engine/input/HookClient.h"
 #include "engine/record/Recorder.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 using namespace qv;
 using namespace qv::test;
@@ -331,6 +333,45 @@ private slots:
         QVERIFY(!f.window->run().Playing());
         if (currentAfter != -2)
             QCOMPARE(f.window->actionList().GridRow(), currentAfter);
+    }
+
+    /// While a macro plays, paused or not, nothing that changes many rows can be used: Cut, Delete, grouping
+    /// (Paste, Undo and Redo follow the same rule, see the command-state table); unpaused, no insert either
+    /// (the Programs group too). Afterwards all of them come back.
+    void documentCommandsWaitForThePlayback()
+    {
+        WindowFixture f({QStringLiteral("-hidden")});
+        for (int code = 0; code < 4; ++code)
+            f.addKeyPress(code);
+        f.window->actionList().SetSelection({1, 2}, 2);
+        f.window->actionList().SetSelection({1, 2}, 2);
+        f.window->UpdateUI();
+        const QStringList removing{u"EditCutAct"_s, u"DelAct"_s, u"GroupAct"_s, u"EnDisAct"_s, u"EditDlgAct"_s};
+        const QStringList adding{u"InsertClickAct"_s, u"InsertRunAct"_s, u"InsertMacroAct"_s};
+        const QStringList groups{u"MouseRibbonBtn"_s, u"AppRibbonBtn"_s, u"MiscRibbonBtn"_s};
+        const auto enabled = [&f](const QString& name) {
+            if (const QAction* a = f.window->findChild<QAction*>(name))
+                return a->isEnabled();
+            const QToolButton* b = f.window->findChild<QToolButton*>(name);
+            return b != nullptr && b->isEnabled();
+        };
+        const auto expect = [&](const QStringList& names, bool on, const char* when) {
+            for (const QString& name : names)
+                QVERIFY2(enabled(name) == on, qPrintable(name + u' ' + QLatin1String(when)));
+        };
+        expect(removing + adding + groups, true, "before");
+
+        f.window->run().SetPlayingState(true);
+        f.window->UpdateUI();
+        expect(removing + adding + groups, false, "while playing");
+        f.window->run().SetPausedState(true);
+        f.window->UpdateUI();
+        expect(removing, false, "while paused");
+        expect(adding + groups, true, "while paused");
+        f.window->run().SetPausedState(false);
+        f.window->run().SetPlayingState(false);
+        f.window->UpdateUI();
+        expect(removing + adding + groups, true, "after");
     }
 
     void playWhilePausedResumes()

@@ -4,6 +4,7 @@
 // (scrambled in the file, or moved into a store).
 #include "ai/AIHttpClient.h"
 #include "ai/AIPresets.h"
+#include "ai/AIServiceAddresses.h"
 #include "app/settings/AppPaths.h"
 #include "app/settings/AppSettings.h"
 #include "model/Log.h"
@@ -80,6 +81,8 @@ private slots:
     void updateNag();
     void legacyOpenAIKeyMigrates();
     void processWideTargets();
+    void localServerAddress_data();
+    void localServerAddress();
     void eachRecordKeepsItsTimeOuts();
     void switchedOffProxyKeepsItsEntries();
     void resetQuestion_data();
@@ -110,6 +113,7 @@ void TestAppSettings::noFileGivesDefaults()
     QCOMPARE(s.ReadTimeout, 120000);
     QCOMPARE(s.ConnectTimeout, 1000);
     QCOMPARE(s.WriteTimeout, 60000);
+    QCOMPARE(s.OllamaURL, u"http://127.0.0.1:11434"_qs);
     QCOMPARE(s.NextUpdate, kNow + 1.0);
     QCOMPARE(s.LastUpdateSuccess, kNow - 179.0);
     QCOMPARE(s.ProxyPort, d.ProxyPort);
@@ -426,6 +430,47 @@ void TestAppSettings::legacyOpenAIKeyMigrates()
     // The engine's own key wins over the former place.
     writeSettingsFile(e.ctx.FileName, {{u"AI"_qs, u"OpenAIAPIKey"_qs, EncodeSecretSetting(u"sk-new"_qs, kKey)}});
     QCOMPARE(e.load().APIKeys[0].second, u"sk-new"_qs);
+}
+
+void TestAppSettings::localServerAddress_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("used");
+    QTest::addColumn<bool>("refused");
+    const QString standard = u"http://127.0.0.1:11434"_qs;
+    QTest::newRow("none stored") << QString() << standard << false;
+    QTest::newRow("another port") << u"http://127.0.0.1:18080/"_qs << u"http://127.0.0.1:18080"_qs << false;
+    QTest::newRow("another machine") << u" https://models.example:8443 "_qs << u"https://models.example:8443"_qs
+                                     << false;
+    QTest::newRow("a path") << u"http://gateway.example/ollama"_qs << u"http://gateway.example/ollama"_qs << false;
+    // Edited by hand into something else: the server stays where it is by default, and the log says why.
+    QTest::newRow("another scheme") << u"ftp://127.0.0.1:11434"_qs << standard << true;
+    QTest::newRow("no server") << u"http://"_qs << standard << true;
+    QTest::newRow("a query") << u"http://127.0.0.1:11434/?x=1"_qs << standard << true;
+    QTest::newRow("words") << u"my server"_qs << standard << true;
+}
+
+/// The local model server's address: read from "AI", used by the engine's requests, written back as used.
+void TestAppSettings::localServerAddress()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, used);
+    QFETCH(bool, refused);
+    Env e;
+    if (!stored.isNull())
+        writeSettingsFile(e.ctx.FileName, {{u"AI"_qs, u"OllamaURL"_qs, stored}});
+    TAppSettings s = e.load();
+    QStringList log;
+    const TLogSink previous = SetLogSink([&](const QString& line) { log.append(line); });
+    ApplyProcessWide(s);
+    SetLogSink(previous);
+    const QString provider = QString::fromUtf16(kOllamaProvider);
+    QCOMPARE(AIServiceAddressOf(provider).baseURL, used);
+    QCOMPARE(log.filter(u"AI server address"_qs).size(), refused ? 1 : 0);
+    TAppSettings back = CurrentAppSettings(kNow);
+    CaptureProcessWide(back);
+    QCOMPARE(back.OllamaURL, used);
+    SetAIServiceBaseURL(provider, {});
 }
 
 void TestAppSettings::processWideTargets()

@@ -2,6 +2,7 @@
 // The permission dialog over the fake platform's permissions and screen capture.
 #include "app/shell/AccExDlg.h"
 
+#include "app/settings/Theme.h"
 #include "model/Translate.h"
 #include "platform/fake/FakePlatform.h"
 
@@ -82,6 +83,24 @@ private slots:
         dialog.accept();
         QVERIFY(!dialog.CheckTimer->isActive());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    /// The light look colours a missing permission's button as an alert and a granted one as good, and the
+    /// colour follows the grant.
+    void buttonsShowTheirStateInTheLook()
+    {
+        TTheme theme;
+        theme.LoadResources();
+        auto fake = platform::createFakePlatform();
+        fake->fakePermissions().setTrusted(false);
+        TAccExDlg dialog({fake->permissions.get(), fake->screenCapture.get(), [] { return true; }});
+        dialog.ShowPermissions(AccPerm(apAccessibility), 0, 1502, 1498, 1499);
+        QPushButton* button = dialog.RowButton(0);
+        button->ensurePolished();
+        QCOMPARE(button->palette().color(QPalette::ButtonText), QColor::fromRgba(ThemePalette(ThemeAlertColor)));
+        fake->fakePermissions().setTrusted(true);
+        dialog.CheckTimerTimer();
+        QCOMPARE(button->palette().color(QPalette::ButtonText), QColor::fromRgba(ThemePalette(ThemeGoodColor)));
     }
 };
 

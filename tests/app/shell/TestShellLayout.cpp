@@ -249,7 +249,9 @@ private slots:
         w.resize(900, 500);
         w.shell().FormResize();
         QVERIFY(time->isVisibleTo(&w) && playTime->isVisibleTo(&w));
-        const int count = w.statusLabel(StatusLabel::Count)->sizeHint().width();
+        // The count's right end, where the bar places it (not only the width of its text).
+        QLabel* countLabel = w.statusLabel(StatusLabel::Count);
+        const int count = countLabel->mapTo(&w, QPoint(0, 0)).x() + countLabel->sizeHint().width();
         const int narrow = count + time->sizeHint().width() + 16 + 4;
         w.setMinimumSize(0, 0);
         w.resize(narrow, 500);
@@ -257,8 +259,9 @@ private slots:
         w.shell().FormResize();
         QVERIFY(time->isVisibleTo(&w));
         QVERIFY(!playTime->isVisibleTo(&w));
-        // The status label ends 8 points before the time label.
-        QCOMPARE(status->maximumWidth(), std::max(0, w.width() - time->sizeHint().width() - 8 - 8 - count));
+        // The status label ends 8 points before the time label (the count's end where the narrow bar put it).
+        const int countNow = countLabel->mapTo(&w, QPoint(0, 0)).x() + countLabel->sizeHint().width();
+        QCOMPARE(status->maximumWidth(), std::max(0, w.width() - time->sizeHint().width() - 8 - 8 - countNow));
         w.hide();
     }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ModalScope.h"
 
+#include <QScopedValueRollback>
+
 namespace qv {
 
 TBusyScope::TBusyScope(bool& Flag, const std::function<void()>& Changed)
@@ -67,7 +69,19 @@ void TWindowBusy::RunCommand(const std::function<void()>& Command, TBusyRule Rul
 bool TWindowBusy::RunModal(const std::function<bool()>& Dialog)
 {
     const TBusyScope busy = DialogScope();
+    const QScopedValueRollback own(m_ownDialogs, m_ownDialogs + 1);
     return Dialog();
+}
+
+QString TWindowBusy::BusyReason() const
+{
+    if (IsLoading)
+        return QStringLiteral("a document is loading");
+    if (m_ownDialogs > 0)
+        return QStringLiteral("an editor or dialog is open");
+    if (DialogShowing)
+        return QStringLiteral("a question waits for an answer");
+    return {};
 }
 
 } // namespace qv

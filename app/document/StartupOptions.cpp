@@ -235,9 +235,13 @@ void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply
 bool StartupOptions::RunStartupOptions()
 {
     SiblingExport& sibling = *m_host.Sibling;
-    // The request waits for the sibling's version: it is carried out when the answer comes.
-    if ((m_host.Play->IsRunningFromLxb || IsExportExitMode() || ExportRequested()) && !sibling.CheckLxbVersion())
+    // The request waits for the sibling's version: it is carried out when the answer comes, and a sender
+    // that waits for the end of its playback goes on waiting.
+    if ((m_host.Play->IsRunningFromLxb || IsExportExitMode() || ExportRequested()) && !sibling.CheckLxbVersion()) {
+        if (PlayRequested() && ExitRequested() && m_reply)
+            m_waitingReply = m_reply;
         return false;
+    }
     bool result = false;
     bool recording = false;
     if (!fStartFileProblem.isEmpty()) {
@@ -258,7 +262,7 @@ bool StartupOptions::RunStartupOptions()
                 // no breakpoints, and Qt disables a hidden action.
                 // A run the sibling started reads its variables beside the macro file.
                 m_host.Play->fCurrentFileName = m_host.CurrentFileName();
-                if (ExitRequested())
+                if (ExitRequested() && m_reply)
                     m_waitingReply = m_reply;
                 Accept();
                 m_host.PlayCommand.Run();

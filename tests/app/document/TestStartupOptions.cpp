@@ -448,32 +448,36 @@ void TestStartupOptions::handOverIsAnswered_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QList<int>>("texts"); // message boxes, by text id
+    QTest::addColumn<bool>("asksToSave"); // the last box is the save question (answered Cancel)
     const int accepted = int(Kind::Accepted);
     const int refused = int(Kind::Refused);
     const int ended = int(Kind::Ended);
     QTest::newRow("play and quit") << u"-play=%f|-exit"_qs << false << QList{accepted, ended} << 0 << QString() << true
-                                   << QList{1, 2} << QList<int>{};
+                                   << QList{1, 2} << QList<int>{} << false;
     QTest::newRow("play and quit, stops on an error") << u"-play=%e|-exit"_qs << false << QList{accepted, ended} << 2
-                                                      << QString() << true << QList<int>{} << QList<int>{};
+                                                      << QString() << true << QList<int>{} << QList<int>{} << false;
     QTest::newRow("play, no quit") << u"-play=%f"_qs << false << QList{accepted} << 0 << QString() << false
-                                   << QList{1, 2} << QList<int>{};
+                                   << QList{1, 2} << QList<int>{} << false;
     // The modified document stays, with its mark, and the window too; nobody was asked anything.
     QTest::newRow("cut file, modified document") << u"-play=%c|-exit"_qs << true << QList{refused} << 1
-                                                 << u"cut short"_qs << false << QList<int>{} << QList<int>{};
+                                                 << u"cut short"_qs << false << QList<int>{} << QList<int>{} << false;
     QTest::newRow("missing file to play") << u"-play=%m|-exit"_qs << true << QList{refused} << 1
-                                          << u"could not be read"_qs << false << QList<int>{} << QList<int>{};
+                                          << u"could not be read"_qs << false << QList<int>{} << QList<int>{} << false;
     QTest::newRow("missing file to open") << u"-open=%m"_qs << false << QList{refused} << 1
                                           << u"could not be read"_qs << false << QList<int>{}
-                                          << QList{int(TFileCommands::kReadFailedText)};
+                                          << QList{int(TFileCommands::kReadFailedText)} << false;
     QTest::newRow("name in capitals") << u"-open=%F"_qs << false << QList{accepted} << 0 << QString() << false
-                                      << QList<int>{} << QList<int>{};
+                                      << QList<int>{} << QList<int>{} << false;
     QTest::newRow("not a .qvf name") << u"-open=%t"_qs << false << QList{refused} << 1 << u".qvf"_qs << false
-                                     << QList<int>{} << QList{int(TFileCommands::kReadFailedText)};
+                                     << QList<int>{} << QList{int(TFileCommands::kReadFailedText)} << false;
     QTest::newRow("nothing to play") << u"-play|-exit"_qs << false << QList{refused} << 1 << u"nothing to play"_qs
-                                     << false << QList<int>{} << QList<int>{};
+                                     << false << QList<int>{} << QList<int>{} << false;
     // Quitting asks about the modified document; Cancel keeps the window, and the sender learns it.
     QTest::newRow("quit, user keeps the document") << u"-exit"_qs << true << QList{refused} << 4 << u"stays open"_qs
-                                                   << false << QList<int>{} << QList<int>{};
+                                                   << false << QList<int>{} << QList<int>{} << true;
+    // The modified document played and the run quits afterwards: not without the question either.
+    QTest::newRow("play the modified document and quit") << u"-play|-exit"_qs << true << QList{accepted, ended} << 0
+                                                         << QString() << false << QList{7} << QList<int>{} << true;
 }
 
 /// A second start hands its switches to the window through the start-up channel and is answered: accepted,
@@ -489,6 +493,7 @@ void TestStartupOptions::handOverIsAnswered()
     QFETCH(bool, closes);
     QFETCH(QList<int>, keys);
     QFETCH(QList<int>, texts);
+    QFETCH(bool, asksToSave);
     WindowFixture f({u"-hidden"_qs});
     QTRY_VERIFY(f.window->StartupDone);
     const QString good = writeMacro(f.home.filePath(u"Good.qvf"_qs));
@@ -521,14 +526,16 @@ void TestStartupOptions::handOverIsAnswered()
         kinds.append(int(answer.kind));
     QCOMPARE(kinds, answers);
     QCOMPARE(channel.answers.back().code, code);
-    if (request == u"-exit") // quitting asked the save question, which was cancelled
+    if (asksToSave) { // the question was cancelled
+        QTRY_VERIFY(!f.dialogs.buttonsDialogs().empty());
         QCOMPARE(f.dialogs.buttonsDialogs().back().Text, UiText(45));
+    } else {
+        QCOMPARE(shownTexts(f.dialogs), texts);
+    }
     QVERIFY2(channel.answers.back().message.contains(says), qPrintable(channel.answers.back().message));
     if (request.contains(u"%m"_qs) || says == u"could not be read")
         QVERIFY(channel.answers.back().message.contains(QDir::toNativeSeparators(f.home.filePath(u"Gone.qvf"_qs))));
     QCOMPARE(f.pressedKeys(), keys);
-    if (request != u"-exit")
-        QCOMPARE(shownTexts(f.dialogs), texts);
     if (closes) {
         QTRY_COMPARE(closed.count(), 1);
         QCOMPARE(f.window->ExitStatus(), code);

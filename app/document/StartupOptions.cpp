@@ -194,7 +194,7 @@ void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply
     const QScopedValueRollback handingOver(m_handingOver, true);
     const QScopedValueRollback reply(m_reply, std::move(Reply));
     if (m_host.Destroyed()) {
-        Refuse(ExitCode::HandOverRefused, QStringLiteral("Quorvel is closing"));
+        Refuse(ExitCode::HandOverRefused, QStringLiteral("the window is closing"));
         return;
     }
     TSplitResult parts;
@@ -206,7 +206,7 @@ void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply
     // repeat count left in the word would end or repeat the user's next playback.
     if (std::any_of(effects.begin(), effects.end(), CarriesCommand)) {
         if (const QString busy = m_host.BusyReason(); !busy.isEmpty()) {
-            Refuse(ExitCode::HandOverRefused, QStringLiteral("Quorvel is busy: ") + busy);
+            Refuse(ExitCode::HandOverRefused, QStringLiteral("the window is busy: ") + busy);
             return;
         }
     }
@@ -294,7 +294,7 @@ bool StartupOptions::RunStartupOptions()
                 result = true;
                 recording = true;
             } else {
-                Refuse(ExitCode::HandOverRefused, QStringLiteral("Quorvel cannot record now"));
+                Refuse(ExitCode::HandOverRefused, QStringLiteral("the window cannot record now"));
             }
         });
     } else if (StopRequested()) {
@@ -314,7 +314,7 @@ bool StartupOptions::RunStartupOptions()
         // The user kept the window: the quit must not wait for the next playback.
         CmdExtraData &= std::uint16_t(~CmdBit::QuitAfterRun);
         SyncStartupFields();
-        Refuse(ExitCode::HandOverRefused, QStringLiteral("Quorvel stays open: its user kept the document"));
+        Refuse(ExitCode::HandOverRefused, QStringLiteral("the window stays open: its user kept the document"));
         return false;
     }
     // Each request's open, play, record and stop are carried out once: a later request (the sibling's

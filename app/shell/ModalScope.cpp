@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/ModalScope.h"
 
-#include <QScopedValueRollback>
-
 namespace qv {
 
 TBusyScope::TBusyScope(bool& Flag, const std::function<void()>& Changed)
@@ -69,7 +67,6 @@ void TWindowBusy::RunCommand(const std::function<void()>& Command, TBusyRule Rul
 bool TWindowBusy::RunModal(const std::function<bool()>& Dialog)
 {
     const TBusyScope busy = DialogScope();
-    const QScopedValueRollback own(m_ownDialogs, m_ownDialogs + 1);
     return Dialog();
 }
 
@@ -77,10 +74,8 @@ QString TWindowBusy::BusyReason() const
 {
     if (IsLoading)
         return QStringLiteral("a document is loading");
-    if (m_ownDialogs > 0)
-        return QStringLiteral("an editor or dialog is open");
     if (DialogShowing)
-        return QStringLiteral("a question waits for an answer");
+        return QStringLiteral("an editor or dialog is open");
     return {};
 }
 

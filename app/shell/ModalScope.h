@@ -102,8 +102,6 @@ public:
 private:
     std::function<void()> m_changed;
     TBusyDialogService m_dialogs;
-    /// One of the window's own dialogs (RunModal) runs; a question of the dialog service may show over it.
-    int m_ownDialogs = 0;
 };
 
 } // namespace qv

@@ -110,7 +110,7 @@ void TestGetUrlChannel::answersReachTheSender_data()
     QTest::addColumn<bool>("listenerGoes"); // the listener ends after its answers
     QTest::addColumn<StartupAnswer>("expected");
     const StartupAnswer accepted{Kind::Accepted, 0, {}};
-    const StartupAnswer busy{Kind::Refused, 4, u"Quorvel is busy: an editor or dialog is open"_qs};
+    const StartupAnswer busy{Kind::Refused, 4, u"the window is busy: an editor or dialog is open"_qs};
     const StartupAnswer ended{Kind::Ended, 3, {}};
     QTest::newRow("accepted") << QList{accepted} << false << false << accepted;
     QTest::newRow("accepted, the end not waited for") << QList{accepted, ended} << false << false << accepted;

@@ -576,7 +576,7 @@ void TestStartupOptions::busyHandOverLeavesNothingBehind()
     QCOMPARE(channel.answers.size(), std::size_t(1));
     QCOMPARE(channel.answers[0].kind, Kind::Refused);
     QCOMPARE(channel.answers[0].code, 4);
-    QCOMPARE(channel.answers[0].message, u"Quorvel is busy: an editor or dialog is open"_qs);
+    QCOMPARE(channel.answers[0].message, u"the window is busy: an editor or dialog is open"_qs);
     QCOMPARE(f.window->startup().CmdExtraData, wordBefore);
     QCOMPARE(f.window->player().ForceRepeatCount, 0);
     QCOMPARE(f.doc().ActionList().Count(), 1);

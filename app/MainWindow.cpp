@@ -69,6 +69,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace qv {
@@ -273,16 +274,19 @@ void TqvMainFMX::FormCreate()
     m_startup = std::make_unique<StartupOptions>(TStartupHost{
         &platform, this, &m_run->player(), &m_run->recorder(), m_sibling.get(), m_document.get(),
         [this](const std::function<void()>& Command, TBusyRule Rule) { m_busy->RunCommand(Command, Rule); },
-        [this] { return m_busy->Busy(); }, [this] { return m_destroyed; }, [this] { UpdateUI(); },
+        [this] { return m_busy->BusyReason(); }, [this] { return m_destroyed; }, [this] { UpdateUI(); },
         [this] { return CurrentFileName(); }, [this](const QString& FileName) { fCurrentFileName = FileName; },
-        [this](const QString& FileName) { m_files->LoadFromFile(FileName); },
+        [this](const QString& FileName) { return m_files->LoadFromFile(FileName); },
         [this] { return m_files->LastLoadProblem(); },
         [this](bool Value) { m_shell->fPortable = Value; }, [this](bool Value) { m_options->SetDoExpert(Value); },
         [this](bool Value) { m_options->SetDoDebug(Value); }, [this](bool Value) { m_run->SetCanRecord(Value); },
-        [this] { m_run->OpenMainWndActExecute(); }, [this] { close(); },
-        [this] {
-            m_exitStatus = 1;
-            m_run->CloseAndTerminate();
+        [this] { m_run->OpenMainWndActExecute(); }, [this] { return close(); },
+        [this](int Code) { m_exitStatus = Code; }, [this] { m_run->QuitProgram(); },
+        [this](const QString& Line) {
+            if (m_services.TellStarter)
+                m_services.TellStarter(Line);
+            else
+                std::fprintf(stderr, "%s\n", Line.toLocal8Bit().constData());
         },
         {[this] { return Command(TCommand::Play)->isEnabled(); }, [this] { m_run->PlayNoDebugActExecute(); }},
         {[this] { return Command(TCommand::Rec)->isEnabled(); }, [this] { m_run->RecActExecute(); }},
@@ -620,7 +624,8 @@ void TqvMainFMX::FormCloseQuery(bool& CanClose)
             fShouldExport = false;
         }
     }
-    if ((options & CmdBit::QuitAfterRun) == 0 && !IsEmpty() && Modified() && !AskSaveChanges())
+    // Also in a run that quits after playing: a modified document is never given up without the question.
+    if (!IsEmpty() && Modified() && !AskSaveChanges())
         CanClose = false;
     IsClosing = CanClose;
     SaveSettings();

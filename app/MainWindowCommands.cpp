@@ -185,6 +185,7 @@ void TqvMainFMX::CreateRun()
             [this](const TMacroAction* Action) { return m_overlayView->WindowShiftForAction(Action); },
         .SetVariablesEditable = [this](bool Value) { m_variables->SetCanEdit(Value); },
         .ExitRequested = [this] { return m_startup->ExitRequested(); },
+        .PlayAndQuitEnded = [this](TPlayEnd End) { m_startup->PlayAndQuitEnded(End); },
         .ExportRequested = [this] { return m_startup->ExportRequested(); },
         .ExportExitMode = [this] { return m_startup->IsExportExitMode(); },
         .StopStartupOptions =

@@ -44,6 +44,9 @@ struct TMainWindowServices {
     QStringList Arguments;
     /// The program's own executable that scheduled runs start; empty: QCoreApplication::applicationFilePath().
     QString ProgramPath;
+    /// Tells the user who started the program one line (why the command line was not carried out); empty:
+    /// standard error.
+    std::function<void(const QString& Line)> TellStarter;
     /// Ends the application (a denied permission); empty: the Qt event loop ends with `ExitStatus`.
     std::function<void()> Terminate;
     /// Makes the screen overlays the window shows actions with; empty: the engine's overlay forms.

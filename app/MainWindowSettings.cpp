@@ -155,9 +155,6 @@ void TqvMainFMX::LoadSettings()
     TSettingsContext context = SettingsContext();
     context.Modifiers = m_run->player().Input().CurrentModifierFlags();
     const QString startDocument = qv::LoadSettings(m_settings, context, start);
-    // A named file is dropped only when it is gone.
-    if (!named.isEmpty() && startDocument.isEmpty())
-        m_startup->fStartFileProblem = QDir::toNativeSeparators(named) + QStringLiteral(": no such file");
     m_options->SetDefLang(ApplyLanguageSetting(Translator(), m_settings.Language));
     // The pin first: a change of the window's flags makes a new native window, which would not keep a
     // place given before it.
@@ -174,10 +171,13 @@ void TqvMainFMX::LoadSettings()
     ApplySettings();
     m_document->SetSaveMousePath(m_settings.DefaultSaveMousePath);
     m_files->UpdateRecentFilesMenu();
-    if (!startDocument.isEmpty()) {
-        m_files->LoadFromFile(startDocument);
-        if (!named.isEmpty())
+    // A file named on the command line opens, or says why not (also when it is gone: the settings then
+    // open nothing); else the last document, when it is still there.
+    if (!named.isEmpty()) {
+        if (!m_files->LoadFromFile(named))
             m_startup->fStartFileProblem = m_files->LastLoadProblem();
+    } else if (!startDocument.isEmpty()) {
+        m_files->LoadFromFile(startDocument);
     }
 }
 

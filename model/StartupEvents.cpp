@@ -5,9 +5,9 @@ namespace qv {
 
 TEventParamManager::TEventParamManager(platform::IStartupEvents& Events, TParamsEvent Callback)
 {
-    m_listening = Events.listen([callback = std::move(Callback)](const QString& params) {
+    m_listening = Events.listen([callback = std::move(Callback)](const QString& params, platform::StartupReply reply) {
         if (callback)
-            callback(params);
+            callback(params, std::move(reply));
     });
 }
 

@@ -12,8 +12,9 @@
 
 namespace qv {
 
-/// Receives the text of one request, exactly as sent (no decoding of "%20" or other escapes).
-using TParamsEvent = std::function<void(const QString& Params)>;
+/// Receives the text of one request, exactly as sent (no decoding of "%20" or other escapes), and the way
+/// back to its sender (empty when the sender reads no answer).
+using TParamsEvent = std::function<void(const QString& Params, platform::StartupReply Reply)>;
 
 /// Listens on the platform's start-up channel for the whole run. Main thread; Callback runs on it.
 class TEventParamManager

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 
 namespace qv::platform {
@@ -56,17 +57,41 @@ public:
     virtual void setChangedHandler(std::function<void(bool light)> handler) = 0;
 };
 
+/// One answer between the running instance and the sender of a start-up request.
+struct StartupAnswer {
+    enum class Kind : std::uint8_t {
+        None,     ///< (sender) no instance of this user took the request
+        Accepted, ///< the instance carries the request out
+        Refused,  ///< the instance carried nothing of it out; `code` and `message` say why
+        Ended,    ///< the playback the request started (to quit afterwards) ended with `code`
+        Lost,     ///< (sender) the instance took the request and went before its last answer
+    };
+    Kind kind = Kind::None;
+    /// The exit code the sender ends with (Refused, Ended).
+    int code = 0;
+    /// Why it was refused, one line for the sender to print.
+    QString message;
+};
+
+/// The way back to the sender of one request. Empty when the sender reads no answer (a request of the plain
+/// form, a sibling). After Refused or Ended nothing more reaches the sender; a reply kept after the sender
+/// went sends nothing. Main thread.
+using StartupReply = std::function<void(const StartupAnswer& answer)>;
+
 /// Start-up switches sent by other processes (the sibling application, a second start of this program).
 /// Main thread; the handler is called on the main thread with each request's text exactly as sent.
 class IStartupEvents
 {
 public:
+    using Handler = std::function<void(const QString& params, StartupReply reply)>;
     virtual ~IStartupEvents() = default;
     /// Starts accepting requests. False when the channel cannot be opened (for example another running
     /// instance owns it); requests then go to that instance.
-    virtual bool listen(std::function<void(const QString& params)> handler) = 0;
-    /// Sends params to the instance that listens. False when none does or it did not take the text.
-    virtual bool sendToRunning(const QString& params) = 0;
+    virtual bool listen(Handler handler) = 0;
+    /// Sends params to the instance that listens and returns its answer: Accepted or Refused, or with
+    /// waitForEnd, after Accepted, the Ended of the playback (waiting as long as it plays). Kind None when no
+    /// instance took the request. Blocks the calling thread; meant for a second process.
+    virtual StartupAnswer sendToRunning(const QString& params, bool waitForEnd) = 0;
 };
 
 } // namespace qv::platform

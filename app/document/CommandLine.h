@@ -107,6 +107,8 @@ struct TCommandLineSwitch {
     const char16_t* Text; ///< empty for the existing-file row
     std::uint16_t Bits;
     TArgAction Action;
+    const char16_t* Value; ///< what follows the switch in the help ("<file>"), or empty
+    const char16_t* Help;  ///< its line of the help
 };
 
 /// The switch table, in matching order (row 1 first; the existing-file row last).
@@ -136,6 +138,34 @@ using TFileExists = std::function<bool(const QString& path)>;
 /// The effect of Arg (see the table at the top). FileExists decides the existing-file row; empty: no
 /// argument names an existing file.
 [[nodiscard]] TArgEffect ParseArg(const QString& Arg, const TFileExists& FileExists);
+
+/// The exit codes of the program, for scripts that start it ("-play=<file> -exit", and a second start that
+/// hands its switches to the running window). Scripts read them: never renumber.
+namespace ExitCode {
+inline constexpr int Played = 0;
+inline constexpr int NothingPlayed = 1;
+inline constexpr int StoppedOnError = 2;
+inline constexpr int StoppedByUser = 3;
+inline constexpr int HandOverRefused = 4;
+} // namespace ExitCode
+
+struct TExitCodeRow {
+    int Code;
+    const char16_t* Text;
+};
+/// The exit codes with their meaning, in order; the help and the README show this table.
+[[nodiscard]] const std::vector<TExitCodeRow>& ExitCodes();
+
+/// The text of "--help": usage, one line per switch, the exit codes. The one source of that text.
+[[nodiscard]] QString CommandLineHelp();
+
+/// What "--help", "-h" or "--version" among the arguments ask for (the first of them). These are answered
+/// by the process itself, before any window, and never handed to a running one.
+enum class TInfoRequest : std::uint8_t { None, Help, Version };
+[[nodiscard]] TInfoRequest InfoRequested(const QStringList& Arguments);
+
+/// The option word the arguments set together.
+[[nodiscard]] std::uint16_t ArgumentBits(const QStringList& Arguments, const TFileExists& FileExists);
 
 /// The text a second start hands to the running instance: Arguments joined by "|", each file named by a
 /// switch or as a bare existing file made absolute against Folder. Arguments are not otherwise changed.

@@ -40,13 +40,14 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace qv {
 
 namespace {
 
-/// The file extension of macro files, compared exactly.
+/// The file extension of macro files, in any letter case.
 const QString kMacroSuffix = QStringLiteral(".qvf");
 constexpr int kRecentMenuChars = 60;
 constexpr int kLoadingPanelHeight = 60;
@@ -64,6 +65,12 @@ QString formatS(QString text, const QStringList& args)
     return text;
 }
 
+/// The reason of a file that ended inside its actions.
+QString cutShortReason(int read, int announced)
+{
+    return QStringLiteral("it was cut short, %1 of %2 actions read").arg(read).arg(announced);
+}
+
 QString folderOf(const QString& file)
 {
     return QFileInfo(file).absolutePath() + u'/';
@@ -76,6 +83,11 @@ QString DefaultMacroFileName(const QDateTime& now, const QLocale& locale)
     const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + u' '
                           + locale.toString(now.time(), QLocale::LongFormat);
     return SanitizeFileName(formatS(UiText(1104), {stamp}));
+}
+
+bool IsMacroFileName(const QString& FileName)
+{
+    return FileName.endsWith(kMacroSuffix, Qt::CaseInsensitive);
 }
 
 QString CSVLine(const QString& description, const QString& value)
@@ -233,37 +245,45 @@ QString TFileCommands::ProbeProblem(const QString& FileName, TVersionHeader& Ver
     return {};
 }
 
-void TFileCommands::LoadFromFile(const QString& FileName)
+bool TFileCommands::LoadFromFile(const QString& FileName)
 {
-    if (FileName.isEmpty() || !FileName.endsWith(kMacroSuffix, Qt::CaseSensitive) || m_host.Loading())
-        return;
+    if (FileName.isEmpty() || m_host.Loading())
+        return false;
     if (m_host.Playing() || m_host.Recording())
         m_host.Stop();
-    const QString shownName = QDir::toNativeSeparators(FileName);
     m_lastLoadProblem.clear();
     // A file that cannot be read as a macro file, or whose version is refused, is turned down before anything
-    // changes: the open document, its name and the recent list stay, and the message names the file and what
-    // is wrong with it.
-    if (QFileInfo::exists(FileName)) {
-        TVersionHeader version;
-        if (const QString problem = ProbeProblem(FileName, version); !problem.isEmpty()) {
-            m_lastLoadProblem = shownName + QStringLiteral(": ") + problem;
-            showLoadError(FileName, formatS(UiText(kReadFailedText), {shownName, problem}));
-            return;
-        }
-        if (!CheckCompatibility(FileName, version.Version, version.MinVersion)) {
-            m_lastLoadProblem = shownName + QStringLiteral(": version %1 cannot be read here")
-                                                .arg(NumberToVersion(version.MinVersion));
-            return;
-        }
+    // changes: the open document, its name, the recent list and the settings stay, and the message names the
+    // file and what is wrong with it.
+    const QString shownName = QDir::toNativeSeparators(FileName);
+    const auto problemOf = [&shownName](const QString& reason) {
+        return QStringLiteral("the file %1 could not be read: %2").arg(shownName, reason);
+    };
+    const auto refuse = [&](const QString& reason) {
+        m_lastLoadProblem = problemOf(reason);
+        showLoadError(FileName, formatS(UiText(kReadFailedText), {shownName, reason}));
+        return false;
+    };
+    if (!QFileInfo::exists(FileName))
+        return refuse(UiText(kNoSuchFileText));
+    if (!IsMacroFileName(FileName))
+        return refuse(UiText(kNotMacroNameText));
+    TVersionHeader version;
+    if (const QString problem = ProbeProblem(FileName, version); !problem.isEmpty())
+        return refuse(problem);
+    if (!CheckCompatibility(FileName, version.Version, version.MinVersion)) {
+        m_lastLoadProblem = problemOf(QStringLiteral("it needs version %1").arg(NumberToVersion(version.MinVersion)));
+        return false;
+    }
+    // A run that quits after playing has nobody to see a half-read macro: a file that does not read whole
+    // is turned down before the document is replaced.
+    if ((m_host.StartupWord() & CmdBit::QuitAfterRun) != 0) {
+        if (const QString problem = WholeReadProblem(FileName); !problem.isEmpty())
+            return refuse(problem);
     }
     // The file about to be read is never overwritten by the save: the same file is saved under a new name.
     if (!AskSaveChanges(false, FileName == m_host.CurrentFileName()))
-        return;
-    if (!QFileInfo::exists(FileName)) {
-        m_lastLoadProblem = shownName + QStringLiteral(": no such file");
-        return;
-    }
+        return false;
     UpdateRecentFiles(m_host.CurrentFileName(), FileName);
     m_host.ClearDocument();
     TMacroFile& doc = *m_host.Document;
@@ -284,9 +304,7 @@ void TFileCommands::LoadFromFile(const QString& FileName)
     // original with the shorter document.
     const bool whole = !m_loadFailed && m_loadEnded;
     if (!whole && m_lastLoadProblem.isEmpty())
-        m_lastLoadProblem = shownName + QStringLiteral(": cut short, %1 of %2 actions read")
-                                            .arg(doc.ActionList().Count())
-                                            .arg(m_announced);
+        m_lastLoadProblem = problemOf(cutShortReason(doc.ActionList().Count(), m_announced));
     m_host.SetCurrentFileName(whole ? FileName : QString());
     m_host.SetModified(false);
     m_host.SetShouldExport(false);
@@ -296,6 +314,25 @@ void TFileCommands::LoadFromFile(const QString& FileName)
         m_closeAfterLoad = false;
         QTimer::singleShot(0, m_host.Window, [this] { m_host.Close(); });
     }
+    return whole;
+}
+
+QString TFileCommands::WholeReadProblem(const QString& FileName) const
+{
+    // A document of its own, with the loader's events of the window unassigned meanwhile: nothing of the
+    // window learns of this read.
+    const std::tuple saved{std::exchange(OnLoadVersion, nullptr), std::exchange(OnLoadHeader, nullptr),
+                           std::exchange(OnActionLoaded, nullptr), std::exchange(OnLoadEnd, nullptr),
+                           std::exchange(OnLoadError, nullptr), std::exchange(OnLoadProgress, nullptr)};
+    int announced = 0;
+    OnLoadHeader = [&announced](TMacroFile*, const TFileHeader& header) { announced = header.Count; };
+    TMacroFile scratch;
+    scratch.LoadFromFile(FileName);
+    const bool whole = scratch.Loaded();
+    std::tie(OnLoadVersion, OnLoadHeader, OnActionLoaded, OnLoadEnd, OnLoadError, OnLoadProgress) = saved;
+    if (whole)
+        return {};
+    return cutShortReason(scratch.ActionList().Count(), announced);
 }
 
 bool TFileCommands::SaveMacroFile(const QString& FileName, bool InternalSave)
@@ -651,7 +688,7 @@ void TFileCommands::SetDropRow(int Row)
 bool TFileCommands::DragOver(const QStringList& Files, int Row)
 {
     const bool accept = std::any_of(Files.begin(), Files.end(), [](const QString& file) {
-        return file.endsWith(u".qvf", Qt::CaseInsensitive) || file.endsWith(u".lxbdb", Qt::CaseInsensitive);
+        return IsMacroFileName(file) || file.endsWith(u".lxbdb", Qt::CaseInsensitive);
     });
     SetDropRow(accept ? Row : -1);
     return accept;

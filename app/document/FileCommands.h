@@ -50,6 +50,9 @@ class TMacroFile;
 /// format, made a safe file name (no ":", "/" or other character a file name must not hold).
 [[nodiscard]] QString DefaultMacroFileName(const QDateTime& now, const QLocale& locale);
 
+/// The name of a macro file: it ends in ".qvf", in any letter case.
+[[nodiscard]] bool IsMacroFileName(const QString& FileName);
+
 /// One line of the CSV listing: the description and the value text, each in double quotes with inner
 /// quotes doubled, each followed by ";", then a carriage return and a line feed (the line end that CSV
 /// readers expect).
@@ -140,6 +143,9 @@ public:
     static constexpr int kShortFileText = 2103;
     static constexpr int kNotAMacroText = 2104;
     static constexpr int kCutInHeadersText = 2105;
+    /// The reason of a named file that is missing, or whose name does not end in ".qvf".
+    static constexpr int kNoSuchFileText = 2140;
+    static constexpr int kNotMacroNameText = 2141;
     /// Actions from which the loading panel shows.
     static constexpr int kLoadingPanelFrom = 1000;
 
@@ -159,11 +165,14 @@ public:
     bool AskSaveChanges(bool withCancel, bool reopening = false);
     /// Stops, asks to save, clears the document; false when the user kept the document.
     bool DoNewFile();
-    /// Opens a ".qvf" file (exact extension) after the save question; a missing file is ignored. A file that
-    /// cannot be opened, is no macro file or has a refused version is turned down first, with a message that
-    /// names it and the reason, and the open document stays. After a load error later on (the file ends inside
-    /// its actions) the document keeps what was read but no name. Nothing while a file is loading.
-    void LoadFromFile(const QString& FileName);
+    /// Opens a macro file after the save question; true when it was read whole. A file that is missing,
+    /// cannot be opened, does not end in ".qvf" (any letter case), is no macro file or has a refused version
+    /// is turned down first, with a message that names it and the reason (LastLoadProblem too), and the open
+    /// document, the recent list and the settings stay. So is, in a run that quits after playing, a file that
+    /// does not read whole. After a load error later on (the file ends inside its actions) the document
+    /// otherwise keeps what was read but no name. False without a problem when the user kept the document.
+    /// Nothing while a file is loading.
+    bool LoadFromFile(const QString& FileName);
     /// Writes the document (nothing without actions). Unless InternalSave (the sibling's export copy), the
     /// document takes the name and the old one goes to the recent list; the modified flag is cleared. Only
     /// when the file was written: otherwise an error box with the reason, and false.
@@ -210,8 +219,9 @@ public:
     [[nodiscard]] bool IsLoading() const;
     /// Whether the last LoadFromFile reported an error.
     [[nodiscard]] bool LastLoadFailed() const { return m_loadFailed; }
-    /// Why the last LoadFromFile did not read its file whole: the file's name and the reason ("no such
-    /// file", the system's reason, "cut short, 3 of 7 actions read", ...); empty after a whole load.
+    /// Why the last LoadFromFile did not read its file whole: "the file <name> could not be read: <reason>"
+    /// (the message's reason, the system's, "it was cut short, 3 of 7 actions read", ...); empty after a
+    /// whole load.
     [[nodiscard]] const QString& LastLoadProblem() const { return m_lastLoadProblem; }
     /// Recorded desktop origin minus the current one, of the last loaded file.
     QPoint RelativeOffset;
@@ -266,6 +276,9 @@ private:
     /// Why FileName cannot be opened as a macro file (translated), empty when its headers read; its version
     /// header in Version.
     [[nodiscard]] QString ProbeProblem(const QString& FileName, TVersionHeader& Version) const;
+    /// Why FileName does not read whole (read into a document of its own; the window learns nothing of
+    /// it), empty when it does.
+    [[nodiscard]] QString WholeReadProblem(const QString& FileName) const;
     void hideLoadingPanel();
     void createMenus();
 

@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace qv {
@@ -46,34 +48,54 @@ void StartupOptions::ParseCommandLine(const QStringList& Arguments)
     m_host.UpdateUI();
 }
 
+namespace {
+
+/// What an argument commands beyond switches: opening, playing, recording, quitting, or what follows a
+/// playback. A request that carries any of them is refused while the window is busy; a stop is not (it
+/// still runs), nor the sibling's export mode and answers.
+bool CarriesCommand(const TArgEffect& Effect)
+{
+    constexpr std::uint16_t commands = CmdBit::QuitAfterRun | CmdBit::Open | CmdBit::Play | CmdBit::Record |
+                                       CmdBit::AfterPlayShutdown | CmdBit::AfterPlayRestart;
+    return Effect.HasFile() || (Effect.Bits & commands) != 0 || Effect.Action == TArgAction::ProgramShutdown ||
+           Effect.Action == TArgAction::StartAt || Effect.Action == TArgAction::Repeat;
+}
+
+bool IsExistingFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+platform::StartupAnswer Refused(int Code, const QString& Message)
+{
+    return {platform::StartupAnswer::Kind::Refused, Code, Message};
+}
+
+} // namespace
+
 void StartupOptions::ParseParam(const QString& Arg, bool Deferred)
 {
-    const TArgEffect effect = ParseArg(Arg, [](const QString& path) { return QFileInfo(path).isFile(); });
-    CmdExtraData |= effect.Bits;
-    switch (effect.Action) {
+    ApplyArg(ParseArg(Arg, IsExistingFile), Deferred);
+    if (!Deferred)
+        OpenNamedFiles();
+}
+
+void StartupOptions::ApplyArg(const TArgEffect& Effect, bool Deferred)
+{
+    CmdExtraData |= Effect.Bits;
+    switch (Effect.Action) {
     case TArgAction::RunFromSibling:
         m_host.Play->IsRunningFromLxb = true;
         [[fallthrough]];
     case TArgAction::File:
     case TArgAction::ExistingFile:
-        if (Deferred) {
-            m_host.NameStartFile(effect.Value);
-        } else {
-            // Opening replaces the document: not under an open dialog or during a load.
-            fStartFileProblem =
-                QDir::toNativeSeparators(effect.Value) + QStringLiteral(": not opened, the window was busy");
-            RunCommand([this, effect] {
-                m_host.LoadFromFile(effect.Value);
-                fStartFileProblem = QFileInfo::exists(effect.Value)
-                                        ? m_host.LastLoadProblem()
-                                        : QDir::toNativeSeparators(effect.Value) + QStringLiteral(": no such file");
-                if (effect.Action == TArgAction::ExistingFile)
-                    m_host.OpenMainWindow();
-            });
-        }
+        if (Deferred)
+            m_host.NameStartFile(Effect.Value);
+        else
+            m_namedFiles.push_back(Effect);
         break;
-    case TArgAction::StartAt: StartFromAction = effect.Number; break;
-    case TArgAction::Repeat: m_host.Play->ForceRepeatCount = effect.Number; break;
+    case TArgAction::StartAt: StartFromAction = Effect.Number; break;
+    case TArgAction::Repeat: m_host.Play->ForceRepeatCount = Effect.Number; break;
     case TArgAction::ProgramShutdown:
         // The ordinary close request, once the event loop runs (at start-up it does not run yet).
         QTimer::singleShot(0, m_host.Window, [this] { RunCommand([this] { m_host.Close(); }); });
@@ -86,12 +108,35 @@ void StartupOptions::ParseParam(const QString& Arg, bool Deferred)
     case TArgAction::NoBeta: break;
     case TArgAction::NoRecord: m_host.SetCanRecord(false); break;
     case TArgAction::NoUpdateNag: DoUpdatesNag = false; break;
-    case TArgAction::ExportPath: m_host.Sibling->SetExportPath(effect.Value); break;
-    case TArgAction::LxbVersion: m_host.Sibling->LxbVer = effect.Number; break;
+    case TArgAction::ExportPath: m_host.Sibling->SetExportPath(Effect.Value); break;
+    case TArgAction::LxbVersion: m_host.Sibling->LxbVer = Effect.Number; break;
     case TArgAction::Debug: m_host.SetDebug(true); break;
     case TArgAction::None: break;
     }
     SyncStartupFields();
+}
+
+void StartupOptions::OpenNamedFiles()
+{
+    const std::vector<TArgEffect> files = std::exchange(m_namedFiles, {});
+    for (const TArgEffect& file : files) {
+        // Opening replaces the document: not under an open dialog or during a load.
+        fStartFileProblem = QStringLiteral("the file %1 was not opened: Quorvel is busy")
+                                .arg(QDir::toNativeSeparators(file.Value));
+        RunCommand([this, &file] {
+            if (m_host.LoadFromFile(file.Value))
+                fStartFileProblem.clear();
+            else if (const QString problem = m_host.LastLoadProblem(); !problem.isEmpty())
+                fStartFileProblem = problem;
+            else
+                fStartFileProblem = QStringLiteral("the file %1 was not opened: the open document was kept")
+                                        .arg(QDir::toNativeSeparators(file.Value));
+            if (file.Action == TArgAction::ExistingFile)
+                m_host.OpenMainWindow();
+        });
+        if (!fStartFileProblem.isEmpty())
+            return;
+    }
 }
 
 void StartupOptions::SyncStartupFields()
@@ -107,15 +152,15 @@ void StartupOptions::BindStartupEvents()
     // never inside the channel's socket handler.
     // The channel outlives the window: a request after the window went reaches nothing.
     const QPointer<QObject> window(m_host.Window);
-    MacEventManager = std::make_unique<TEventParamManager>(*m_host.Platform->startupEvents,
-                                                           [this, window](const QString& params) {
-                                                               if (window == nullptr)
-                                                                   return;
-                                                               QTimer::singleShot(0, window, [this, window, params] {
-                                                                   if (window != nullptr)
-                                                                       DoParamsEvent(params);
-                                                               });
-                                                           });
+    MacEventManager = std::make_unique<TEventParamManager>(
+        *m_host.Platform->startupEvents, [this, window](const QString& params, platform::StartupReply reply) {
+            if (window == nullptr)
+                return;
+            QTimer::singleShot(0, window, [this, window, params, reply = std::move(reply)] {
+                if (window != nullptr)
+                    DoParamsEvent(params, reply);
+            });
+        });
     if (!MacEventManager->IsListening())
         LogMessage(QStringLiteral("[DEBUG] Quorvel start-up channel belongs to another running instance"));
 }
@@ -125,65 +170,133 @@ void StartupOptions::UnbindStartupEvents()
     MacEventManager.reset();
 }
 
-void StartupOptions::DoParamsEvent(const QString& Params)
+void StartupOptions::Accept()
 {
-    if (m_host.Destroyed())
+    if (m_reply)
+        std::exchange(m_reply, {})({platform::StartupAnswer::Kind::Accepted, 0, {}});
+}
+
+void StartupOptions::Refuse(int Code, const QString& Message)
+{
+    if (m_handingOver) {
+        LogMessage(QStringLiteral("Quorvel: %1 -> the request is not carried out").arg(Message));
+        if (m_reply)
+            std::exchange(m_reply, {})(Refused(Code, Message));
         return;
+    }
+    m_host.TellStarter(QStringLiteral("Quorvel: ") + Message);
+    m_host.SetExitStatus(Code);
+}
+
+void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply Reply)
+{
+    // A request may arrive while another one's question or playback runs: each keeps its own answer.
+    const QScopedValueRollback handingOver(m_handingOver, true);
+    const QScopedValueRollback reply(m_reply, std::move(Reply));
+    if (m_host.Destroyed()) {
+        Refuse(ExitCode::HandOverRefused, QStringLiteral("the window is closing"));
+        return;
+    }
     TSplitResult parts;
     SplitAtString(Params, parts, QStringLiteral("|"));
-    if (m_host.Busy())
-        // The request's switches and answers still count; what would open a file, play, record or close
-        // under the open dialog or the load does nothing (ParseParam, RunStartupOptions).
-        LogMessage(QStringLiteral("Quorvel is busy: the file, play, record and quit of request \"%1\" are ignored")
-                       .arg(Params));
-    m_host.Sibling->LxbVer = 0;
+    std::vector<TArgEffect> effects;
     for (const QString& part : parts)
-        ParseParam(part, false);
+        effects.push_back(ParseArg(part, IsExistingFile));
+    // Under an open dialog or a load nothing of a request that commands something is applied: a quit or a
+    // repeat count left in the word would end or repeat the user's next playback.
+    if (std::any_of(effects.begin(), effects.end(), CarriesCommand)) {
+        if (const QString busy = m_host.BusyReason(); !busy.isEmpty()) {
+            Refuse(ExitCode::HandOverRefused, QStringLiteral("the window is busy: ") + busy);
+            return;
+        }
+    }
+    const std::uint16_t wordBefore = CmdExtraData;
+    const int repeatBefore = m_host.Play->ForceRepeatCount;
+    const int startBefore = StartFromAction;
+    m_host.Sibling->LxbVer = 0;
+    for (const TArgEffect& effect : effects)
+        ApplyArg(effect, false);
+    OpenNamedFiles();
+    if (!fStartFileProblem.isEmpty()) {
+        Refuse(ExitCode::NothingPlayed, std::exchange(fStartFileProblem, {}));
+        CmdExtraData = wordBefore;
+        m_host.Play->ForceRepeatCount = repeatBefore;
+        StartFromAction = startBefore;
+        SyncStartupFields();
+        m_host.UpdateUI();
+        return;
+    }
     m_host.UpdateUI();
+    // Before the window's deferred start-up that start-up runs the options, once.
     if (!StartupPending)
         RunStartupOptions();
+    // What the options did not refuse they carried out (or wait to, for the sibling's version).
+    Accept();
 }
 
 bool StartupOptions::RunStartupOptions()
 {
     SiblingExport& sibling = *m_host.Sibling;
-    if ((m_host.Play->IsRunningFromLxb || IsExportExitMode() || ExportRequested()) && !sibling.CheckLxbVersion())
+    // The request waits for the sibling's version: it is carried out when the answer comes, and a sender
+    // that waits for the end of its playback goes on waiting.
+    if ((m_host.Play->IsRunningFromLxb || IsExportExitMode() || ExportRequested()) && !sibling.CheckLxbVersion()) {
+        if (PlayRequested() && ExitRequested() && m_reply)
+            m_waitingReply = m_reply;
         return false;
+    }
     bool result = false;
-    bool closing = false;
-    if (PlayRequested()) {
+    bool recording = false;
+    if (!fStartFileProblem.isEmpty()) {
+        // The file named at start did not open (a request's file refused it already). A run that quits
+        // afterwards has nobody to see what a half-read macro does: it plays nothing and ends with a status
+        // that tells its starter so. With a user there, the window keeps the message, and nothing of the
+        // command line is carried out.
+        const bool quits = PlayRequested() && ExitRequested();
+        Refuse(ExitCode::NothingPlayed, quits ? QStringLiteral("nothing to play: ") + fStartFileProblem : fStartFileProblem);
+        if (quits) {
+            m_host.CloseAndTerminate();
+            result = true;
+        }
+    } else if (PlayRequested()) {
         RunCommand([this, &result] {
-            // A run that quits afterwards has nobody to see what a half-read macro does: a named file that did
-            // not load whole plays nothing, and the run ends with a status that tells its starter so.
-            if (ExitRequested() && !fStartFileProblem.isEmpty()) {
-                LogMessage(QStringLiteral("Quorvel: nothing to play, the macro file was not loaded (%1) -> closing")
-                               .arg(fStartFileProblem));
-                m_host.QuitNothingToPlay();
-                result = true;
-            } else if (m_host.PlayCommand.Enabled()) {
+            if (m_host.PlayCommand.Enabled()) {
                 // Play without breakpoints is enabled as Play is; its action is hidden while the document has
                 // no breakpoints, and Qt disables a hidden action.
                 // A run the sibling started reads its variables beside the macro file.
                 m_host.Play->fCurrentFileName = m_host.CurrentFileName();
+                if (ExitRequested() && m_reply)
+                    m_waitingReply = m_reply;
+                Accept();
                 m_host.PlayCommand.Run();
+                // A playback that did not start still answers the sender that waits for its end.
+                if (m_waitingReply && !m_host.Play->Playing())
+                    std::exchange(m_waitingReply, {})(
+                        Refused(ExitCode::NothingPlayed, QStringLiteral("nothing was played")));
                 result = true;
-            } else if (ExitRequested()) {
+            } else {
                 // Nothing to play (an empty document): a run that was to quit afterwards ends now, with a
-                // status that tells its starter so, instead of waiting for a user who is not there.
+                // status that tells its starter so, instead of waiting for a user who is not there. A running
+                // window given such a request stays as it is.
                 const QString file = m_host.CurrentFileName();
-                LogMessage(file.isEmpty()
-                               ? QStringLiteral("Quorvel: nothing to play, no macro file was named -> closing")
-                               : QStringLiteral("Quorvel: nothing to play, the macro file %1 holds no actions -> closing")
-                                     .arg(QDir::toNativeSeparators(file)));
-                m_host.QuitNothingToPlay();
-                result = true;
+                Refuse(ExitCode::NothingPlayed,
+                       file.isEmpty() ? QStringLiteral("nothing to play: no macro file was named")
+                                      : QStringLiteral("nothing to play: the macro file %1 holds no actions")
+                                            .arg(QDir::toNativeSeparators(file)));
+                if (ExitRequested() && !m_handingOver) {
+                    m_host.CloseAndTerminate();
+                    result = true;
+                }
             }
         });
     } else if (RecordRequested()) {
-        RunCommand([this, &result] {
+        RunCommand([this, &result, &recording] {
             if (m_host.RecordCommand.Enabled()) {
+                Accept();
                 m_host.RecordCommand.Run();
                 result = true;
+                recording = true;
+            } else {
+                Refuse(ExitCode::HandOverRefused, QStringLiteral("the window cannot record now"));
             }
         });
     } else if (StopRequested()) {
@@ -196,21 +309,50 @@ bool StartupOptions::RunStartupOptions()
             },
             TBusyRule::StillRuns);
     } else if (!OpenRequested() && !IsExportExitMode() && !ExportRequested() && ExitRequested()) {
-        RunCommand([this, &closing] {
-            m_host.Close();
-            closing = true;
-        });
-        if (closing)
+        bool closed = false;
+        RunCommand([this, &closed] { closed = m_host.Close(); });
+        if (closed)
             return false;
+        // The user kept the window: the quit must not wait for the next playback.
+        CmdExtraData &= std::uint16_t(~CmdBit::QuitAfterRun);
+        SyncStartupFields();
+        Refuse(ExitCode::HandOverRefused, QStringLiteral("the window stays open: its user kept the document"));
+        return false;
     }
     // Each request's open, play, record and stop are carried out once: a later request (the sibling's
-    // answer with its export folder, say) must not play the macro again.
-    CmdExtraData &= std::uint16_t(~(CmdBit::Open | CmdBit::Play | CmdBit::Record | CmdBit::Stop));
+    // answer with its export folder, say) must not play the macro again. Its quit after the run, its
+    // after-playback shut-down or restart and its repeat count go with them, or the user's next playback
+    // would quit the program, shut the computer down or repeat; only a recording that still runs keeps the
+    // quit for its end.
+    std::uint16_t done = CmdBit::Open | CmdBit::Play | CmdBit::Record | CmdBit::Stop | CmdBit::AfterPlayShutdown |
+                         CmdBit::AfterPlayRestart;
+    if (!recording)
+        done |= CmdBit::QuitAfterRun;
+    CmdExtraData &= std::uint16_t(~done);
+    m_host.Play->ForceRepeatCount = 0;
     fStartFileProblem.clear();
     SyncStartupFields();
     if (!sibling.ExportPending.isEmpty() && !sibling.ExportPath().isEmpty())
         sibling.FinishExport();
     return result;
+}
+
+int StartupOptions::ExitCodeOf(TPlayEnd End)
+{
+    switch (End) {
+    case TPlayEnd::PlayedToEnd: return ExitCode::Played;
+    case TPlayEnd::Failed: return ExitCode::StoppedOnError;
+    case TPlayEnd::Stopped: return ExitCode::StoppedByUser;
+    }
+    return ExitCode::StoppedOnError;
+}
+
+void StartupOptions::PlayAndQuitEnded(TPlayEnd End)
+{
+    const int code = ExitCodeOf(End);
+    m_host.SetExitStatus(code);
+    if (m_waitingReply)
+        std::exchange(m_waitingReply, {})({platform::StartupAnswer::Kind::Ended, code, {}});
 }
 
 // ==== The document's option word ========================================================================

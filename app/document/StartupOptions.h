@@ -6,11 +6,16 @@
 //
 // Requests arrive only through the platform's start-up channel, which takes them from processes of this
 // user only; their switches are the command line's, and nothing else reaches a command or a path.
+// Every request that carries a command is answered: refused (the window is busy, a named file does not
+// open, there is nothing to play), and then nothing of it stays behind, or accepted; a request that plays
+// and quits afterwards is answered once more with the exit code of its playback. The command line gets the
+// same refusals on standard error and in the exit status.
 // Main thread only. The window and the services of the host must outlive it.
 #pragma once
 
 #include "app/document/CommandLine.h"
 #include "app/run/WindowCommands.h"
+#include "platform/Workspace.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
 
@@ -31,6 +37,7 @@ class Recorder;
 class SiblingExport;
 class TEventParamManager;
 class TMacroFile;
+enum class TPlayEnd : std::uint8_t;
 
 /// What the start-up options need of the window around them.
 struct TStartupHost {
@@ -51,16 +58,17 @@ struct TStartupHost {
     TMacroFile* Document = nullptr;
     /// Runs a command through the window's one entry (TBusyRule).
     std::function<void(const std::function<void()>& Command, TBusyRule Rule)> RunCommand;
-    /// A modal dialog shows or a document loads.
-    std::function<bool()> Busy;
+    /// Why the window takes no command now (a modal dialog shows, a document loads); empty when it does.
+    std::function<QString()> BusyReason;
     /// The window is being destroyed: a request that still arrives does nothing.
     std::function<bool()> Destroyed;
     std::function<void()> UpdateUI;
     std::function<QString()> CurrentFileName;
     /// Remembers the file the command line names for the settings to open; the document gets no name yet.
     std::function<void(const QString& FileName)> NameStartFile;
-    /// Opens a macro file now (TFileCommands::LoadFromFile), and why the last one did not load whole.
-    std::function<void(const QString& FileName)> LoadFromFile;
+    /// Opens a macro file now (TFileCommands::LoadFromFile): true when it was read whole; otherwise why
+    /// not (empty when the user kept the open document).
+    std::function<bool(const QString& FileName)> LoadFromFile;
     std::function<QString()> LastLoadProblem;
     /// The switches whose state other parts keep ("-portable", "-expert", "-debug", "-norec").
     std::function<void(bool Value)> SetPortable;
@@ -68,10 +76,14 @@ struct TStartupHost {
     std::function<void(bool Value)> SetDebug;
     std::function<void(bool Value)> SetCanRecord;
     std::function<void()> OpenMainWindow;
-    /// The ordinary close request.
-    std::function<void()> Close;
-    /// Ends a run that was to quit after playing and had nothing to play: exit status 1, then the close.
-    std::function<void()> QuitNothingToPlay;
+    /// The ordinary close request; false when the window stays (its user kept the document).
+    std::function<bool()> Close;
+    /// The exit status the program ends with.
+    std::function<void(int Code)> SetExitStatus;
+    /// Closes the window and ends the program once the current event was handled (a run that quits).
+    std::function<void()> CloseAndTerminate;
+    /// Tells the user who started this process (standard error): one line.
+    std::function<void(const QString& Line)> TellStarter;
     /// Play (without breakpoints), record and stop.
     TRunCommand PlayCommand;
     TRunCommand RecordCommand;
@@ -93,13 +105,23 @@ public:
     void BindStartupEvents();
     /// Stops listening; undone by nothing.
     void UnbindStartupEvents();
-    /// A request from another process: the sibling's version is forgotten, every "|"-separated part goes
-    /// to ParseParam, then the start-up options run (before the window's deferred start-up, that start-up
-    /// runs them, once).
-    void DoParamsEvent(const QString& Params);
+    /// A request from another process, answered through Reply (may be empty). Refused at once, with nothing
+    /// of it applied, when it carries a command and the window is busy. Otherwise the sibling's version is
+    /// forgotten, every "|"-separated part goes to ParseParam (the files it names open once all its switches
+    /// are in), then the start-up options run (before the window's deferred start-up, that start-up runs them,
+    /// once). A named file that does not open refuses the rest; the window word, the repeat count and the
+    /// first action are then as before the request.
+    void DoParamsEvent(const QString& Params, platform::StartupReply Reply = {});
     /// Carries out the start-up options: play, record or stop (nested: they end before this returns), a
     /// close when quitting is all that was asked, then a pending export. True when play, record or stop ran.
+    /// Afterwards only a running recording keeps the quit bit; the repeat count is cleared.
     bool RunStartupOptions();
+    /// The playback of a run that was to quit afterwards ended: the exit status, and the answer to the
+    /// request that waits for it.
+    void PlayAndQuitEnded(TPlayEnd End);
+    /// The exit code of a playback that ended so.
+    [[nodiscard]] static int ExitCodeOf(TPlayEnd End);
+
 
     [[nodiscard]] bool OpenRequested() const { return (CmdExtraData & CmdBit::Open) != 0; }
     [[nodiscard]] bool PlayRequested() const { return (CmdExtraData & CmdBit::Play) != 0; }
@@ -143,16 +165,34 @@ public:
     /// "-screengrasp" and "-nobeta": accepted, read by nothing.
     bool fScreenGraspSwitch = false;
     bool fBetaSwitch = false;
-    /// Why the file named by the start-up arguments or a request did not load whole (its name and the
-    /// reason); empty when it did or none was named. Cleared once the options ran.
+    /// Why the file named by the start-up arguments or a request did not load whole ("the file … could not
+    /// be read: …"); empty when it did or none was named. Cleared once the options ran.
     QString fStartFileProblem;
 
 private:
+    /// Applies one parsed argument; a file is remembered for the settings (Deferred) or for OpenNamedFiles.
+    void ApplyArg(const TArgEffect& Effect, bool Deferred);
+    /// Opens the files that arguments of a request named, in order, until one does not open.
+    void OpenNamedFiles();
     void SetDocumentBit(std::uint16_t Bit, bool Value);
     void RunCommand(const std::function<void()>& Command, TBusyRule Rule = TBusyRule::Swallow);
+    /// The request is carried out: its sender learns it (nothing for the command line or a sender that
+    /// reads no answer); once per request.
+    void Accept();
+    /// The request is not carried out: the sender, or from the command line the starter and the exit
+    /// status, learn why.
+    void Refuse(int Code, const QString& Message);
 
     TStartupHost m_host;
     std::unique_ptr<TEventParamManager> MacEventManager;
+    /// The files a request named, to open once all its switches are in.
+    std::vector<TArgEffect> m_namedFiles;
+    /// The request being carried out comes from another process (else from the command line), and the
+    /// way back to its sender.
+    bool m_handingOver = false;
+    platform::StartupReply m_reply;
+    /// The sender of a play-and-quit request waiting for the exit code of its playback.
+    platform::StartupReply m_waitingReply;
 };
 
 } // namespace qv

@@ -105,7 +105,7 @@ void RunControl::SetRecording(bool Value)
     if (m_host.Settings->MinimizeOnRecord)
         OpenMainWndActExecute();
     if (m_host.ExitRequested()) {
-        CloseAndTerminate();
+        QuitProgram();
         return;
     }
     UpdateHotkeyRegistration();
@@ -443,6 +443,13 @@ bool RunControl::ExitRequested()
 }
 
 void RunControl::CloseAndTerminate()
+{
+    if (m_host.PlayAndQuitEnded)
+        m_host.PlayAndQuitEnded(m_player->LastPlayEnd());
+    QuitProgram();
+}
+
+void RunControl::QuitProgram()
 {
     QTimer::singleShot(0, this, [this] {
         if (m_host.Close())

@@ -36,6 +36,7 @@ struct PlatformServices;
 class IDialogService;
 class IMainActionList;
 class Player;
+enum class TPlayEnd : std::uint8_t;
 class Recorder;
 struct TAppSettings;
 class THotkeyHelper;
@@ -97,6 +98,8 @@ struct TRunHost {
     /// The start-up options: the program ends after the run; the document goes to the sibling after a
     /// recording; the program runs for the sibling's export only.
     std::function<bool()> ExitRequested;
+    /// The playback of a run that ends the program afterwards ended so (before the program ends).
+    std::function<void(TPlayEnd End)> PlayAndQuitEnded;
     std::function<bool()> ExportRequested;
     std::function<bool()> ExportExitMode;
     /// A stop forgets the start-up options except quitting after the run and exporting; returns those left.
@@ -250,7 +253,12 @@ public:
     void SetPlaying(bool playing) override;
     void SetPaused(bool paused) override;
     bool ExitRequested() override;
+    /// The player's end of a run that quits afterwards: how it ended goes to the start-up options, then
+    /// QuitProgram.
     void CloseAndTerminate() override;
+    /// Closes the window and ends the program once the current event was handled (the close request may
+    /// keep it open).
+    void QuitProgram();
 
     // ==== The recorder's host ====
 

@@ -70,4 +70,13 @@ bool TWindowBusy::RunModal(const std::function<bool()>& Dialog)
     return Dialog();
 }
 
+QString TWindowBusy::BusyReason() const
+{
+    if (IsLoading)
+        return QStringLiteral("a document is loading");
+    if (DialogShowing)
+        return QStringLiteral("an editor or dialog is open");
+    return {};
+}
+
 } // namespace qv

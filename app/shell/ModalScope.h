@@ -9,6 +9,8 @@
 #include "app/run/WindowCommands.h"
 #include "model/DialogService.h"
 
+#include <QString>
+
 #include <functional>
 #include <utility>
 
@@ -82,6 +84,8 @@ public:
     bool IsLoading = false;
     /// A modal dialog shows or a document loads: commands do nothing (TBusyRule).
     [[nodiscard]] bool Busy() const { return DialogShowing || IsLoading; }
+    /// Why the window is busy, for whoever asked in vain ("an editor or dialog is open"); empty when not.
+    [[nodiscard]] QString BusyReason() const;
     /// The one entry of every command of the window (menus, buttons, tray, hot keys, the start-up channel,
     /// the list's keys): runs `Command` unless the window is busy and the rule swallows it.
     void RunCommand(const std::function<void()>& Command, TBusyRule Rule = TBusyRule::Swallow) const;

@@ -490,14 +490,24 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
         return;
     PlayLevelGuard level(*this, Doc, m_playingDoc, m_playDepth);
     const bool isCurrent = Doc == CurrentMacro();
+    if (m_playDepth == 1)
+        m_playFailed = false;
     MacroActionList& list = Doc->ActionList();
     try {
         // One turn per pass. A repetition plays the next pass here rather than in a nested call, so any repeat
         // count runs in constant stack.
         for (;;) {
             From = std::max(From, 0); // a resume point that no longer exists starts at the top
-            if (!StartPass(From, To, Doc, KeepState, IsRepetition, CheckWindowFirst))
+            if (!StartPass(From, To, Doc, KeepState, IsRepetition, CheckWindowFirst)) {
+                // The window check failed before the first action: a run that quits afterwards quits now too.
+                m_playFailed = true;
+                if (isCurrent) {
+                    m_playEnd = TPlayEnd::Failed;
+                    if (m_host.ExitRequested())
+                        m_host.CloseAndTerminate();
+                }
                 return;
+            }
 
             int index = From;
             int restarts = 0;
@@ -585,6 +595,8 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                     m_host.SetStatusText(StatusLabel::PlayTime, FormatPlayTime(playTimeMs));
             }
 
+            if (failed)
+                m_playFailed = true;
             // A failure inside an embedded macro ends the whole playback, as it would in the macro itself.
             if (failed && !isCurrent && Running())
                 SetPlaying(false);
@@ -602,6 +614,10 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                 continue;
             }
             if (isCurrent) {
+                // A stop during the last action (a wait it cut short) moved past the end: stopped all the same.
+                m_playEnd = m_playFailed              ? TPlayEnd::Failed
+                            : playedToEnd && Running() ? TPlayEnd::PlayedToEnd
+                                                       : TPlayEnd::Stopped;
                 if (playedToEnd) {
                     if (Doc->InitRepeatCount() <= 1)
                         ShowMissingLoopHint();
@@ -643,6 +659,9 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
         }
     } catch (...) {
         // A host or model failure outside the executors: the playback ends (the guard resets the state).
+        m_playFailed = true;
+        if (isCurrent)
+            m_playEnd = TPlayEnd::Failed;
         if (Running())
             SetPlaying(false);
     }

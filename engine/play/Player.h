@@ -74,6 +74,14 @@ inline constexpr QLatin1String kPlayerNotificationId("QuorvelNotification");
 /// window asks once when it is created). False without a service. Main thread.
 [[nodiscard]] bool CheckNotificationPermission(platform::INotifier* Notifier);
 
+/// How the last playback of the current macro ended (the outermost PlayMacro of CurrentMacro()).
+enum class TPlayEnd : std::uint8_t {
+    PlayedToEnd, ///< its last pass played to the end
+    Failed,      ///< an action failed and stopped it (its window, a missing target, a time-out whose choice
+                 ///< is "stop", one restart too many), here or in an embedded macro
+    Stopped,     ///< stopped or paused by the user, or by the window going
+};
+
 class Player
 {
 public:
@@ -105,6 +113,8 @@ public:
     [[nodiscard]] bool Paused() const noexcept { return fPaused; }
     /// Playback runs: playing and not paused.
     [[nodiscard]] bool Running() const noexcept { return fPlaying && !fPaused; }
+    /// How the last playback of the current macro ended; PlayedToEnd before the first.
+    [[nodiscard]] TPlayEnd LastPlayEnd() const noexcept { return m_playEnd; }
     void SetRepeatEnabled(bool Value);
     void SetBreakpointsEnabled(bool Value) { fBreakpointsEnabled = Value; }
 
@@ -448,6 +458,9 @@ private:
     /// Document of the innermost running PlayMacro; null when idle.
     TMacroFile* m_playingDoc = nullptr;
     int m_playDepth = 0;
+    /// Some level of the running playback failed (TPlayEnd::Failed); reset when the outermost call starts.
+    bool m_playFailed = false;
+    TPlayEnd m_playEnd = TPlayEnd::PlayedToEnd;
     int64_t m_waitStepFloorMs = 1;
     IScreenOverlays* m_overlays = nullptr;
     int m_destroyedHandlerId = -1;

@@ -228,7 +228,7 @@ LocalStartupEvents::LocalStartupEvents(const QString& folder)
 {
 }
 
-bool LocalStartupEvents::listen(std::function<void(const QString& params)> handler)
+bool LocalStartupEvents::listen(Handler handler)
 {
     if (m_channel->listen(std::move(handler)))
         return true;
@@ -236,9 +236,9 @@ bool LocalStartupEvents::listen(std::function<void(const QString& params)> handl
     return false;
 }
 
-bool LocalStartupEvents::sendToRunning(const QString& params)
+StartupAnswer LocalStartupEvents::sendToRunning(const QString& params, bool waitForEnd)
 {
-    return GetUrlChannel::send(m_channel->socketPath(), params);
+    return GetUrlChannel::request(m_channel->socketPath(), params, waitForEnd);
 }
 
 void addDesktopServices(PlatformServices& services)

@@ -91,8 +91,8 @@ class LocalStartupEvents final : public IStartupEvents
 public:
     /// The channel in folder; empty: GetUrlChannel::defaultFolder().
     explicit LocalStartupEvents(const QString& folder = {});
-    bool listen(std::function<void(const QString& params)> handler) override;
-    bool sendToRunning(const QString& params) override;
+    bool listen(Handler handler) override;
+    StartupAnswer sendToRunning(const QString& params, bool waitForEnd) override;
 
 private:
     std::unique_ptr<GetUrlChannel> m_channel;

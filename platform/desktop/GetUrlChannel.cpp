@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -17,6 +18,48 @@ namespace qv::platform {
 namespace {
 
 constexpr int kHeaderBytes = 4;
+/// The first bytes of a request in the answering form.
+constexpr char kAnsweringMagic[kHeaderBytes] = {'Q', 'V', 'A', '1'};
+/// How long the last answer may take to leave: the instance may end right after it.
+constexpr int kLastAnswerWriteMs = 2000;
+
+QByteArray answerLine(const StartupAnswer& answer)
+{
+    using K = StartupAnswer::Kind;
+    QString line;
+    switch (answer.kind) {
+    case K::Accepted: line = QStringLiteral("accepted"); break;
+    case K::Refused:
+        line = QStringLiteral("refused %1 %2").arg(answer.code).arg(answer.message.simplified());
+        break;
+    case K::Ended: line = QStringLiteral("ended %1").arg(answer.code); break;
+    case K::None:
+    case K::Lost: return {};
+    }
+    return line.toUtf8() + '\n';
+}
+
+/// One answer line (without its line break); Kind None for a line that is none.
+StartupAnswer parseAnswer(const QByteArray& line)
+{
+    using K = StartupAnswer::Kind;
+    const QString text = QString::fromUtf8(line);
+    const QString word = text.section(u' ', 0, 0);
+    StartupAnswer answer;
+    bool numeric = false;
+    const int code = text.section(u' ', 1, 1).toInt(&numeric);
+    if (word == u"accepted") {
+        answer.kind = K::Accepted;
+    } else if (word == u"refused" && numeric) {
+        answer.kind = K::Refused;
+        answer.code = code;
+        answer.message = text.section(u' ', 2);
+    } else if (word == u"ended" && numeric) {
+        answer.kind = K::Ended;
+        answer.code = code;
+    }
+    return answer;
+}
 
 std::optional<unsigned> peerUidOf(qintptr descriptor)
 {
@@ -82,7 +125,7 @@ QString GetUrlChannel::socketPathIn(const QString& folder)
     return folder + u"/geturl"_qs;
 }
 
-bool GetUrlChannel::listen(std::function<void(const QString&)> handler)
+bool GetUrlChannel::listen(IStartupEvents::Handler handler)
 {
     if (m_server)
         return false;
@@ -131,21 +174,42 @@ void GetUrlChannel::readFrom(QLocalSocket* socket)
 {
     if (socket->bytesAvailable() < kHeaderBytes)
         return;
-    const QByteArray header = socket->peek(kHeaderBytes);
-    const qint32 length = qFromBigEndian<qint32>(header.constData());
+    const bool answering = socket->peek(kHeaderBytes) == QByteArray(kAnsweringMagic, kHeaderBytes);
+    const int prefix = answering ? 2 * kHeaderBytes : kHeaderBytes;
+    if (socket->bytesAvailable() < prefix)
+        return;
+    const QByteArray header = socket->peek(prefix);
+    const qint32 length = qFromBigEndian<qint32>(header.constData() + prefix - kHeaderBytes);
     if (length < 0 || length > kMaxRequestBytes) {
         socket->abort();
         return;
     }
-    if (socket->bytesAvailable() < kHeaderBytes + length)
+    if (socket->bytesAvailable() < prefix + length)
         return;
-    socket->skip(kHeaderBytes);
+    socket->skip(prefix);
     const QString text = QString::fromUtf8(socket->read(length));
-    socket->write("1");
-    socket->flush();
-    socket->disconnectFromServer();
+    // One request per connection: whatever follows is not read.
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    StartupReply reply;
+    if (answering) {
+        reply = [target = QPointer<QLocalSocket>(socket)](const StartupAnswer& answer) {
+            if (target == nullptr || target->state() != QLocalSocket::ConnectedState)
+                return;
+            target->write(answerLine(answer));
+            if (answer.kind == StartupAnswer::Kind::Accepted) {
+                target->flush();
+                return;
+            }
+            target->waitForBytesWritten(kLastAnswerWriteMs);
+            target->disconnectFromServer();
+        };
+    } else {
+        socket->write("1");
+        socket->flush();
+        socket->disconnectFromServer();
+    }
     if (m_handler)
-        m_handler(text);
+        m_handler(text, std::move(reply));
 }
 
 bool GetUrlChannel::answers(const QString& socketPath, int timeoutMs)
@@ -177,6 +241,44 @@ bool GetUrlChannel::send(const QString& socketPath, const QString& text, int tim
             return false;
     }
     return socket.read(1) == "1";
+}
+
+StartupAnswer GetUrlChannel::request(const QString& socketPath, const QString& text, bool waitForEnd, int timeoutMs)
+{
+    using K = StartupAnswer::Kind;
+    const QByteArray body = text.toUtf8();
+    if (body.size() > kMaxRequestBytes)
+        return {};
+    QLocalSocket socket;
+    if (!connectToOwn(socket, socketPath, timeoutMs)) {
+        socket.abort();
+        return {};
+    }
+    char length[kHeaderBytes];
+    qToBigEndian<qint32>(qint32(body.size()), length);
+    socket.write(kAnsweringMagic, kHeaderBytes);
+    socket.write(length, kHeaderBytes);
+    socket.write(body);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return {};
+    StartupAnswer last;
+    last.kind = K::Lost;
+    for (;;) {
+        // No time limit: the answer waits for the instance's user or its playback; a listener that goes
+        // closes the connection, which ends the wait.
+        while (!socket.canReadLine() && socket.waitForReadyRead(-1)) {
+        }
+        if (!socket.canReadLine())
+            return last;
+        QByteArray line = socket.readLine();
+        line.chop(1);
+        const StartupAnswer answer = parseAnswer(line);
+        if (answer.kind == K::None)
+            continue;
+        if (answer.kind != K::Accepted || !waitForEnd)
+            return answer;
+        last.kind = K::Lost; // accepted: the end is still to come
+    }
 }
 
 } // namespace qv::platform

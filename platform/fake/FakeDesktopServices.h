@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPair>
 
+#include <vector>
+
 namespace qv::platform {
 
 /// Records every address, document and program; each call returns `result`.
@@ -83,26 +85,36 @@ private:
 class FakeStartupEvents final : public IStartupEvents
 {
 public:
-    bool listen(std::function<void(const QString&)> handler) override
+    bool listen(Handler handler) override
     {
         m_handler = std::move(handler);
         return true;
     }
-    bool sendToRunning(const QString& params) override
+    StartupAnswer sendToRunning(const QString& params, bool waitForEnd) override
     {
         sent.append(params);
-        return sendResult;
+        sentWaiting.append(waitForEnd);
+        return sendAnswer;
     }
+    /// A request from a sender that reads the answers: they are appended to `answers`.
     void deliver(const QString& params)
     {
         if (m_handler)
-            m_handler(params);
+            m_handler(params, [this](const StartupAnswer& answer) { answers.push_back(answer); });
     }
-    bool sendResult = false;
+    /// A request of the plain form (the sibling's): no answer goes back.
+    void deliverPlain(const QString& params)
+    {
+        if (m_handler)
+            m_handler(params, {});
+    }
+    StartupAnswer sendAnswer;
     QStringList sent;
+    QList<bool> sentWaiting;
+    std::vector<StartupAnswer> answers;
 
 private:
-    std::function<void(const QString&)> m_handler;
+    Handler m_handler;
 };
 
 } // namespace qv::platform

@@ -50,8 +50,8 @@ public:
 class NullStartupEvents final : public IStartupEvents
 {
 public:
-    bool listen(std::function<void(const QString&)>) override { return false; }
-    bool sendToRunning(const QString&) override { return false; }
+    bool listen(Handler) override { return false; }
+    StartupAnswer sendToRunning(const QString&, bool) override { return {}; }
 };
 
 } // namespace qv::platform

@@ -102,6 +102,8 @@ struct WindowFixture {
     FakeTrayBackend::State tray;
     FakePrefs::Log prefs;
     int terminated = 0;
+    /// The lines the window told the user who started it (standard error in the program).
+    QStringList told;
     /// Set before make(): the overlays the window shows actions with (empty: the engine's forms), and the
     /// window's timers on the virtual clock (else on Qt's).
     std::function<std::unique_ptr<IScreenOverlays>()> makeOverlays;
@@ -148,6 +150,7 @@ struct WindowFixture {
         if (makePrefs)
             services.MakePrefsDialog = makePrefs;
         services.Terminate = [this] { ++terminated; };
+        services.TellStarter = [this](const QString& line) { told.append(line); };
         services.MakeScreenOverlays = makeOverlays;
         if (virtualTimers)
             services.WakeAt = [this](int64_t at, std::function<void()> fn) { fake->fakeClock().callAt(at, std::move(fn)); };

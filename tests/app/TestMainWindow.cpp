@@ -84,8 +84,11 @@ private slots:
                                      << QStringList{save} << 0 << false << true;
         QTest::newRow("Cancel") << 0 << false << true << false << true << QList<int>{C} << true << QStringList{save}
                                 << 0 << false << false;
-        QTest::newRow("bit 0: no question") << 1 << false << true << false << true << QList<int>{} << true
-                                            << QStringList{} << 0 << false << true;
+        // A run that quits after playing is no reason to give a modified document up unasked.
+        QTest::newRow("bit 0: asked all the same") << 1 << false << true << false << true << QList<int>{N} << true
+                                                   << QStringList{save} << 0 << false << true;
+        QTest::newRow("bit 0, Cancel") << 1 << false << true << false << true << QList<int>{C} << true
+                                       << QStringList{save} << 0 << false << false;
         QTest::newRow("bit 6, modified, export Yes") << 0x40 << false << true << false << true << QList<int>{Y}
                                                      << true << QStringList{exp} << 1 << false << true;
         QTest::newRow("bit 6, pending export") << 0x40 << false << false << true << true << QList<int>{Y} << true

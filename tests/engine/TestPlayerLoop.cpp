@@ -78,19 +78,38 @@ void TestPlayerLoop::repetitionsRunInALoopWithPausesBetweenPasses()
 void TestPlayerLoop::quitAfterRunClosesHoweverThePlaybackEnds_data()
 {
     QTest::addColumn<QString>("macro");
-    QTest::newRow("played to the end") << "set a=1";
-    QTest::newRow("failed") << "goto nowhere";
-    QTest::newRow("paused at a breakpoint") << "set a=1 | !set b=2";
+    QTest::addColumn<bool>("stopFirst"); // the user stops during the first wait
+    QTest::addColumn<TPlayEnd>("end");
+    QTest::newRow("played to the end") << "set a=1" << false << TPlayEnd::PlayedToEnd;
+    QTest::newRow("repeated to the end") << "S: set a=1 | repeat 1 2 S 1 | set n=1" << false << TPlayEnd::PlayedToEnd;
+    QTest::newRow("failed") << "goto nowhere" << false << TPlayEnd::Failed;
+    QTest::newRow("time-out choice stop") << "S: set a=1 | repeat 1 1 S 3 | set n=1" << false << TPlayEnd::Failed;
+    QTest::newRow("one restart too many") << "S: set b=2 | repeat 1 0 S 2" << false << TPlayEnd::Failed;
+    QTest::newRow("missing time-out label") << "S: set a=1 | repeat 1 1 S 4 X | set n=1" << false << TPlayEnd::Failed;
+    QTest::newRow("time-out label reached") << "S: set a=1 | repeat 1 1 S 4 T | T: set t=1" << false
+                                            << TPlayEnd::PlayedToEnd;
+    QTest::newRow("paused at a breakpoint") << "set a=1 | !set b=2" << false << TPlayEnd::Stopped;
+    QTest::newRow("stopped by the user") << "wait 60 60 1 | set a=1" << true << TPlayEnd::Stopped;
+    QTest::newRow("stopped during the last action") << "wait 60 60 1" << true << TPlayEnd::Stopped;
 }
 
+/// However it ends, a run that quits afterwards quits, and the player tells how it ended (the exit code
+/// of the program follows it).
 void TestPlayerLoop::quitAfterRunClosesHoweverThePlaybackEnds()
 {
     QFETCH(QString, macro);
+    QFETCH(bool, stopFirst);
+    QFETCH(TPlayEnd, end);
     PlayerFixture f;
     f.addMacro(macro);
     f.host.SetExitRequested(true);
+    if (stopFirst)
+        f.stopAfter(1000);
     f.play();
     QCOMPARE(f.linesStarting(u"terminate"_qs).size(), 1);
+    QCOMPARE(f.player.LastPlayEnd(), end);
+    if (stopFirst) // the stop came before the rest
+        QVERIFY(f.linesStarting(u"set a"_qs).isEmpty());
 }
 
 void TestPlayerLoop::resetStateOnRepetition_data()

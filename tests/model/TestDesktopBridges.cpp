@@ -33,10 +33,16 @@ void TestDesktopBridges::startupTextReachesTheCallbackUnchanged()
 {
     platform::FakeStartupEvents events;
     QStringList received;
-    const TEventParamManager manager(events, [&](const QString& params) { received.append(params); });
+    const TEventParamManager manager(events, [&](const QString& params, const platform::StartupReply& reply) {
+        received.append(params);
+        reply({platform::StartupAnswer::Kind::Accepted, 0, {}});
+    });
     QVERIFY(manager.IsListening());
     events.deliver(u"-play=/x/a%20b.qvf|-exit"_qs);
     QCOMPARE(received, QStringList{u"-play=/x/a%20b.qvf|-exit"_qs});
+    // The answer goes back to the sender unchanged.
+    QCOMPARE(events.answers.size(), std::size_t(1));
+    QCOMPARE(events.answers[0].kind, platform::StartupAnswer::Kind::Accepted);
 }
 
 void TestDesktopBridges::themeChangesReportBothFlags()

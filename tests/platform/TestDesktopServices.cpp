@@ -158,7 +158,7 @@ void TestDesktopServices::nullBackendOpensNothing()
     QVERIFY(!services->workspace->startProgram(u"true"_qs, {}));
     QVERIFY(!services->siblingLink->openUrlWithApp(u"id"_qs, u"exitsignal"_qs));
     QVERIFY(services->appearance->isLight());
-    QVERIFY(!services->startupEvents->listen([](const QString&) {}));
+    QVERIFY(!services->startupEvents->listen([](const QString&, const qv::platform::StartupReply&) {}));
 }
 
 QTEST_MAIN(TestDesktopServices)

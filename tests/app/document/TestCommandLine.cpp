@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line parser: one row per switch of the table, the matching rules (case, prefix, exact), the
-// numbers of the switches that carry one, and the text a second start hands to the running instance.
+// numbers of the switches that carry one, the text a second start hands to the running instance, and the
+// help: every switch and every exit code, the same table as the README's.
 #include "app/document/CommandLine.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace qv;
 
 Q_DECLARE_METATYPE(qv::TArgAction)
+Q_DECLARE_METATYPE(qv::TInfoRequest)
 
 namespace {
 
@@ -36,6 +39,10 @@ private slots:
     void parseArg_data();
     void parseArg();
     void handOverMakesFilesAbsolute();
+    void infoRequested_data();
+    void infoRequested();
+    void helpListsEverySwitchAndExitCode();
+    void readmeShowsTheExitCodesOfTheHelp();
 };
 
 void TestCommandLine::parseArg_data()
@@ -128,6 +135,65 @@ void TestCommandLine::handOverMakesFilesAbsolute()
                           u"-exportpath="_qs + base + u"/out/"_qs, u"-open=/abs/a.qvf"_qs, u"-repeat=2"_qs,
                           u"missing.qvf"_qs})
                  .join(u'|'));
+}
+
+void TestCommandLine::infoRequested_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<TInfoRequest>("request");
+    using R = TInfoRequest;
+    QTest::newRow("--help") << QStringList{u"--help"_qs} << R::Help;
+    QTest::newRow("-h") << QStringList{u"-h"_qs} << R::Help;
+    QTest::newRow("--version") << QStringList{u"--version"_qs} << R::Version;
+    // Wherever it stands: the other switches are not carried out (nor handed over).
+    QTest::newRow("help after play") << QStringList{u"-play=/x/a.qvf"_qs, u"-exit"_qs, u"-h"_qs} << R::Help;
+    QTest::newRow("the first counts") << QStringList{u"--version"_qs, u"--help"_qs} << R::Version;
+    QTest::newRow("none") << QStringList{u"-play=/x/a.qvf"_qs, u"-exit"_qs} << R::None;
+    // Exact, as the other bare switches: a file named "--help=x" or "-H" is no request for help.
+    QTest::newRow("capitals") << QStringList{u"--HELP"_qs, u"-H"_qs} << R::None;
+    QTest::newRow("one dash") << QStringList{u"-help"_qs, u"-version"_qs} << R::None;
+    QTest::newRow("a value") << QStringList{u"--help=x"_qs} << R::None;
+}
+
+void TestCommandLine::infoRequested()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(TInfoRequest, request);
+    QCOMPARE(InfoRequested(arguments), request);
+}
+
+void TestCommandLine::helpListsEverySwitchAndExitCode()
+{
+    const QStringList lines = CommandLineHelp().split(u'\n');
+    const auto lineOf = [&lines](const QString& left) {
+        const QStringList found = lines.filter(QRegularExpression(u"^  "_qs + QRegularExpression::escape(left) + u" +\\S"_qs));
+        return found.size() == 1 ? found.first() : QString();
+    };
+    QVERIFY(!lineOf(u"-h, --help"_qs).isEmpty());
+    QVERIFY(!lineOf(u"--version"_qs).isEmpty());
+    for (const TCommandLineSwitch& row : CommandLineSwitches()) {
+        const QString left = QString::fromUtf16(row.Text) + QString::fromUtf16(row.Value);
+        const QString line = lineOf(left);
+        QVERIFY2(line.endsWith(QString::fromUtf16(row.Help)), qPrintable(left));
+        QVERIFY2(!QString::fromUtf16(row.Help).isEmpty(), qPrintable(left));
+    }
+    QCOMPARE(ExitCodes().size(), std::size_t(5));
+    for (std::size_t i = 0; i < ExitCodes().size(); ++i) {
+        QCOMPARE(ExitCodes()[i].Code, int(i));
+        QVERIFY(lineOf(QString::number(i)).endsWith(QString::fromUtf16(ExitCodes()[i].Text)));
+    }
+}
+
+/// The README's table of exit codes is the help's: a row "| code | meaning |" for each.
+void TestCommandLine::readmeShowsTheExitCodesOfTheHelp()
+{
+    QFile readme(QStringLiteral(QV_README));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    for (const TExitCodeRow& row : ExitCodes()) {
+        const QString line = u"| "_qs + QString::number(row.Code) + u" | "_qs + QString::fromUtf16(row.Text) + u" |"_qs;
+        QVERIFY2(text.contains(line), qPrintable(line));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

@@ -150,25 +150,34 @@ private slots:
         QVERIFY(!f.window->files().IsLoading());
     }
 
-    void extensionIsExact_data()
+    /// ".qvf" in any letter case opens; another name is turned down with a message that names the file,
+    /// whatever the file holds.
+    void extensionInAnyCase_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("opens");
         QTest::newRow(".qvf") << u"a.qvf"_qs << true;
-        QTest::newRow(".QVF") << u"b.QVF"_qs << false;
+        QTest::newRow(".QVF") << u"b.QVF"_qs << true;
+        QTest::newRow(".Qvf") << u"b.Qvf"_qs << true;
         QTest::newRow(".txt") << u"c.txt"_qs << false;
+        QTest::newRow("no extension") << u"qvf"_qs << false;
     }
-    void extensionIsExact()
+    void extensionInAnyCase()
     {
         QFETCH(QString, name);
         QFETCH(bool, opens);
         WindowFixture f({u"-hidden"_qs});
         const QString path = f.home.filePath(name);
         writeFile(path, macroBytes(2));
-        f.window->files().LoadFromFile(path);
+        QCOMPARE(f.window->files().LoadFromFile(path), opens);
         QCOMPARE(f.doc().ActionList().Count(), opens ? 2 : 0);
         QCOMPARE(f.window->CurrentFileName(), opens ? path : QString());
-        QVERIFY(f.dialogs.buttonsDialogs().empty());
+        const QStringList asked = questionTexts(f.dialogs);
+        QCOMPARE(asked.size(), opens ? 0 : 1);
+        if (!opens) {
+            QVERIFY2(asked[0].contains(QDir::toNativeSeparators(path)), qPrintable(asked[0]));
+            QVERIFY2(asked[0].endsWith(UiText(TFileCommands::kNotMacroNameText)), qPrintable(asked[0]));
+        }
     }
 
     void recentFiles()
@@ -508,6 +517,7 @@ private slots:
                                      << int(TFileCommands::kNotAMacroText);
         QTest::newRow("cut inside the headers") << macroBytes(3).left(20) << int(TFileCommands::kCutInHeadersText);
         QTest::newRow("no read permission") << QByteArray() << 0;
+        QTest::newRow("missing") << QByteArray("-") << int(TFileCommands::kNoSuchFileText);
     }
     void failedOpenKeepsTheOpenDocument()
     {
@@ -523,13 +533,14 @@ private slots:
         const QStringList recentBefore = f.window->files().RecentFiles();
 
         const QString path = f.home.filePath(u"other.qvf"_qs);
-        writeFile(path, content.isNull() ? macroBytes(4) : content);
+        if (content != "-")
+            writeFile(path, content.isNull() ? macroBytes(4) : content);
         if (content.isNull()) {
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
             if (QFile file(path); file.open(QIODevice::ReadOnly))
                 QSKIP("this user reads files without read permission");
         }
-        f.window->files().LoadFromFile(path);
+        QVERIFY(!f.window->files().LoadFromFile(path));
 
         QCOMPARE(f.doc().ActionList().Count(), 2);
         QCOMPARE(f.window->run().RowCount(), 2);
@@ -544,7 +555,9 @@ private slots:
             QVERIFY2(asked[0].endsWith(UiText(reason)), qPrintable(asked[0]));
         else
             QVERIFY2(!asked[0].endsWith(u'\n'), qPrintable(asked[0]));
-        QVERIFY(f.window->files().LastLoadProblem().startsWith(QDir::toNativeSeparators(path) + u": "_qs));
+        QVERIFY2(f.window->files().LastLoadProblem().startsWith(u"the file "_qs + QDir::toNativeSeparators(path) +
+                                                                 u" could not be read: "_qs),
+                 qPrintable(f.window->files().LastLoadProblem()));
         QVERIFY(!f.window->files().IsLoading());
     }
 
@@ -661,7 +674,7 @@ private slots:
         QTest::addColumn<bool>("opens");
         QTest::addColumn<int>("dropRow"); // on a document with rows; -1 outside them
         QTest::newRow("one file, empty document") << QStringList{u"a.qvf"_qs} << true << true << 0 << true << -1;
-        QTest::newRow("lone .QVF, empty document") << QStringList{u"A.QVF"_qs} << true << true << 0 << false << -1;
+        QTest::newRow("lone .QVF, empty document") << QStringList{u"A.QVF"_qs} << true << true << 0 << true << -1;
         QTest::newRow("two files, empty document")
             << QStringList{u"a.qvf"_qs, u"b.Qvf"_qs} << true << true << 2 << false << -1;
         QTest::newRow("one file, document with rows") << QStringList{u"a.qvf"_qs} << false << true << 1 << false << 1;

@@ -33,6 +33,7 @@
 using namespace qv;
 using namespace qv::test;
 using platform::GetUrlChannel;
+using Kind = platform::StartupAnswer::Kind;
 
 namespace {
 
@@ -52,6 +53,29 @@ QString writeMacro(const QString& path)
     QString reason;
     if (!doc.SaveToFile(path, false, &reason))
         qWarning() << "fixture not written:" << reason;
+    return path;
+}
+
+/// A macro file whose one action goes to a label that does not exist: its playback stops on an error.
+QString writeFailingMacro(const QString& path)
+{
+    TMacroFile doc;
+    auto act = std::make_unique<TMacroAction>(&doc);
+    act->SetActionType(TActionType(ak::GotoLabel));
+    act->SetText(QStringLiteral("nowhere"));
+    doc.ActionList().Add(std::move(act));
+    QString reason;
+    if (!doc.SaveToFile(path, false, &reason))
+        qWarning() << "fixture not written:" << reason;
+    return path;
+}
+
+/// Writes bytes to path; path.
+QString writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qWarning() << "fixture not written:" << path;
     return path;
 }
 
@@ -147,7 +171,7 @@ public:
         QMetaObject::invokeMethod(
             m_channel,
             [this] {
-                m_listening = m_channel->listen([this](const QString& text) {
+                m_listening = m_channel->listen([this](const QString& text, const platform::StartupReply&) {
                     const QMutexLocker locker(&m_lock);
                     m_requests.append(text);
                     if (text == u"getexportpath" && !m_answer.isEmpty())
@@ -220,6 +244,11 @@ private slots:
     void cutFilePlaysNothing();
     void noRecordExceptForExportExit_data();
     void noRecordExceptForExportExit();
+    void handOverIsAnswered_data();
+    void handOverIsAnswered();
+    void busyHandOverLeavesNothingBehind();
+    void commandLineFileProblemsReachTheStarter_data();
+    void commandLineFileProblemsReachTheStarter();
     void switchesReachTheirUsers();
     void programShutdownClosesOnceTheLoopRuns();
     void requestsThroughTheSocket();
@@ -266,8 +295,9 @@ void TestStartupOptions::deferredStart_data()
     // The version question would wait for a user too: the run ends with a failure instead.
     QTest::newRow("exit, file too new") << QStringList{u"-play=%n"_qs, u"-exit"_qs, u"-silent"_qs} << QList<int>{}
                                         << true << QList<int>{} << false << 1;
+    // With a user there the window shows why; the program will end with a failure all the same.
     QTest::newRow("file broken, user there") << QStringList{u"-play=%b"_qs} << QList<int>{} << false
-                                             << QList<int>{TFileCommands::kReadFailedText} << true << 0;
+                                             << QList<int>{TFileCommands::kReadFailedText} << true << 1;
 }
 
 void TestStartupOptions::deferredStart()
@@ -308,8 +338,10 @@ void TestStartupOptions::deferredStart()
     QTest::qWait(20);
     QCOMPARE(closed.count(), closes ? 1 : 0);
     QCOMPARE(f.window->ExitStatus(), exitStatus);
-    if (exitStatus != 0) // nobody is there to answer a box
+    if (arguments.contains(u"-silent"_qs)) // nobody is there to answer a box
         QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(0));
+    // Why nothing was played reaches the starter, named.
+    QCOMPARE(f.told.size(), exitStatus != 0 ? 1 : 0);
     // A second run of the options with an old sibling (text 37) shows the message again and carries out nothing.
     if (texts.contains(37) && !closes) {
         QVERIFY(!f.window->startup().RunStartupOptions());
@@ -365,13 +397,12 @@ void TestStartupOptions::cutFilePlaysNothing()
         f.make(arguments);
         f.fake->fakeSynth().clearLog();
         QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
-        const LogCapture log;
         if (unattended) {
             f.window->DelayTimerTimer();
             QCOMPARE(f.fake->fakeSynth().log().size(), std::size_t(0));
             QTRY_COMPARE(closed.count(), 1);
             QCOMPARE(f.window->ExitStatus(), 1);
-            const QStringList lines = log.copy().filter(u"nothing to play"_qs);
+            const QStringList lines = f.told.filter(u"nothing to play"_qs);
             QCOMPARE(lines.size(), 1);
             QVERIFY2(lines[0].contains(QDir::toNativeSeparators(file)), qPrintable(lines[0]));
             QVERIFY2(lines[0].contains(cut == u"headers" ? UiText(TFileCommands::kCutInHeadersText) : u"cut short"_qs),
@@ -404,6 +435,208 @@ void TestStartupOptions::noRecordExceptForExportExit()
     WindowFixture f(arguments);
     QCOMPARE(f.window->run().CanRecord(), canRecord);
     QCOMPARE(f.window->Command(TCommand::Rec)->isEnabled(), canRecord);
+}
+
+void TestStartupOptions::handOverIsAnswered_data()
+{
+    // "%f" a macro of key presses 1 and 2, "%F" the same named in capitals, "%t" the same named ".txt",
+    // "%e" a macro whose playback fails, "%c" a macro cut short inside its actions, "%m" a missing file.
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("modified"); // the window holds a modified document of one key press 7
+    QTest::addColumn<QList<int>>("answers"); // StartupAnswer::Kind of each answer
+    QTest::addColumn<int>("code");           // of the last answer
+    QTest::addColumn<QString>("says");       // the last answer's message holds it
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("texts"); // message boxes, by text id
+    QTest::addColumn<bool>("asksToSave"); // the last box is the save question (answered Cancel)
+    const int accepted = int(Kind::Accepted);
+    const int refused = int(Kind::Refused);
+    const int ended = int(Kind::Ended);
+    QTest::newRow("play and quit") << u"-play=%f|-exit"_qs << false << QList{accepted, ended} << 0 << QString() << true
+                                   << QList{1, 2} << QList<int>{} << false;
+    QTest::newRow("play and quit, stops on an error") << u"-play=%e|-exit"_qs << false << QList{accepted, ended} << 2
+                                                      << QString() << true << QList<int>{} << QList<int>{} << false;
+    QTest::newRow("play, no quit") << u"-play=%f"_qs << false << QList{accepted} << 0 << QString() << false
+                                   << QList{1, 2} << QList<int>{} << false;
+    // The modified document stays, with its mark, and the window too; nobody was asked anything.
+    QTest::newRow("cut file, modified document") << u"-play=%c|-exit"_qs << true << QList{refused} << 1
+                                                 << u"cut short"_qs << false << QList<int>{} << QList<int>{} << false;
+    QTest::newRow("missing file to play") << u"-play=%m|-exit"_qs << true << QList{refused} << 1
+                                          << u"could not be read"_qs << false << QList<int>{} << QList<int>{} << false;
+    QTest::newRow("missing file to open") << u"-open=%m"_qs << false << QList{refused} << 1
+                                          << u"could not be read"_qs << false << QList<int>{}
+                                          << QList{int(TFileCommands::kReadFailedText)} << false;
+    QTest::newRow("name in capitals") << u"-open=%F"_qs << false << QList{accepted} << 0 << QString() << false
+                                      << QList<int>{} << QList<int>{} << false;
+    QTest::newRow("not a .qvf name") << u"-open=%t"_qs << false << QList{refused} << 1 << u".qvf"_qs << false
+                                     << QList<int>{} << QList{int(TFileCommands::kReadFailedText)} << false;
+    QTest::newRow("nothing to play") << u"-play|-exit"_qs << false << QList{refused} << 1 << u"nothing to play"_qs
+                                     << false << QList<int>{} << QList<int>{} << false;
+    // Quitting asks about the modified document; Cancel keeps the window, and the sender learns it.
+    QTest::newRow("quit, user keeps the document") << u"-exit"_qs << true << QList{refused} << 4 << u"stays open"_qs
+                                                   << false << QList<int>{} << QList<int>{} << true;
+    // The modified document played and the run quits afterwards: not without the question either.
+    QTest::newRow("play the modified document and quit") << u"-play|-exit"_qs << true << QList{accepted, ended} << 0
+                                                         << QString() << false << QList{7} << QList<int>{} << true;
+}
+
+/// A second start hands its switches to the window through the start-up channel and is answered: accepted,
+/// with the exit code of a play-and-quit run, or refused with the reason; a refused request changes nothing
+/// of the window, its document or its option word.
+void TestStartupOptions::handOverIsAnswered()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, modified);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, code);
+    QFETCH(QString, says);
+    QFETCH(bool, closes);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, texts);
+    QFETCH(bool, asksToSave);
+    WindowFixture f({u"-hidden"_qs});
+    QTRY_VERIFY(f.window->StartupDone);
+    const QString good = writeMacro(f.home.filePath(u"Good.qvf"_qs));
+    const QString upper = writeMacro(f.home.filePath(u"UPPER.QVF"_qs));
+    const QString text = writeMacro(f.home.filePath(u"sample.txt"_qs));
+    const QString failing = writeFailingMacro(f.home.filePath(u"Failing.qvf"_qs));
+    QFile goodFile(good);
+    QVERIFY(goodFile.open(QIODevice::ReadOnly));
+    const QString cut = writeBytes(f.home.filePath(u"Cut.qvf"_qs), goodFile.readAll().chopped(3));
+    request.replace(u"%f"_qs, good)
+        .replace(u"%F"_qs, upper)
+        .replace(u"%t"_qs, text)
+        .replace(u"%e"_qs, failing)
+        .replace(u"%c"_qs, cut)
+        .replace(u"%m"_qs, f.home.filePath(u"Gone.qvf"_qs));
+    if (modified) {
+        f.addKeyPress(7);
+        f.window->SetModified(true);
+    }
+    const QString nameBefore = f.window->CurrentFileName();
+    const QStringList recentBefore = f.window->files().RecentFiles();
+    const std::uint16_t wordBefore = f.window->startup().CmdExtraData;
+    f.dialogs.answerButtons({mrCancel});
+    QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
+    platform::FakeStartupEvents& channel = f.fake->fakeStartupEvents();
+    channel.deliver(request);
+    QTRY_COMPARE(int(channel.answers.size()), int(answers.size()));
+    QList<int> kinds;
+    for (const platform::StartupAnswer& answer : channel.answers)
+        kinds.append(int(answer.kind));
+    QCOMPARE(kinds, answers);
+    QCOMPARE(channel.answers.back().code, code);
+    if (asksToSave) { // the question was cancelled
+        QTRY_VERIFY(!f.dialogs.buttonsDialogs().empty());
+        QCOMPARE(f.dialogs.buttonsDialogs().back().Text, UiText(45));
+    } else {
+        QCOMPARE(shownTexts(f.dialogs), texts);
+    }
+    QVERIFY2(channel.answers.back().message.contains(says), qPrintable(channel.answers.back().message));
+    if (request.contains(u"%m"_qs) || says == u"could not be read")
+        QVERIFY(channel.answers.back().message.contains(QDir::toNativeSeparators(f.home.filePath(u"Gone.qvf"_qs))));
+    QCOMPARE(f.pressedKeys(), keys);
+    if (closes) {
+        QTRY_COMPARE(closed.count(), 1);
+        QCOMPARE(f.window->ExitStatus(), code);
+        return;
+    }
+    QTest::qWait(20);
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(f.window->ExitStatus(), 0);
+    // Nothing of the request stays behind: no quit after the next playback, no repeat count.
+    QCOMPARE(f.window->startup().CmdExtraData & CmdBit::QuitAfterRun, wordBefore & CmdBit::QuitAfterRun);
+    QCOMPARE(f.window->player().ForceRepeatCount, 0);
+    if (kinds.last() == int(Kind::Refused)) {
+        QCOMPARE(f.window->Modified(), modified);
+        QCOMPARE(f.doc().ActionList().Count(), modified ? 1 : 0);
+        QCOMPARE(f.window->CurrentFileName(), nameBefore);
+        QCOMPARE(f.window->files().RecentFiles(), recentBefore);
+    } else if (request.startsWith(u"-open=")) {
+        QCOMPARE(f.window->CurrentFileName(), upper);
+    }
+}
+
+/// A request to play and quit while an editor is open is refused at once with the reason; nothing of it
+/// stays in the window: a playback the user starts from the window afterwards plays once and the window
+/// stays, and quitting still asks about the modified document.
+void TestStartupOptions::busyHandOverLeavesNothingBehind()
+{
+    WindowFixture f({u"-hidden"_qs});
+    QTRY_VERIFY(f.window->StartupDone);
+    const QString good = writeMacro(f.home.filePath(u"Good.qvf"_qs));
+    f.addKeyPress(7);
+    f.window->SetModified(true);
+    const std::uint16_t wordBefore = f.window->startup().CmdExtraData;
+    platform::FakeStartupEvents& channel = f.fake->fakeStartupEvents();
+    f.window->busy().RunModal([&] {
+        channel.deliver(u"-play="_qs + good + u"|-exit|-repeat=3|-shutdown"_qs);
+        return QTest::qWaitFor([&] { return !channel.answers.empty(); });
+    });
+    QCOMPARE(channel.answers.size(), std::size_t(1));
+    QCOMPARE(channel.answers[0].kind, Kind::Refused);
+    QCOMPARE(channel.answers[0].code, 4);
+    QCOMPARE(channel.answers[0].message, u"the window is busy: an editor or dialog is open"_qs);
+    QCOMPARE(f.window->startup().CmdExtraData, wordBefore);
+    QCOMPARE(f.window->player().ForceRepeatCount, 0);
+    QCOMPARE(f.doc().ActionList().Count(), 1);
+
+    QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
+    f.window->run().PlayActExecute();
+    QCOMPARE(f.pressedKeys(), QList<int>{7});
+    QTest::qWait(20);
+    QCOMPARE(closed.count(), 0);
+    f.dialogs.answerButtons({mrCancel});
+    QVERIFY(!f.window->close());
+    QCOMPARE(f.dialogs.buttonsDialogs().size(), std::size_t(1));
+    QCOMPARE(f.dialogs.buttonsDialogs()[0].Text, UiText(45));
+    QVERIFY(f.window->Modified());
+}
+
+void TestStartupOptions::commandLineFileProblemsReachTheStarter_data()
+{
+    QTest::addColumn<QString>("argument"); // "%m" a missing file, "%t" a macro named ".txt"
+    QTest::addColumn<QString>("says");
+    QTest::newRow("missing") << u"-open=%m"_qs << UiText(TFileCommands::kNoSuchFileText);
+    QTest::newRow("not a .qvf name") << u"-open=%t"_qs << UiText(TFileCommands::kNotMacroNameText);
+}
+
+/// A file named on the command line that does not open: the window's message names it and the reason, the
+/// starter reads the same on standard error, the program ends with 1, and the settings keep their recent
+/// files and last document.
+void TestStartupOptions::commandLineFileProblemsReachTheStarter()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, says);
+    WindowFixture f;
+    const QString last = writeMacro(f.home.filePath(u"Last.qvf"_qs));
+    const QString older = writeMacro(f.home.filePath(u"Older.qvf"_qs));
+    const QString missing = f.home.filePath(u"Gone.qvf"_qs);
+    const QString text = writeMacro(f.home.filePath(u"sample.txt"_qs));
+    f.settings([&](TAppSettings& s) {
+        s.LastDocument = last;
+        s.RecentFiles = {older};
+    });
+    const QString file = argument.contains(u"%m") ? missing : text;
+    f.make({u"-hidden"_qs, argument.replace(u"%m"_qs, missing).replace(u"%t"_qs, text)});
+    f.window->DelayTimerTimer();
+    QCOMPARE(shownTexts(f.dialogs), QList<int>{TFileCommands::kReadFailedText});
+    QVERIFY(f.dialogs.buttonsDialogs()[0].Text.contains(QDir::toNativeSeparators(file)));
+    QVERIFY(f.dialogs.buttonsDialogs()[0].Text.contains(says));
+    QCOMPARE(f.told.size(), 1);
+    QVERIFY2(f.told[0].contains(QDir::toNativeSeparators(file)) && f.told[0].contains(says), qPrintable(f.told[0]));
+    QCOMPARE(f.window->ExitStatus(), 1);
+    QVERIFY(f.window->CurrentFileName().isEmpty());
+    f.window->SetModified(false);
+    QVERIFY(f.window->close());
+    TAppSettings stored = CurrentAppSettings(nowDateTimeNumber());
+    TSettingsContext context;
+    context.FileName = f.settingsFile();
+    context.ScrambleKey = ScrambleKey();
+    TStartDocument start;
+    (void)LoadSettings(stored, context, start);
+    QCOMPARE(stored.RecentFiles, QStringList{older});
 }
 
 void TestStartupOptions::switchesReachTheirUsers()

@@ -66,6 +66,8 @@ private slots:
         QCOMPARE(f.window->statusLabel(StatusLabel::State)->text(), FormatUiText(UiText(692), {QString(QChar(0x25CF))}));
         if (modified)
             f.addKeyPress(1);
+        // A recording that ends the run is not thrown away unasked: No to the save question.
+        f.dialogs.answerButtons({mrNo});
         f.window->run().SetRecording(false);
         QVERIFY(!f.window->run().Recording());
         QVERIFY(InstalledHookClient() == nullptr);

@@ -298,10 +298,11 @@ public:
     /// btActError) always goes to the log too, and one that does not show (no notification service, the
     /// "ShowBubbleHints" setting off, a long-wait notification showing) to the window (IPlaybackHost::ShowFailure).
     bool ShowNotification(const QString& Text, TBubbleType Kind, const QString& ActionText);
-    /// An action that failed while playback goes on: Reason goes into an action-error notification (and so to the
-    /// log); HintText, which says what failed and why, into the window's hint panel (tag kFailureHintTag), so the
-    /// user sees it even without a notification service.
-    void ReportActionFailure(TMacroAction* Act, const QString& Reason, const QString& HintText);
+    /// An action that failed while playback goes on: Reason goes to the log (after LogName, the kind's fixed
+    /// English name) and into an action-error notification; HintText, which says what failed and why, into the
+    /// window's hint panel (tag kFailureHintTag), so the user sees it even without a notification service.
+    void ReportActionFailure(TMacroAction* Act, const QString& LogName, const QString& Reason,
+                             const QString& HintText);
     void CancelNotification(TBubbleType Kind, const QString& Name);
     /// The end of every screen and window wait: withdraws the wait-hint notification unless playback is paused.
     void WithdrawWaitHint();

@@ -363,7 +363,8 @@ void Player::ExecuteWebExtract(TMacroAction* Act)
     const WebExtractOutcome outcome = RunWebExtract(request);
     if (!outcome.error.isEmpty()) {
         // Reported, and playback goes on: the variable keeps its value.
-        ReportActionFailure(Act, outcome.error, FormatUiText(UiText(kWebFetchFailedText), {request.url, outcome.error}));
+        ReportActionFailure(Act, QStringLiteral("Extract from web site"), outcome.error,
+                            FormatUiText(UiText(kWebFetchFailedText), {request.url, outcome.error}));
     }
     if (outcome.store)
         VariableStore().SetVariable(Act->TargetLabel(), outcome.value, Act);

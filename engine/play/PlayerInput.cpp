@@ -295,7 +295,7 @@ void Player::RunProgram(TMacroAction* Act)
                                                document != nullptr ? document->FileName() : QString());
     QString reason;
     if (!LaunchApplication(*Services().workspace, target, Act->GetFieldValueText(Field::Parameters), &reason))
-        ReportActionFailure(Act, target + QStringLiteral(": ") + reason,
+        ReportActionFailure(Act, QStringLiteral("Execute program"), target + QStringLiteral(": ") + reason,
                             FormatUiText(UiText(kProgramFailedText), {target, reason}));
 }
 

@@ -244,8 +244,10 @@ bool Player::ShowNotification(const QString& Text, TBubbleType Kind, const QStri
     return shown;
 }
 
-void Player::ReportActionFailure(TMacroAction* Act, const QString& Reason, const QString& HintText)
+void Player::ReportActionFailure(TMacroAction* Act, const QString& LogName, const QString& Reason,
+                                 const QString& HintText)
 {
+    LogMessage(LogName + QStringLiteral(": ") + Reason);
     ShowNotification(Reason, TBubbleType::btActError, ActionDescription(*Act));
     m_host.ShowHintPanel(HintText, QString(), kFailureHintTag);
 }

@@ -8,6 +8,7 @@
 #include "tests/platform/X11TestApp.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QRasterWindow>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -360,7 +361,7 @@ private slots:
         struct OwnWindow : QRasterWindow {
             int presses = 0;
             void mousePressEvent(QMouseEvent*) override { ++presses; }
-            void paintEvent(QPaintEvent*) override {}
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(QRect(QPoint(), size()), Qt::white); }
         };
         OwnWindow own;
         own.setGeometry(700, 100, 200, 150);

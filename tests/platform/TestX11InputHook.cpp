@@ -146,7 +146,7 @@ private slots:
         QVERIFY(xdotool({u"mousemove"_qs, u"321"_qs, u"234"_qs}));
         QTRY_VERIFY_WITH_TIMEOUT(log.events.contains(u"0,321,234,0,0"_qs), kPatience);
         QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
-        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"1,"_qs), QStringList({u"1,0,0,0,1"_qs, u"1,0,0,0,0"_qs}), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"1,"_qs), QStringList({u"1,0,321,234,1"_qs, u"1,0,321,234,0"_qs}), kPatience);
         QVERIFY(xdotool({u"type"_qs, u"ab"_qs}));
         const QStringList keys{u"3,0,0,97,1"_qs, u"3,0,0,97,0"_qs, u"3,11,0,98,1"_qs, u"3,11,0,98,0"_qs};
         QTRY_COMPARE_WITH_TIMEOUT(log.of(u"3,"_qs), keys, kPatience);
@@ -160,7 +160,7 @@ private slots:
         io.SimulateMouseMove(401, 303, false);
         io.SimulateMouseButton(0, true, true);
         io.SimulateMouseButton(0, false, true);
-        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"1,"_qs), QStringList({u"1,0,0,0,1,i"_qs, u"1,0,0,0,0,i"_qs}), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(log.of(u"1,"_qs), QStringList({u"1,0,401,303,1,i"_qs, u"1,0,401,303,0,i"_qs}), kPatience);
         QCOMPARE(log.of(u"0,"_qs), QStringList({u"0,401,303,0,0,i"_qs})); // reported before the click
     }
 

@@ -13,11 +13,13 @@ from outside (files, event logs, the bus, the window list, exit codes, screen gr
 """
 import json
 import os
+import pty
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import xwdpng
@@ -48,15 +50,35 @@ def wait_for(predicate, timeout, what, interval=0.1):
 
 
 class Proc:
-    """A started process with its output in a log file."""
+    """A started process with its output in a log file. With `terminal` its output goes to a pseudo-terminal,
+    as for a user who started it from a terminal (programs that log to the system log show the lines there)."""
 
-    def __init__(self, name, args, env, log_dir, cwd=None, stdin=subprocess.DEVNULL, pass_fds=()):
+    def __init__(self, name, args, env, log_dir, cwd=None, stdin=subprocess.DEVNULL, pass_fds=(), terminal=False):
         self.name = name
         self.log_path = os.path.join(log_dir, f"{name}.log")
         self._log = open(self.log_path, "ab")
-        self.popen = subprocess.Popen(args, env=env, cwd=cwd, stdin=stdin, stdout=self._log,
+        out = self._log
+        if terminal:
+            master, slave = pty.openpty()
+            out = slave
+            threading.Thread(target=self._copy, args=(master,), daemon=True).start()
+        self.popen = subprocess.Popen(args, env=env, cwd=cwd, stdin=stdin, stdout=out,
                                       stderr=subprocess.STDOUT, start_new_session=True, pass_fds=pass_fds)
+        if terminal:
+            os.close(slave)
         self.pid = self.popen.pid
+
+    def _copy(self, master):
+        with open(self.log_path, "ab", buffering=0) as log:
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                log.write(chunk)
+        os.close(master)
 
     def alive(self):
         return self.popen.poll() is None
@@ -344,7 +366,7 @@ class Desktop:
     def start_quorvel(self, *args, name="quorvel"):
         """Starts Quorvel as a user does and returns its `App` once its main window is on the screen."""
         from atspi import App  # after the desktop set DISPLAY and the bus address
-        p = self.start_process(name, [self.tool("Quorvel"), *args], cwd=self.work)
+        p = self.start_process(name, [self.tool("Quorvel"), *args], cwd=self.work, terminal=True)
         self.quorvel = p
         win = wait_for(lambda: self.quorvel_window(p) or (not p.alive() and "gone"), 60, "Quorvel's main window")
         check(win != "gone", f"Quorvel ended at start (status {p.popen.returncode}):\n{p.output()[-3000:]}")

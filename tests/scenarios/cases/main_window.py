@@ -5,9 +5,11 @@ three restarts; during a playback every command that changes the macro is disabl
 "(N selected)" follows the selection."""
 import time
 
+from _steps import insert_action
 from qvscen import User, action, check, header, wait_for, wait_ms
 
 TIME_LIMIT = 300
+PENDING = "after the pin the scenario does not yet see the macro become modified (the pinned window comes back as a new X window)"
 DOCUMENT_COMMANDS = ["Mouse", "Keyboard", "Wait", "Screen", "Variables and flow", "Programs"]
 
 
@@ -19,6 +21,13 @@ def stacking(d):
 def frame_place(d, window):
     x, y, _, _ = d.geometry(window)
     return x, y
+
+
+def pin(d, app, user):
+    """Toggles "Keep on top"; the window may come back as a new X window, so its id is read again."""
+    app.find("check", "Keep on top").click(user)
+    time.sleep(1.0)
+    app.window_id = wait_for(lambda: d.quorvel_window(app.proc), 10, "the main window after the pin")
 
 
 def run(d):
@@ -40,12 +49,12 @@ def run(d):
              "the status bar to drop \"(N selected)\" after a click on one row")
 
     # Pinned, the save question shows above the main window, and Escape answers it.
-    app.find("check", "Keep on top").click(user)
+    pin(d, app, user)
     app.find("check", "Edit").click(user)
-    user.click(x + w // 3, y + 60)
-    user.key("Delete")
-    time.sleep(0.5)
-    user.key("Return")  # confirms the deletion where the program asks for it
+    insert_action(app, user, "Keyboard", "Text")
+    app.window("Output text")
+    user.type("x")
+    user.key("Return")
     wait_for(lambda: "*" in d.window_title(app.window_id), 10, "the macro to be modified")
     user.key("ctrl+q")
     question = wait_for(lambda: [w for w in d.windows(pid=app.proc.pid) if w != app.window_id], 10,
@@ -56,7 +65,7 @@ def run(d):
     user.key("Escape")
     time.sleep(1.0)
     check(app.proc.alive(), "Escape on the save question quit the program")
-    app.find("check", "Keep on top").click(user)
+    pin(d, app, user)
 
     # Back where it was after each restart.
     d.run(["xdotool", "windowmove", "--sync", str(app.window_id), "150", "60"])

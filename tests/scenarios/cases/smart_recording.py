@@ -56,6 +56,5 @@ def run(d):
         d.move_window(calc.window, 60 if pace == 0.3 else 1200, 300)
         play_and_wait(app, user)
         check_xcalc_shows(calc, "42")
-        user.key("ctrl+q")
-        app.proc.wait(30)
+        app.proc.stop()  # the next pace starts from a fresh program
         d.move_window(calc.window, 1500, 200)

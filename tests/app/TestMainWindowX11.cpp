@@ -787,6 +787,8 @@ private slots:
         // The swallowed click reaches the program once its window was captured.
         QV_WAIT_FOR_APP(app, app.named(u"release"_qs).size() == 1, 20000);
         const auto smartClick = [&window] { return firstSmartClick(window); };
+        // A click becomes its row once the pointer has moved off its target (the picture shows it unhovered).
+        QVERIFY(xdotool({u"mousemove"_qs, u"5"_qs, u"5"_qs}));
         QTRY_VERIFY_WITH_TIMEOUT(smartClick() != nullptr, 20000);
         QTest::qWait(500);
         watch.stop();
@@ -907,6 +909,8 @@ private slots:
         else
             QVERIFY(clickAt(go.center()));
         QV_WAIT_FOR_APP(app, app.named(u"clicked"_qs).size() == 1, 20000);
+        // A click becomes its row once the pointer has moved off its target (the picture shows it unhovered).
+        QVERIFY(xdotool({u"mousemove"_qs, u"5"_qs, u"5"_qs}));
         QTRY_VERIFY_WITH_TIMEOUT(firstSmartClick(window) != nullptr, 20000);
         QTest::qWait(500);
         QVERIFY(xdotool({u"key"_qs, u"Escape"_qs}));

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The tray entry on the desktop's own tray protocol: a tray of the test's own (the owner of the screen's tray
-// selection, as panels and trayer are) that starts after the entry was made, and one that replaces it.
+// The tray entry on the desktop's own tray protocol, against a real tray program (trayer, the owner of the
+// screen's tray selection as panels are) that starts after the entry was made, and one that replaces it.
 #include "app/shell/TrayIcon.h"
 
 #include <QApplication>
 #include <QPixmap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
-
-#include <X11/Xlib.h>
 
 #include <memory>
 
@@ -15,64 +15,58 @@ using namespace qv;
 
 namespace {
 
-constexpr long kRequestDock = 0;
-
-/// A system tray: owns "_NET_SYSTEM_TRAY_S<screen>", announces itself with the MANAGER message and notes
-/// the icon windows that ask to be docked. Its own X connection; read with docked().
-class TestTray
+/// A trayer process, stopped with the object.
+class Tray
 {
 public:
-    TestTray() : m_display(XOpenDisplay(nullptr))
+    Tray()
     {
-        if (m_display == nullptr)
-            return;
-        const int screen = DefaultScreen(m_display);
-        const Window root = RootWindow(m_display, screen);
-        m_window = XCreateSimpleWindow(m_display, root, 0, 0, 1, 1, 0, 0, 0);
-        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
-        const Atom selection = XInternAtom(m_display, name.constData(), False);
-        m_opcode = XInternAtom(m_display, "_NET_SYSTEM_TRAY_OPCODE", False);
-        XSetSelectionOwner(m_display, selection, m_window, CurrentTime);
-        XEvent manager{};
-        manager.xclient.type = ClientMessage;
-        manager.xclient.window = root;
-        manager.xclient.message_type = XInternAtom(m_display, "MANAGER", False);
-        manager.xclient.format = 32;
-        manager.xclient.data.l[0] = CurrentTime;
-        manager.xclient.data.l[1] = long(selection);
-        manager.xclient.data.l[2] = long(m_window);
-        XSendEvent(m_display, root, False, StructureNotifyMask, &manager);
-        XFlush(m_display);
+        m_process.start(u"trayer"_qs, {u"--edge"_qs, u"bottom"_qs, u"--widthtype"_qs, u"request"_qs,
+                                      u"--height"_qs, u"32"_qs});
     }
-    ~TestTray()
+    ~Tray()
     {
-        if (m_display == nullptr)
-            return;
-        XDestroyWindow(m_display, m_window);
-        XCloseDisplay(m_display); // the selection goes with the connection
+        m_process.terminate();
+        m_process.waitForFinished(5000);
     }
-    TestTray(const TestTray&) = delete;
-    TestTray& operator=(const TestTray&) = delete;
+    Tray(const Tray&) = delete;
+    Tray& operator=(const Tray&) = delete;
 
-    [[nodiscard]] bool valid() const { return m_display != nullptr; }
-    /// The icon windows that asked to be docked so far.
-    int docked()
+    [[nodiscard]] bool started() { return m_process.waitForStarted(5000); }
+    /// Whether one of this process's windows sits inside the tray's window (an icon docked in it), read from
+    /// outside: the windows below trayer's (xwininfo -tree) against the windows of this process (xdotool).
+    [[nodiscard]] bool holdsIconOf(qint64 pid) const
     {
-        while (XPending(m_display) > 0) {
-            XEvent event;
-            XNextEvent(m_display, &event);
-            if (event.type == ClientMessage && event.xclient.message_type == m_opcode
-                && event.xclient.data.l[1] == kRequestDock)
-                ++m_docked;
+        const QList<QByteArray> own = output(u"xdotool"_qs, {u"search"_qs, u"--pid"_qs, QString::number(pid)});
+        for (const QByteArray& tray : output(u"xdotool"_qs, {u"search"_qs, u"--class"_qs, u"trayer"_qs})) {
+            for (const QByteArray& line : output(u"xwininfo"_qs, {u"-tree"_qs, u"-id"_qs, QString::fromLatin1(tray)})) {
+                if (!line.startsWith("0x"))
+                    continue;
+                const qulonglong id = line.left(line.indexOf(' ')).toULongLong(nullptr, 16);
+                for (const QByteArray& mine : own)
+                    if (mine.toULongLong() == id)
+                        return true;
+            }
         }
-        return m_docked;
+        return false;
     }
 
 private:
-    Display* m_display;
-    Window m_window = 0;
-    Atom m_opcode = 0;
-    int m_docked = 0;
+    /// The trimmed, non-empty lines a tool prints.
+    static QList<QByteArray> output(const QString& program, const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.start(program, arguments);
+        QList<QByteArray> lines;
+        if (!tool.waitForFinished(5000))
+            return lines;
+        for (const QByteArray& line : tool.readAllStandardOutput().split('\n'))
+            if (!line.trimmed().isEmpty())
+                lines.append(line.trimmed());
+        return lines;
+    }
+
+    QProcess m_process;
 };
 
 QIcon picture()
@@ -89,6 +83,13 @@ class TestTrayIconX11 : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        for (const char* tool : {"trayer", "xdotool", "xwininfo"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+    }
+
     // Started before the tray (a session whose panel comes later): the entry docks once a tray runs, and
     // again in a tray that replaces the first.
     void entryDocksInATrayThatComesLater()
@@ -98,15 +99,17 @@ private slots:
         QVERIFY(!tray.Available());
         QVERIFY(!tray.SetVisible(true));
 
-        auto first = std::make_unique<TestTray>();
-        QVERIFY(first->valid());
-        QTRY_VERIFY(first->docked() >= 1);
+        auto first = std::make_unique<Tray>();
+        QVERIFY(first->started());
+        const qint64 self = QCoreApplication::applicationPid();
+        QTRY_VERIFY_WITH_TIMEOUT(first->holdsIconOf(self), 20000);
         QTRY_VERIFY(tray.Available());
 
         first.reset();
         QTRY_VERIFY(!tray.Available());
-        TestTray second;
-        QTRY_VERIFY(second.docked() >= 1);
+        Tray second;
+        QVERIFY(second.started());
+        QTRY_VERIFY_WITH_TIMEOUT(second.holdsIconOf(self), 20000);
     }
 };
 

@@ -13,13 +13,16 @@ TIME_LIMIT = 240
 NOTIFICATION_SERVER = False
 
 
-def tray_icons(d, tray_pid):
-    """Child windows of trayer's window (the icons it embeds)."""
-    wins = d.windows(pid=tray_pid) or d.windows(cls="trayer")
-    if not wins:
-        return []
-    out = d.run(["xwininfo", "-children", "-id", str(wins[0])]).stdout
-    return [line for line in out.splitlines() if line.strip().startswith("0x")]
+def tray_holds_icon_of(d, tray_pid, pid):
+    """Whether one of process `pid`'s windows sits inside the tray's window (trayer has a child of its own, so
+    counting children would not tell)."""
+    own = {int(w) for w in d.run(["xdotool", "search", "--pid", str(pid)]).stdout.split()}
+    for tray in d.windows(pid=tray_pid) or d.windows(cls="trayer"):
+        tree = d.run(["xwininfo", "-tree", "-id", str(tray)]).stdout
+        inside = {int(line.split()[0], 16) for line in tree.splitlines() if line.strip().startswith("0x")}
+        if own & inside:
+            return True
+    return False
 
 
 def run(d):
@@ -46,7 +49,7 @@ def run(d):
 
     tray = d.start_process("trayer", ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
                                       "--height", "32", "--SetDockType", "true"])
-    icons = wait_for(lambda: tray_icons(d, tray.pid), 30, "Quorvel's icon in the tray that started after it")
+    wait_for(lambda: tray_holds_icon_of(d, tray.pid, app.proc.pid), 30, "Quorvel's icon in the tray that started after it")
 
     d.run(["xdotool", "windowminimize", "--sync", str(app.window_id)])
     time.sleep(0.5)
@@ -54,4 +57,4 @@ def run(d):
     x, y, w, h = d.geometry(tray_win)
     user.click(x + w // 2, y + h // 2)
     wait_for(lambda: app.window_id in d.windows(pid=app.proc.pid), 10,
-             f"the window to come back after a click on the tray icon ({len(icons)} icons)")
+             "the window to come back after a click on the tray icon")

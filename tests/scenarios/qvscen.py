@@ -68,6 +68,13 @@ class Proc:
             os.close(slave)
         self.pid = self.popen.pid
 
+    @classmethod
+    def adopt(cls, name, popen, log, log_path):
+        """A process started elsewhere (Xvfb, which needs a descriptor of its own for its display number)."""
+        p = cls.__new__(cls)
+        p.name, p.popen, p.pid, p._log, p.log_path = name, popen, popen.pid, log, log_path
+        return p
+
     def _copy(self, master):
         with open(self.log_path, "ab", buffering=0) as log:
             while True:
@@ -199,10 +206,7 @@ class Desktop:
             number += chunk
         os.close(r)
         check(number.strip().isdigit(), "Xvfb did not start")
-        xvfb = Proc.__new__(Proc)
-        xvfb.name, xvfb.popen, xvfb.pid, xvfb._log = "xvfb", popen, popen.pid, log
-        xvfb.log_path = os.path.join(self.logs, "xvfb.log")
-        self.procs.append(xvfb)
+        self.procs.append(Proc.adopt("xvfb", popen, log, os.path.join(self.logs, "xvfb.log")))
         self.display = ":" + number.decode().strip()
         self.env["DISPLAY"] = self.display
 
@@ -270,6 +274,14 @@ class Desktop:
                 xwdpng.grab(self.display).save_png(os.path.join(self.out_dir, "screenshot.png"))
         except Exception as e:
             reason += f"\n(no screenshot: {e})"
+        # Dialogs of another visual than the root's show black in a grab of the root: each of Quorvel's
+        # windows is saved from its own contents as well.
+        if self.quorvel is not None and self.display:
+            for w in self.windows(pid=self.quorvel.pid):
+                try:
+                    xwdpng.grab(self.display, w).save_png(os.path.join(self.out_dir, f"window-{w}.png"))
+                except Exception:
+                    pass
         for f in os.listdir(self.logs):
             shutil.copy(os.path.join(self.logs, f), self.out_dir)
         with open(os.path.join(self.out_dir, "failure.txt"), "w") as f:

@@ -147,6 +147,16 @@ def capture_key(user, combo, key, name):
     wait_for(lambda: combo.name == name, 5, f"the key box to show {name!r}")
 
 
+def add_run_program(app, user, program, parameters=None):
+    """An "Execute program" row made in its editor."""
+    insert_action(app, user, "Programs", "Execute program")
+    dlg = editor(app, "Run program")
+    type_into(user, dlg.find("text", "Program to launch:"), program)
+    if parameters is not None:
+        type_into(user, dlg.find("text", "Parameters:"), parameters)
+    press_ok(dlg, user)
+
+
 def add_window_focus(app, user, application, title_contains):
     """A "Window focus" row made in its editor: the application as typed, a title that contains the given
     text, and the window left where and as large as it is."""

@@ -5,7 +5,7 @@ and the title "Contains qvterm" matches it and ends within a second of the windo
 import os
 import time
 
-from _steps import add_window_focus, editor, insert_action, play_and_wait, press_ok, type_into
+from _steps import add_run_program, add_window_focus, play_and_wait
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 240
@@ -17,17 +17,9 @@ def run(d):
     marker = d.file("focused")
     app.find("check", "Edit").click(user)
 
-    insert_action(app, user, "Programs", "Execute program")
-    dlg = editor(app, "Run program")
-    type_into(user, dlg.find("text", "Program to launch:"), "/usr/bin/xterm")
-    type_into(user, dlg.find("text", "Parameters:"), "-title qvterm -geometry 80x20+100+600")
-    press_ok(dlg, user)
+    add_run_program(app, user, "/usr/bin/xterm", "-title qvterm -geometry 80x20+100+600")
     add_window_focus(app, user, "", "qvterm")
-    insert_action(app, user, "Programs", "Execute program")
-    dlg = editor(app, "Run program")
-    type_into(user, dlg.find("text", "Program to launch:"), "/usr/bin/touch")
-    type_into(user, dlg.find("text", "Parameters:"), marker)
-    press_ok(dlg, user)
+    add_run_program(app, user, "/usr/bin/touch", marker)
 
     app.find("check", "Record").click(user)
     app.find("button", "Play").click(user)

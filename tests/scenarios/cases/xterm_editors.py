@@ -4,7 +4,7 @@
 file exists and the notification reached the bus."""
 import os
 
-from _steps import add_typing, add_window_focus, editor, insert_action, play_and_wait, press_ok, row_texts, type_into
+from _steps import add_run_program, add_typing, add_window_focus, editor, insert_action, play_and_wait, press_ok, row_texts, type_into
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 300
@@ -17,10 +17,7 @@ def run(d):
     marker = d.file("done.txt")
     app.find("check", "Edit").click(user)
 
-    insert_action(app, user, "Programs", "Execute program")
-    dlg = editor(app, "Run program")
-    type_into(user, dlg.find("text", "Program to launch:"), "/usr/bin/xterm")
-    press_ok(dlg, user)
+    add_run_program(app, user, "/usr/bin/xterm")
 
     add_window_focus(app, user, "*", "xterm")
     add_typing(app, user, f"echo done > {marker}")

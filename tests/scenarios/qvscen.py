@@ -287,20 +287,21 @@ class Desktop:
         with open(os.path.join(self.out_dir, "failure.txt"), "w") as f:
             f.write(reason + "\n")
 
+    SANITIZER_MARKS = ("ERROR: AddressSanitizer", ": runtime error:", "ERROR: LeakSanitizer")
+
     def check_sanitizers(self):
         """Fails when a program of the build reported a memory error or undefined behaviour in its log."""
-        for p in self.procs:
-            text = p.output() if os.path.exists(p.log_path) else ""
-            for mark in ("ERROR: AddressSanitizer", ": runtime error:", "ERROR: LeakSanitizer"):
+        logs = [(p.name, p.log_path) for p in self.procs]
+        logs.append(("a command-line run", os.path.join(self.logs, "quorvel-cli.log")))
+        for name, path in logs:
+            if not os.path.exists(path):
+                continue
+            with open(path, "rb") as f:
+                text = f.read().decode("utf-8", "replace")
+            for mark in self.SANITIZER_MARKS:
                 if mark in text:
                     at = text.index(mark)
-                    raise ScenarioFailure(f"{p.name} reported a sanitizer error:\n{text[max(0, at - 200):at + 3000]}")
-        cli = os.path.join(self.logs, "quorvel-cli.log")
-        if os.path.exists(cli):
-            with open(cli) as f:
-                text = f.read()
-            if "ERROR: AddressSanitizer" in text or ": runtime error:" in text:
-                raise ScenarioFailure("a command-line run reported a sanitizer error:\n" + text[-4000:])
+                    raise ScenarioFailure(f"{name} reported a sanitizer error:\n{text[max(0, at - 200):at + 3000]}")
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)

@@ -23,6 +23,7 @@ import traceback
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 CASES = os.path.join(HERE, "cases")
+sys.path.insert(0, CASES)
 
 
 def names():
@@ -30,7 +31,6 @@ def names():
 
 
 def load(name):
-    sys.path.insert(0, CASES)
     return importlib.import_module(name)
 
 

@@ -18,7 +18,7 @@ TIME_LIMIT = 300
 
 
 def quorvel_windows(d):
-    return [w for w in d.windows(name="^Quorvel")]
+    return d.windows(name="^Quorvel")
 
 
 def run(d):

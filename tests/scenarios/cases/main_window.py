@@ -18,7 +18,7 @@ def stacking(d):
     return [int(w, 16) for w in out.split("#")[-1].replace(",", " ").split()] if "#" in out else []
 
 
-def frame_place(d, window):
+def window_place(d, window):
     x, y, _, _ = d.geometry(window)
     return x, y
 
@@ -70,7 +70,7 @@ def run(d):
     # Back where it was after each restart.
     d.run(["xdotool", "windowmove", "--sync", str(app.window_id), "150", "60"])
     time.sleep(0.5)
-    place = frame_place(d, app.window_id)
+    place = window_place(d, app.window_id)
     for restart in range(3):
         user.key("ctrl+q")
         time.sleep(1.0)
@@ -78,7 +78,7 @@ def run(d):
             user.key("alt+n")  # do not save the changed macro
         app.proc.wait(30)
         app = d.start_quorvel(name=f"quorvel-{restart + 1}")
-        now = frame_place(d, app.window_id)
+        now = window_place(d, app.window_id)
         check(abs(now[0] - place[0]) <= 1 and abs(now[1] - place[1]) <= 1,
               f"after restart {restart + 1} the window is at {now}, it was at {place}")
 

@@ -172,6 +172,8 @@ class Desktop:
                    XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                    XDG_STATE_HOME=os.path.join(self.home, ".local", "state"),
                    XDG_RUNTIME_DIR=runtime, XDG_SESSION_TYPE="x11", XDG_CURRENT_DESKTOP="openbox",
+                   # No system bus: a scenario's power action never reaches the machine's logind.
+                   DBUS_SYSTEM_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "no-system-bus"),
                    NO_AT_BRIDGE="0", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                    GTK_MODULES="gail:atk-bridge")
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):

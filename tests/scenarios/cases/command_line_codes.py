@@ -7,12 +7,14 @@ presses the stop key during a long wait. `--help` prints the switches at once an
 without a window running. With a modified macro and an editor open in the running window, a hand-over of
 `-play=F -exit` is refused (4, "busy" on standard error) and leaves nothing behind: the next playback from the
 window ends with the window still open. A damaged file handed over with -exit leaves the window and its
-modified macro as they were, and the sender exits 1 naming the file."""
+modified macro as they were, and the sender exits 1 naming the file. `-open=` of a missing file is refused
+with its name (standard error and the window); `-open=UPPER.QVF` opens."""
+import subprocess
 import threading
 import time
 
 from _steps import insert_action, play_and_wait
-from qvscen import TIMEOUT_STOP, User, action, check, halves, header, run_program, wait_ms
+from qvscen import TIMEOUT_STOP, User, action, check, halves, header, run_program, wait_for, wait_ms
 
 TIME_LIMIT = 300
 
@@ -81,3 +83,23 @@ def run(d):
     time.sleep(2.0)
     check(app.proc.alive() and "*" in d.window_title(app.window_id),
           "the window closed or lost its modified macro after a damaged hand-over")
+
+    # Named files with a window running: a missing one is refused with its name; UPPER.QVF opens.
+    missing = d.file("missing.qvf")
+    sender = subprocess.Popen([d.tool("Quorvel"), f"-open={missing}"], env=d.env, cwd=d.work, text=True,
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    app.find("label", "missing.qvf", contains=True, timeout=30)  # the window's message names it
+    user.key("Return")
+    out = sender.communicate(timeout=60)[0]
+    check(sender.returncode != 0 and "missing.qvf" in out,
+          f"-open= of a missing file gave status {sender.returncode}:\n{out}")
+    upper = d.file("UPPER.QVF")
+    with open(good, "rb") as f, open(upper, "wb") as g:
+        g.write(f.read())
+    # The modified macro asks first whether to save it; the user answers No, and the file opens.
+    answer = threading.Timer(6.0, lambda: user.key("alt+n"))
+    answer.start()
+    status, out = d.quorvel_cli(f"-open={upper}", timeout=60)
+    answer.cancel()
+    check(status == 0, f"-open= of UPPER.QVF gave status {status}:\n{out}")
+    wait_for(lambda: "UPPER" in d.window_title(app.window_id), 15, "the caption to name UPPER")

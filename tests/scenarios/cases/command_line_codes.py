@@ -83,6 +83,12 @@ def run(d):
     time.sleep(2.0)
     check(app.proc.alive() and "*" in d.window_title(app.window_id),
           "the window closed or lost its modified macro after a damaged hand-over")
+    # Quitting the modified macro asks the save question (Escape keeps the window).
+    user.key("ctrl+q")
+    wait_for(lambda: [w for w in d.windows(pid=app.proc.pid) if w != app.window_id], 10, "the save question")
+    user.key("Escape")
+    time.sleep(1.0)
+    check(app.proc.alive(), "Escape on the save question quit the program")
 
     # Named files with a window running: a missing one is refused with its name; UPPER.QVF opens.
     missing = d.file("missing.qvf")

@@ -3,6 +3,7 @@
 #include "platform/null/NullPlatform.h"
 #include "tests/support/PrivateBus.h"
 
+#include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFile>
 #include <QFileInfo>
@@ -48,6 +49,8 @@ class TestDesktopServices : public QObject
 private slots:
     void paletteChangesReportTheAppearance();
     void desktopPreferenceShowsThroughTheProgramsPalette();
+    void desktopSwitchIsFollowed_data();
+    void desktopSwitchIsFollowed();
     void programsGetTheirArgumentsWithoutAShell();
     void programsThatDoNotStartSayWhy_data();
     void programsThatDoNotStartSayWhy();
@@ -92,6 +95,47 @@ void TestDesktopServices::desktopPreferenceShowsThroughTheProgramsPalette()
     PaletteAppearance appearance(bus.connect(QStringLiteral("client")));
     QVERIFY(!appearance.isLight());
     QGuiApplication::setPalette(original);
+}
+
+void TestDesktopServices::desktopSwitchIsFollowed_data()
+{
+    QTest::addColumn<bool>("nested"); // the value in a variant of its own, as older portals send it
+    QTest::newRow("plain value") << false;
+    QTest::newRow("value in a second variant") << true;
+}
+
+/// The desktop switches between light and dark while the program runs: the portal's signal is followed,
+/// and only the appearance's own group and key count.
+void TestDesktopServices::desktopSwitchIsFollowed()
+{
+    QFETCH(bool, nested);
+    PrivateBus bus;
+    QVERIFY(!bus.address().isEmpty());
+    const auto fake = std::make_unique<FakeSettingsPortal>(2);
+    ServiceThread portal(bus, QStringLiteral("org.freedesktop.portal.Desktop"));
+    QVERIFY(portal.add(QStringLiteral("/org/freedesktop/portal/desktop"), fake.get()));
+    portal.start();
+    PaletteAppearance appearance(bus.connect(QStringLiteral("client")));
+    QVERIFY(appearance.isLight());
+    QList<bool> calls;
+    appearance.setChangedHandler([&](bool light) { calls.append(light); });
+
+    const auto emitChange = [&](const QString& group, const QString& key, uint scheme) {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                         QStringLiteral("org.freedesktop.portal.Settings"),
+                                                         QStringLiteral("SettingChanged"));
+        const QVariant value = nested ? QVariant::fromValue(QDBusVariant(QVariant(scheme))) : QVariant(scheme);
+        signal << group << key << QVariant::fromValue(QDBusVariant(value));
+        QVERIFY(portal.connection().send(signal));
+    };
+    emitChange(u"org.freedesktop.appearance"_qs, u"contrast"_qs, 1);
+    emitChange(u"org.gnome.desktop.interface"_qs, u"color-scheme"_qs, 1);
+    emitChange(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, 1);
+    QTRY_COMPARE(calls, QList<bool>{false});
+    QVERIFY(!appearance.isLight());
+    emitChange(u"org.freedesktop.appearance"_qs, u"color-scheme"_qs, 2);
+    QTRY_COMPARE(calls, (QList<bool>{false, true}));
+    QVERIFY(appearance.isLight());
 }
 
 void TestDesktopServices::programsGetTheirArgumentsWithoutAShell()

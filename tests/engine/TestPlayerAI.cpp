@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ai/AIPresets.h"
+#include "ai/OllamaEngine.h"
 #include "engine/play/AIRequests.h"
 #include "model/ActionListTexts.h"
 #include "model/DesktopUtils.h"
@@ -7,6 +8,7 @@
 #include "model/Translate.h"
 #include "platform/fake/FakeDesktopServices.h"
 #include "tests/engine/PlayerFixture.h"
+#include "tests/support/AIStandIns.h"
 #include "tests/support/FakeAIEngine.h"
 #include "tests/support/FakeHttpServer.h"
 #include "tests/support/LogCapture.h"
@@ -18,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <optional>
 
 using namespace qv;
 using qv::test::FakeAIEngine;
@@ -124,6 +128,8 @@ private slots:
     void textActionStoresTheAnswer();
     void missingOrUnconfiguredEngineAsksForSetup_data();
     void missingOrUnconfiguredEngineAsksForSetup();
+    void localServerThatDoesNotAnswerIsNamed_data();
+    void localServerThatDoesNotAnswerIsNamed();
     void engineErrorIsShownAndStopsPlayback_data();
     void engineErrorIsShownAndStopsPlayback();
     void stopReleasesABlockedEngine_data();
@@ -200,6 +206,63 @@ void TestPlayerAI::missingOrUnconfiguredEngineAsksForSetup()
     QCOMPARE(host.lines.filter(QRegularExpression(u"^(dialog|settings)"_qs)),
              QStringList({u"dialog Quorvel | "_qs + englishText(110) + u" | &Yes,&No -> 0"_qs,
                           u"settings 5 "_qs + bubble}));
+}
+
+void TestPlayerAI::localServerThatDoesNotAnswerIsNamed_data()
+{
+    QTest::addColumn<bool>("chosen");    // the user chose the local server's engine
+    QTest::addColumn<bool>("listening"); // its server answers, with no model installed
+    QTest::addColumn<bool>("named");     // the question names the engine and its address, not the set-up
+    QTest::newRow("chosen, nothing answers at its address") << true << false << true;
+    QTest::newRow("chosen, answers without a model") << true << true << false;
+    QTest::newRow("never chosen, nothing answers") << false << false << false;
+}
+
+/// A local model server that does not answer is named with its address and the error, and the settings are
+/// offered; an engine never set up, or one whose server answers, gets the set-up question.
+void TestPlayerAI::localServerThatDoesNotAnswerIsNamed()
+{
+    QFETCH(bool, chosen);
+    QFETCH(bool, listening);
+    QFETCH(bool, named);
+    struct SetupHost : qv::test::RecordingHost {
+        void ShowSettingsDialog(int tab, int bubble) override { lines << u"settings %1 %2"_qs.arg(tab).arg(bubble); }
+    } host;
+    std::optional<qv::test::OllamaStandIn> standIn;
+    std::optional<qv::test::ScopedAIServiceBase> nowhere;
+    QString address;
+    if (listening) {
+        standIn.emplace();
+        QVERIFY(standIn->ok());
+        standIn->setInstalled({});
+        address = standIn->baseURL();
+    } else {
+        address = u"http://127.0.0.1:%1"_qs.arg(qv::test::closedLoopbackPort());
+        nowhere.emplace(u"Ollama"_qs, address);
+    }
+    PlayerFixture f;
+    f.fake->fakeRunLoop().setProcessQtEvents(true);
+    Player player(*f.fake, host);
+    qv::test::ScopedAIEngines registry({std::make_shared<TOllamaAIEngine>()});
+    SetDefAITextEngine(chosen ? u"Ollama"_qs : QString());
+    TMacroAction* act = f.add(ak::AIText, promptAndSettings(ak::AIText, u"p"_qs, {}));
+    host.QueueDialogAnswer(0); // Yes
+    player.SetPlaying(true);
+    player.DoOpenAIText(act);
+    QVERIFY(!player.Playing());
+    SetOllamaModels({});
+
+    const QStringList dialogs = host.lines.filter(QRegularExpression(u"^dialog"_qs));
+    QCOMPARE(dialogs.size(), 1);
+    if (named) {
+        const QString start = u"dialog Quorvel | The AI engine \"Ollama\" does not answer at "_qs + address + u"."_qs;
+        QVERIFY2(dialogs[0].startsWith(start), qPrintable(dialogs[0]));
+        QVERIFY2(dialogs[0].contains(u"open the AI settings?"_qs), qPrintable(dialogs[0]));
+        QVERIFY2(!dialogs[0].contains(englishText(110)), qPrintable(dialogs[0]));
+    } else {
+        QCOMPARE(dialogs[0], u"dialog Quorvel | "_qs + englishText(110) + u" | &Yes,&No -> 0"_qs);
+    }
+    QCOMPARE(host.lines.filter(QRegularExpression(u"^settings"_qs)), QStringList{u"settings 5 1"_qs});
 }
 
 void TestPlayerAI::engineErrorIsShownAndStopsPlayback_data()

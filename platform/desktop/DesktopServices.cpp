@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -164,7 +165,7 @@ PaletteAppearance::PaletteAppearance(const QDBusConnection& bus) : m_bus(bus)
         app->installEventFilter(this);
     if (m_bus.isConnected()) {
         if (!m_bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
-                           QStringLiteral("ssv"), this, SLOT(portalSettingChanged(QString,QString,QDBusVariant))))
+                           QStringLiteral("ssv"), this, SLOT(portalSettingChanged(QDBusMessage))))
             qWarning("appearance: the portal's setting changes cannot be followed");
         QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
                                                            QStringLiteral("Read"));
@@ -207,11 +208,12 @@ void PaletteAppearance::report()
         m_handler(light);
 }
 
-void PaletteAppearance::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void PaletteAppearance::portalSettingChanged(const QDBusMessage& message)
 {
-    if (group != kAppearanceGroup || key != kColorScheme)
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments[0].toString() != kAppearanceGroup || arguments[1].toString() != kColorScheme)
         return;
-    m_scheme = schemeOf(value.variant());
+    m_scheme = schemeOf(arguments[2]);
     report();
 }
 

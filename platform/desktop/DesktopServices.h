@@ -10,7 +10,7 @@
 #include "platform/desktop/GetUrlChannel.h"
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <memory>
@@ -72,7 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
-    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    /// The portal's SettingChanged (group, key, value) as it arrived.
+    void portalSettingChanged(const QDBusMessage& message);
 
 private:
     /// Calls the handler when the look is not the one last reported.

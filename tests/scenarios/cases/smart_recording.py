@@ -18,6 +18,22 @@ def start_smart_recording(app, user):
     user.key("Up", "Return")
 
 
+def click_at_pace(user, points, pace):
+    """Clicks the points in turn, one press every `pace` seconds, the pointer travelling between them as a hand
+    moves a mouse; returns the times of the presses."""
+    presses = []
+    due = time.monotonic() + pace
+    for x, y in points:
+        user.move(x, y, seconds=max(0.05, (due - time.monotonic()) * 0.5))
+        time.sleep(max(0.0, due - time.monotonic()))
+        presses.append(time.monotonic())
+        user.xdo("mousedown", 1)
+        time.sleep(0.06)
+        user.xdo("mouseup", 1)
+        due = presses[-1] + pace
+    return presses
+
+
 def saved_pictures(d, app, user, path):
     """Saves the macro with Ctrl+S (a new file: the save panel asks for its name) and returns the pictures of
     its SmartClick rows."""
@@ -39,10 +55,13 @@ def run(d):
         check_xcalc_shows(calc, "0")
         start_smart_recording(app, user)
         time.sleep(1.0)
-        for label in SEQUENCE:
-            user.click(*calc.button_centre(label), rest=pace)
+        points = [calc.button_centre(label) for label in SEQUENCE]
+        presses = click_at_pace(user, points, pace)
+        gaps = [b - a for a, b in zip(presses, presses[1:])]
+        check(max(gaps) < pace + 0.1, f"the clicks came {', '.join(f'{g:.2f}' for g in gaps)} s apart, not {pace} s")
         time.sleep(1.0)
-        check_xcalc_shows(calc, "42")
+        check_xcalc_shows(calc, "42")  # while the recording still runs
+        check(user.pointer() == points[-1], f"the pointer moved from where the user left it to {user.pointer()}")
         user.key("Escape")
         wait_for(lambda: sum("SmartClick" in r for r in row_texts(app)) >= 1, 20, "the SmartClick rows")
         rows = row_texts(app)

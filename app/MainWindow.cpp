@@ -580,10 +580,9 @@ void TqvMainFMX::DelayTimerTimer()
         startup.doMinimize = false;
         setWindowState(windowState() | Qt::WindowMinimized);
     }
-    // The update schedule follows only when no start-up option played, recorded or stopped. A request
-    // that came before now is carried out here, with the command line's options.
-    startup.StartupPending = false;
-    if (startup.RunStartupOptions()) {
+    // The update schedule follows only when no start-up option played, recorded or stopped. Requests that
+    // came before follow the command line's options.
+    if (startup.RunDeferredStartup()) {
         StartupDone = true;
         return;
     }

@@ -23,7 +23,15 @@ namespace qv {
 
 StartupOptions::StartupOptions(TStartupHost host) : m_host(std::move(host)) {}
 
-StartupOptions::~StartupOptions() = default;
+StartupOptions::~StartupOptions()
+{
+    // A window that goes before its deferred start-up (a permission was denied) carried out none of them.
+    for (auto& [params, reply] : m_earlyRequests) {
+        if (reply)
+            reply({platform::StartupAnswer::Kind::Refused, ExitCode::HandOverRefused,
+                   QStringLiteral("the window closed before it carried out the request")});
+    }
+}
 
 void StartupOptions::RunCommand(const std::function<void()>& Command, TBusyRule Rule)
 {
@@ -203,8 +211,14 @@ void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply
     for (const QString& part : parts)
         effects.push_back(ParseArg(part, IsExistingFile));
     // Under an open dialog or a load nothing of a request that commands something is applied: a quit or a
-    // repeat count left in the word would end or repeat the user's next playback.
+    // repeat count left in the word would end or repeat the user's next playback. Before the deferred
+    // start-up such a request waits for it: merged into the command line's options, it would be carried out
+    // with them, and its sender, accepted at once, would never learn how its playback ended.
     if (std::any_of(effects.begin(), effects.end(), CarriesCommand)) {
+        if (StartupPending) {
+            m_earlyRequests.emplace_back(Params, std::move(m_reply));
+            return;
+        }
         if (const QString busy = m_host.BusyReason(); !busy.isEmpty()) {
             Refuse(ExitCode::HandOverRefused, QStringLiteral("the window is busy: ") + busy);
             return;
@@ -227,11 +241,25 @@ void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply
         return;
     }
     m_host.UpdateUI();
-    // Before the window's deferred start-up that start-up runs the options, once.
+    // The switches of a request before the deferred start-up (the sibling's version, its export folder) are
+    // the start-up's to run with the command line's.
     if (!StartupPending)
         RunStartupOptions();
     // What the options did not refuse they carried out (or wait to, for the sibling's version).
     Accept();
+}
+
+bool StartupOptions::RunDeferredStartup()
+{
+    StartupPending = false;
+    // Posted first, they run after the command line's options, or nested in the playback those started,
+    // as any request that comes during a playback does.
+    for (auto& [params, reply] : std::exchange(m_earlyRequests, {})) {
+        QTimer::singleShot(0, m_host.Window, [this, params = std::move(params), reply = std::move(reply)] {
+            DoParamsEvent(params, reply);
+        });
+    }
+    return RunStartupOptions();
 }
 
 bool StartupOptions::RunStartupOptions()

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QObject;
@@ -105,13 +106,18 @@ public:
     void BindStartupEvents();
     /// Stops listening; undone by nothing.
     void UnbindStartupEvents();
-    /// A request from another process, answered through Reply (may be empty). Refused at once, with nothing
-    /// of it applied, when it carries a command and the window is busy. Otherwise the sibling's version is
-    /// forgotten, every "|"-separated part goes to ParseParam (the files it names open once all its switches
-    /// are in), then the start-up options run (before the window's deferred start-up, that start-up runs them,
-    /// once). A named file that does not open refuses the rest; the window word, the repeat count and the
-    /// first action are then as before the request.
+    /// A request from another process, answered through Reply (may be empty). One that carries a command
+    /// waits, untouched, for the window's deferred start-up (RunDeferredStartup), and is refused at once, with
+    /// nothing of it applied, while the window is busy. Otherwise the sibling's version is forgotten, every
+    /// "|"-separated part goes to ParseParam (the files it names open once all its switches are in), then the
+    /// start-up options run (before the deferred start-up, that start-up runs them). A named file that does
+    /// not open refuses the rest; the window word, the repeat count and the first action are then as before
+    /// the request.
     void DoParamsEvent(const QString& Params, platform::StartupReply Reply = {});
+    /// The window's deferred start-up: runs the command line's options (RunStartupOptions' result), and
+    /// then, each after the event that runs it, the requests with a command that came before, in order, as if
+    /// they came now.
+    bool RunDeferredStartup();
     /// Carries out the start-up options: play, record or stop (nested: they end before this returns), a
     /// close when quitting is all that was asked, then a pending export. True when play, record or stop ran.
     /// Afterwards only a running recording keeps the quit bit; the repeat count is cleared.
@@ -151,8 +157,7 @@ public:
     /// The parsed start-up fields into the player and the recorder.
     void SyncStartupFields();
 
-    /// Until the window's deferred start-up runs the options (it clears this first), a request only leaves
-    /// its switches: running them here too would answer it twice.
+    /// The window's deferred start-up has not run yet: requests wait for it (RunDeferredStartup clears it).
     bool StartupPending = true;
     /// The start-up option word.
     std::uint16_t CmdExtraData = 0;
@@ -193,6 +198,8 @@ private:
     platform::StartupReply m_reply;
     /// The sender of a play-and-quit request waiting for the exit code of its playback.
     platform::StartupReply m_waitingReply;
+    /// Requests with a command that came before the deferred start-up, in order, with their senders.
+    std::vector<std::pair<QString, platform::StartupReply>> m_earlyRequests;
 };
 
 } // namespace qv

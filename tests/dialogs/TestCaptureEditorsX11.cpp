@@ -628,6 +628,64 @@ private slots:
         QCOMPARE(app.named(u"clicked"_qs).size(), qsizetype(0));
     }
 
+    /// A SmartClick captured on qv-testapp's real push button while its window is in the background (no
+    /// focus frame) finds the button at its place once the window is in front and the button shows its focus
+    /// frame after a Tab. With QV_SHOT_DIR set the screen is saved with the frame (smartclick-focused.png).
+    /// Under openbox, which activates windows.
+    void smartClickFindsAFocusedButton()
+    {
+        QV_USE_WINDOW_MANAGER(m_x11, true);
+        TestApp app({u"--frame"_qs, u"520,340,400,300"_qs, u"--button"_qs, u"go,150,110,100,36,Go"_qs,
+                     u"--button"_qs, u"other,150,200,100,36,Other"_qs});
+        QVERIFY(!app.waitFor(u"ready"_qs).isEmpty());
+        const QString window = windowOfProcess(app.processId());
+        QVERIFY(!window.isEmpty());
+        const QPoint topLeft = app.widgetPos(u"go"_qs);
+        const QRect button(topLeft, QSize(100, 36));
+        const QPoint centre = button.center();
+        const auto look = [&button] { return QGuiApplication::primaryScreen()->grabWindow(0).copy(button).toImage(); };
+        EditorHarness harness;
+        QImage plain;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TSmartClickDlg&>(editor);
+            QVERIFY(m_x11.placeEditor(editor));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.Recording(), kPatience);
+            QVERIFY(moveTo(centre));
+            QTest::qWait(300);
+            plain = look();
+            QVERIFY(xdotool({u"click"_qs, u"1"_qs}));
+            QTRY_VERIFY_WITH_TIMEOUT(dlg.HasImage() || dlg.StatusIcon() == TStatusImage::Warning, kPatience);
+            QVERIFY2(dlg.HasImage(), qPrintable(app.report(u"a click area"_qs)));
+            EditorHarness::click(editor, u"OKBtn"_qs);
+        });
+        bool multi = false;
+        const std::unique_ptr<TMacroAction> action = ExecuteNewActionDialog(18, multi, false);
+        QVERIFY(action);
+        QCOMPARE(app.named(u"clicked"_qs).size(), qsizetype(0));
+
+        // qv-testapp in front, the focus moved away from the button and back by the keyboard: the frame shows.
+        QVERIFY(moveTo(button.bottomRight() + QPoint(60, 60)));
+        QVERIFY(xdotool({u"windowactivate"_qs, u"--sync"_qs, window}));
+        QVERIFY(xdotool({u"key"_qs, u"--window"_qs, window, u"Tab"_qs}));
+        QVERIFY(xdotool({u"key"_qs, u"--window"_qs, window, u"Tab"_qs}));
+        QTRY_VERIFY_WITH_TIMEOUT(look() != plain, kPatience);
+        if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u"/smartclick-focused.png"_qs);
+
+        ConsoleHost host([](const QString&) {});
+        Player player(*m_x11.platform, host);
+        bool found = false;
+        QRect where;
+        int index = 0;
+        player.ExecuteFindImage(action.get(), index, false, true, [&](bool ok, const QRect& r) {
+            found = ok;
+            where = r;
+        });
+        QVERIFY2(found && where.contains(centre),
+                 qPrintable(QStringLiteral("found %1 at %2,%3 %4x%5").arg(found).arg(where.x()).arg(where.y())
+                                .arg(where.width()).arg(where.height())));
+    }
+
     /// A click between two patches of qv-testapp cuts the area round it; after the window moved, Test finds
     /// the area at its new place and says so.
     void smartClickTestFindsItAfterTheWindowMoved()

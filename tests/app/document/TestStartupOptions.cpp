@@ -254,6 +254,7 @@ private slots:
     void requestsThroughTheSocket();
     void oldSiblingAnsweredOnceAtATime();
     void earlyRequestAnsweredOnce();
+    void earlyPlayAndQuitAnsweredToItsEnd();
     void exportRoundTrip_data();
     void exportRoundTrip();
     void exportWithoutSibling_data();
@@ -731,6 +732,26 @@ void TestStartupOptions::earlyRequestAnsweredOnce()
     f.window->DelayTimerTimer();
     QTRY_VERIFY(!f.window->sibling().LxbVersionDlgShowing);
     QCOMPARE(shownTexts(f.dialogs), QList<int>{37});
+}
+
+/// A play-and-quit request that comes before the deferred start-up waits for it, and its sender learns how
+/// its playback ended.
+void TestStartupOptions::earlyPlayAndQuitAnsweredToItsEnd()
+{
+    WindowFixture f({u"-hidden"_qs});
+    const QString good = writeMacro(f.home.filePath(u"Good.qvf"_qs));
+    QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
+    std::vector<platform::StartupAnswer> answers;
+    f.window->startup().DoParamsEvent(u"-play="_qs + good + u"|-exit"_qs,
+                                      [&answers](const platform::StartupAnswer& a) { answers.push_back(a); });
+    QVERIFY(answers.empty());
+    f.window->DelayTimerTimer();
+    QTRY_COMPARE(answers.size(), std::size_t(2));
+    QCOMPARE(answers[0].kind, Kind::Accepted);
+    QCOMPARE(answers[1].kind, Kind::Ended);
+    QCOMPARE(answers[1].code, 0);
+    QCOMPARE(f.pressedKeys(), (QList<int>{1, 2}));
+    QTRY_COMPARE(closed.count(), 1);
 }
 
 void TestStartupOptions::exportRoundTrip_data()

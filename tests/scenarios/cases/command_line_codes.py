@@ -6,21 +6,45 @@ file, 2 for a pixel wait whose colour never shows and whose time-out stops the p
 presses the stop key during a long wait. `--help` prints the switches at once and maps no window, with or
 without a window running. With a modified macro and an editor open in the running window, a hand-over of
 `-play=F -exit` is refused (4, "busy" on standard error) and leaves nothing behind: the next playback from the
-window ends with the window still open. A damaged file handed over with -exit leaves the window and its
-modified macro as they were, and the sender exits 1 naming the file. `-open=` of a missing file is refused
-with its name (standard error and the window); `-open=UPPER.QVF` opens."""
+window ends with the window still open, and quitting asks the save question. A damaged file handed over with
+-exit leaves the window and its modified macro as they were, and the sender exits 1 naming the file.
+`-open=` of a missing file is refused with its name, on standard error and in the window: a second start ends
+with 1; a first start opens its window with an empty macro and ends with 1 when the user closes it.
+`-open=UPPER.QVF` opens, on a first start and handed over."""
 import subprocess
 import threading
 import time
 
-from _steps import insert_action, play_and_wait
+from _steps import editor, insert_action, play_and_wait, press_ok
 from qvscen import TIMEOUT_STOP, User, action, check, halves, header, run_program, wait_for, wait_ms
 
-TIME_LIMIT = 300
+TIME_LIMIT = 360
 
 
 def quorvel_windows(d):
     return d.windows(name="^Quorvel")
+
+
+def help_at_once(d, what):
+    """`--help` prints the switches and ends by itself, without a window and without the running window's
+    answer. How long it takes goes to the log: the sanitized build's own start-up is most of it, so the time is
+    no check here."""
+    before = set(quorvel_windows(d))
+    started = time.monotonic()
+    status, out = d.quorvel_cli("--help", timeout=20)
+    print(f"--help {what} took {time.monotonic() - started:.2f} s")
+    check(status == 0 and "-play=" in out and "Exit codes" in out, f"--help {what} gave status {status}:\n{out}")
+    check(set(quorvel_windows(d)) == before, f"--help {what} mapped a window")
+
+
+def quit_asks_to_save(d, app, user):
+    """Ctrl+Q on a modified macro asks the save question; Escape keeps the window."""
+    user.key("ctrl+q")
+    wait_for(lambda: [w for w in d.windows(pid=app.proc.pid) if w != app.window_id], 10, "the save question")
+    user.key("Escape")
+    time.sleep(1.0)
+    check(app.proc.alive(), "Escape on the save question quit the program")
+    check("*" in d.window_title(app.window_id), "the macro lost its modified mark on the save question")
 
 
 def run(d):
@@ -38,9 +62,8 @@ def run(d):
                                                  timeoutLabel="$END")], **header())
     long_wait = d.macro(d.file("long.qvf"), [wait_ms(60000)], **header())
 
-    status, out = d.quorvel_cli("--help", timeout=20)
-    check(status == 0 and "-play=" in out, f"--help gave status {status}:\n{out}")
-    check(not quorvel_windows(d), "--help mapped a window")
+    help_at_once(d, "with no window running")
+    check(not quorvel_windows(d), "--help left a window")
 
     for path, wanted in ((good, 0), (d.file("missing.qvf"), 1), (truncated, 1), (never, 2)):
         status, out = d.quorvel_cli(f"-play={path}", "-exit", timeout=90)
@@ -53,45 +76,63 @@ def run(d):
     stopper.cancel()
     check(status == 3, f"a playback stopped with the stop key gave status {status}, 3 expected:\n{out}")
 
+    # A first start naming a missing file: the message names it, in a box as the program starts and on
+    # standard error; the window then opens with an empty macro and stays; the program ends with 1 when the
+    # user closes it.
+    missing = d.file("missing.qvf")
+    app = d.start_quorvel(f"-open={missing}", name="quorvel-missing")
+    app.find("label", "missing.qvf", contains=True, timeout=30)
+    user.key("Return")
+    wait_for(lambda: [line for line in app.proc.output().splitlines()
+                      if line.startswith("Quorvel: ") and "missing.qvf" in line], 10,
+             "the line on standard error that names the missing file")
+    app.window_id = wait_for(lambda: d.quorvel_window(app.proc), 30, "the main window after the message")
+    time.sleep(1.0)
+    check(app.proc.alive(), "the first start with a missing file ended without its user")
+    check("missing" not in d.window_title(app.window_id), "the window took the missing file's name")
+    user.key("ctrl+q")
+    status = app.proc.wait(30)
+    check(status == 1, f"the first start with a missing file ended with status {status}, 1 expected")
+
+    # A first start naming UPPER.QVF opens it.
+    upper = d.file("UPPER.QVF")
+    with open(good, "rb") as f, open(upper, "wb") as g:
+        g.write(f.read())
+    app = d.start_quorvel(f"-open={upper}", name="quorvel-upper")
+    wait_for(lambda: "UPPER" in d.window_title(app.window_id), 15, "the caption to name UPPER")
+    user.key("ctrl+q")
+    status = app.proc.wait(30)
+    check(status == 0, f"the first start with UPPER.QVF ended with status {status}")
+
     # A running window with a modified macro and the text editor open.
     app = d.start_quorvel(f"-open={good}")
     app.find("check", "Edit").click(user)
+    insert_action(app, user, "Wait", "Wait")
+    press_ok(editor(app, "Wait time"), user)
+    wait_for(lambda: "*" in d.window_title(app.window_id), 10, "the macro to be modified")
     insert_action(app, user, "Keyboard", "Text")
     dlg = app.window("Output text")
-    status, out = d.quorvel_cli("--help", timeout=20)
-    check(status == 0 and "-play=" in out, f"--help with a window running gave status {status}:\n{out}")
+    help_at_once(d, "with a window running")
     status, out = d.quorvel_cli(f"-play={good}", "-exit", timeout=60)
     check(status == 4 and "busy" in out.lower(), f"a hand-over to a busy window gave status {status}:\n{out}")
     dlg.find("button", "Cancel").click(user)
     time.sleep(1.0)
 
-    # The next ordinary playback must not quit the window.
+    # The next ordinary playback must not quit the window, and quitting still asks the save question.
     play_and_wait(app, user)
     time.sleep(2.0)
     check(app.proc.alive(), "the window quit after an ordinary playback (the refused -exit was kept)")
+    quit_asks_to_save(d, app, user)
 
     # A damaged file handed over with -exit: the window keeps its modified macro.
-    app.find("check", "Edit").click(user)
-    insert_action(app, user, "Keyboard", "Text")
-    dlg = app.window("Output text")
-    user.type("x")
-    dlg.find("button", "OK").click(user)
-    time.sleep(1.0)
-    check("*" in d.window_title(app.window_id), "the macro should be modified before the hand-over")
     status, out = d.quorvel_cli(f"-play={truncated}", "-exit", timeout=60)
     check(status == 1 and "truncated.qvf" in out, f"a damaged hand-over gave status {status}:\n{out}")
     time.sleep(2.0)
     check(app.proc.alive() and "*" in d.window_title(app.window_id),
           "the window closed or lost its modified macro after a damaged hand-over")
-    # Quitting the modified macro asks the save question (Escape keeps the window).
-    user.key("ctrl+q")
-    wait_for(lambda: [w for w in d.windows(pid=app.proc.pid) if w != app.window_id], 10, "the save question")
-    user.key("Escape")
-    time.sleep(1.0)
-    check(app.proc.alive(), "Escape on the save question quit the program")
+    quit_asks_to_save(d, app, user)
 
     # Named files with a window running: a missing one is refused with its name; UPPER.QVF opens.
-    missing = d.file("missing.qvf")
     sender = subprocess.Popen([d.tool("Quorvel"), f"-open={missing}"], env=d.env, cwd=d.work, text=True,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     app.find("label", "missing.qvf", contains=True, timeout=30)  # the window's message names it
@@ -99,9 +140,7 @@ def run(d):
     out = sender.communicate(timeout=60)[0]
     check(sender.returncode != 0 and "missing.qvf" in out,
           f"-open= of a missing file gave status {sender.returncode}:\n{out}")
-    upper = d.file("UPPER.QVF")
-    with open(good, "rb") as f, open(upper, "wb") as g:
-        g.write(f.read())
+    check("*" in d.window_title(app.window_id), "the refused file took the window's modified macro")
     # The modified macro asks first whether to save it; the user answers No, and the file opens.
     answer = threading.Timer(6.0, lambda: user.key("alt+n"))
     answer.start()

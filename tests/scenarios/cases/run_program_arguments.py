@@ -30,4 +30,9 @@ def run(d):
     check(waited < 1.0, f"the window wait ended {waited:.2f} s after the window showed")
     x, y, w, h = d.geometry(window)
     check(y >= 590 and x >= 95 and x <= 110, f"xterm is at {x},{y} ({w}x{h}), not where -geometry put it")
+    pid = user.xdo("getwindowpid", window).stdout.strip()
+    with open(f"/proc/{pid}/cmdline", "rb") as f:
+        argv = f.read().decode().split("\0")[:-1]
+    check(argv == ["/usr/bin/xterm", "-title", "qvterm", "-geometry", "80x20+100+600"],
+          f"xterm was started with {argv}")
     play_and_wait(app, user)

@@ -18,6 +18,21 @@ def start_smart_recording(app, user):
     user.key("Up", "Return")
 
 
+def click_at_pace(user, points, pace):
+    """Clicks the points in turn, one press every `pace` seconds, the pointer travelling between them in a few
+    steps as a hand moves a mouse. One xdotool run holds the whole sequence, so its own sleeps keep the pace."""
+    x0, y0 = user.pointer()
+    chain = []
+    steps = 3
+    for x, y in points:
+        for i in range(1, steps + 1):
+            chain += ["mousemove", round(x0 + (x - x0) * i / steps), round(y0 + (y - y0) * i / steps),
+                      "sleep", f"{(pace - 0.06) / 2 / steps:.3f}"]
+        chain += ["sleep", f"{(pace - 0.06) / 2:.3f}", "mousedown", 1, "sleep", "0.06", "mouseup", 1]
+        x0, y0 = x, y
+    user.xdo(*chain)
+
+
 def saved_pictures(d, app, user, path):
     """Saves the macro with Ctrl+S (a new file: the save panel asks for its name) and returns the pictures of
     its SmartClick rows."""
@@ -39,10 +54,11 @@ def run(d):
         check_xcalc_shows(calc, "0")
         start_smart_recording(app, user)
         time.sleep(1.0)
-        for label in SEQUENCE:
-            user.click(*calc.button_centre(label), rest=pace)
+        points = [calc.button_centre(label) for label in SEQUENCE]
+        click_at_pace(user, points, pace)
         time.sleep(1.0)
-        check_xcalc_shows(calc, "42")
+        check_xcalc_shows(calc, "42")  # while the recording still runs
+        check(user.pointer() == points[-1], f"the pointer moved from where the user left it to {user.pointer()}")
         user.key("Escape")
         wait_for(lambda: sum("SmartClick" in r for r in row_texts(app)) >= 1, 20, "the SmartClick rows")
         rows = row_texts(app)

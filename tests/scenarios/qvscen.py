@@ -356,6 +356,16 @@ class Desktop:
                     v[key] = int(line.split(":")[1])
         return v["Absolute upper-left X"], v["Absolute upper-left Y"], v["Width"], v["Height"]
 
+    def active_window(self):
+        """The window the window manager gives the keyboard to (0 for none)."""
+        out = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]).stdout
+        return int(out.split("#")[-1].split(",")[0], 16) if "#" in out else 0
+
+    def stacking(self):
+        """The managed windows bottom to top, as the window manager stacks them."""
+        out = self.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
+        return [int(w, 16) for w in out.split("#")[-1].replace(",", " ").split()] if "#" in out else []
+
     def window_title(self, window):
         return self.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
 

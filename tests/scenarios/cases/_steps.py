@@ -2,7 +2,7 @@
 """Steps that several scenarios share: the ways a user works in Quorvel's main window."""
 import time
 
-from atspi import table_cells
+from atspi import Widget, table_cells
 from qvscen import ScenarioFailure, wait_for
 
 # Accessible names of the main window's parts (the texts the user reads on them).
@@ -183,3 +183,35 @@ def add_typing(app, user, text):
     dlg = editor(app, "Insert key press")
     capture_key(user, dlg.find("combo", "A"), "Return", "Enter")
     press_ok(dlg, user)
+
+
+def row_point(app, row, column_text=None):
+    """The screen point of a list row: the centre of its cell that reads `column_text` (the first cell with a
+    text when none is given)."""
+    t = app.find("table", timeout=10).acc.queryTable()
+    cells = [t.getAccessibleAt(row, c) for c in range(t.nColumns)]
+    cell = next(c for c in cells if c is not None and (c.name == column_text if column_text else c.name))
+    return Widget(cell, app).centre()
+
+
+def select_rows(app, user, first, last, column_text=None):
+    """Selects the list's rows first..last as a user does: a click on the first, Shift and a click on the last
+    (which becomes the current row)."""
+    user.click(*row_point(app, first, column_text))
+    if last != first:
+        x, y = row_point(app, last, column_text)
+        user.move(x, y)
+        time.sleep(user.rest)
+        user.xdo("keydown", "shift")
+        try:
+            user.click(x, y, rest=0.1)
+        finally:
+            user.xdo("keyup", "shift")
+    time.sleep(0.3)
+
+
+def pick_in_menu(user, place):
+    """Picks an item of the popup menu that just opened by its place among the items that can be chosen, as a
+    keyboard user does (Qt keeps popup menus out of the accessible tree): place 1 is the first, -1 the last."""
+    time.sleep(0.6)
+    user.key(*(["Down"] * place if place > 0 else ["Up"] * -place), "Return")

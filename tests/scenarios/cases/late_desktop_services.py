@@ -3,14 +3,16 @@
 tray: an embedded macro that is missing is told in the window (there is no notification to tell it); a
 "Show notification" row played before the server starts and once after reaches the server the second time;
 the tray icon is embedded once a tray (trayer) runs; minimised, the window comes back with a click on that
-icon."""
+icon, and again with "Show window" from the icon's menu, mapped and raised above the other windows."""
 import time
 
-from _steps import play_and_wait
+from _steps import pick_in_menu, play_and_wait
 from qvscen import User, action, check, header, wait_for
 
 TIME_LIMIT = 240
 NOTIFICATION_SERVER = False
+# "Show window" in the tray icon's menu, among the items that can be chosen: About, Show window, Record, ...
+TRAY_MENU_SHOW_WINDOW = 2
 
 
 def tray_holds_icon_of(d, tray_pid, pid):
@@ -23,6 +25,20 @@ def tray_holds_icon_of(d, tray_pid, pid):
         if own & inside:
             return True
     return False
+
+
+def minimise(d, app):
+    d.run(["xdotool", "windowminimize", "--sync", str(app.window_id)])
+    wait_for(lambda: app.window_id not in d.windows(pid=app.proc.pid), 10, "the window to be minimised")
+    time.sleep(0.5)
+
+
+def shown_on_top(d, app, tray_windows):
+    """The main window is mapped, active and above every other window but the tray's."""
+    if app.window_id not in d.windows(pid=app.proc.pid) or d.active_window() != app.window_id:
+        return False
+    order = [w for w in d.stacking() if w not in tray_windows]
+    return bool(order) and order[-1] == app.window_id
 
 
 def run(d):
@@ -51,10 +67,18 @@ def run(d):
                                       "--height", "32", "--SetDockType", "true"])
     wait_for(lambda: tray_holds_icon_of(d, tray.pid, app.proc.pid), 30, "Quorvel's icon in the tray that started after it")
 
-    d.run(["xdotool", "windowminimize", "--sync", str(app.window_id)])
-    time.sleep(0.5)
-    tray_win = (d.windows(pid=tray.pid) or d.windows(cls="trayer"))[0]
-    x, y, w, h = d.geometry(tray_win)
-    user.click(x + w // 2, y + h // 2)
-    wait_for(lambda: app.window_id in d.windows(pid=app.proc.pid), 10,
-             "the window to come back after a click on the tray icon")
+    tray_windows = d.windows(pid=tray.pid) or d.windows(cls="trayer")
+    x, y, w, h = d.geometry(tray_windows[0])
+    icon = (x + w // 2, y + h // 2)
+    # An xterm over the place where the window was: coming back, the window must come above it.
+    d.start_program("xterm", ["xterm", "-geometry", "200x60+0+0"])
+    minimise(d, app)
+    user.click(*icon)
+    wait_for(lambda: shown_on_top(d, app, tray_windows), 10,
+             "the window to come back, active and on top, after a click on the tray icon")
+
+    minimise(d, app)
+    user.click(*icon, button=3)
+    pick_in_menu(user, TRAY_MENU_SHOW_WINDOW)
+    wait_for(lambda: shown_on_top(d, app, tray_windows), 10,
+             "the window to come back, active and on top, with \"Show window\" from the tray menu")

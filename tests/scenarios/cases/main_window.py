@@ -15,11 +15,6 @@ TIME_LIMIT = 420
 DOCUMENT_COMMANDS = ["Mouse", "Keyboard", "Wait", "Screen", "Variables and flow", "Programs"]
 
 
-def stacking(d):
-    out = d.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"]).stdout
-    return [int(w, 16) for w in out.split("#")[-1].replace(",", " ").split()] if "#" in out else []
-
-
 def window_place(d, window):
     x, y, _, _ = d.geometry(window)
     return x, y
@@ -102,7 +97,7 @@ def run(d):
     user.key("ctrl+q")
     question = wait_for(lambda: [w for w in d.windows(pid=app.proc.pid) if w != app.window_id], 10,
                         "the save question")[0]
-    order = stacking(d)
+    order = d.stacking()
     check(question in order and app.window_id in order and order.index(question) > order.index(app.window_id),
           f"the save question ({question}) is not above the main window ({app.window_id}): {order}")
     user.key("Escape")

@@ -4,6 +4,7 @@ tray: an embedded macro that is missing is told in the window (there is no notif
 "Show notification" row played before the server starts and once after reaches the server the second time;
 the tray icon is embedded once a tray (trayer) runs; minimised, the window comes back with a click on that
 icon, and again with "Show window" from the icon's menu, mapped and raised above the other windows."""
+import re
 import time
 
 from _steps import pick_in_menu, play_and_wait
@@ -51,7 +52,8 @@ def run(d):
     play_and_wait(app, user)
     told = app.find("label", "B.qvf", contains=True, timeout=15)  # a message, not the row that names it
     check(told is not None, "the missing embedded macro was not told in the window")
-    check("B.qvf" in app.proc.output(), "the missing embedded macro left no line in the log")
+    check(re.search(r"Playback failure: .*B\.qvf", app.proc.output()),
+          "the missing embedded macro left no line in the log")
     user.key("Escape")
     time.sleep(0.5)
 

@@ -85,6 +85,7 @@ void TExecMacroDlg::FileEditChange()
     const bool missing =
         FileEdit->text().trimmed().size() >= kMinCheckedLength && !QFileInfo(ResolvedPath()).isFile();
     Warning.SetShown(missing);
+    GrowToContents(); // the warning's lines get their room
 }
 
 void TExecMacroDlg::BrowseBtnClick()

@@ -165,7 +165,7 @@ WarningRow FormBuilder::warning(const char* imgName, const char* lblName, int te
         SetTag(out.Lbl, -1); // keeps its own text: no number of the language table words it
     }
     out.Lbl->setWordWrap(true);
-    warnRow.stretch();
+    warnRow.m_layout->setStretchFactor(out.Lbl, 1); // the text wraps at the row's width, not at its own hint
     out.SetShown(false);
     return out;
 }

@@ -163,6 +163,9 @@ public:
     bool FormKeyDown(QObject* Sender, int Key);
 
 protected:
+    /// Grows the dialog (never shrinks it) until its layout has the room its texts need: called after loading
+    /// and whenever a text that can wrap onto more lines changes.
+    void GrowToContents();
     /// An editor may refuse a close that passed the deferral; the base allows it.
     virtual bool CloseQuery(int result)
     {
@@ -185,8 +188,6 @@ private:
     void CloseOpenDropDowns();
     void CloseTimerTimer();
     void FormShow();
-    /// Grows the dialog (never shrinks it) until its layout has the room the loaded texts need.
-    void GrowToContents();
 
     TMacroAction* fAction = nullptr;
     bool fRecording = false;

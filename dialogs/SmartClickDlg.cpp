@@ -296,6 +296,7 @@ void TSmartClickDlg::SetStatus(const QString& Text, TStatusImage Icon)
         m_statusIconLbl->setPixmap(EditorIcon(iconOf(Icon), 20));
         m_statusIconLbl->show();
     }
+    GrowToContents(); // a longer text wraps onto more lines than the form was sized for
     QCoreApplication::processEvents(); // the status shows at once
 }
 

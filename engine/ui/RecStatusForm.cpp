@@ -67,8 +67,11 @@ QPixmap paintPicture(Picture picture, qreal ratio)
 } // namespace
 
 TRecStatusForm::TRecStatusForm(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                          Qt::WindowTransparentForInput)
 {
+    // The badge sits beside the last click, where the user's next click may land: the window server hands that
+    // click to the window below (an empty input shape), not only Qt inside this process.
     setObjectName(QStringLiteral("RecStatusForm"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);

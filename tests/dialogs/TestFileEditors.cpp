@@ -489,6 +489,10 @@ private slots:
             typeAndSettle(editor, "FileEdit", typed);
             shownTyped = editor.findChild<QLabel*>(u"WarnLbl"_qs)->isVisible();
             QCOMPARE(editor.findChild<QLabel*>(u"WarnImg"_qs)->isVisible(), shownTyped);
+            // The warning wraps onto lines the form had no room for when it opened: it gets them.
+            const auto* label = editor.findChild<QLabel*>(u"WarnLbl"_qs);
+            if (shownTyped)
+                QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
             EditorHarness::click(editor, u"OKBtn"_qs);
         });
         QVERIFY(ExecuteEditActionDialog(action, QString(), false));

@@ -292,6 +292,9 @@ private slots:
         harness.script([&](TMacroDlg& editor) {
             QVERIFY(m_hook);
             atShow = m_log;
+            const auto* status = editor.findChild<QLabel*>(u"StatusLbl"_qs);
+            const auto hasItsLines = [status] { return status->height() >= status->heightForWidth(status->width()); };
+            QTRY_VERIFY(hasItsLines()); // the long prompt: no line cut off
             m_pointer = QPoint(50, 50);
             hookMove(m_pointer);
             hookLeftRelease(); // over the editor
@@ -300,6 +303,7 @@ private slots:
             hookLeftRelease();
             QTRY_COMPARE(dlg(editor).StatusIcon(), TStatusImage::Warning);
             QCOMPARE(dlg(editor).StatusText(), UiText(1537));
+            QTRY_VERIFY(hasItsLines());
             QVERIFY(editor.Recording());
             beforeCancel = m_log;
             EditorHarness::click(editor, u"CancelBtn"_qs);

@@ -12,10 +12,14 @@ SEQUENCE = ["7", "*", "6", "="]
 
 
 def menu_opened(d, app, before):
-    """A popup menu of the program's that was not on the screen `before` (a set of its windows) shows now."""
+    """A window of the program's that was not on the screen `before` (a set of its windows) shows now, as tall as
+    the drop-down's items (a tooltip is one line)."""
     for w in set(d.windows(pid=app.proc.pid)) - before:
-        if "_MENU" in d.run(["xprop", "-id", str(w), "_NET_WM_WINDOW_TYPE"]).stdout:
-            return True
+        try:
+            if d.geometry(w)[3] >= 60:
+                return True
+        except Exception:  # gone again meanwhile
+            pass
     return False
 
 

@@ -42,13 +42,17 @@ def record(app, user, do, stop_key="Escape"):
     wait_for(lambda: len(action_rows(app)) > 0, 20, "the recorded rows in the action list")
 
 
-def play_and_wait(app, user, timeout=120):
-    """Presses Play and waits until the playback has ended (Play can be pressed again)."""
+def play_and_wait(app, user, timeout=120, until=None):
+    """Presses Play and waits until the playback has ended (Play can be pressed again). With `until`, the
+    playback's outcome is waited for first (within `timeout`): on a loaded machine the playback may not have
+    started a second after Play was pressed, when its end would seem to have come already."""
     if not app.exists("button", PLAY):
         app.find("check", "Record").click(user)  # the ribbon's tab with the play button
     play = app.find("button", PLAY)
     play.click(user)
     time.sleep(1.0)
+    if until is not None:
+        wait_for(until, timeout, "the playback's outcome", interval=0.5)
     wait_for(lambda: app.find("button", PLAY, timeout=5).enabled() and not playing(app), timeout,
              "the playback to end")
 

@@ -4,18 +4,34 @@ gives 42 while recording, four SmartClick rows with four different pictures, and
 playback finds the buttons again (42)."""
 import time
 
-from _steps import check_xcalc_shows, play_and_wait, row_texts
+from _steps import STOP, check_xcalc_shows, play_and_wait, row_texts
 from qvscen import User, XCalc, check, wait_for
 
 TIME_LIMIT = 360
 SEQUENCE = ["7", "*", "6", "="]
 
 
-def start_smart_recording(app, user):
-    """The record drop-down's "New smart recording" (its last item on an empty macro), by the keyboard."""
+def menu_opened(d, app, before):
+    """A window of the program's that was not on the screen `before` (a set of its windows) shows now, as tall as
+    the drop-down's items (a tooltip is one line)."""
+    for w in set(d.windows(pid=app.proc.pid)) - before:
+        try:
+            if d.geometry(w)[3] >= 60:
+                return True
+        except Exception:  # gone again meanwhile
+            pass
+    return False
+
+
+def start_smart_recording(d, app, user):
+    """The record drop-down's "New smart recording" (its last item on an empty macro), by the keyboard, once the
+    drop-down is on the screen; returns when the recording runs. A user sees both: keys typed before the menu
+    shows go elsewhere, and a click made while it is still open only closes it."""
+    before = set(d.windows(pid=app.proc.pid))
     app.find("button", "Record commands").click(user)
-    time.sleep(0.6)
+    wait_for(lambda: menu_opened(d, app, before), 30, "the record drop-down to open")
     user.key("Up", "Return")
+    wait_for(lambda: app.find("button", STOP, timeout=5).enabled(), 30, "the smart recording to start")
 
 
 def click_at_pace(user, points, pace):
@@ -52,7 +68,7 @@ def run(d):
         app = d.start_quorvel(name=f"quorvel-{pace}")
         user.click(*calc.button_centre("AC"))
         check_xcalc_shows(calc, "0")
-        start_smart_recording(app, user)
+        start_smart_recording(d, app, user)
         time.sleep(1.0)
         points = [calc.button_centre(label) for label in SEQUENCE]
         click_at_pace(user, points, pace)
@@ -70,7 +86,6 @@ def run(d):
 
         user.click(*calc.button_centre("AC"))
         d.move_window(calc.window, 60 if pace == 0.3 else 1200, 300)
-        play_and_wait(app, user)
-        check_xcalc_shows(calc, "42")
+        play_and_wait(app, user, until=lambda: calc.shows("42"))
         app.proc.stop()  # the next pace starts from a fresh program
         d.move_window(calc.window, 1500, 200)

@@ -307,14 +307,16 @@ int main(int argc, char** argv)
                     p.score.worstError(),
                     s.whole ? qPrintable(QString::number(two[s.name], 'f', 0)) : "");
     }
-    std::printf("\nWords the program's path missed (up to 12 a screen)\n");
+    std::printf("\nWords the program's path missed (up to 12 a screen), its placed word of the worst box (true box, read box)\n");
     for (const OcrScreen& s : screens) {
         QStringList missed;
         for (const bench::TrueWord& word : s.words)
             if (bench::score({word}, path[s.name].read).found == 0 && missed.size() < 12)
                 missed << word.text;
         if (!missed.isEmpty())
-            std::printf("  %-20s %s\n", s.name.c_str(), qPrintable(missed.join(u' ')));
+            std::printf("  %-20s missed %s\n", s.name.c_str(), qPrintable(missed.join(u' ')));
+        if (path[s.name].score.worstError() > 0)
+            std::printf("  %-20s worst box %s\n", s.name.c_str(), qPrintable(path[s.name].score.worst));
     }
     std::printf("  calculator display, default options: \"%s\"; short-text option: \"%s\"\n",
                 qPrintable(display42.simplified()), qPrintable(display42Short.simplified()));

@@ -147,6 +147,7 @@ struct Score {
     int found = 0;
     int placed = 0; ///< true words with a box
     std::vector<double> centreErrors;
+    QString worst; ///< the placed word of the largest error: "text true-box read-box"
     [[nodiscard]] double worstError() const
     {
         return centreErrors.empty() ? 0.0 : *std::max_element(centreErrors.begin(), centreErrors.end());
@@ -197,8 +198,15 @@ inline Score score(const std::vector<TrueWord>& truth, std::vector<ReadWord> rea
                 continue;
             used[size_t(best)] = true;
             ++result.found;
-            if (!word.box.isEmpty() && !read[size_t(best)].box.isEmpty())
+            if (!word.box.isEmpty() && !read[size_t(best)].box.isEmpty()) {
+                if (result.centreErrors.empty() || bestDistance > result.worstError()) {
+                    const auto show = [](const QRect& r) {
+                        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+                    };
+                    result.worst = word.text + u' ' + show(word.box) + u" read " + show(read[size_t(best)].box);
+                }
                 result.centreErrors.push_back(bestDistance);
+            }
         }
     return result;
 }

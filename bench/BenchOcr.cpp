@@ -138,7 +138,7 @@ Reading onePass(const OcrScreen& screen, int iterations)
         engine.Recognize();
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    return {bench::score(screen.words, bench::readWords(engine)), median(ms), int(engine.Words().size()), true};
+    return {bench::score(screen.words, bench::readWords(engine)), median(ms), int(engine.Words().size()), true, {}};
 }
 
 /// The tesseract command line with its default options (automatic segmentation), its words with their boxes
@@ -165,7 +165,7 @@ Reading commandLine(const QString& png, const OcrScreen& screen)
             continue;
         words.push_back({QString::fromUtf8(f[11]).trimmed(), QRect(f[6].toInt(), f[7].toInt(), f[8].toInt(), f[9].toInt())});
     }
-    return {bench::score(screen.words, words), ms, int(words.size()), true};
+    return {bench::score(screen.words, words), ms, int(words.size()), true, words};
 }
 
 /// The program's path on a fresh engine made and used from a thread limited to cores 0 and 1.

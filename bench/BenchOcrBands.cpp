@@ -94,7 +94,7 @@ bool shootScene(platform::IScreenCapture& capture, platform::IWindows& windows, 
             const QStringList parts = QString::fromUtf8(script.readLine()).trimmed().split(u' ');
             if (parts.value(0) == u"ready")
                 ready = true;
-            else if (parts.value(0) == u"box" && parts.size() == 6)
+            else if (parts.value(0) == u"box" && parts.size() >= 6)
                 boxes[parts[1]] = QRect(parts[2].toInt(), parts[3].toInt(), parts[4].toInt(), parts[5].toInt());
         }
     }

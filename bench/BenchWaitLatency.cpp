@@ -7,9 +7,11 @@
 // into each wait, so that the flip falls at any phase of the waits' 10 ms poll step. look/screenchange/* is
 // the cost of one look of the screen-change wait (capture of the area and comparison). latency/text/desktop
 // is the OCR text search over the whole desktop: the flip uncovers a word, and the time runs from the word
-// being on the server to the search's success.
+// being on the server to the search's success; latency/text/terminal is the same search over a desktop that a
+// terminal full of text fills (bench/ocr-screens' terminal), qv-testapp's window in front of it.
 //
 // Needs an X server (scripts/bench starts Xvfb); QV_TESTAPP_PATH names qv-testapp.
+#include "bench/BenchAim.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <map>
 #include <optional>
 #include <random>
 #include <vector>
@@ -200,10 +203,13 @@ void benchLatency(benchmark::State& state, int kind, TFindPictureSource area)
     state.counters["max_ms"] = *std::max_element(latencies.begin(), latencies.end());
 }
 
+/// The median latency of each text search run, by its name.
+std::map<std::string, double> g_textMedianMs;
+
 /// The OCR text search over the whole desktop for a word that the flip uncovers. The search reads the
 /// desktop as the parts its windows show (qv-testapp's window here; the bare background is left out), each
 /// on its own and on every core.
-void benchTextLatency(benchmark::State& state)
+void benchTextLatency(benchmark::State& state, const char* key)
 {
     const auto services = platform::createPlatform();
     if (services->backendName != QLatin1String("x11")) {
@@ -251,6 +257,35 @@ void benchTextLatency(benchmark::State& state)
     state.counters["median_ms"] = percentile(latencies, 0.5);
     state.counters["p10_ms"] = percentile(latencies, 0.1);
     state.counters["p90_ms"] = percentile(latencies, 0.9);
+    g_textMedianMs[key] = percentile(latencies, 0.5);
+}
+
+/// The OCR text search over the whole desktop filled by a terminal full of text, for a word that the flip
+/// uncovers in qv-testapp's window in front of the terminal.
+void benchTextLatencyTerminal(benchmark::State& state)
+{
+    QProcess scene;
+    scene.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    scene.start(QStringLiteral(QV_OCR_SCREENS), {QStringLiteral("terminal")});
+    bool ready = false;
+    for (int tries = 0; tries < 600 && !ready && scene.state() != QProcess::NotRunning; ++tries) {
+        scene.waitForReadyRead(100);
+        while (scene.canReadLine())
+            ready = ready || scene.readLine().trimmed() == "ready";
+    }
+    const auto end = [&] {
+        scene.closeWriteChannel();
+        if (!scene.waitForFinished(5000))
+            scene.kill();
+        scene.waitForFinished(1000);
+    };
+    if (!ready) {
+        end();
+        state.SkipWithError("the terminal screen could not be made (xterm installed?)");
+        return;
+    }
+    benchTextLatency(state, "latency/text/terminal");
+    end();
 }
 
 /// What one look of the screen-change wait costs: the area (qv-testapp's window, or the whole desktop)
@@ -284,12 +319,17 @@ int main(int argc, char** argv)
     timed(benchmark::RegisterBenchmark("latency/pixel", benchLatency, ak::WaitPixel, window));
     timed(benchmark::RegisterBenchmark("latency/screenchange/window", benchLatency, ak::WaitScreenChange, window));
     timed(benchmark::RegisterBenchmark("latency/screenchange/desktop", benchLatency, ak::WaitScreenChange, desktop));
-    benchmark::RegisterBenchmark("latency/text/desktop", benchTextLatency)
+    benchmark::RegisterBenchmark("latency/text/desktop", benchTextLatency, "latency/text/desktop")
         ->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("latency/text/terminal", benchTextLatencyTerminal)
+        ->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("look/screenchange/window", benchScreenChangeLook, window)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("look/screenchange/desktop", benchScreenChangeLook, desktop)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (const auto terminal = g_textMedianMs.find("latency/text/terminal"); terminal != g_textMedianMs.end())
+        qvbench::reportAim("waitlatency/text on a full terminal screen, median", terminal->second,
+                           qvbench::Relation::AtMost, 600, "ms");
     return 0;
 }

@@ -40,7 +40,8 @@ inline double childrenCpuMs()
 }
 
 /// Each iteration sets the picture (or pieces) with `set` and recognises it with the engine as it is set up,
-/// as every round of a text search does. The caller activates the engine (and warms it with a first
+/// as every round of a text search does, with the readings of the iteration before forgotten (so that every
+/// band is read, as on a screen that changed everywhere). The caller activates the engine (and warms it with a first
 /// recognition when the engines of the bands or pieces are to be made before the timing).
 inline OcrTime timeRecognize(benchmark::State& state, TFOcr& engine, const std::function<void(TFOcr&)>& set)
 {
@@ -49,6 +50,7 @@ inline OcrTime timeRecognize(benchmark::State& state, TFOcr& engine, const std::
     double cpuMs = 0;
     for (auto _ : state) {
         const double cpuStart = processCpuMs();
+        engine.ForgetReadings();
         timer.start();
         set(engine);
         engine.Recognize();

@@ -13,6 +13,9 @@
 #include <exception>
 #include <map>
 #include <thread>
+#include <unordered_map>
+
+#include <QThread>
 
 namespace qv {
 
@@ -47,6 +50,17 @@ constexpr int kMinGapRows = 2;
 // Larger pictures are read as they are, which keeps a screen's time.
 constexpr int kSmallTextHeight = 120;
 constexpr int kSmallTextScale = 2;
+// A picture (or piece) of at most this many pixels is read enlarged too, whatever its height: a
+// calculator's or a dialog's window, whose captions and button labels are small.
+constexpr int64_t kSmallAreaPixels = 200'000;
+
+// A larger picture whose lines of text are at most kSmallInkHeight rows high (a terminal in a bitmap font of
+// 13 pixels a line) is read at kSmallTextScale times its size only: as it is, the engine takes such letters
+// for others (m for n, w for u). The lines are the runs of rows that differ from the row above; at least
+// kMinInkLines of them, each 3 to 40 rows high, tell the height (their median). It costs about a third more
+// than reading as it is (the engine scales every line to one height anyway), not four times.
+constexpr int kSmallInkHeight = 11;
+constexpr int kMinInkLines = 8;
 
 // Data names in a language data folder that are not languages: orientation and script data, equations.
 bool isLanguage(const QString& code)
@@ -117,9 +131,45 @@ struct TFOcr::Api {
     }
 };
 
+// What one recognition found, in the pixels of the picture read.
+struct TFOcr::Page {
+    struct Line {
+        QRect box;
+        int block = 0; ///< index of its block in its pass
+        QList<TOcrWord> words;
+        QList<QList<TOcrSymbol>> letters; ///< per word
+    };
+    QString text;
+    QList<TOcrRegion> regions;
+    QList<Line> lines;
+};
+
+/// A picture to read, as it was set or as one of its pieces, possibly enlarged: its bands (one band: one
+/// pass), the pass of each band, and which bands are still to be read.
+struct TFOcr::Sheet {
+    QImage rgb;        ///< the pixels read (enlarged `scale` times)
+    int scale = 1;
+    QPoint offset;     ///< of its top-left corner in the picture set
+    int source = 0;    ///< the piece it reads (0 for a picture)
+    std::vector<int> cut;
+    std::vector<Page> pages;
+    std::vector<bool> toRead;
+};
+
+/// A band already read, its pixels and the pass over them (in the band's own pixels).
+struct TFOcr::Reading {
+    QImage band;
+    QString code;
+    TOcrPageSegmentation mode = TOcrPageSegmentation::psAuto;
+    Page page;
+};
+
 EOcrError::EOcrError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
-TFOcr::TFOcr() : m_libraryName(QLatin1String(kDefaultLibraryName)) {}
+TFOcr::TFOcr() : m_libraryName(QLatin1String(kDefaultLibraryName))
+{
+    SetThreadCount(QThread::idealThreadCount());
+}
 
 TFOcr::~TFOcr()
 {
@@ -128,6 +178,11 @@ TFOcr::~TFOcr()
             for (void* engine : engines)
                 if (engine)
                     m_api->destroy(engine);
+}
+
+void TFOcr::ForgetReadings()
+{
+    m_readings.clear();
 }
 
 void TFOcr::SetThreadCount(int count)
@@ -267,18 +322,6 @@ void TFOcr::SetPieces(QList<TOcrPiece> pieces)
     clearResults();
 }
 
-// What one recognition found, in the pixels of the picture read.
-struct TFOcr::Page {
-    struct Line {
-        QRect box;
-        int block = 0; ///< index of its block in its pass
-        QList<TOcrWord> words;
-        QList<QList<TOcrSymbol>> letters; ///< per word
-    };
-    QString text;
-    QList<TOcrRegion> regions;
-    QList<Line> lines;
-};
 
 namespace {
 
@@ -369,6 +412,35 @@ Page mergeBands(const std::vector<Page>& pages, const std::vector<int>& cut)
 bool sameAsRowAbove(const QImage& rgb, int y)
 {
     return std::memcmp(rgb.constScanLine(y), rgb.constScanLine(y - 1), size_t(rgb.width()) * 3) == 0;
+}
+
+/// Whether the picture's lines of text are small: see kSmallInkHeight. The background is the row that
+/// occurs most often; the lines are the runs of rows between rows of background.
+bool smallLines(const QImage& rgb)
+{
+    std::vector<size_t> hashes(size_t(rgb.height()));
+    std::unordered_map<size_t, int> counts;
+    for (int y = 0; y < rgb.height(); ++y) {
+        hashes[size_t(y)] = qHash(QByteArrayView(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3));
+        ++counts[hashes[size_t(y)]];
+    }
+    const size_t background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    std::vector<int> runs;
+    int run = 0;
+    for (int y = 0; y <= rgb.height(); ++y) {
+        if (y < rgb.height() && hashes[size_t(y)] != background) {
+            ++run;
+            continue;
+        }
+        if (run >= 3 && run <= 40)
+            runs.push_back(run);
+        run = 0;
+    }
+    if (runs.size() < size_t(kMinInkLines))
+        return false;
+    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
+    return runs[runs.size() / 2] <= kSmallInkHeight;
 }
 
 /// The rows where bands begin: 0, then a cut in a gap near each even cut, then the picture's height.
@@ -540,114 +612,134 @@ TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
     return result;
 }
 
-TFOcr::Page TFOcr::readPicture(void* engine, const QImage& rgb) const
+namespace {
+
+/// Whether two pictures (24-bit colour) hold the same pixels.
+bool samePixels(const QImage& a, const QImage& b)
 {
-    Page page = readPass(engine, rgb, 0);
-    if (m_enlargeSmallText && rgb.height() <= kSmallTextHeight) {
-        Page enlarged = readPass(
-            engine, rgb.scaled(rgb.size() * kSmallTextScale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 0);
-        if (lettersAndDigits(enlarged) > lettersAndDigits(page)) {
-            placeBack(enlarged, kSmallTextScale, {});
-            return enlarged;
-        }
-    }
-    return page;
+    if (a.size() != b.size())
+        return false;
+    const size_t row = size_t(a.width()) * 3;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), row) != 0)
+            return false;
+    return true;
 }
 
-TFOcr::Page TFOcr::readPieces(const QString& code)
+} // namespace
+
+TFOcr::Sheet TFOcr::sheetOf(const QImage& rgb, int scale, QPoint offset, int source) const
 {
-    // Each piece is read whole by one engine, so how many threads share them changes no result. The engine
-    // refuses pictures below 3 pixels a side; they hold no text anyway.
-    const auto readable = [](const TOcrPiece& piece) {
-        return piece.image.width() >= 3 && piece.image.height() >= 3;
-    };
-    const size_t threads = std::min({size_t(std::count_if(m_pieces.cbegin(), m_pieces.cend(), readable)),
-                                     size_t(kMaxOcrThreads),
-                                     size_t(std::max(1U, std::thread::hardware_concurrency()))});
-    const std::vector<void*>& engines = enginesFor(code, threads);
-    // Read through a const list only: a non-const access would detach a list shared with the caller, on
-    // whichever thread came first, and free the pieces under the others.
-    const QList<TOcrPiece>& pieces = m_pieces;
-    std::vector<Page> pages(size_t(pieces.size()));
-    std::vector<std::exception_ptr> errors(pages.size());
-    std::atomic<size_t> next{0};
-    const auto work = [&](size_t slot) {
-        for (size_t i = next++; i < pages.size(); i = next++) {
-            try {
-                const TOcrPiece& piece = pieces[qsizetype(i)];
-                if (!readable(piece))
-                    continue;
-                pages[i] = readPicture(engines[slot], piece.image.convertToFormat(QImage::Format_RGB888));
-                placeBack(pages[i], 1, piece.offset);
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        }
-    };
-    std::vector<std::thread> running;
-    for (size_t slot = 1; slot < threads; ++slot)
-        running.emplace_back(work, slot);
-    work(0);
-    for (std::thread& t : running)
-        t.join();
-    for (const std::exception_ptr& error : errors)
-        if (error)
-            std::rethrow_exception(error);
-    m_bandCount = int(pieces.size());
-    return concatenated(pages);
+    Sheet sheet;
+    sheet.rgb = scale == 1 ? rgb
+                           : rgb.scaled(rgb.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    sheet.scale = scale;
+    sheet.offset = offset;
+    sheet.source = source;
+    sheet.cut = {0, sheet.rgb.height()};
+    if (m_threadCount > 1 && m_pageSegmentation == TOcrPageSegmentation::psAuto &&
+        sheet.rgb.height() >= kMinBandedHeight)
+        sheet.cut = bandCuts(sheet.rgb, std::min(m_threadCount, sheet.rgb.height() / kMinBandPart));
+    sheet.pages.resize(sheet.cut.size() - 1);
+    sheet.toRead.assign(sheet.pages.size(), true);
+    return sheet;
 }
 
-TFOcr::Page TFOcr::readBands(const QString& code, const QImage& rgb, std::vector<int> cut)
+bool TFOcr::readsEnlarged(const QImage& rgb) const
 {
-    const std::vector<void*>& engines = enginesFor(code, cut.size() - 1);
-    // Each band is read on its own; a cut that text reaches is dropped and the two bands beside it are read
-    // again as one, until every cut lies clear of text.
-    std::vector<Page> pages(cut.size() - 1);
-    std::vector<bool> toRead(pages.size(), true);
+    return m_enlargeSmallText &&
+           (rgb.height() <= kSmallTextHeight || int64_t(rgb.width()) * rgb.height() <= kSmallAreaPixels);
+}
+
+void TFOcr::readSheets(const QString& code, std::vector<Sheet>& sheets)
+{
+    const std::vector<Reading> earlier = std::move(m_readings);
+    m_readings.clear();
     for (;;) {
-        std::vector<std::exception_ptr> errors(pages.size());
-        const auto read = [&](size_t k) {
-            try {
-                pages[k] = readPass(engines[k], rgb.copy(0, cut[k], rgb.width(), cut[k + 1] - cut[k]), cut[k]);
-            } catch (...) {
-                errors[k] = std::current_exception();
+        // Every band still to be read, the largest first, so that the threads end at about the same time.
+        struct Job {
+            size_t sheet = 0, band = 0;
+            int64_t pixels = 0;
+        };
+        std::vector<Job> jobs;
+        for (size_t s = 0; s < sheets.size(); ++s)
+            for (size_t k = 0; k < sheets[s].pages.size(); ++k)
+                if (sheets[s].toRead[k])
+                    jobs.push_back({s, k, int64_t(sheets[s].rgb.width()) * (sheets[s].cut[k + 1] - sheets[s].cut[k])});
+        if (jobs.empty())
+            break;
+        std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.pixels > b.pixels; });
+        const size_t threads = std::min(jobs.size(), size_t(m_threadCount));
+        const std::vector<void*>& engines = enginesFor(code, threads);
+        std::vector<Reading> readings(jobs.size());
+        std::vector<std::exception_ptr> errors(jobs.size());
+        std::atomic<size_t> next{0};
+        const auto work = [&](size_t slot) {
+            for (size_t j = next++; j < jobs.size(); j = next++) {
+                try {
+                    const Sheet& sheet = sheets[jobs[j].sheet];
+                    const size_t k = jobs[j].band;
+                    Reading& reading = readings[j];
+                    reading.band = sheet.rgb.copy(0, sheet.cut[k], sheet.rgb.width(), sheet.cut[k + 1] - sheet.cut[k]);
+                    reading.code = code;
+                    reading.mode = m_pageSegmentation;
+                    // The same pixels read before (a screen that did not change there, as in every round
+                    // of a wait) give the same words without reading them again.
+                    const auto same = std::find_if(earlier.begin(), earlier.end(), [&](const Reading& r) {
+                        return r.code == code && r.mode == reading.mode && samePixels(r.band, reading.band);
+                    });
+                    reading.page = same != earlier.end() ? same->page : readPass(engines[slot], reading.band, 0);
+                } catch (...) {
+                    errors[j] = std::current_exception();
+                }
             }
         };
-        std::vector<std::thread> threads;
-        for (size_t k = 1; k < pages.size(); ++k)
-            if (toRead[k])
-                threads.emplace_back(read, k);
-        if (toRead[0])
-            read(0);
-        for (std::thread& t : threads)
+        std::vector<std::thread> running;
+        for (size_t slot = 1; slot < threads; ++slot)
+            running.emplace_back(work, slot);
+        work(0);
+        for (std::thread& t : running)
             t.join();
         for (const std::exception_ptr& error : errors)
             if (error)
                 std::rethrow_exception(error);
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            Sheet& sheet = sheets[jobs[j].sheet];
+            const size_t k = jobs[j].band;
+            sheet.pages[k] = readings[j].page;
+            placeBack(sheet.pages[k], 1, QPoint(0, sheet.cut[k]));
+            sheet.toRead[k] = false;
+            m_readings.push_back(std::move(readings[j]));
+        }
 
-        std::vector<bool> atText(pages.size(), false);
-        for (size_t k = 1; k < pages.size(); ++k)
-            atText[k] = textAtCut(pages[k - 1], pages[k], cut[k]);
-        if (std::none_of(atText.begin(), atText.end(), [](bool b) { return b; })) {
-            m_bandCount = int(pages.size());
-            return mergeBands(pages, cut);
-        }
-        std::vector<int> joinedCut{0};
-        std::vector<Page> joinedPages;
-        std::vector<bool> joinedToRead;
-        for (size_t k = 0; k < pages.size(); ++k) {
-            if (atText[k]) {
-                joinedToRead.back() = true;
-                joinedCut.back() = cut[k + 1];
-                continue;
+        // A cut that text reaches is dropped and the two bands beside it are read again as one, until every
+        // cut lies clear of text.
+        for (Sheet& sheet : sheets) {
+            std::vector<bool> atText(sheet.pages.size(), false);
+            bool any = false;
+            for (size_t k = 1; k < sheet.pages.size(); ++k) {
+                atText[k] = textAtCut(sheet.pages[k - 1], sheet.pages[k], sheet.cut[k]);
+                any = any || atText[k];
             }
-            joinedPages.push_back(std::move(pages[k]));
-            joinedToRead.push_back(false);
-            joinedCut.push_back(cut[k + 1]);
+            if (!any)
+                continue;
+            std::vector<int> joinedCut{0};
+            std::vector<Page> joinedPages;
+            std::vector<bool> joinedToRead;
+            for (size_t k = 0; k < sheet.pages.size(); ++k) {
+                if (atText[k]) {
+                    joinedToRead.back() = true;
+                    joinedCut.back() = sheet.cut[k + 1];
+                    continue;
+                }
+                joinedPages.push_back(std::move(sheet.pages[k]));
+                joinedToRead.push_back(false);
+                joinedCut.push_back(sheet.cut[k + 1]);
+            }
+            sheet.cut = std::move(joinedCut);
+            sheet.pages = std::move(joinedPages);
+            sheet.toRead = std::move(joinedToRead);
         }
-        cut = std::move(joinedCut);
-        pages = std::move(joinedPages);
-        toRead = std::move(joinedToRead);
     }
 }
 
@@ -657,22 +749,59 @@ void TFOcr::Recognize()
     if (!m_active || !m_api)
         throw EOcrError(QStringLiteral("The OCR engine is not active"));
     const QString code = OcrLanguageToCode(m_language);
-    void* engine = engineFor(code);
-    Page page;
-    if (!m_pieces.isEmpty()) {
-        page = readPieces(code);
-    } else {
-        // The engine refuses pictures below 3 pixels a side; they hold no text anyway.
-        if (m_picture.isNull() || m_picture.width() < 3 || m_picture.height() < 3)
-            return;
-        const QImage rgb = m_picture.convertToFormat(QImage::Format_RGB888);
-        std::vector<int> cut{0, rgb.height()};
-        if (m_pageSegmentation == TOcrPageSegmentation::psAuto && rgb.height() >= kMinBandedHeight)
-            cut = bandCuts(rgb, std::min(m_threadCount, rgb.height() / kMinBandPart));
-        m_bandCount = 1;
-        page = cut.size() > 2 ? readBands(code, rgb, std::move(cut)) : readPicture(engine, rgb);
-    }
+    engineFor(code);
 
+    // The pictures to read: the picture set, or each piece; each also enlarged when its text may be too
+    // small for the engine. The engine refuses pictures below 3 pixels a side; they hold no text anyway.
+    std::vector<QImage> sources;
+    std::vector<QPoint> offsets;
+    if (!m_pieces.isEmpty()) {
+        // Read through a const list only: a non-const access would detach a list shared with the caller.
+        const QList<TOcrPiece>& pieces = m_pieces;
+        for (const TOcrPiece& piece : pieces) {
+            sources.push_back(piece.image.convertToFormat(QImage::Format_RGB888));
+            offsets.push_back(piece.offset);
+        }
+    } else {
+        sources.push_back(m_picture.convertToFormat(QImage::Format_RGB888));
+        offsets.push_back({});
+    }
+    std::vector<Sheet> sheets;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const QImage& rgb = sources[i];
+        if (rgb.isNull() || rgb.width() < 3 || rgb.height() < 3)
+            continue;
+        if (m_enlargeSmallText && !readsEnlarged(rgb) && smallLines(rgb)) {
+            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i)));
+            continue;
+        }
+        sheets.push_back(sheetOf(rgb, 1, offsets[i], int(i)));
+        if (readsEnlarged(rgb))
+            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i)));
+    }
+    if (sheets.empty())
+        return;
+    readSheets(code, sheets);
+
+    // Each picture's reading: its bands as one page; of a picture read both as it is and enlarged, the
+    // reading with more letters and digits (the picture as it is on a tie), its places given back in the
+    // pixels of the picture that was set.
+    std::vector<Page> pages;
+    for (size_t s = 0; s < sheets.size(); ++s) {
+        Sheet& sheet = sheets[s];
+        Page page = sheet.pages.size() > 1 ? mergeBands(sheet.pages, sheet.cut) : std::move(sheet.pages.front());
+        m_bandCount += int(sheet.pages.size());
+        if (sheet.scale != 1 && s > 0 && sheets[s - 1].source == sheet.source) {
+            if (lettersAndDigits(page) > lettersAndDigits(pages.back())) {
+                placeBack(page, sheet.scale, sheet.offset);
+                pages.back() = std::move(page);
+            }
+            continue;
+        }
+        placeBack(page, sheet.scale, sheet.offset);
+        pages.push_back(std::move(page));
+    }
+    const Page page = concatenated(pages);
     m_text = page.text;
     m_regions = page.regions;
     for (const Page::Line& line : page.lines)

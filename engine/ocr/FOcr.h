@@ -6,17 +6,21 @@
 // language, one for each thread a recognition uses), so switching languages costs an initialisation only the
 // first time.
 //
-// A large picture is read on several threads at once: it is cut into horizontal bands at gaps between its
-// lines of text (rows that repeat the row above), each band is read by its own engine, a cut that text
-// turns out to reach is dropped (its two bands read again as one), and the words are merged by position
-// (blocks continued across the cuts joined), so the results have the form of one pass over the whole
-// picture. An area a few lines high is also read enlarged, for text too small for the engine, and the
-// reading with more letters and digits is kept; every place is reported in the pixels of the picture that
-// was set.
+// Every reading goes the same way, on as many threads as the machine has cores (one core: one pass). A
+// picture, or each of its pieces (the parts of a screen that its windows show), is read on its own. One at
+// least kMinBandedHeight high is cut into horizontal bands at gaps between its lines of text (rows that repeat
+// the row above); a cut that text turns out to reach is dropped (its two bands read again as one), and the
+// words of the bands are merged by position (blocks continued across the cuts joined), so the results have
+// the form of one pass over it. A small picture or piece (a few lines high, or a small window such as a
+// calculator's) is also read enlarged, for text too small for the engine, and the reading with more letters
+// and digits is kept; a larger one whose lines of text are only a few pixels high (a terminal in a small
+// bitmap font) is read enlarged only. The bands of all pieces and enlargements are laid out first and then read together,
+// the largest first, each by the engine of the thread that takes it. Every place is reported in the pixels of
+// the picture that was set (or that the pieces come from); pieces follow one another in their order.
 //
-// A picture can also be given as separate pieces (the parts of a screen that its windows show): each piece
-// is read on its own, as a picture of its own, on as many threads as there are cores, and the results follow
-// one another in the pieces' order, every place in the pixels of the picture the pieces come from.
+// A band whose pixels equal those of a band of the previous recognition (with the same language and
+// segmentation) takes that band's words without being read again: the rounds of a wait for text read only
+// what changed on the screen.
 //
 // The object is used from one thread at a time (the main thread); its worker threads end inside Recognize.
 // Errors (library not loadable, missing language data, a failed recognition) are thrown as EOcrError;
@@ -105,12 +109,15 @@ public:
     void SetLanguage(TOcrLanguage language) { m_language = language; }
     [[nodiscard]] TOcrPageSegmentation PageSegmentation() const { return m_pageSegmentation; }
     void SetPageSegmentation(TOcrPageSegmentation mode) { m_pageSegmentation = mode; }
-    /// How many threads a recognition of a large picture may use; 1 (the start) reads every picture in one
-    /// pass. At most kMaxOcrThreads. The bands' words are not always those of one pass: the engine lays out
-    /// each band on its own (its columns, blocks and thresholds), so on a real screen a band may read a
-    /// word more or less, or put blocks in another order.
+    /// How many threads a recognition may use; QThread::idealThreadCount() at the start, at most
+    /// kMaxOcrThreads; 1 reads every picture in one pass. The bands' words are not always those of one pass:
+    /// the engine lays out each band on its own (its columns, blocks and thresholds), so on a real screen a
+    /// band may read a word more or less, or put blocks in another order.
     void SetThreadCount(int count);
-    /// Whether an area a few lines high is also read enlarged (on at start).
+    [[nodiscard]] int ThreadCount() const { return m_threadCount; }
+    /// Forgets the bands read before, so that the next recognition reads every band (for timing).
+    void ForgetReadings();
+    /// Whether a small area is also read enlarged (on at start).
     void SetEnlargeSmallText(bool on) { m_enlargeSmallText = on; }
 
     /// The picture to read; any format (it is converted to 24-bit colour). The results of an earlier
@@ -130,12 +137,14 @@ public:
     [[nodiscard]] TOcrSymbol GetSymbols(int i) const { return m_symbols.value(i); }
     /// The words in reading order; their letters are the symbols, in the same order.
     [[nodiscard]] const QList<TOcrWord>& Words() const { return m_words; }
-    /// How many bands the last recognition read in the end (1: one pass; the pieces read for pieces).
+    /// How many bands the last recognition read in the end, over all pieces and enlargements (1: one pass).
     [[nodiscard]] int BandCount() const { return m_bandCount; }
 
     static constexpr int kMaxOcrThreads = 16;
 
     struct Page; ///< the results of one recognition pass (in FOcr.cpp)
+    struct Sheet;
+    struct Reading;
 
 private:
     struct Api;
@@ -146,9 +155,9 @@ private:
     std::vector<void*>& enginesFor(const QString& code, size_t count);
     void clearResults();
     Page readPass(void* engine, const QImage& rgb, int top) const;
-    Page readPicture(void* engine, const QImage& rgb) const;
-    Page readPieces(const QString& code);
-    Page readBands(const QString& code, const QImage& rgb, std::vector<int> cut);
+    [[nodiscard]] Sheet sheetOf(const QImage& rgb, int scale, QPoint offset, int source) const;
+    [[nodiscard]] bool readsEnlarged(const QImage& rgb) const;
+    void readSheets(const QString& code, std::vector<Sheet>& sheets);
 
     QString m_dataPath;
     QString m_libraryName;
@@ -157,7 +166,7 @@ private:
     bool m_active = false;
     TOcrLanguage m_language = TOcrLanguage::lgEnglish;
     TOcrPageSegmentation m_pageSegmentation = TOcrPageSegmentation::psAuto;
-    int m_threadCount = 1;
+    int m_threadCount = 1; ///< set by the constructor
     bool m_enlargeSmallText = true;
     int m_bandCount = 0;
     QImage m_picture;
@@ -166,6 +175,7 @@ private:
     QList<TOcrRegion> m_regions;
     QList<TOcrSymbol> m_symbols;
     QList<TOcrWord> m_words;
+    std::vector<Reading> m_readings; ///< the bands of the last recognition
 };
 
 } // namespace qv

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
 
 using namespace qv;
 
@@ -40,6 +43,9 @@ private slots:
     void bandsReadAsOnePass_data();
     void bandsReadAsOnePass();
     void piecesReadOnTheirOwn();
+    void unchangedBandsReused();
+    void smallWindowEnlargedMapsBack();
+    void threadsFollowTheCores();
     void smallTextEnlarged_data();
     void smallTextEnlarged();
     void smallCapturesReadRight_data();
@@ -185,6 +191,21 @@ void TestOcr::bandsReadAsOnePass()
     QCOMPARE(banded.Text(), one.Text());
     QCOMPARE(banded.RegionDetailCount(), one.RegionDetailCount());
     QCOMPARE(banded.GetRegionDetails(0).Text, one.GetRegionDetails(0).Text);
+
+    // The page as a piece of a screen, beside another: read in bands too, every place moved to the screen's.
+    const QPoint at(130, 70);
+    TFOcr pieces;
+    pieces.SetThreadCount(8);
+    pieces.SetActive(true);
+    pieces.SetPieces({{page, at}, {renderText(u"Save As"_qs, 16, QSize(200, 50), QPoint(40, 15)), QPoint(900, 700)}});
+    pieces.Recognize();
+    QVERIFY(pieces.BandCount() > 2);
+    QCOMPARE(pieces.Words().size(), one.Words().size() + 2);
+    for (qsizetype i = 0; i < one.Words().size(); ++i) {
+        QCOMPARE(pieces.Words()[i].Text, one.Words()[i].Text);
+        QCOMPARE(pieces.Words()[i].Location, one.Words()[i].Location.translated(at));
+    }
+    QCOMPARE(pieces.Words().back().Text, u"As"_qs);
 }
 
 // Each piece reads as it reads alone, moved to its place; the pieces' results follow one another in order,
@@ -226,6 +247,98 @@ void TestOcr::piecesReadOnTheirOwn()
         QCOMPARE(ocr.GetSymbols(0).Text, u"K"_qs);
         QVERIFY(ocr.GetSymbols(0).Location.intersects(ocr.Words()[0].Location));
     }
+}
+
+// A second reading of the same pixels gives the same results; where a band changed, the change is read (and
+// the rest as before): the results equal a reading of the new picture by an engine that read nothing before.
+void TestOcr::unchangedBandsReused()
+{
+    QImage page(760, 600, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(18);
+    {
+        QPainter painter(&page);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (int line = 0; line < 20; ++line)
+            painter.drawText(QPoint(20, 28 + line * 29), QStringLiteral("%1 window button status").arg(100 + line));
+    }
+    TFOcr ocr;
+    ocr.SetThreadCount(4);
+    ocr.SetActive(true);
+    ocr.SetPicture(page);
+    ocr.Recognize();
+    const QList<TOcrWord> first = ocr.Words();
+    const QString firstText = ocr.Text();
+    QCOMPARE(first.size(), 20 * 4);
+    ocr.SetPicture(page);
+    ocr.Recognize();
+    QCOMPARE(ocr.Text(), firstText);
+    QCOMPARE(ocr.Words().size(), first.size());
+    for (qsizetype i = 0; i < first.size(); ++i)
+        QCOMPARE(ocr.Words()[i].Location, first[i].Location);
+
+    QImage changed = page.copy();
+    {
+        QPainter painter(&changed);
+        painter.fillRect(QRect(0, 28 + 15 * 29 - 20, 760, 26), Qt::white);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(20, 28 + 15 * 29), u"115 quorvel found"_qs);
+    }
+    ocr.SetPicture(changed);
+    ocr.Recognize();
+    TFOcr fresh;
+    fresh.SetThreadCount(4);
+    fresh.SetActive(true);
+    fresh.SetPicture(changed);
+    fresh.Recognize();
+    QCOMPARE(ocr.Words().size(), first.size() - 1);
+    QCOMPARE(ocr.Text(), fresh.Text());
+    for (qsizetype i = 0; i < fresh.Words().size(); ++i) {
+        QCOMPARE(ocr.Words()[i].Text, fresh.Words()[i].Text);
+        QCOMPARE(ocr.Words()[i].Location, fresh.Words()[i].Location);
+    }
+    QVERIFY(ocr.Text().contains(u"115 quorvel found"_qs));
+}
+
+// A small window (a calculator's, a dialog's) is read enlarged as well: under Xvfb, xcalc's window with its
+// small bitmap-font key captions, which as they are give a few words only. The places are given in the
+// pixels of the screen that the window is a piece of.
+void TestOcr::smallWindowEnlargedMapsBack()
+{
+    const QImage window(QStringLiteral(QV_TEST_DATA_DIR "/ocr/calculator-window.png"));
+    QVERIFY(!window.isNull());
+    const QStringList keys{u"EE"_qs, u"log"_qs, u"ln"_qs, u"not"_qs, u"and"_qs, u"or"_qs, u"xor"_qs, u"trunc"_qs,
+                           u"base"_qs, u"shl"_qs, u"shr"_qs, u"mod"_qs, u"RCL"_qs, u"SUM"_qs, u"EXC"_qs};
+    const QPoint at(698, 298);
+    for (const bool enlarge : {false, true}) {
+        TFOcr ocr;
+        ocr.SetEnlargeSmallText(enlarge);
+        ocr.SetActive(true);
+        ocr.SetPieces({{window, at}});
+        ocr.Recognize();
+        int found = 0;
+        for (const TOcrWord& word : ocr.Words()) {
+            found += keys.contains(word.Text) ? 1 : 0;
+            QVERIFY2(QRect(at, window.size()).contains(word.Location), qPrintable(word.Text));
+            QVERIFY2(word.Location.height() <= 16, qPrintable(word.Text)); // a caption's height on the screen
+        }
+        if (enlarge)
+            QVERIFY2(found >= 12, qPrintable(QString::number(found)));
+        else
+            QVERIFY2(found <= 4, qPrintable(QString::number(found)));
+    }
+}
+
+// Without a count set the engine uses every core the process may run on.
+void TestOcr::threadsFollowTheCores()
+{
+    TFOcr ocr;
+    QCOMPARE(ocr.ThreadCount(), std::clamp(QThread::idealThreadCount(), 1, TFOcr::kMaxOcrThreads));
+    ocr.SetThreadCount(0);
+    QCOMPARE(ocr.ThreadCount(), 1);
 }
 
 // An area a line high is read enlarged, and its places are given in the pixels of the capture.

@@ -11,12 +11,14 @@
 // once the X server has the new picture it logs {"event":"flipped","colour":...,"t":...} with t the
 // CLOCK_MONOTONIC time in us. A "move x,y" line puts the first --image at that place of the window.
 // Lines: {"event":"ready",...} once the window is shown and the X server has its first picture (with the global
-// geometry of the window and of each named widget), then "press", "release", "dblclick", "move", "wheel",
+// geometry of the window and of each named widget, and under "words" each word of the --text items with the
+// global box its line of text gives it: from its left end to its right, ascent to descent), then "press", "release", "dblclick", "move", "wheel",
 // "keypress", "keyrelease" with positions local to the receiving widget and global, and "text" when an edit
 // line's text changes, "clicked" when a button is clicked. Ends when standard input closes or on "quit".
 #include <QApplication>
 #include <QFile>
 #include <QFont>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -268,6 +270,32 @@ int main(int argc, char** argv)
             widgets[w->objectName()] = geometryOf(w);
         QJsonObject line = geometryOf(&window);
         line[QStringLiteral("event")] = QStringLiteral("ready");
+        QJsonArray words;
+        const QFontMetrics metrics(window.font());
+        const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+        for (const auto& item : window.items) {
+            if (item.kind != Painted::Text)
+                continue;
+            qsizetype from = 0;
+            while (from < item.text.size()) {
+                while (from < item.text.size() && item.text[from].isSpace())
+                    ++from;
+                qsizetype to = from;
+                while (to < item.text.size() && !item.text[to].isSpace())
+                    ++to;
+                if (to > from) {
+                    const int left = item.rect.x() + metrics.horizontalAdvance(item.text.left(from));
+                    const int width = metrics.horizontalAdvance(item.text.mid(from, to - from));
+                    words.append(QJsonObject{{QStringLiteral("text"), item.text.mid(from, to - from)},
+                                             {QStringLiteral("x"), origin.x() + left},
+                                             {QStringLiteral("y"), origin.y() + item.rect.y() - metrics.ascent()},
+                                             {QStringLiteral("w"), width},
+                                             {QStringLiteral("h"), metrics.ascent() + metrics.descent()}});
+                }
+                from = to;
+            }
+        }
+        line[QStringLiteral("words")] = words;
         line[QStringLiteral("widgets")] = widgets;
         line[QStringLiteral("doubleClickMs")] = QGuiApplication::styleHints()->mouseDoubleClickInterval();
         emitLine(line);

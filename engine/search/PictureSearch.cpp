@@ -8,8 +8,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -136,6 +138,9 @@ struct LabPixel {
     LabColor lab;
     float yLow = 0;
     float yHigh = 0;
+    /// For the three pre-check pixels, which every candidate meets: the colours that may lie within the
+    /// tolerance, so that nearly every other colour is turned down without a conversion.
+    const LabReach* reach = nullptr;
 };
 
 double luminanceForLightness(double L) noexcept
@@ -193,6 +198,8 @@ struct Cie76Mode {
     {
         if (h == n.word)
             return true; // distance 0; the tolerance is positive here
+        if (n.reach != nullptr && !n.reach->mayReach(h))
+            return false;
         const float y = labLuminanceY(h);
         if (y < n.yLow || y > n.yHigh)
             return false;
@@ -423,6 +430,8 @@ bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const Pix
     }
     case TLineCompareAlgorithm::Cie76: {
         LabMemo memo;
+        const auto reach = std::make_unique<std::array<LabReach, 3>>(std::array<LabReach, 3>{
+            LabReach(words.first, tolerance), LabReach(words.distinct, tolerance), LabReach(words.centre, tolerance)});
         Cie76Mode mode{{prepareLab(words.first, tolerance), prepareLab(words.distinct, tolerance),
                         prepareLab(words.centre, tolerance)},
                        {},
@@ -430,6 +439,8 @@ bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const Pix
                        tolerance,
                        &memo,
                        columns.data()};
+        for (std::size_t k = 0; k < 3; ++k)
+            mode.key[k].reach = &(*reach)[k];
         mode.pixels.reserve(std::size_t(width) * std::size_t(needle.height));
         for (int y = 0; y < needle.height; ++y) {
             for (int x = 0; x < width; ++x)

@@ -39,8 +39,10 @@ inline bool referenceFind(const QImage& hay, const QImage& needle, bool requireD
                 || !ComparePixel(px(hay, x + centre.x(), y + centre.y()), px(needle, centre.x(), centre.y()), mode,
                                  tolerance))
                 continue;
+            // Every row must pass, each on its own: the order they are tried in changes nothing, and from the
+            // bottom up the plain tops of icon needles come last.
             bool all = true;
-            for (int r = 0; r < needle.height() && all; ++r)
+            for (int r = needle.height() - 1; r >= 0 && all; --r)
                 all = CompareLine(px(hay, x, y + r), px(needle, 0, r), needle.width() * 4, mode, tolerance);
             if (all) {
                 at = QPoint(x, y);

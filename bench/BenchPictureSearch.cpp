@@ -104,17 +104,20 @@ QImage whitePage(int width, int height)
     QPainter p(&page);
     const QPoint places[] = {{150, 120}, {900, 300}, {1500, 200}, {300, 800}, {1100, 900}, {1700, 950}};
     int n = 0;
-    for (const QPoint& place : places) {
-        // A larger page has the icons at the same places of its area.
-        const QPoint at(place.x() * width / 1920, place.y() * height / 1080);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromHsv((n * 67) % 360, 220, 230));
-        p.drawEllipse(at.x(), at.y(), 28, 28);
-        p.fillRect(at.x() + 8, at.y() + 8, 12, 12, QColor::fromHsv((n * 67 + 180) % 360, 255, 120));
-        p.setPen(QColor(40, 40, 40));
-        p.drawLine(at.x(), at.y() + 34, at.x() + 28, at.y() + 34);
-        ++n;
-    }
+    // A larger page holds as many icons per area: the six places in each 1920x1080 tile, each icon of its own
+    // colours.
+    for (int tileY = 0; tileY + 1080 <= height; tileY += 1080)
+        for (int tileX = 0; tileX + 1920 <= width; tileX += 1920)
+            for (const QPoint& place : places) {
+                const QPoint at = place + QPoint(tileX, tileY);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromHsv((n * 67) % 360, 220, 230));
+                p.drawEllipse(at.x(), at.y(), 28, 28);
+                p.fillRect(at.x() + 8, at.y() + 8, 12, 12, QColor::fromHsv((n * 67 + 180) % 360, 255, 120 + n % 7));
+                p.setPen(QColor(40, 40, 40));
+                p.drawLine(at.x(), at.y() + 34, at.x() + 28, at.y() + 34);
+                ++n;
+            }
     return page;
 }
 
@@ -507,7 +510,7 @@ void growth()
                 continue;
             std::vector<double> a;
             std::vector<double> b;
-            for (int round = 0; round < 7; ++round) {
+            for (int round = 0; round < 9; ++round) {
                 a.push_back(timedScan(*small, m));
                 b.push_back(timedScan(large, m));
             }

@@ -238,25 +238,33 @@ void TestPictureSearch::agreesWithReference_data()
     QTest::addColumn<int>("jitter");
     QTest::addColumn<bool>("requireDistinct");
     QTest::addColumn<int>("colourCount"); // 0: two to four
+    QTest::addColumn<int>("wideNeedles"); // 0: 2 to 7 pixels wide; else 8 and up to this many more
     // Few colours with small jitter make partial matches common, so every pre-check and every line rule is
     // exercised; the tolerances sit on and next to the differences the jitter produces.
-    QTest::newRow("exact") << Mode::Exact << 0.0f << 0 << true << 0;
-    QTest::newRow("exact, distinct not required") << Mode::Exact << 0.0f << 0 << false << 0;
-    QTest::newRow("sum tolerance 0 is exact") << Mode::RgbSum << 0.0f << 1 << true << 0;
+    QTest::newRow("exact") << Mode::Exact << 0.0f << 0 << true << 0 << 0;
+    QTest::newRow("exact, distinct not required") << Mode::Exact << 0.0f << 0 << false << 0 << 0;
+    QTest::newRow("sum tolerance 0 is exact") << Mode::RgbSum << 0.0f << 1 << true << 0 << 0;
     for (float t : {3.0f, 4.5f, 6.0f, 12.75f, 40.0f, 255.0f})
-        QTest::newRow(qPrintable(QStringLiteral("sum %1").arg(t))) << Mode::RgbSum << t << 2 << true << 0;
+        QTest::newRow(qPrintable(QStringLiteral("sum %1").arg(t))) << Mode::RgbSum << t << 2 << true << 0 << 0;
     for (float t : {1.0f, 1.5f, 2.0f, 60.0f})
-        QTest::newRow(qPrintable(QStringLiteral("blue %1").arg(t))) << Mode::OneChannel << t << 2 << false << 0;
+        QTest::newRow(qPrintable(QStringLiteral("blue %1").arg(t))) << Mode::OneChannel << t << 2 << false << 0 << 0;
     for (float t : {0.6f, 1.0f, 1.7f, 3.0f, 25.0f})
-        QTest::newRow(qPrintable(QStringLiteral("lab %1").arg(t))) << Mode::Cie76 << t << 2 << true << 0;
+        QTest::newRow(qPrintable(QStringLiteral("lab %1").arg(t))) << Mode::Cie76 << t << 2 << true << 0 << 0;
     // the jitter's own distances as tolerances: each comparison then lands exactly on the limit
-    QTest::newRow("lab on measured distances") << Mode::Cie76 << -1.0f << 2 << false << 0;
+    QTest::newRow("lab on measured distances") << Mode::Cie76 << -1.0f << 2 << false << 0 << 0;
     // Many colours, as on a photo or noise: nearly every candidate is turned down by the pre-checks.
     for (float t : {1.0f, 5.0f, 20.0f})
         QTest::newRow(qPrintable(QStringLiteral("lab %1, many colours").arg(t)))
-            << Mode::Cie76 << t << 3 << true << 4096;
-    QTest::newRow("lab on measured distances, many colours") << Mode::Cie76 << -1.0f << 3 << false << 4096;
-    QTest::newRow("sum 12.75, many colours") << Mode::RgbSum << 12.75f << 3 << true << 4096;
+            << Mode::Cie76 << t << 3 << true << 4096 << 0;
+    QTest::newRow("lab on measured distances, many colours") << Mode::Cie76 << -1.0f << 3 << false << 4096 << 0;
+    QTest::newRow("sum 12.75, many colours") << Mode::RgbSum << 12.75f << 3 << true << 4096 << 0;
+    // Lines long enough to be compared eight pixels at a time, with a remainder.
+    for (float t : {3.0f, 12.75f, 40.0f})
+        QTest::newRow(qPrintable(QStringLiteral("sum %1, wide needles").arg(t)))
+            << Mode::RgbSum << t << 2 << true << 0 << 17;
+    QTest::newRow("sum 12.75, wide needles, many colours") << Mode::RgbSum << 12.75f << 3 << true << 4096 << 17;
+    // a pixel pair's own sum as the tolerance: comparisons land on the limit, and lines on their allowance
+    QTest::newRow("sum on measured sums, wide needles") << Mode::RgbSum << -1.0f << 1 << false << 0 << 17;
 }
 
 void TestPictureSearch::agreesWithReference()
@@ -266,12 +274,13 @@ void TestPictureSearch::agreesWithReference()
     QFETCH(int, jitter);
     QFETCH(bool, requireDistinct);
     QFETCH(int, colourCount);
+    QFETCH(int, wideNeedles);
     QRandomGenerator rng(quint32(qHash(QByteArray(QTest::currentDataTag()))));
     int found = 0;
     for (int trial = 0; trial < 150; ++trial) {
         const int colours = colourCount > 0 ? colourCount : 2 + int(rng.bounded(3));
         QImage hay = test::randomPicture(rng, 24 + int(rng.bounded(41)), 16 + int(rng.bounded(33)), colours, 0);
-        const int nw = 2 + int(rng.bounded(6));
+        const int nw = wideNeedles > 0 ? 8 + int(rng.bounded(quint32(wideNeedles))) : 2 + int(rng.bounded(6));
         const int nh = 2 + int(rng.bounded(5));
         QImage needle = test::randomPicture(rng, nw, nh, colours, 0);
         if (rng.bounded(4) != 0) {
@@ -287,7 +296,11 @@ void TestPictureSearch::agreesWithReference()
         if (tol < 0) {
             const int x = int(rng.bounded(quint32(nw)));
             const int y = int(rng.bounded(quint32(nh)));
-            tol = ColorDistanceLab(needle.pixel(x, y), hay.pixel(x, y));
+            const QRgb a = needle.pixel(x, y);
+            const QRgb b = hay.pixel(x, y);
+            tol = mode == Mode::RgbSum ? float(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                                               + std::abs(qBlue(a) - qBlue(b)))
+                                       : ColorDistanceLab(a, b);
         }
         QPoint expected;
         const bool expectFound = test::referenceFind(hay, needle, requireDistinct, tol, mode, expected);

@@ -1,13 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Copy, paste and Undo of the whole list at 10,000 and 20,000 actions, beside the model's plain read of the
-// same clipboard stream. Nothing in the row look-ups may grow faster than the list: the 20,000 runs should
-// take at most 2.5 times the 10,000 ones. Each timed step runs on a fresh document (set up untimed).
+// same clipboard stream. Nothing in the row look-ups may grow faster than the list. Each timed step runs on a
+// fresh document (set up untimed). After the Google Benchmark runs, each step at 10,000 and at 20,000 is timed
+// in turn, round by round, and the medians compared. Aim: the 20,000 runs within 2.2 times the 10,000 ones,
+// for twice the rows. Check, which fails the bench: a paste doubles the rows, its Undo restores them, and a
+// copy puts the stream of every action on the clipboard.
+#include "bench/BenchAim.h"
 #include "model/ClipboardStream.h"
 #include "tests/app/EditFixture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace qv;
 using qv::test::EditFixture;
@@ -98,6 +108,76 @@ void BM_PlainRead(benchmark::State& state)
     }
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// One step on a fresh list of `count` actions after `prepare`, in ms; `check` tells what went wrong, if
+/// anything.
+double timedStep(int count, const std::function<void(EditFixture&)>& prepare,
+                 const std::function<void(EditFixture&)>& step,
+                 const std::function<std::string(EditFixture&, int)>& check)
+{
+    auto f = std::make_unique<EditFixture>(listOf(count));
+    prepare(*f);
+    const auto start = std::chrono::steady_clock::now();
+    step(*f);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (const std::string wrong = check(*f, count); !wrong.empty())
+        qvbench::benchFail(wrong);
+    return ms;
+}
+
+void interleaved(int rounds)
+{
+    struct Step {
+        const char* name;
+        std::function<void(EditFixture&)> prepare;
+        std::function<void(EditFixture&)> step;
+        std::function<std::string(EditFixture&, int)> check;
+    };
+    const auto rows = [](int want) {
+        return [want](EditFixture& f, int count) {
+            const int expected = want * count;
+            return f.list.RowCount() == expected ? std::string()
+                                                 : "rows " + std::to_string(f.list.RowCount()) + ", expected " +
+                                                       std::to_string(expected);
+        };
+    };
+    const std::vector<Step> steps{
+        {"copy", selectAll, [](EditFixture& f) { f.clip->EditCopyActExecute(); },
+         [](EditFixture& f, int count) {
+             const std::optional<QByteArray> data = f.board.data(kClipboardFormat);
+             const StagedActions staged = data ? ReadClipboardStream(*data, &f.doc) : StagedActions{};
+             return staged.ok() && int(staged.Actions.size()) == count ? std::string()
+                                                                          : std::string("the copy lost actions");
+         }},
+        {"paste", copyAll, [](EditFixture& f) { f.clip->EditPasteActExecute(); }, rows(2)},
+        {"undo paste",
+         [](EditFixture& f) {
+             copyAll(f);
+             f.clip->EditPasteActExecute();
+         },
+         [](EditFixture& f) { f.replay.UndoActExecute(); }, rows(1)},
+    };
+    std::printf("\nEach step at 10,000 and at 20,000 actions in turn, median of %d rounds (ms)\n", rounds);
+    std::printf("%-12s %10s %10s %7s\n", "step", "10,000", "20,000", "ratio");
+    for (const Step& s : steps) {
+        std::vector<double> small;
+        std::vector<double> large;
+        for (int r = 0; r < rounds; ++r) {
+            small.push_back(timedStep(10000, s.prepare, s.step, s.check));
+            large.push_back(timedStep(20000, s.prepare, s.step, s.check));
+        }
+        const double ratio = median(large) / median(small);
+        std::printf("%-12s %10.2f %10.2f %7.2f\n", s.name, median(small), median(large), ratio);
+        qvbench::reportAim(std::string("actionclipboard/") + s.name + " 20k vs 10k", ratio, qvbench::Relation::AtMost,
+                           2.2, "x");
+    }
+}
+
 BENCHMARK(BM_CopyAll)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PasteAll)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UndoPaste)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -105,4 +185,13 @@ BENCHMARK(BM_PlainRead)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    interleaved(7);
+    return 0;
+}

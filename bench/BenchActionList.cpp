@@ -4,11 +4,13 @@
 // same run. Measured: the time to the first painted frame, the per-frame cost of paging through the list
 // (200 pages, line numbers on: median and worst frame as counters), a filter toggle (mouse moves off and on),
 // going to the last line, the row of the last action, and one row inserted and removed at the top.
-// Aims: first paint and paging within 2x the plain view, the worst frame under 16 ms, the toggle within 2x the
-// proxy's.
+// After the Google Benchmark runs, the first paint is timed on both sides in turn, round by round; aim: ours
+// within 1.5 times the plain view's (median against median). Check, which fails the bench: our first frame
+// shows the first action's description in its top row.
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListModel.h"
 #include "app/list/ActionListView.h"
+#include "bench/BenchAim.h"
 #include "engine/play/ActionKindIds.h"
 #include "model/MacroActions.h"
 
@@ -24,6 +26,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -314,6 +318,50 @@ void BM_InsertAndRemoveTopRow_PlainView(benchmark::State& state)
     }
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// The first paint of each side in turn, rounds times; reports the aim.
+void interleavedFirstPaint(int rounds)
+{
+    Ours& o = ours();
+    Peer& p = peer();
+    QImage frame(kViewSize, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> mine;
+    std::vector<double> plain;
+    const auto timed = [&](auto&& paintOnce) {
+        const auto start = std::chrono::steady_clock::now();
+        paintOnce();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int r = 0; r < rounds + 2; ++r) { // the first two warm both sides up
+        o.view.reset();
+        const double a = timed([&] {
+            o.open();
+            paint(*o.view, frame);
+        });
+        p.view.reset();
+        const double b = timed([&] {
+            p.open();
+            paint(*p.view, frame);
+        });
+        if (r < 2)
+            continue;
+        mine.push_back(a);
+        plain.push_back(b);
+    }
+    const QString top = o.view->Model()->index(0, ActionListController::ActCol).data().toString();
+    if (top.isEmpty() || top != o.list.RowDescription(0))
+        qvbench::benchFail("the first row shows no description of the first action");
+    std::printf("\nFirst paint, each side in turn, median of %d rounds: ours %.2f ms, plain view %.2f ms\n", rounds,
+                median(mine), median(plain));
+    qvbench::reportAim("actionlist/first paint 100k vs plain QTableView", median(mine) / median(plain),
+                       qvbench::Relation::AtMost, 1.5, "x");
+}
+
 } // namespace
 
 BENCHMARK(BM_FirstPaint_ActionList)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -335,6 +383,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    interleavedFirstPaint(20);
     g_peer.reset();
     g_ours.reset();
     return 0;

@@ -4,7 +4,10 @@
 // loads its library and language data only the first time, and the editors keep the languages it listed
 // then, as they keep the icons they decoded. So from the second opening on the OCR editor should cost no
 // more than twice the plain editor. The first opening (the activation) is done before the measured runs and
-// reported on its own.
+// reported on its own. After the Google Benchmark runs both editors are opened in turn, round by round; aim:
+// the OCR editor within 2 times the wait-for-text editor (median against median). Check, which fails the
+// bench: the OCR component is active after the first opening.
+#include "bench/BenchAim.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
 #include "dialogs/MacroDlg.h"
@@ -17,7 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 using namespace qv;
 
@@ -41,6 +47,31 @@ void BM_OpenOcrEditor(benchmark::State& state)
 {
     for (auto _ : state)
         openEditor(20);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void interleaved(int rounds)
+{
+    std::vector<double> plain;
+    std::vector<double> ocr;
+    const auto timed = [](int kind) {
+        const auto start = std::chrono::steady_clock::now();
+        openEditor(kind);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int r = 0; r < rounds; ++r) {
+        plain.push_back(timed(15));
+        ocr.push_back(timed(20));
+    }
+    std::printf("\nEach editor in turn, median of %d openings: wait for text %.2f ms, OCR text search %.2f ms\n",
+                rounds, median(plain), median(ocr));
+    qvbench::reportAim("ocreditor/opening vs wait-for-text editor", median(ocr) / median(plain),
+                       qvbench::Relation::AtMost, 2.0, "x");
 }
 
 BENCHMARK(BM_OpenWaitTextEditor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -67,8 +98,11 @@ int main(int argc, char** argv)
     openEditor(20);
     std::printf("first opening of the OCR editor (activates OCR): %.1f ms; OCR active: %s\n",
                 double(first.nsecsElapsed()) / 1e6, OcrEngine().Active() ? "yes" : "no");
+    if (!OcrEngine().Active())
+        qvbench::benchFail("the OCR editor's first opening left OCR inactive");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    interleaved(200);
     return 0;
 }

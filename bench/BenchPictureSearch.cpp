@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The picture search against OpenCV on the same pictures, in one run: our pixel search in each comparison mode
 // against matchTemplate (TM_SQDIFF and TM_CCOEFF_NORMED) followed by minMaxLoc, and our corner detection
-// against cv::FAST. Pictures (a rendered window at 1920x1080, a white page with a few icons, noise) are drawn
-// by code. Needles of 16, 40 and 120 pixels are cut near the start and near the end of each picture; the
-// absent needle is the near-end one with its last row altered, so the pre-checks still pass at its place.
-// After the Google Benchmark output, a table gives every case with our time, OpenCV's times and the ratios.
+// against cv::FAST. Pictures (a rendered window, a white page with a few icons, noise; at 1920x1080 and at
+// 3840x2160) are drawn by code. Needles of 16, 40 and 120 pixels are cut near the start and near the end of
+// each picture; the absent needle is the near-end one with its last row altered, so the pre-checks still pass
+// at its place. After the Google Benchmark output, a table gives every case with our time, OpenCV's times and
+// the ratios; then the tolerant modes' growth: each 3840x2160 scan beside its 1920x1080 twin, interleaved scan
+// by scan, medians.
+// Aims: a 3840x2160 tolerant scan (rgbsum and CIE76) within 5 times its 1920x1080 twin, for 4 times the
+// pixels; CIE76 on noise at 1920x1080 within 5 ms.
+// Checks, which fail the bench: every answer of ours (found or not, and where) equals the plain reference
+// scan's; in exact mode a present needle is found at its place and an absent one not at all; the feature
+// search finds the needle of the noise picture at its place.
 // Both sides run in the same process on the same CPU, so the ratios hold even when the machine is busy.
+#include "bench/BenchAim.h"
 #include "engine/search/CornerFeatures.h"
 #include "engine/search/PictureSearch.h"
 #include "engine/search/SmartCapture.h"
+#include "tests/engine/ReferenceSearch.h"
 #include "tests/engine/SearchPictures.h"
 
 #include <QGuiApplication>
@@ -21,10 +30,14 @@
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qv;
@@ -36,6 +49,7 @@ struct Picture {
     std::string name;
     QImage image;
     cv::Mat bgr;
+    bool large = false; // 3840x2160: searched in the tolerant modes only, beside its 1920x1080 twin
 };
 
 struct Needle {
@@ -64,6 +78,14 @@ const ModeCase kModes[] = {{"exact", Mode::Exact, 0.0f},
 std::vector<Picture> g_pictures;
 std::vector<Needle> g_needles;
 std::map<std::string, std::string> g_checks; // benchmark name → "ok" or what went wrong
+std::vector<std::string> g_failures;          // checks of ours that failed
+
+// The reference scan's answer for each of our cases, worked out before the runs (in parallel: it is slow).
+struct Answer {
+    bool found = false;
+    QPoint at;
+};
+std::map<std::string, Answer> g_reference;
 
 cv::Mat toBgr(const QImage& image)
 {
@@ -82,15 +104,20 @@ QImage whitePage(int width, int height)
     QPainter p(&page);
     const QPoint places[] = {{150, 120}, {900, 300}, {1500, 200}, {300, 800}, {1100, 900}, {1700, 950}};
     int n = 0;
-    for (const QPoint& at : places) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromHsv((n * 67) % 360, 220, 230));
-        p.drawEllipse(at.x(), at.y(), 28, 28);
-        p.fillRect(at.x() + 8, at.y() + 8, 12, 12, QColor::fromHsv((n * 67 + 180) % 360, 255, 120));
-        p.setPen(QColor(40, 40, 40));
-        p.drawLine(at.x(), at.y() + 34, at.x() + 28, at.y() + 34);
-        ++n;
-    }
+    // A larger page holds as many icons per area: the six places in each 1920x1080 tile, each icon of its own
+    // colours.
+    for (int tileY = 0; tileY + 1080 <= height; tileY += 1080)
+        for (int tileX = 0; tileX + 1920 <= width; tileX += 1920)
+            for (const QPoint& place : places) {
+                const QPoint at = place + QPoint(tileX, tileY);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromHsv((n * 67) % 360, 220, 230));
+                p.drawEllipse(at.x(), at.y(), 28, 28);
+                p.fillRect(at.x() + 8, at.y() + 8, 12, 12, QColor::fromHsv((n * 67 + 180) % 360, 255, 120 + n % 7));
+                p.setPen(QColor(40, 40, 40));
+                p.drawLine(at.x(), at.y() + 34, at.x() + 28, at.y() + 34);
+                ++n;
+            }
     return page;
 }
 
@@ -131,8 +158,12 @@ void makeCases()
     g_pictures.push_back({"ui", test::renderUiPicture(1920, 1080), {}});
     g_pictures.push_back({"whitepage", whitePage(1920, 1080), {}});
     g_pictures.push_back({"noise", test::randomPicture(rng, 1920, 1080, 1 << 20, 0), {}});
+    g_pictures.push_back({"ui-4k", test::renderUiPicture(3840, 2160), {}, true});
+    g_pictures.push_back({"whitepage-4k", whitePage(3840, 2160), {}, true});
+    g_pictures.push_back({"noise-4k", test::randomPicture(rng, 3840, 2160, 1 << 20, 0), {}, true});
     for (Picture& p : g_pictures) {
-        p.bgr = toBgr(p.image);
+        if (!p.large)
+            p.bgr = toBgr(p.image);
         for (int size : {16, 40, 120}) {
             const QPoint start = findCut(p.image, size, false);
             const QPoint end = findCut(p.image, size, true);
@@ -145,6 +176,13 @@ void makeCases()
             for (int x = 0; x < size; ++x)
                 absent.setPixel(x, size - 1, absent.pixel(x, size - 1) ^ 0x808080u);
             const QImage startCut = p.image.copy(QRect(start, QSize(size, size)));
+            if (p.large) { // only the full scans, to set beside the same scans of the smaller twin
+                if (size == 16)
+                    continue;
+                g_needles.push_back({p.name, size, "end", endCut, {}, end, true});
+                g_needles.push_back({p.name, size, "absent", absent, {}, end, false});
+                continue;
+            }
             g_needles.push_back({p.name, size, "start", startCut, toBgr(startCut), start, true});
             g_needles.push_back({p.name, size, "end", endCut, toBgr(endCut), end, true});
             g_needles.push_back({p.name, size, "absent", absent, toBgr(absent), end, false});
@@ -180,6 +218,33 @@ std::string peerName(const Needle& n, const char* method)
     return std::string("opencv/") + n.picture + "/" + std::to_string(n.size) + "/" + method;
 }
 
+std::string where(QPoint p)
+{
+    return std::to_string(p.x()) + "," + std::to_string(p.y());
+}
+
+// Our answer against the reference scan's (the same position, or not found on both sides); in exact mode a
+// present needle lies at its own place and an absent one nowhere. Tolerant modes may accept an earlier near
+// copy: the reference then accepts it too, and the table names the place.
+std::string checkAnswer(const Needle& n, const ModeCase& m, bool found, QPoint at)
+{
+    const std::string name = oursName(n, m);
+    const Answer& want = g_reference.at(name);
+    std::string check = "ok";
+    if (found != want.found || (found && at != want.at))
+        check = std::string("differs from the reference: ") + (found ? "found at " + where(at) : "not found") +
+                ", reference " + (want.found ? "found at " + where(want.at) : "not found");
+    else if (m.mode == Mode::Exact && n.present && !n.exactMisses && (!found || at != n.at))
+        check = found ? "found at " + where(at) + ", put at " + where(n.at) : "NOT FOUND";
+    else if (m.mode == Mode::Exact && !n.present && found)
+        check = "false hit at " + where(at);
+    else if (found && at != n.at)
+        check = "ok, a near copy at " + where(at);
+    if (check.rfind("ok", 0) != 0)
+        g_failures.push_back(name + ": " + check);
+    return check;
+}
+
 void benchOurs(benchmark::State& state, const Needle* n, ModeCase m)
 {
     const Picture& p = pictureOf(*n);
@@ -190,15 +255,7 @@ void benchOurs(benchmark::State& state, const Needle* n, ModeCase m)
         found = FindBitmapInBitmap(p.image, n->image, true, m.tolerance, m.mode, x, y);
         benchmark::DoNotOptimize(found);
     }
-    // Present needles are found at their own place (tolerant modes may accept an earlier near copy, which
-    // the check reports rather than hides); absent ones are not found.
-    std::string check = "ok";
-    const bool present = n->present && !(n->exactMisses && m.mode == Mode::Exact);
-    if (present && (!found || QPoint(x, y) != n->at))
-        check = found ? "found at " + std::to_string(x) + "," + std::to_string(y) : "missed";
-    if (!present && found)
-        check = "false hit at " + std::to_string(x) + "," + std::to_string(y);
-    g_checks[oursName(*n, m)] = check;
+    g_checks[oursName(*n, m)] = checkAnswer(*n, m, found, QPoint(x, y));
 }
 
 void benchPeer(benchmark::State& state, const Needle* n, int method)
@@ -266,8 +323,16 @@ void benchFeatureTry(benchmark::State& state, const Needle* n)
         const bool found = FindByFeaturesInBitmap(p.image, corners, descriptors, x, y, 50);
         benchmark::DoNotOptimize(found);
     }
-    g_checks["features/" + n->picture + "/40/" + n->place] =
-        QPoint(x, y) == n->at ? "ok" : "at " + std::to_string(x) + "," + std::to_string(y);
+    // Flat pictures hold too few corners for the feature search; noise holds plenty.
+    const std::string name = "features/" + n->picture + "/40/" + n->place;
+    if (QPoint(x, y) == n->at)
+        g_checks[name] = "ok";
+    else if (n->picture == "noise") {
+        g_checks[name] = "NOT FOUND at its place: at " + where(QPoint(x, y));
+        g_failures.push_back(name + ": " + g_checks[name]);
+    } else {
+        g_checks[name] = "at " + where(QPoint(x, y)) + " (few corners; not checked)";
+    }
 }
 
 // Smart capture at 20 click points spread over the rendered window, as smart recording cuts them.
@@ -322,7 +387,7 @@ void printTable(const CollectingReporter& r)
         std::printf("%-10s %4s %-11s %-13s %9s %-18s %9s %8s %9s %8s\n", "picture", "px", "place", "mode", "ours",
                     "check", "sqdiff", "ratio", "ccoeff_n", "ratio");
         for (const Needle& n : g_needles) {
-            if (n.exactMisses != adversarial)
+            if (n.exactMisses != adversarial || pictureOf(n).large)
                 continue;
             const double sq = get(peerName(n, "sqdiff"));
             const double cc = get(peerName(n, "ccoeff_normed"));
@@ -348,6 +413,8 @@ void printTable(const CollectingReporter& r)
     std::printf("\nCorner detection, threshold 15 (ms; corners found)\n");
     std::printf("%-10s %9s %9s %9s %9s %8s\n", "picture", "ours", "corners", "cv::FAST", "corners", "ratio");
     for (const Picture& p : g_pictures) {
+        if (p.large)
+            continue;
         const double ours = get("corners/ours/" + p.name);
         const double peer = get("corners/opencv/" + p.name);
         std::printf("%-10s %9.2f %9.0f %9.2f %9.0f %8.2f\n", p.name.c_str(), ours,
@@ -369,6 +436,100 @@ void printTable(const CollectingReporter& r)
     }
 }
 
+bool tolerant(const ModeCase& m)
+{
+    return m.mode == Mode::RgbSum || m.mode == Mode::Cie76;
+}
+
+/// Every case's reference answer, worked out on a few threads.
+void computeReferences()
+{
+    std::vector<std::pair<const Needle*, ModeCase>> jobs;
+    for (const Needle& n : g_needles)
+        for (const ModeCase& m : kModes)
+            if (!pictureOf(n).large || tolerant(m))
+                jobs.emplace_back(&n, m);
+    std::vector<Answer> answers(jobs.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < 4; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i = next++; i < jobs.size(); i = next++) {
+                const auto& [n, m] = jobs[i];
+                answers[i].found =
+                    test::referenceFind(pictureOf(*n).image, n->image, true, m.tolerance, m.mode, answers[i].at);
+            }
+        });
+    for (std::thread& t : pool)
+        t.join();
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        g_reference[oursName(*jobs[i].first, jobs[i].second)] = answers[i];
+}
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1.0 : v[v.size() / 2];
+}
+
+/// Times one scan in ms and checks its answer.
+double timedScan(const Needle& n, const ModeCase& m)
+{
+    int x = -1;
+    int y = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const bool found = FindBitmapInBitmap(pictureOf(n).image, n.image, true, m.tolerance, m.mode, x, y);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const std::string check = checkAnswer(n, m, found, QPoint(x, y));
+    if (check.rfind("ok", 0) != 0)
+        qvbench::benchFail(oursName(n, m) + ": " + check);
+    return ms;
+}
+
+/// Each 3840x2160 tolerant case beside its 1920x1080 twin, interleaved; the aims.
+void growth()
+{
+    std::printf("\nTolerant scans at 3840x2160 beside the same scans at 1920x1080 (ms, median of interleaved "
+                "scans; 4x the pixels)\n");
+    std::printf("%-10s %4s %-7s %-13s %10s %10s %7s\n", "picture", "px", "place", "mode", "1920x1080",
+                "3840x2160", "ratio");
+    std::map<Mode, double> worst;
+    double worstNoiseCie76 = 0;
+    for (const Needle& large : g_needles) {
+        if (!pictureOf(large).large)
+            continue;
+        const std::string base = large.picture.substr(0, large.picture.size() - 3);
+        const Needle* small = nullptr;
+        for (const Needle& n : g_needles)
+            if (n.picture == base && n.size == large.size && n.place == large.place)
+                small = &n;
+        if (small == nullptr)
+            qvbench::benchFail("no 1920x1080 twin of " + large.picture + "/" + std::to_string(large.size));
+        for (const ModeCase& m : kModes) {
+            if (!tolerant(m))
+                continue;
+            std::vector<double> a;
+            std::vector<double> b;
+            for (int round = 0; round < 9; ++round) {
+                a.push_back(timedScan(*small, m));
+                b.push_back(timedScan(large, m));
+            }
+            const double ratio = medianOf(b) / medianOf(a);
+            std::printf("%-10s %4d %-7s %-13s %10.3f %10.3f %7.2f\n", base.c_str(), large.size, large.place.c_str(),
+                        m.name, medianOf(a), medianOf(b), ratio);
+            worst[m.mode] = std::max(worst[m.mode], ratio);
+            if (base == "noise" && m.mode == Mode::Cie76)
+                worstNoiseCie76 = std::max(worstNoiseCie76, medianOf(a));
+        }
+    }
+    qvbench::reportAim("picturesearch/rgbsum 3840x2160 vs 1920x1080 (worst case)", worst[Mode::RgbSum],
+                       qvbench::Relation::AtMost, 5.0, "x");
+    qvbench::reportAim("picturesearch/cie76 3840x2160 vs 1920x1080 (worst case)", worst[Mode::Cie76],
+                       qvbench::Relation::AtMost, 5.0, "x");
+    qvbench::reportAim("picturesearch/cie76 noise 1920x1080 (worst case)", worstNoiseCie76,
+                       qvbench::Relation::AtMost, 5.0, "ms");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -377,9 +538,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     makeCases();
+    computeReferences();
 
     for (const Needle& n : g_needles) {
+        const bool large = pictureOf(n).large;
         for (const ModeCase& m : kModes) {
+            if (large && !tolerant(m))
+                continue;
             auto* b = benchmark::RegisterBenchmark(oursName(n, m).c_str(), benchOurs, &n, m)
                           ->Unit(benchmark::kMillisecond);
             if (n.exactMisses)
@@ -387,6 +552,8 @@ int main(int argc, char** argv)
             else
                 b->MinTime(0.05);
         }
+        if (large)
+            continue;
         if (n.place == "end") { // OpenCV's work does not depend on the needle's place, only on its size
             benchmark::RegisterBenchmark(peerName(n, "sqdiff").c_str(), benchPeer, &n, int(cv::TM_SQDIFF))
                 ->Unit(benchmark::kMillisecond)
@@ -402,6 +569,8 @@ int main(int argc, char** argv)
                 ->MinTime(0.05);
     }
     for (const Picture& p : g_pictures) {
+        if (p.large)
+            continue;
         benchmark::RegisterBenchmark(("corners/ours/" + p.name).c_str(), benchCornersOurs, &p)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("corners/opencv/" + p.name).c_str(), benchCornersPeer, &p)
@@ -420,5 +589,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printTable(reporter);
     benchmark::Shutdown();
+    if (!g_failures.empty()) {
+        std::string all;
+        for (const std::string& f : g_failures)
+            all += "\n  " + f;
+        qvbench::benchFail("answers that do not hold:" + all);
+    }
+    growth();
     return 0;
 }

@@ -1,88 +1,201 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Screen capture of the whole desktop at 1920x1080 (and of a 200x200 rectangle) through shared memory against
-// plain XGetImage, in one run, on an Xvfb of its own with that screen size. Both include the conversion to
-// ARGB32. Times are wall-clock per frame: most of the work happens in the X server. After the Google Benchmark
-// output a line gives the ratio of the two full-desktop times.
+// Screen capture of the whole desktop at 1920x1080 (and of a 200x200 rectangle), on an Xvfb of its own with
+// that screen size and a known pattern on the root window. Measured, wall-clock per frame (most of the work
+// happens in the X server):
+// - our capture through shared memory, ready to use as ARGB32 with opaque alpha;
+// - the raw XShmGetImage call of the same area into a segment made beforehand, with no conversion at all:
+//   the floor under any capture through shared memory;
+// - our capture through plain XGetImage.
+// The three run interleaved, frame by frame, in one process, so a busy machine slows them alike; the medians
+// give the ratios. Aim: the whole desktop through shared memory within 1.5 times the raw call. Before timing,
+// every capture is compared with the raw call's pixels: a difference fails the bench.
+#include "bench/BenchAim.h"
 #include "bench/XvfbServer.h"
 #include "platform/x11/X11Parts.h"
 
 #include <QGuiApplication>
+#include <QImage>
 
-#include <benchmark/benchmark.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
-std::unique_ptr<qv::platform::IScreenCapture> g_shm, g_plain;
-std::map<std::string, double> g_msPerFrame;
+using Clock = std::chrono::steady_clock;
 
-void capture(benchmark::State& state, qv::platform::IScreenCapture& capturer, const QRect& rect, const char* key)
+/// The raw call: XShmGetImage of the root window into one segment set up once, on a connection of its own.
+class RawShm
 {
-    const QImage first = capturer.capture(rect);
-    if (first.isNull()) {
-        state.SkipWithError("the capture failed");
-        return;
+public:
+    RawShm(Display* display, int w, int h) : m_display(display)
+    {
+        const int screen = DefaultScreen(display);
+        m_image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
+                                  ZPixmap, nullptr, &m_info, unsigned(w), unsigned(h));
+        if (m_image == nullptr)
+            return;
+        m_info.shmid = shmget(IPC_PRIVATE, std::size_t(m_image->bytes_per_line) * std::size_t(h), IPC_CREAT | 0600);
+        m_info.shmaddr = m_image->data = static_cast<char*>(shmat(m_info.shmid, nullptr, 0));
+        m_info.readOnly = False;
+        m_ok = XShmAttach(display, &m_info) != False;
+        XSync(display, False);
+        shmctl(m_info.shmid, IPC_RMID, nullptr);
     }
-    int64_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        QImage image = capturer.capture(rect);
-        benchmark::DoNotOptimize(image.constBits());
-        ++frames;
+    ~RawShm()
+    {
+        if (m_image == nullptr)
+            return;
+        XShmDetach(m_display, &m_info);
+        XSync(m_display, False);
+        shmdt(m_info.shmaddr);
+        m_image->data = nullptr;
+        XDestroyImage(m_image);
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    g_msPerFrame[key] = ms / double(frames);
-    state.SetLabel(std::to_string(first.width()) + "x" + std::to_string(first.height()));
-    state.SetBytesProcessed(frames * int64_t(first.sizeInBytes()));
+    [[nodiscard]] bool ok() const { return m_ok; }
+    bool grab(int x, int y) { return XShmGetImage(m_display, DefaultRootWindow(m_display), m_image, x, y, AllPlanes); }
+    /// The pixel as a capture must give it: the server's word with opaque alpha.
+    [[nodiscard]] uint32_t pixel(int x, int y) const
+    {
+        const auto* row = reinterpret_cast<const uint32_t*>(m_image->data + std::ptrdiff_t(y) * m_image->bytes_per_line);
+        return row[x] | 0xFF000000u;
+    }
+
+private:
+    Display* m_display;
+    XImage* m_image = nullptr;
+    XShmSegmentInfo m_info{};
+    bool m_ok = false;
+};
+
+/// Draws a pattern of every byte value in each channel over the root window, so the comparison with the
+/// raw call sees all colours.
+void paintRoot(Display* display, int w, int h)
+{
+    const int screen = DefaultScreen(display);
+    std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
+                uint32_t((x * 7 + y) & 0xFF) << 16 | uint32_t((x ^ y) & 0xFF) << 8 | uint32_t((y * 3 + x / 5) & 0xFF);
+    XImage* image = XCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
+                                 ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), unsigned(w), unsigned(h), 32,
+                                 w * 4);
+    GC gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
+    XPutImage(display, DefaultRootWindow(display), gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
+    XFreeGC(display, gc);
+    image->data = nullptr;
+    XDestroyImage(image);
+    XSync(display, False);
 }
 
-void BM_DesktopShm(benchmark::State& state) { capture(state, *g_shm, QRect(), "desktop shm"); }
-void BM_DesktopXGetImage(benchmark::State& state) { capture(state, *g_plain, QRect(), "desktop plain"); }
-void BM_Rect200Shm(benchmark::State& state) { capture(state, *g_shm, QRect(300, 200, 200, 200), "rect shm"); }
-void BM_Rect200XGetImage(benchmark::State& state)
+/// The capture of rect equals the raw call's pixels of the same place.
+void check(const char* what, const QImage& image, RawShm& raw, const QRect& rect)
 {
-    capture(state, *g_plain, QRect(300, 200, 200, 200), "rect plain");
+    if (image.isNull() || image.size() != rect.size() || image.format() != QImage::Format_ARGB32)
+        qvbench::benchFail(std::string(what) + ": no ARGB32 picture of the size asked for");
+    if (!raw.grab(0, 0))
+        qvbench::benchFail("the raw XShmGetImage call failed");
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (row[x] != raw.pixel(rect.x() + x, rect.y() + y))
+                qvbench::benchFail(std::string(what) + ": pixel " + std::to_string(x) + "," + std::to_string(y) +
+                                   " differs from the raw call's");
+    }
 }
-BENCHMARK(BM_DesktopShm)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DesktopXGetImage)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rect200Shm)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Rect200XGetImage)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+struct Side {
+    const char* name;
+    std::function<bool()> frame;
+    std::vector<double> ms;
+};
+
+/// Runs every side once per round, in turn, for `rounds` rounds; returns the medians in ms per frame.
+void interleave(std::vector<Side>& sides, int rounds)
+{
+    for (int r = 0; r < rounds; ++r) {
+        for (Side& side : sides) {
+            const auto start = Clock::now();
+            if (!side.frame())
+                qvbench::benchFail(std::string(side.name) + ": the capture failed");
+            side.ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    constexpr int kWidth = 1920;
+    constexpr int kHeight = 1080;
     const int display = startXvfb("1920x1080x24");
-    if (display < 0) {
-        std::fprintf(stderr, "bench_screencapture: could not start Xvfb\n");
-        return 1;
-    }
+    if (display < 0)
+        qvbench::benchFail("could not start Xvfb");
     qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
-    g_shm = qv::platform::x11::makeX11ScreenCapture(true);
-    g_plain = qv::platform::x11::makeX11ScreenCapture(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_msPerFrame.count("desktop shm") != 0 && g_msPerFrame.count("desktop plain") != 0)
-        std::printf("full desktop 1920x1080: XShm %.3f ms/frame, XGetImage %.3f ms/frame, XShm %.1fx faster\n",
-                    g_msPerFrame["desktop shm"], g_msPerFrame["desktop plain"],
-                    g_msPerFrame["desktop plain"] / g_msPerFrame["desktop shm"]);
-    g_shm.reset();
-    g_plain.reset();
+    Display* own = XOpenDisplay(nullptr);
+    if (own == nullptr)
+        qvbench::benchFail("no connection to the bench's Xvfb");
+    paintRoot(own, kWidth, kHeight);
+    auto shm = qv::platform::x11::makeX11ScreenCapture(true);
+    auto plain = qv::platform::x11::makeX11ScreenCapture(false);
+    {
+        RawShm raw(own, kWidth, kHeight);
+        if (!raw.ok())
+            qvbench::benchFail("the server offers no shared memory");
+        check("shared memory, desktop", shm->capture(QRect()), raw, QRect(0, 0, kWidth, kHeight));
+        check("shared memory, desktop again", shm->capture(QRect()), raw, QRect(0, 0, kWidth, kHeight));
+        check("XGetImage, desktop", plain->capture(QRect()), raw, QRect(0, 0, kWidth, kHeight));
+        const QRect rect(300, 200, 200, 200);
+        check("shared memory, rectangle", shm->capture(rect), raw, rect);
+        check("XGetImage, rectangle", plain->capture(rect), raw, rect);
+    }
+
+    const auto run = [&](const QRect& rect, int rounds) {
+        RawShm raw(own, rect.width(), rect.height());
+        // A picture is dropped before the next frame, as a wait's poll drops its last capture.
+        std::vector<Side> sides{
+            {"raw XShmGetImage", [&] { return raw.grab(rect.x(), rect.y()); }, {}},
+            {"ours, shared memory", [&] { return !shm->capture(rect).isNull(); }, {}},
+            {"ours, XGetImage", [&] { return !plain->capture(rect).isNull(); }, {}},
+        };
+        interleave(sides, 5); // warm-up
+        for (Side& side : sides)
+            side.ms.clear();
+        interleave(sides, rounds);
+        std::printf("%dx%d at %d,%d, median of %d interleaved frames each:\n", rect.width(), rect.height(),
+                    rect.x(), rect.y(), rounds);
+        const double floor = median(sides[0].ms);
+        for (const Side& side : sides)
+            std::printf("  %-22s %9.3f ms/frame  %6.2fx the raw call\n", side.name, median(side.ms),
+                        median(side.ms) / floor);
+        return median(sides[1].ms) / floor;
+    };
+    const double desktop = run(QRect(0, 0, kWidth, kHeight), 400);
+    run(QRect(300, 200, 200, 200), 2000);
+    qvbench::reportAim("screencapture/desktop 1920x1080 shm vs raw XShmGetImage", desktop,
+                       qvbench::Relation::AtMost, 1.5, "x");
+    shm.reset();
+    plain.reset();
+    XCloseDisplay(own);
     return 0;
 }

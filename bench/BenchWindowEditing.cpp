@@ -2,8 +2,12 @@
 // Paste, Delete, Undo and Redo of 20,000 rows in a macro of 20,000 through the main window's commands
 // (offscreen, fake platform, every step as the list's keys trigger it) beside the same steps on the list
 // editor's own parts (the clipboard tests' fixture) over the same file, in the same run. The macro is a
-// 41-row block with a label and a repeat, copied again and again as a user pastes it. Aim: each window step
-// within 3 times the editor's. Every timed step starts from a freshly loaded list (set up untimed).
+// 41-row block with a label and a repeat, copied again and again as a user pastes it. Every timed step starts
+// from a freshly loaded list (set up untimed). After the Google Benchmark runs, each step at 20,000 is timed
+// on both sides in turn, round by round, and the medians compared. Aims: the window's Redo within 2 times the
+// editor's, its Paste, Delete and Undo within 3 times. Check, which fails the bench: both sides end each step
+// with the same number of rows.
+#include "bench/BenchAim.h"
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListEditor.h"
 #include "app/list/ListCommands.h"
@@ -24,8 +28,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace qv;
 
@@ -234,6 +243,83 @@ void BM_EditorRedoPaste(benchmark::State& state)
         [](Editor& e) { e.f.replay.RedoActExecute(); });
 }
 
+// ---- The two sides in turn ----
+
+struct Step {
+    const char* name;
+    std::function<void(Window&)> windowPrepare;
+    std::function<void(Window&)> windowStep;
+    std::function<void(Editor&)> editorPrepare;
+    std::function<void(Editor&)> editorStep;
+    double aim;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void interleaved(int count, int rounds)
+{
+    const std::vector<Step> steps{
+        {"paste", [](Window&) {}, [](Window& w) { w.trigger("EditPasteAct"); }, [](Editor&) {},
+         [](Editor& e) { e.f.clip->EditPasteActExecute(); }, 3.0},
+        {"delete pasted", [](Window& w) { w.trigger("EditPasteAct"); }, [](Window& w) { w.trigger("DelAct"); },
+         [](Editor& e) { e.f.clip->EditPasteActExecute(); }, [](Editor& e) { e.f.editor.DeleteSelectedActions(); },
+         3.0},
+        {"undo paste", [](Window& w) { w.trigger("EditPasteAct"); }, [](Window& w) { w.undo(); },
+         [](Editor& e) { e.f.clip->EditPasteActExecute(); }, [](Editor& e) { e.f.replay.UndoActExecute(); }, 3.0},
+        {"redo paste",
+         [](Window& w) {
+             w.trigger("EditPasteAct");
+             w.undo();
+         },
+         [](Window& w) { w.redo(); },
+         [](Editor& e) {
+             e.f.clip->EditPasteActExecute();
+             e.f.replay.UndoActExecute();
+         },
+         [](Editor& e) { e.f.replay.RedoActExecute(); }, 2.0},
+    };
+    std::printf("\n%d rows into %d, each side in turn, median of %d rounds (ms)\n", count, count, rounds);
+    std::printf("%-14s %10s %10s %7s\n", "step", "editor", "window", "ratio");
+    for (const Step& step : steps) {
+        std::vector<double> editor;
+        std::vector<double> inWindow;
+        for (int r = 0; r < rounds; ++r) {
+            auto e = std::make_unique<Editor>(count);
+            step.editorPrepare(*e);
+            auto start = std::chrono::steady_clock::now();
+            step.editorStep(*e);
+            editor.push_back(msSince(start));
+            const int editorRows = e->f.list.RowCount();
+            e.reset();
+
+            Window& w = window();
+            w.loadAndCopy(count);
+            step.windowPrepare(w);
+            start = std::chrono::steady_clock::now();
+            step.windowStep(w);
+            QCoreApplication::processEvents(); // what the step left for the event loop belongs to it
+            inWindow.push_back(msSince(start));
+            if (w.list().RowCount() != editorRows)
+                qvbench::benchFail(std::string(step.name) + ": the window ends with " +
+                                   std::to_string(w.list().RowCount()) + " rows, the editor with " +
+                                   std::to_string(editorRows));
+        }
+        const double ratio = median(inWindow) / median(editor);
+        std::printf("%-14s %10.2f %10.2f %7.2f\n", step.name, median(editor), median(inWindow), ratio);
+        qvbench::reportAim(std::string("windowediting/") + step.name + " 20k: window vs list editor", ratio,
+                           qvbench::Relation::AtMost, step.aim, "x");
+    }
+}
+
 #define QV_EDIT_BENCH(name) BENCHMARK(name)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3)
 QV_EDIT_BENCH(BM_EditorPaste);
 QV_EDIT_BENCH(BM_WindowPaste);
@@ -260,5 +346,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    interleaved(20000, 5);
     return 0;
 }

@@ -61,13 +61,24 @@ TMacroAction* ActionRows::at(int row) const
 
 int ActionRows::rowOf(const TMacroAction* action) const
 {
-    Block* const* where = m_where.find(action);
+    Place* where = m_where.find(action);
     if (!where)
         return -1;
     ensureStarts();
-    const Block& b = **where;
-    const auto pos = std::find(b.items.begin(), b.items.end(), action);
-    return b.start + int(std::distance(b.items.begin(), pos));
+    const Block& b = *where->block;
+    const int n = int(b.items.size());
+    const int seen = std::clamp(where->offset, 0, n - 1);
+    int at = -1;
+    // Outwards from where it was seen; the block holds it.
+    for (int d = 0; at < 0 && (seen + d < n || seen - d >= 0); ++d) {
+        if (seen + d < n && b.items[std::size_t(seen + d)] == action)
+            at = seen + d;
+        else if (d > 0 && seen - d >= 0 && b.items[std::size_t(seen - d)] == action)
+            at = seen - d;
+    }
+    assert(at >= 0);
+    where->offset = at;
+    return b.start + at;
 }
 
 void ActionRows::split(int blockIndex)
@@ -78,8 +89,8 @@ void ActionRows::split(int blockIndex)
         auto part = std::make_unique<Block>();
         const std::size_t to = std::min(big.items.size(), from + kBlockRows);
         part->items.assign(big.items.begin() + std::ptrdiff_t(from), big.items.begin() + std::ptrdiff_t(to));
-        for (TMacroAction* a : part->items)
-            m_where.set(a, part.get());
+        for (std::size_t i = 0; i < part->items.size(); ++i)
+            m_where.set(part->items[i], Place{part.get(), int(i)});
         parts.push_back(std::move(part));
     }
     big.items.resize(kBlockRows);
@@ -101,7 +112,7 @@ void ActionRows::insert(int row, TMacroAction* const* actions, int count)
     Block& b = *m_blocks[std::size_t(bi)];
     b.items.insert(b.items.begin() + offset, actions, actions + count);
     for (int i = 0; i < count; ++i)
-        m_where.set(actions[i], &b);
+        m_where.set(actions[i], Place{&b, offset + i});
     m_size += count;
     dirtyFrom(bi + 1);
     if (int(b.items.size()) > 2 * kBlockRows)
@@ -138,8 +149,8 @@ void ActionRows::assign(const std::vector<TMacroAction*>& actions)
         auto b = std::make_unique<Block>();
         const std::size_t to = std::min(actions.size(), from + kBlockRows);
         b->items.assign(actions.begin() + std::ptrdiff_t(from), actions.begin() + std::ptrdiff_t(to));
-        for (TMacroAction* a : b->items)
-            m_where.set(a, b.get());
+        for (std::size_t i = 0; i < b->items.size(); ++i)
+            m_where.set(b->items[i], Place{b.get(), int(i)});
         m_blocks.push_back(std::move(b));
     }
     m_size = int(actions.size());

@@ -138,8 +138,14 @@ private:
     void split(int blockIndex);
     void dirtyFrom(int blockIndex) const noexcept;
 
+    /// Where an action's row lies: its block, and its offset there when it was last seen (later insertions
+    /// before it in the block move it on by a few, so the search for it starts there).
+    struct Place {
+        Block* block = nullptr;
+        int offset = 0;
+    };
     std::vector<std::unique_ptr<Block>> m_blocks;
-    PointerMap<Block*> m_where;
+    mutable PointerMap<Place> m_where;
     int m_size = 0;
     /// Blocks from this index on have a stale start row.
     mutable int m_dirty = 0;

@@ -106,16 +106,18 @@ void ListCommands::UndoActExecute()
 {
     if (m_host.Recording() || m_host.Playing() || !m_host.Undo->isEnabled())
         return;
-    m_replay->UndoActExecute();
-    m_host.UpdateUI();
+    // A replayed step refreshes the window itself (the list's UpdateUI hook); one that could not be
+    // replayed leaves that to here.
+    if (!m_replay->UndoActExecute())
+        m_host.UpdateUI();
 }
 
 void ListCommands::RedoActExecute()
 {
     if (m_host.Recording() || m_host.Playing() || !m_host.Redo->isEnabled())
         return;
-    m_replay->RedoActExecute();
-    m_host.UpdateUI();
+    if (!m_replay->RedoActExecute())
+        m_host.UpdateUI();
 }
 
 void ListCommands::StartRowDrag()

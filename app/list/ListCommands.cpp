@@ -135,13 +135,28 @@ void ListCommands::DoUndoChange(TUndoEngine* Sender)
 {
     if (Sender == nullptr)
         return;
-    if (QAction* undo = m_host.Undo)
-        undo->setText(UndoCaption(475, Sender->UndoActionName()));
-    if (QAction* redo = m_host.Redo)
-        redo->setText(UndoCaption(476, Sender->RedoActionName()));
+    // Inside a list update (a paste, an undo or redo of many steps, each of which reports here) the captions
+    // and the command states are brought up to date once, at its end (UpdateCommandStates): each refresh
+    // translates the captions and reads the whole document and the window's commands.
+    ActionListController& list = m_host.List->Controller();
+    if (list.InListUpdate() && Sender == m_undoEngine.get()) {
+        m_undoCaptionsPending = true;
+        list.CommandStatesChanged();
+        return;
+    }
+    refreshUndoCaptions(*Sender);
     // Whether a step may be taken now also depends on the run: the command states decide.
     if (!m_host.Initializing())
         UpdateCommandStates();
+}
+
+void ListCommands::refreshUndoCaptions(const TUndoEngine& engine)
+{
+    m_undoCaptionsPending = false;
+    if (QAction* undo = m_host.Undo)
+        undo->setText(UndoCaption(475, engine.UndoActionName()));
+    if (QAction* redo = m_host.Redo)
+        redo->setText(UndoCaption(476, engine.RedoActionName()));
 }
 
 // ==== The editing commands ==============================================================================
@@ -663,6 +678,8 @@ TCommandStateInput ListCommands::CommandStateInput() const
 
 void ListCommands::UpdateCommandStates()
 {
+    if (m_undoCaptionsPending && m_undoEngine)
+        refreshUndoCaptions(*m_undoEngine);
     QWidget* window = m_host.Window;
     const std::vector<TTargetState> states = ComputeCommandStates(CommandStateInput());
     for (const TTargetState& s : states) {

@@ -145,7 +145,8 @@ public:
     /// Removes every selected action in one undo step; returns the first selected row.
     int DeleteSelectedActions();
     [[nodiscard]] bool SelectionHasMousePath() const;
-    /// The undo engine changed: the Undo and Redo commands follow it (enabled state and captions).
+    /// The undo engine changed: the Undo and Redo commands follow it (enabled state and captions); inside a
+    /// list update once, at its end.
     void DoUndoChange(TUndoEngine* Sender);
 
     /// A command of the window by its name (the insert commands, DelAct, EditDlgAct, …); null when none.
@@ -294,6 +295,9 @@ private:
 
     TListCommandsHost m_host;
     std::unique_ptr<TUndoEngine> m_undoEngine;
+    /// The Undo and Redo captions wait for the end of the list update that changed the history.
+    bool m_undoCaptionsPending = false;
+    void refreshUndoCaptions(const TUndoEngine& engine);
     std::unique_ptr<ActionListEditor> m_editor;
     std::unique_ptr<ActionMover> m_mover;
     std::unique_ptr<UndoReplay> m_replay;

@@ -240,13 +240,16 @@ bool UndoReplay::run(bool undo)
     if (!doc || (undo ? !m_undo.CanUndo() : !m_undo.CanRedo()))
         return false;
     m_list.SelectRow(m_list.GridRow(), true);
+    // Taking the steps moves the history one step at a time, and each move is reported to the window: inside
+    // the list update it refreshes its commands once, at the end, not once per step.
+    m_list.BeginListUpdate();
     const Bracket steps = take(undo);
     // The steps stay valid until the history changes: check and apply before clearing anything.
     if (!fits(steps, undo)) {
         m_undo.Clear();
+        m_list.EndListUpdate();
         return false;
     }
-    m_list.BeginListUpdate();
     m_touched.clear();
     m_removedAt = -1;
     // Undo takes the steps newest first, Redo oldest first: either way the order taken is the order applied.
@@ -262,10 +265,14 @@ bool UndoReplay::run(bool undo)
     m_list.EndListUpdate();
     selectTouched();
     m_touched.clear();
-    if (m_list.Hooks().SetModified)
-        m_list.Hooks().SetModified(true);
-    if (m_list.Hooks().UpdateUI)
-        m_list.Hooks().UpdateUI();
+    // The window's Modified setter refreshes the window when recording is allowed: then once, not twice (a
+    // refresh reads the whole document).
+    const ActionListHooks& hooks = m_list.Hooks();
+    const bool refreshed = hooks.SetModified && hooks.CanRecord && hooks.CanRecord();
+    if (hooks.SetModified)
+        hooks.SetModified(true);
+    if (!refreshed && hooks.UpdateUI)
+        hooks.UpdateUI();
     return true;
 }
 

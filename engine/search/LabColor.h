@@ -4,6 +4,7 @@
 // pixel waits, the editors) gets bit-identical distances for the same two colours. Pure functions; any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace qv {
@@ -30,5 +31,25 @@ void ColorToLab(std::uint32_t color, float& L, float& A, float& B) noexcept;
 
 /// The relative luminance Y (0..100) of a colour word, computed exactly as the Lab conversion computes it.
 [[nodiscard]] float labLuminanceY(std::uint32_t color) noexcept;
+
+/// Which colours may lie within a CIE76 distance of one colour, answered from one bit per cell of the RGB
+/// cube cut into 32 × 32 × 32 cells. A cell is marked unless every colour in it is certainly farther than
+/// the tolerance: its Lab values are bounded from those of the cell's corners (X, Y and Z grow with each
+/// channel), widened by a margin far above the rounding of the single-precision conversion. So mayReach()
+/// false proves ColorDistanceLab > tolerance; true decides nothing. Any thread once built.
+class LabReach
+{
+public:
+    LabReach(std::uint32_t color, float tolerance) noexcept;
+
+    [[nodiscard]] bool mayReach(std::uint32_t color) const noexcept
+    {
+        const std::uint32_t cell = ((color >> 9) & 0x7C00u) | ((color >> 6) & 0x3E0u) | ((color >> 3) & 0x1Fu);
+        return (m_cells[cell >> 6] >> (cell & 63u)) & 1u;
+    }
+
+private:
+    std::array<std::uint64_t, 512> m_cells{};
+};
 
 } // namespace qv

@@ -8,8 +8,10 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -79,6 +81,40 @@ struct ExactMode {
     bool line(const Word* hay, int row) const noexcept { return std::memcmp(hay, needle->row(row), lineBytes) == 0; }
 };
 
+// Mismatching pixels of an RgbSum line, counted eight at a time (in vector registers where the processor has
+// them); stops counting once the count exceeds `allowance`. The count does not depend on the order, so the
+// line's verdict (count ≤ allowance) is the pixel-by-pixel one.
+using U32x8 = std::uint32_t __attribute__((vector_size(32)));
+using I32x8 = std::int32_t __attribute__((vector_size(32)));
+
+__attribute__((target_clones("avx2", "default"))) std::int64_t
+rgbSumMismatches(const Word* hay, const Word* needle, int width, int limit, std::int64_t allowance) noexcept
+{
+    std::int64_t mismatches = 0;
+    int x = 0;
+    const U32x8 byte = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (; x + 8 <= width; x += 8) {
+        U32x8 h;
+        U32x8 n;
+        std::memcpy(&h, hay + x, sizeof h);
+        std::memcpy(&n, needle + x, sizeof n);
+        I32x8 sum = {};
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const I32x8 d = reinterpret_cast<I32x8>((h >> shift) & byte) - reinterpret_cast<I32x8>((n >> shift) & byte);
+            const I32x8 sign = d >> 31;
+            sum += (d ^ sign) - sign;
+        }
+        const I32x8 bad = sum > limit; // -1 where the pixel mismatches
+        mismatches -= bad[0] + bad[1] + bad[2] + bad[3] + bad[4] + bad[5] + bad[6] + bad[7];
+        if (mismatches > allowance)
+            return mismatches;
+    }
+    for (; x < width; ++x)
+        if (rgbSum(hay[x], needle[x]) > limit && ++mismatches > allowance)
+            return mismatches;
+    return mismatches;
+}
+
 struct RgbSumMode {
     KeyWords key;
     const PixelView* needle;
@@ -89,18 +125,9 @@ struct RgbSumMode {
     bool first(Word h) const noexcept { return rgbSum(h, key.first) <= limit; }
     bool distinct(Word h) const noexcept { return rgbSum(h, key.distinct) <= limit; }
     bool centre(Word h) const noexcept { return rgbSum(h, key.centre) <= limit; }
-    const int* columns; // columnOrder() of the needle
     bool line(const Word* hay, int row) const noexcept
     {
-        const Word* n = needle->row(row);
-        const int* order = columns + std::size_t(row) * std::size_t(width);
-        std::int64_t mismatches = 0;
-        for (int k = 0; k < width; ++k) {
-            const int i = order[k];
-            if (rgbSum(hay[i], n[i]) > limit && ++mismatches > allowance)
-                return false;
-        }
-        return true;
+        return rgbSumMismatches(hay, needle->row(row), width, limit, allowance) <= allowance;
     }
 };
 
@@ -136,6 +163,9 @@ struct LabPixel {
     LabColor lab;
     float yLow = 0;
     float yHigh = 0;
+    /// For the three pre-check pixels, which every candidate meets: the colours that may lie within the
+    /// tolerance, so that nearly every other colour is turned down without a conversion.
+    const LabReach* reach = nullptr;
 };
 
 double luminanceForLightness(double L) noexcept
@@ -193,6 +223,8 @@ struct Cie76Mode {
     {
         if (h == n.word)
             return true; // distance 0; the tolerance is positive here
+        if (n.reach != nullptr && !n.reach->mayReach(h))
+            return false;
         const float y = labLuminanceY(h);
         if (y < n.yLow || y > n.yHigh)
             return false;
@@ -413,8 +445,7 @@ bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const Pix
     const std::vector<int> columns = columnOrder(needle, width);
     switch (scan.mode) {
     case TLineCompareAlgorithm::RgbSum: {
-        const RgbSumMode mode{words,  &needle, width, integerLimit(tolerance), lineAllowance(tolerance, width * 4),
-                              columns.data()};
+        const RgbSumMode mode{words, &needle, width, integerLimit(tolerance), lineAllowance(tolerance, width * 4)};
         return scanWith(haystack, needle, key, scan, mode, found);
     }
     case TLineCompareAlgorithm::OneChannel: {
@@ -423,6 +454,8 @@ bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const Pix
     }
     case TLineCompareAlgorithm::Cie76: {
         LabMemo memo;
+        const auto reach = std::make_unique<std::array<LabReach, 3>>(std::array<LabReach, 3>{
+            LabReach(words.first, tolerance), LabReach(words.distinct, tolerance), LabReach(words.centre, tolerance)});
         Cie76Mode mode{{prepareLab(words.first, tolerance), prepareLab(words.distinct, tolerance),
                         prepareLab(words.centre, tolerance)},
                        {},
@@ -430,6 +463,8 @@ bool scanForBitmap(const PixelView& haystack, const PixelView& needle, const Pix
                        tolerance,
                        &memo,
                        columns.data()};
+        for (std::size_t k = 0; k < 3; ++k)
+            mode.key[k].reach = &(*reach)[k];
         mode.pixels.reserve(std::size_t(width) * std::size_t(needle.height));
         for (int y = 0; y < needle.height; ++y) {
             for (int x = 0; x < width; ++x)

@@ -43,6 +43,15 @@ int onXError(Display* display, XErrorEvent* event)
     return 0;
 }
 
+/// Waits for the server to process every request sent so far, unless it already has: the serial of the
+/// last request whose reply, event or error has been read then is the last one sent, and Xlib handled any
+/// error of it and of those before on reading it. Saves a round trip per trap around a request with a reply.
+void syncUnlessProcessed(Display* display)
+{
+    if (LastKnownRequestProcessed(display) != NextRequest(display) - 1)
+        XSync(display, False);
+}
+
 void initialiseXlib()
 {
     static std::once_flag once;
@@ -88,7 +97,7 @@ X11ErrorTrap::X11ErrorTrap(_XDisplay* display)
 {
     initialiseXlib();
     if (m_display != nullptr)
-        XSync(m_display, False); // errors of earlier requests are not this trap's
+        syncUnlessProcessed(m_display); // errors of earlier requests are not this trap's
     ++t_trapDepth;
     t_trappedError = 0;
     t_failedSerials = &m_failedSerials;
@@ -97,7 +106,7 @@ X11ErrorTrap::X11ErrorTrap(_XDisplay* display)
 X11ErrorTrap::~X11ErrorTrap()
 {
     if (m_display != nullptr)
-        XSync(m_display, False);
+        syncUnlessProcessed(m_display);
     --t_trapDepth;
     t_trappedError = m_outerError;
     t_failedSerials = m_outerSerials;
@@ -106,7 +115,7 @@ X11ErrorTrap::~X11ErrorTrap()
 int X11ErrorTrap::error()
 {
     if (m_display != nullptr)
-        XSync(m_display, False);
+        syncUnlessProcessed(m_display);
     return t_trappedError;
 }
 
@@ -123,7 +132,7 @@ void wakeAndJoin(std::thread& thread, int (&wake)[2])
 std::vector<unsigned long> X11ErrorTrap::failedRequests()
 {
     if (m_display != nullptr)
-        XSync(m_display, False);
+        syncUnlessProcessed(m_display);
     return m_failedSerials;
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Screen pictures from the root window: MIT-SHM when the server offers it (one shared segment per thread, kept
-// while the size stays the same), XGetImage otherwise. Each thread uses its own connection.
+// Screen pictures from the root window. Where the server offers Render and shared-memory pixmaps and the
+// screen holds 8-bit channels in 32-bit pixels, the server writes each picture as ARGB32 with opaque alpha
+// straight into shared memory that the returned QImage wraps: the capture costs the server's one copy and
+// nothing more here. Otherwise MIT-SHM's XShmGetImage (one shared segment per thread, kept while the size
+// stays the same) or XGetImage, converted to ARGB32 here. Each thread uses its own connection.
 #include "platform/x11/X11Parts.h"
 
 #include "platform/x11/X11Connection.h"
@@ -11,12 +14,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace qv::platform::x11 {
 
@@ -94,6 +102,232 @@ private:
     XImage* m_image = nullptr;
     XShmSegmentInfo m_info{};
     bool m_attached = false;
+};
+
+/// Whether the visual's pixels are 32-bit words 0x??RRGGBB in the client's byte order: ARGB32 but for alpha.
+bool isDirectVisual(const Visual* visual, int depth, int bitsPerPixel, int byteOrder)
+{
+    return depth == 24 && bitsPerPixel == 32 && byteOrder == LSBFirst && visual->red_mask == 0xFF0000
+        && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+}
+
+/// The pictures of one thread made by the server into shared-memory pixmaps of depth 32. A segment is lent
+/// to the QImage that wraps it until the last copy of that image goes (on any thread); a later capture never
+/// writes into a lent segment. A few idle segments are kept for the next captures. Destroyed before the
+/// thread's connection (it is made after it); memory still lent then stays mapped until its image goes.
+class ShmPixmapCapture
+{
+public:
+    ShmPixmapCapture() = default;
+    ShmPixmapCapture(const ShmPixmapCapture&) = delete;
+    ShmPixmapCapture& operator=(const ShmPixmapCapture&) = delete;
+    ~ShmPixmapCapture() { reset(); }
+
+    /// The root window's rectangle px (inside the root) as ARGB32; null when this way is not open on display
+    /// (the caller then takes another).
+    QImage grab(Display* display, const QRect& px)
+    {
+        if (display != m_display) {
+            reset();
+            m_display = display;
+            m_usable = setUp();
+        }
+        if (!m_usable)
+            return {};
+        std::shared_ptr<Segment> segment = take(px.width(), px.height());
+        if (!segment)
+            return {};
+        X11ErrorTrap trap(m_display);
+        XRenderComposite(m_display, PictOpSrc, m_root, None, segment->picture, px.x(), px.y(), 0, 0, 0, 0,
+                         unsigned(px.width()), unsigned(px.height()));
+        if (trap.error() != 0) { // error() syncs: the server has written the pixels by now
+            drop(segment);
+            return {};
+        }
+        segment->lent.store(true, std::memory_order_relaxed);
+        auto* holder = new std::shared_ptr<Segment>(segment);
+        return QImage(reinterpret_cast<uchar*>(segment->info.shmaddr), segment->width, segment->height,
+                      qsizetype(segment->width) * 4, QImage::Format_ARGB32, &giveBack, holder);
+    }
+
+private:
+    struct Segment {
+        XShmSegmentInfo info{};
+        int width = 0;
+        int height = 0;
+        Pixmap pixmap = 0;
+        Picture picture = 0;
+        bool attached = false;
+        std::atomic<bool> lent{false};
+        Segment() { info.shmid = -1; }
+        ~Segment()
+        {
+            if (info.shmaddr != nullptr)
+                shmdt(info.shmaddr);
+        }
+    };
+    static constexpr std::size_t kIdleKept = 2;
+    /// Beyond this many pictures held by callers, captures take the copying way.
+    static constexpr std::size_t kLentAtMost = 8;
+
+    static void giveBack(void* holder)
+    {
+        auto* segment = static_cast<std::shared_ptr<Segment>*>(holder);
+        (*segment)->lent.store(false, std::memory_order_release);
+        delete segment;
+    }
+
+    bool setUp()
+    {
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        Bool pixmaps = False;
+        if (XShmQueryVersion(m_display, &major, &minor, &pixmaps) == False || pixmaps == False
+            || XShmPixmapFormat(m_display) != ZPixmap || XRenderQueryExtension(m_display, &event, &error) == False)
+            return false;
+        const int screen = DefaultScreen(m_display);
+        Visual* visual = DefaultVisual(m_display, screen);
+        int bitsPerPixel = 0;
+        int count = 0;
+        if (XPixmapFormatValues* formats = XListPixmapFormats(m_display, &count)) {
+            for (int i = 0; i < count; ++i)
+                if (formats[i].depth == DefaultDepth(m_display, screen))
+                    bitsPerPixel = formats[i].bits_per_pixel;
+            XFree(formats);
+        }
+        if (!isDirectVisual(visual, DefaultDepth(m_display, screen), bitsPerPixel, ImageByteOrder(m_display)))
+            return false; // other layouts are converted here, channel by channel
+        m_argb = XRenderFindStandardFormat(m_display, PictStandardARGB32);
+        XRenderPictFormat* rootFormat = XRenderFindVisualFormat(m_display, visual);
+        if (m_argb == nullptr || rootFormat == nullptr)
+            return false;
+        X11ErrorTrap trap(m_display);
+        XRenderPictureAttributes attributes{};
+        attributes.subwindow_mode = IncludeInferiors; // what the windows show, as XGetImage of the root reads it
+        m_root = XRenderCreatePicture(m_display, DefaultRootWindow(m_display), rootFormat, CPSubwindowMode,
+                                      &attributes);
+        if (trap.error() != 0) {
+            m_root = 0;
+            return false;
+        }
+        return true;
+    }
+
+    /// An idle segment of that size, or a new one; null when none can be had.
+    std::shared_ptr<Segment> take(int w, int h)
+    {
+        std::size_t idle = 0;
+        std::size_t lent = 0;
+        for (auto it = m_segments.begin(); it != m_segments.end(); ++it) {
+            if ((*it)->lent.load(std::memory_order_acquire)) {
+                ++lent;
+                continue;
+            }
+            if ((*it)->width == w && (*it)->height == h) {
+                std::shared_ptr<Segment> found = *it;
+                m_segments.erase(it);
+                m_segments.push_back(found); // the most recently used go last
+                return found;
+            }
+            ++idle;
+        }
+        if (lent >= kLentAtMost)
+            return nullptr;
+        // Keep fewer idle segments of other sizes than kIdleKept, the least recently used going first.
+        for (auto it = m_segments.begin(); it != m_segments.end() && idle >= kIdleKept;) {
+            if ((*it)->lent.load(std::memory_order_acquire)) {
+                ++it;
+                continue;
+            }
+            release(**it);
+            it = m_segments.erase(it);
+            --idle;
+        }
+        std::shared_ptr<Segment> made = make(w, h);
+        if (made)
+            m_segments.push_back(made);
+        return made;
+    }
+
+    std::shared_ptr<Segment> make(int w, int h)
+    {
+        auto segment = std::make_shared<Segment>();
+        segment->width = w;
+        segment->height = h;
+        segment->info.shmid = shmget(IPC_PRIVATE, std::size_t(w) * std::size_t(h) * 4, IPC_CREAT | 0600);
+        if (segment->info.shmid < 0)
+            return nullptr;
+        void* address = shmat(segment->info.shmid, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(segment->info.shmid, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        segment->info.shmaddr = static_cast<char*>(address);
+        segment->info.readOnly = False;
+        X11ErrorTrap trap(m_display);
+        segment->attached = XShmAttach(m_display, &segment->info) != False;
+        if (segment->attached) {
+            segment->pixmap = XShmCreatePixmap(m_display, DefaultRootWindow(m_display), segment->info.shmaddr,
+                                               &segment->info, unsigned(w), unsigned(h), 32);
+            segment->picture = XRenderCreatePicture(m_display, segment->pixmap, m_argb, 0, nullptr);
+        }
+        const bool ok = segment->attached && trap.error() == 0; // error() syncs: attached by now
+        shmctl(segment->info.shmid, IPC_RMID, nullptr);         // freed once both sides let go
+        if (!ok) {
+            release(*segment);
+            m_usable = false; // the server refuses these pixmaps: the copying way from now on
+            return nullptr;
+        }
+        return segment;
+    }
+
+    /// Frees the server's side of the segment; its memory goes with the last holder.
+    void release(Segment& segment)
+    {
+        if (m_display == nullptr || (!segment.attached && segment.pixmap == 0))
+            return;
+        X11ErrorTrap trap(m_display);
+        if (segment.picture != 0)
+            XRenderFreePicture(m_display, segment.picture);
+        if (segment.pixmap != 0)
+            XFreePixmap(m_display, segment.pixmap);
+        if (segment.attached)
+            XShmDetach(m_display, &segment.info);
+        (void)trap.error();
+        segment.picture = 0;
+        segment.pixmap = 0;
+        segment.attached = false;
+    }
+
+    void drop(const std::shared_ptr<Segment>& segment)
+    {
+        release(*segment);
+        m_segments.erase(std::remove(m_segments.begin(), m_segments.end(), segment), m_segments.end());
+    }
+
+    void reset()
+    {
+        for (const std::shared_ptr<Segment>& segment : m_segments)
+            release(*segment);
+        m_segments.clear();
+        if (m_display != nullptr && m_root != 0) {
+            X11ErrorTrap trap(m_display);
+            XRenderFreePicture(m_display, m_root);
+            (void)trap.error();
+        }
+        m_root = 0;
+        m_argb = nullptr;
+        m_display = nullptr;
+        m_usable = false;
+    }
+
+    Display* m_display = nullptr;
+    bool m_usable = false;
+    Picture m_root = 0;
+    XRenderPictFormat* m_argb = nullptr;
+    std::vector<std::shared_ptr<Segment>> m_segments; // least recently used first
 };
 
 /// Bit shift and width of a visual's channel mask.
@@ -204,6 +438,9 @@ public:
     {
         const Window root = DefaultRootWindow(display);
         if (useShm) {
+            thread_local ShmPixmapCapture pixmaps;
+            if (QImage image = pixmaps.grab(display, px); !image.isNull())
+                return image;
             thread_local ShmImage shm;
             thread_local QImage last; // shared with the caller until the caller lets it go
             if (XImage* image = shm.get(display, px.width(), px.height())) {

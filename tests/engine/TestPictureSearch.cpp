@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/search/LabColor.h"
 #include "engine/search/PictureSearch.h"
+#include "tests/engine/ReferenceSearch.h"
 #include "tests/engine/SearchPictures.h"
 
 #include <QImage>
@@ -16,48 +17,6 @@ using Mode = TLineCompareAlgorithm;
 Q_DECLARE_METATYPE(qv::TLineCompareAlgorithm)
 
 namespace {
-
-// The rules written out once more, plainly: every position in scan order, the three single-pixel checks,
-// then every row, first match wins. The fast search must give exactly this answer.
-bool referenceFind(const QImage& hay, const QImage& needle, bool requireDistinct, float tolerance, Mode mode,
-                   QPoint& at)
-{
-    if (hay.width() < 2 || hay.height() < 2 || needle.width() < 2 || needle.height() < 2)
-        return false;
-    const auto px = [](const QImage& img, int x, int y) { return img.constScanLine(y) + 4 * x; };
-    const QRgb first = needle.pixel(0, 0);
-    QPoint distinct(0, 0);
-    bool hasDistinct = false;
-    for (int y = 0; y < needle.height() && !hasDistinct; ++y) {
-        for (int x = needle.width() - 1; x >= 1 && !hasDistinct; --x) {
-            if (needle.pixel(x, y) != first) {
-                distinct = QPoint(x, y);
-                hasDistinct = true;
-            }
-        }
-    }
-    if (!hasDistinct && requireDistinct)
-        return false;
-    const QPoint centre(needle.width() / 2, needle.height() / 2);
-    for (int y = 0; y <= hay.height() - needle.height(); ++y) {
-        for (int x = 0; x <= hay.width() - needle.width(); ++x) {
-            if (!ComparePixel(px(hay, x, y), px(needle, 0, 0), mode, tolerance)
-                || !ComparePixel(px(hay, x + distinct.x(), y + distinct.y()), px(needle, distinct.x(), distinct.y()),
-                                 mode, tolerance)
-                || !ComparePixel(px(hay, x + centre.x(), y + centre.y()), px(needle, centre.x(), centre.y()), mode,
-                                 tolerance))
-                continue;
-            bool all = true;
-            for (int r = 0; r < needle.height() && all; ++r)
-                all = CompareLine(px(hay, x, y + r), px(needle, 0, r), needle.width() * 4, mode, tolerance);
-            if (all) {
-                at = QPoint(x, y);
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 QImage filled(int w, int h, QRgb colour)
 {
@@ -92,6 +51,8 @@ class TestPictureSearch : public QObject
 private slots:
     void labValues_data();
     void labValues();
+    void labReachKeepsEveryColourInReach_data();
+    void labReachKeepsEveryColourInReach();
     void comparePixel_data();
     void comparePixel();
     void compareLine_data();
@@ -133,6 +94,56 @@ void TestPictureSearch::labValues()
     // alpha takes no part in the distance
     QCOMPARE(ColorDistanceLab(colour, colour & 0x00FFFFFFu), 0.0f);
     QCOMPARE(ColorDistanceLab(colour, colour), 0.0f);
+}
+
+void TestPictureSearch::labReachKeepsEveryColourInReach_data()
+{
+    QTest::addColumn<float>("tolerance");
+    QTest::addColumn<int>("spread"); // how far from the key colour the nearby colours lie, per channel
+    for (float t : {0.3f, 1.0f, 2.3f, 5.0f})
+        QTest::newRow(qPrintable(QStringLiteral("tolerance %1").arg(t))) << t << 12;
+    for (float t : {12.5f, 40.0f})
+        QTest::newRow(qPrintable(QStringLiteral("tolerance %1").arg(t))) << t << 60;
+    QTest::newRow("measured distances") << -1.0f << 20; // each tolerance is one pair's exact distance
+}
+
+// The cells may only turn down colours that lie beyond the tolerance, whatever the key colour (dark ones,
+// where the Lab curve changes its form, included); and they must turn down most far colours, or the
+// search gains nothing.
+void TestPictureSearch::labReachKeepsEveryColourInReach()
+{
+    QFETCH(float, tolerance);
+    QFETCH(int, spread);
+    QRandomGenerator rng(quint32(qHash(QByteArray(QTest::currentDataTag()))));
+    const auto near = [&](int c) { return quint32(qBound(0, c + int(rng.bounded(2 * spread + 1)) - spread, 255)); };
+    int far = 0;
+    int farTurnedDown = 0;
+    for (int k = 0; k < 300; ++k) {
+        quint32 key = 0xFF000000u | (rng.generate() & 0xFFFFFFu);
+        if (k % 5 == 0)
+            key &= 0xFF0F0F0Fu; // dark colours
+        const quint32 other = 0xFF000000u | near(qRed(key)) << 16 | near(qGreen(key)) << 8 | near(qBlue(key));
+        const float tol = tolerance < 0 ? ColorDistanceLab(key, other) : tolerance;
+        const LabReach reach(key, tol);
+        QVERIFY(reach.mayReach(key));
+        for (int i = 0; i < 400; ++i) {
+            const quint32 colour = i == 0 ? other
+                                 : i % 4 == 0
+                                     ? rng.generate()
+                                     : (rng.generate() & 0xFF000000u) | near(qRed(key)) << 16 | near(qGreen(key)) << 8
+                                           | near(qBlue(key));
+            const float distance = ColorDistanceLab(colour, key);
+            if (distance <= tol && !reach.mayReach(colour))
+                QFAIL(qPrintable(QStringLiteral("%1 lies %2 from %3 (tolerance %4) but was turned down")
+                                     .arg(colour, 8, 16).arg(distance).arg(key, 8, 16).arg(tol)));
+            if (i % 4 == 0 && distance > 3 * tol + 10) {
+                ++far;
+                farTurnedDown += reach.mayReach(colour) ? 0 : 1;
+            }
+        }
+    }
+    QVERIFY2(farTurnedDown * 10 >= far * 9, qPrintable(QStringLiteral("%1 of %2").arg(farTurnedDown).arg(far)));
+    QVERIFY(!LabReach(0xFF808080u, -1.0f).mayReach(0xFF808080u));
 }
 
 void TestPictureSearch::comparePixel_data()
@@ -226,19 +237,34 @@ void TestPictureSearch::agreesWithReference_data()
     QTest::addColumn<float>("tolerance");
     QTest::addColumn<int>("jitter");
     QTest::addColumn<bool>("requireDistinct");
+    QTest::addColumn<int>("colourCount"); // 0: two to four
+    QTest::addColumn<int>("wideNeedles"); // 0: 2 to 7 pixels wide; else 8 and up to this many more
     // Few colours with small jitter make partial matches common, so every pre-check and every line rule is
     // exercised; the tolerances sit on and next to the differences the jitter produces.
-    QTest::newRow("exact") << Mode::Exact << 0.0f << 0 << true;
-    QTest::newRow("exact, distinct not required") << Mode::Exact << 0.0f << 0 << false;
-    QTest::newRow("sum tolerance 0 is exact") << Mode::RgbSum << 0.0f << 1 << true;
+    QTest::newRow("exact") << Mode::Exact << 0.0f << 0 << true << 0 << 0;
+    QTest::newRow("exact, distinct not required") << Mode::Exact << 0.0f << 0 << false << 0 << 0;
+    QTest::newRow("sum tolerance 0 is exact") << Mode::RgbSum << 0.0f << 1 << true << 0 << 0;
     for (float t : {3.0f, 4.5f, 6.0f, 12.75f, 40.0f, 255.0f})
-        QTest::newRow(qPrintable(QStringLiteral("sum %1").arg(t))) << Mode::RgbSum << t << 2 << true;
+        QTest::newRow(qPrintable(QStringLiteral("sum %1").arg(t))) << Mode::RgbSum << t << 2 << true << 0 << 0;
     for (float t : {1.0f, 1.5f, 2.0f, 60.0f})
-        QTest::newRow(qPrintable(QStringLiteral("blue %1").arg(t))) << Mode::OneChannel << t << 2 << false;
+        QTest::newRow(qPrintable(QStringLiteral("blue %1").arg(t))) << Mode::OneChannel << t << 2 << false << 0 << 0;
     for (float t : {0.6f, 1.0f, 1.7f, 3.0f, 25.0f})
-        QTest::newRow(qPrintable(QStringLiteral("lab %1").arg(t))) << Mode::Cie76 << t << 2 << true;
+        QTest::newRow(qPrintable(QStringLiteral("lab %1").arg(t))) << Mode::Cie76 << t << 2 << true << 0 << 0;
     // the jitter's own distances as tolerances: each comparison then lands exactly on the limit
-    QTest::newRow("lab on measured distances") << Mode::Cie76 << -1.0f << 2 << false;
+    QTest::newRow("lab on measured distances") << Mode::Cie76 << -1.0f << 2 << false << 0 << 0;
+    // Many colours, as on a photo or noise: nearly every candidate is turned down by the pre-checks.
+    for (float t : {1.0f, 5.0f, 20.0f})
+        QTest::newRow(qPrintable(QStringLiteral("lab %1, many colours").arg(t)))
+            << Mode::Cie76 << t << 3 << true << 4096 << 0;
+    QTest::newRow("lab on measured distances, many colours") << Mode::Cie76 << -1.0f << 3 << false << 4096 << 0;
+    QTest::newRow("sum 12.75, many colours") << Mode::RgbSum << 12.75f << 3 << true << 4096 << 0;
+    // Lines long enough to be compared eight pixels at a time, with a remainder.
+    for (float t : {3.0f, 12.75f, 40.0f})
+        QTest::newRow(qPrintable(QStringLiteral("sum %1, wide needles").arg(t)))
+            << Mode::RgbSum << t << 2 << true << 0 << 17;
+    QTest::newRow("sum 12.75, wide needles, many colours") << Mode::RgbSum << 12.75f << 3 << true << 4096 << 17;
+    // a pixel pair's own sum as the tolerance: comparisons land on the limit, and lines on their allowance
+    QTest::newRow("sum on measured sums, wide needles") << Mode::RgbSum << -1.0f << 1 << false << 0 << 17;
 }
 
 void TestPictureSearch::agreesWithReference()
@@ -247,12 +273,14 @@ void TestPictureSearch::agreesWithReference()
     QFETCH(float, tolerance);
     QFETCH(int, jitter);
     QFETCH(bool, requireDistinct);
+    QFETCH(int, colourCount);
+    QFETCH(int, wideNeedles);
     QRandomGenerator rng(quint32(qHash(QByteArray(QTest::currentDataTag()))));
     int found = 0;
     for (int trial = 0; trial < 150; ++trial) {
-        const int colours = 2 + int(rng.bounded(3));
+        const int colours = colourCount > 0 ? colourCount : 2 + int(rng.bounded(3));
         QImage hay = test::randomPicture(rng, 24 + int(rng.bounded(41)), 16 + int(rng.bounded(33)), colours, 0);
-        const int nw = 2 + int(rng.bounded(6));
+        const int nw = wideNeedles > 0 ? 8 + int(rng.bounded(quint32(wideNeedles))) : 2 + int(rng.bounded(6));
         const int nh = 2 + int(rng.bounded(5));
         QImage needle = test::randomPicture(rng, nw, nh, colours, 0);
         if (rng.bounded(4) != 0) {
@@ -268,10 +296,14 @@ void TestPictureSearch::agreesWithReference()
         if (tol < 0) {
             const int x = int(rng.bounded(quint32(nw)));
             const int y = int(rng.bounded(quint32(nh)));
-            tol = ColorDistanceLab(needle.pixel(x, y), hay.pixel(x, y));
+            const QRgb a = needle.pixel(x, y);
+            const QRgb b = hay.pixel(x, y);
+            tol = mode == Mode::RgbSum ? float(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                                               + std::abs(qBlue(a) - qBlue(b)))
+                                       : ColorDistanceLab(a, b);
         }
         QPoint expected;
-        const bool expectFound = referenceFind(hay, needle, requireDistinct, tol, mode, expected);
+        const bool expectFound = test::referenceFind(hay, needle, requireDistinct, tol, mode, expected);
         int x = -7;
         int y = -7;
         const bool got = FindBitmapInBitmap(hay, needle, requireDistinct, tol, mode, x, y);

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <thread>
+#include <vector>
 
 using qv::platform::IScreenCapture;
 
@@ -78,6 +79,35 @@ private slots:
         const QImage again = capture->capture(m_rect);
         QVERIFY(held.constBits() != again.constBits());
         QCOMPARE(held, again);
+    }
+
+    // Pictures held by the caller keep their pixels while later captures are made, whichever way those take
+    // (more pictures are held here than the shared segments a thread lends), and may be let go on another
+    // thread; a capture of another size in between changes nothing.
+    void heldPicturesStayIntact()
+    {
+        auto capture = qv::platform::x11::makeX11ScreenCapture(true);
+        std::vector<QImage> held;
+        for (int i = 0; i < 12; ++i) {
+            held.push_back(capture->capture(m_rect));
+            QVERIFY(!capture->capture(QRect(m_rect.topLeft(), QSize(9, 7))).isNull());
+        }
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            QCOMPARE(held[i].format(), QImage::Format_ARGB32);
+            QCOMPARE(held[i].pixel(kDotAt), kDot);
+            QCOMPARE(held[i].pixel(0, 0), kLeft);
+            QCOMPARE(held[i].pixel(held[i].width() - 1, held[i].height() - 1), kRight);
+            for (std::size_t j = 0; j < i; ++j)
+                QVERIFY(held[i].constBits() != held[j].constBits());
+        }
+        std::thread worker([pictures = std::move(held)]() mutable { pictures.clear(); });
+        worker.join();
+        // A picture written into is the caller's own.
+        QImage mine = capture->capture(m_rect);
+        mine.setPixel(kDotAt, kLeft);
+        const QImage next = capture->capture(m_rect);
+        QCOMPARE(next.pixel(kDotAt), kDot);
+        QCOMPARE(mine.pixel(kDotAt), kLeft);
     }
 
     void edgesOfTheScreen_data() { capturesTheWindow_data(); }

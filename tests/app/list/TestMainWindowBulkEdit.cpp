@@ -98,17 +98,22 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("rowsAfter");
-        QTest::newRow("paste") << u"paste"_s << 1200;
-        QTest::newRow("delete the pasted rows") << u"delete"_s << 600;
-        QTest::newRow("undo the paste") << u"undo"_s << 600;
-        QTest::newRow("redo the paste") << u"redo"_s << 1200;
-        QTest::newRow("paste after cut") << u"cut paste"_s << 600;
+        QTest::addColumn<QString>("undoCaption");
+        QTest::addColumn<QString>("redoCaption");
+        // The captions are brought up to date once, at the end of the command's list update.
+        QTest::newRow("paste") << u"paste"_s << 1200 << u"Undo \"Paste\""_s << u"Redo"_s;
+        QTest::newRow("delete the pasted rows") << u"delete"_s << 600 << u"Undo \"Delete\""_s << u"Redo"_s;
+        QTest::newRow("undo the paste") << u"undo"_s << 600 << u"Undo"_s << u"Redo \"Paste\""_s;
+        QTest::newRow("redo the paste") << u"redo"_s << 1200 << u"Undo \"Paste\""_s << u"Redo"_s;
+        QTest::newRow("paste after cut") << u"cut paste"_s << 600 << u"Undo \"Paste\""_s << u"Redo"_s;
     }
 
     void commandsRefreshTheWindowOncePerCommand()
     {
         QFETCH(QString, command);
         QFETCH(int, rowsAfter);
+        QFETCH(QString, undoCaption);
+        QFETCH(QString, redoCaption);
         WindowFixture f(QStringList{u"-hidden"_s});
         loadActions(f, 600);
         copyAll(f);
@@ -133,6 +138,10 @@ private slots:
         QVERIFY2(refreshes.count() <= 4, qPrintable(QString::number(refreshes.count())));
         // The status bar tells the final state.
         QCOMPARE(f.window->statusLabel(StatusLabel::Count)->text().section(u' ', 0, 0), QString::number(rowsAfter));
+        QCOMPARE(f.window->Command(TCommand::Undo)->text(), undoCaption);
+        QCOMPARE(f.window->Command(TCommand::Redo)->text(), redoCaption);
+        QCOMPARE(f.window->Command(TCommand::Undo)->isEnabled(), undoCaption != u"Undo"_s);
+        QCOMPARE(f.window->Command(TCommand::Redo)->isEnabled(), redoCaption != u"Redo"_s);
     }
 
     // A paste selects its rows; Select all, a click and a Shift+Down each change the selection, and the

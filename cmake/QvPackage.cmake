@@ -13,9 +13,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
-# The bundle: one folder "Quorvel" with bin/Quorvel in it, in a file that names version and machine.
+# The bundle: one folder "Quorvel" with bin/Quorvel in it (CPack names the file after it too; scripts/package
+# adds the version and the machine to the file's name).
 set(CPACK_PACKAGE_FILE_NAME "Quorvel")
-set(CPACK_ARCHIVE_FILE_NAME "Quorvel-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 # The Debian package. Libraries the program links are found by dpkg-shlibdeps; what it loads at run time is
@@ -28,9 +28,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libtesseract5, tesseract-ocr-eng, libsecret-1-0")
+# The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the text below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "record, edit and play back mouse and keyboard macros
-Quorvel records mouse and keyboard input into a macro, shows it as a list of
+    "Quorvel records mouse and keyboard input into a macro, shows it as a list of
 actions to edit and plays it back: once, repeated, at a chosen speed, from
 the command line or on a schedule. Macros can wait for screen content, read
 text by OCR and bar or QR codes from the screen, keep variables, run

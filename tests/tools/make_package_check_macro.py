@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Writes tests/data/macros/package-check.qvf, the macro that scripts/package-check plays with an installed
-program: a wait of 100 ms, then the program "/usr/bin/touch" with the parameter "played.txt" (a file in the
-folder the program was started in). Speed 100 %, played once, nothing after the playback.
+"""Writes the macros that scripts/package-check plays with an installed program, into tests/data/macros/:
+  package-check.qvf     a wait of 100 ms, then the program "/usr/bin/touch" with the parameter "played.txt"
+  package-check-qr.qvf  a "Get barcode/QR code" row that reads a QR code anywhere on the screen into the
+                        variable "code" (stops after 5 s without one), then "Save variable" into "read.txt"
+The files are relative: they land in the folder the program was started in. Speed 100 %, played once, nothing
+after the playback.
 
 Written in the newest file format with the record writer of make_macro_fixtures.py."""
 import pathlib
@@ -13,8 +16,14 @@ from make_macro_fixtures import MASK, action, ext80, record
 VERSION = 5000000
 
 
-def file_bytes() -> bytes:
-    acts = [action(kind=7, params=[100, 0, 0, 0, 0, 0]), action(kind=16, text="/usr/bin/touch|played.txt")]
+TIMEOUT_STOP = 3
+
+
+def halves(low: int, high: int) -> int:
+    return (low & 0xFFFF) | ((high & 0xFFFF) << 16)
+
+
+def file_bytes(acts: list) -> bytes:
     out = struct.pack("<ii", VERSION, VERSION)
     out += struct.pack("<5i", 1, 0, 0, 1280, 1024)
     out += struct.pack("<iif", 1280, 1024, 1.0)
@@ -28,8 +37,12 @@ def file_bytes() -> bytes:
 
 
 def main() -> None:
-    target = pathlib.Path(__file__).resolve().parents[1] / "data" / "macros" / "package-check.qvf"
-    target.write_bytes(file_bytes())
+    target = pathlib.Path(__file__).resolve().parents[1] / "data" / "macros"
+    played = [action(kind=7, params=[100, 0, 0, 0, 0, 0]), action(kind=16, text="/usr/bin/touch|played.txt")]
+    (target / "package-check.qvf").write_bytes(file_bytes(played))
+    qr = [action(kind=29, targetLabel="code", extra=halves(1, 0), delay=halves(5, TIMEOUT_STOP), timeoutLabel="$END"),
+          action(kind=39, text="read.txt", targetLabel="code")]
+    (target / "package-check-qr.qvf").write_bytes(file_bytes(qr))
 
 
 if __name__ == "__main__":

@@ -210,9 +210,10 @@ private slots:
         QTest::addColumn<bool>("silent");
         QTest::addColumn<bool>("silentUpdates");
         QTest::addColumn<QList<int>>("codes");
-        const QByteArray newer = answerXml("<minorupdate>2.1.5</minorupdate>",
-                                           "<minorupdate>" + m_server.url(u"/Quorvel-2.1.5.zip"_qs).toString().toUtf8()
-                                               + "</minorupdate>");
+        // The "newversion" entry has a web page in answerXml.
+        const QByteArray newer = answerXml("<newversion>2.1.5</newversion>",
+                                           "<newversion>" + m_server.url(u"/Quorvel-2.1.5.zip"_qs).toString().toUtf8()
+                                               + "</newversion>");
         QTest::newRow("asked") << newer << false << false << QList<int>{10};
         QTest::newRow("silent") << newer << true << false << QList<int>{10};
         QTest::newRow("silent updates") << newer << false << true << QList<int>{10};

@@ -7,6 +7,10 @@
 
 #include <dlfcn.h>
 
+#ifndef QV_PRIVATE_DIR_FROM_BIN
+#define QV_PRIVATE_DIR_FROM_BIN "../lib/quorvel"
+#endif
+
 namespace qv {
 
 namespace {
@@ -59,8 +63,12 @@ QString RuntimeLibrary::besideExecutable(const QString& fileName)
 {
     if (fileName.contains(u'/'))
         return fileName;
-    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    return QDir(dir).filePath(fileName);
+    const QDir dir(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath());
+    const QString beside = dir.filePath(fileName);
+    if (QFile::exists(beside))
+        return beside;
+    const QString installed = QDir::cleanPath(dir.filePath(QStringLiteral(QV_PRIVATE_DIR_FROM_BIN "/") + fileName));
+    return QFile::exists(installed) ? installed : beside;
 }
 
 } // namespace qv

@@ -31,7 +31,8 @@ public:
     }
     void unload() noexcept;
 
-    /// A bare file name becomes the path of that file beside the running executable; a path stays as it is.
+    /// A bare file name becomes the path of that file beside the running executable, or, when it is not there,
+    /// in the private folder of an installed program (lib/quorvel next to its bin folder); a path stays as it is.
     [[nodiscard]] static QString besideExecutable(const QString& fileName);
 
 private:

@@ -141,7 +141,7 @@ ToolTable LinuxTools()
             .elevate = u"/usr/bin/pkexec"_qs,
             .elevated = elevateWithPkexec,
             .open = {},
-            .executable = u"Quorvel"_qs};
+            .executable = u"bin/Quorvel"_qs};
 }
 
 Environment::Environment(ToolTable table)

@@ -70,7 +70,7 @@ struct ToolTable {
 
 /// macOS: xattr, rm, mv, osascript "do shell script ... with administrator privileges", open.
 [[nodiscard]] ToolTable MacTools();
-/// Linux: no quarantine mark, rm, mv, pkexec, the folder's own executable started directly.
+/// Linux: no quarantine mark, rm, mv, pkexec, the folder's own "bin/Quorvel" started directly.
 [[nodiscard]] ToolTable LinuxTools();
 /// The table of the platform this program is built for.
 [[nodiscard]] ToolTable NativeTools();

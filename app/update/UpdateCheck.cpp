@@ -266,6 +266,7 @@ void TUpdateThread::run()
     bool answerRead = false;
     bool downloaded = false;
     bool outdated = false;
+    bool managed = false;
     TUpdateReport state;
     const TInternetSettings settings = PrepareInternetSettings();
 
@@ -324,6 +325,10 @@ void TUpdateThread::run()
             goto finish;
         }
         outdated = true;
+        if (m_params.PackageManaged) {
+            managed = true;
+            goto finish;
+        }
         if (!m_params.Silent && !m_params.SilentUpdates) {
             // The answer may come after this thread was terminated: it goes into a value of its own.
             auto yes = std::make_shared<std::atomic_bool>(false);
@@ -365,7 +370,9 @@ finish:
     if (Terminated())
         return;
     TUpdateReport last = state;
-    if (answerRead && downloaded && outdated)
+    if (answerRead && managed)
+        last.Code = ucFoundManaged;
+    else if (answerRead && downloaded && outdated)
         last.Code = ucDownloaded;
     else if (answerRead && m_params.Silent && outdated)
         last.Code = ucFoundSilent;

@@ -28,6 +28,7 @@ enum TUpdateCheckResult : std::uint8_t {
     ucLatest = 7,       ///< the answer names nothing newer (before the final report)
     ucDownloading = 8,  ///< the download starts (before the final report)
     ucFoundSilent = 9,  ///< final: a silent check found a newer version and downloaded nothing
+    ucFoundManaged = 10, ///< final: a newer version exists for a package-managed install; nothing asked or downloaded
 };
 
 /// The five candidate entries of an answer, in the order they are read.
@@ -89,12 +90,15 @@ struct TUpdateCheckParams {
     bool ShowBetaUpdates = false; ///< "ShowBetaUpdates"; the beta entry also counts in a pre-release build
     bool BetaBuild = false;       ///< IsBetaBuild
     bool SilentUpdates = false;   ///< download without asking
+    /// The system's package manager installed the program: a newer version is only reported (ucFoundManaged),
+    /// never asked for or downloaded, since the package manager installs it.
+    bool PackageManaged = false;
     QString TempPath;             ///< the private folder the archive is downloaded into (ends with "/")
 };
 
 /// The main-thread side of a check. Each runs on the main thread while the thread waits.
 struct TUpdateHooks {
-    /// Every report, in order; the last one is final (0, 2, 3 or 9).
+    /// Every report, in order; the last one is final (0, 2, 3, 9 or 10).
     std::function<void(const TUpdateReport&)> Report;
     /// Asks whether to download NewestVersion; calls `answer(yes, silentBox)` once, then or later (also on
     /// the main thread). Unset: the answer is No.

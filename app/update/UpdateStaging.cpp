@@ -195,8 +195,8 @@ bool linkStaysInside(const Entry& entry, const QByteArray& target, QStringList& 
     return true;
 }
 
-/// Reads every entry and checks it and the archive as a whole.
-bool readEntries(zip_t* archive, std::vector<Entry>& entries, QString* error)
+/// Reads every entry and checks it and the archive as a whole; `required` must be one of its regular files.
+bool readEntries(zip_t* archive, std::vector<Entry>& entries, const QString& required, QString* error)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count <= 0)
@@ -223,7 +223,7 @@ bool readEntries(zip_t* archive, std::vector<Entry>& entries, QString* error)
                 linkOfFolder.append(entry.name);
             }
         }
-        if (entry.kind == EntryKind::File && entry.parts.join(u'/') == kUpdateAppProgram)
+        if (entry.kind == EntryKind::File && entry.parts.join(u'/') == required)
             hasProgram = true;
     }
     for (const Entry& entry : entries) {
@@ -237,7 +237,7 @@ bool readEntries(zip_t* archive, std::vector<Entry>& entries, QString* error)
         if (links.contains(linkFolders[i]))
             return fail(error, u"a link points through another link: "_qs + linkOfFolder[i]);
     if (!hasProgram)
-        return fail(error, u"the archive holds no "_qs + kUpdateAppProgram);
+        return fail(error, u"the archive holds no "_qs + required);
     return true;
 }
 
@@ -393,14 +393,16 @@ bool CheckUpdateArchive(const QString& zipPath, QString* error)
 {
     const ZipPtr archive = openArchive(zipPath, error);
     std::vector<Entry> entries;
-    return archive && readEntries(archive.get(), entries, error);
+    return archive && readEntries(archive.get(), entries, kUpdateAppProgram, error);
 }
 
-bool UnpackUpdateArchive(const QString& zipPath, const QString& dest, QString* error)
+namespace {
+
+bool unpackArchive(const QString& zipPath, const QString& dest, const QString& required, QString* error)
 {
     const ZipPtr archive = openArchive(zipPath, error);
     std::vector<Entry> entries;
-    if (!archive || !readEntries(archive.get(), entries, error))
+    if (!archive || !readEntries(archive.get(), entries, required, error))
         return false;
     const QByteArray destPath = nativePath(dest);
     Fd root(::open(destPath.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -417,7 +419,30 @@ bool UnpackUpdateArchive(const QString& zipPath, const QString& dest, QString* e
     return false;
 }
 
-bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QString& updaterProgram,
+/// Unpacks the updater's archive into a fresh folder below `folder` and moves its program to `dest`.
+bool unpackUpdater(const QString& archive, const QByteArray& folder, const QByteArray& dest, QString* error)
+{
+    QByteArray fresh = folder + "/updater.XXXXXX";
+    if (::mkdtemp(fresh.data()) == nullptr)
+        return fail(error, u"cannot create a folder to unpack the updater into: "_qs + errnoText());
+    const QString freshPath = QFile::decodeName(fresh);
+    bool ok = unpackArchive(archive, freshPath, kUpdaterProgramName, error);
+    const QByteArray unpacked = fresh + '/' + QByteArray(kUpdaterProgramName.data(), kUpdaterProgramName.size());
+    // Runnable by us alone, as the copied program is, whatever modes the archive stored.
+    if (ok && (::chmod(unpacked.constData(), 0700) != 0 || ::rename(unpacked.constData(), dest.constData()) != 0))
+        ok = fail(error, u"cannot place the updater: "_qs + errnoText());
+    RemoveFolderNoFollow(freshPath);
+    return ok;
+}
+
+} // namespace
+
+bool UnpackUpdateArchive(const QString& zipPath, const QString& dest, QString* error)
+{
+    return unpackArchive(zipPath, dest, kUpdateAppProgram, error);
+}
+
+bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QString& updater,
                  const QString& installFolder, qint64 pid, TUpdaterLaunch& launch, QString* error)
 {
     if (QString why; !PreparePrivateFolder(updateFolder, &why))
@@ -430,7 +455,7 @@ bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QStr
         return fail(error, u"cannot create a folder to unpack into: "_qs + errnoText());
     const QString freshPath = QFile::decodeName(fresh);
     const QByteArray staged = folder + '/' + QByteArray(kUpdateAppFolder.data(), kUpdateAppFolder.size());
-    const QByteArray updater = folder + '/' + QByteArray(kUpdaterProgramName.data(), kUpdaterProgramName.size());
+    const QByteArray updaterCopy = folder + '/' + QByteArray(kUpdaterProgramName.data(), kUpdaterProgramName.size());
     bool ok = UnpackUpdateArchive(zipPath, freshPath, error);
     if (ok && !RemoveEntryNoFollow(QFile::decodeName(staged)))
         ok = fail(error, u"cannot replace the older staged update"_qs);
@@ -440,12 +465,13 @@ bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QStr
     RemoveFolderNoFollow(freshPath);
     if (!ok)
         return false;
-    if (!RemoveEntryNoFollow(QFile::decodeName(updater)) || !copyProgram(updaterProgram, updater, error)) {
-        if (error && error->isEmpty())
-            *error = u"cannot replace the older updater copy"_qs;
+    if (!RemoveEntryNoFollow(QFile::decodeName(updaterCopy)))
+        return fail(error, u"cannot replace the older updater copy"_qs);
+    const bool placed = updater.endsWith(u".zip"_qs) ? unpackUpdater(updater, folder, updaterCopy, error)
+                                                     : copyProgram(updater, updaterCopy, error);
+    if (!placed)
         return false;
-    }
-    launch.program = QFile::decodeName(updater);
+    launch.program = QFile::decodeName(updaterCopy);
     launch.arguments = {u"--wait-pid"_qs, QString::number(pid), u"--staged-app"_qs, QFile::decodeName(staged),
                         u"--target-app"_qs, installFolder};
     return true;

@@ -3,7 +3,8 @@
 // the hand-over to the updater program. No widgets; any thread (each call works on its own files).
 //
 // An update is a ZIP archive that holds the new installation folder as "Quorvel.app/" with the program
-// "Quorvel.app/Quorvel". Every entry must stay inside the folder it is unpacked into: absolute names, ".."
+// "Quorvel.app/bin/Quorvel" (the installed layout, see InstallLayout.h). The updater's own archive holds the one
+// file "QuorvelUpdater" and passes the same checks. Every entry must stay inside the folder it is unpacked into: absolute names, ".."
 // components, device and FIFO entries and symbolic links that point outside are refused, and so is the whole
 // archive with them. Files are created with O_EXCL and O_NOFOLLOW below folders opened without following links;
 // permission bits are kept, setuid, setgid and sticky bits dropped. A CRC or size error stops the unpacking.
@@ -17,7 +18,7 @@ namespace qv {
 
 /// Name of the program file inside an update's installation folder.
 inline constexpr QLatin1String kUpdateAppFolder("Quorvel.app");
-inline constexpr QLatin1String kUpdateAppProgram("Quorvel.app/Quorvel");
+inline constexpr QLatin1String kUpdateAppProgram("Quorvel.app/bin/Quorvel");
 /// The updater program's file name beside the program.
 inline constexpr QLatin1String kUpdaterProgramName("QuorvelUpdater");
 
@@ -27,7 +28,7 @@ inline constexpr QLatin1String kUpdaterProgramName("QuorvelUpdater");
 [[nodiscard]] bool IsSha256Text(const QString& text);
 
 /// Checks the archive without writing anything: a ZIP whose every entry is acceptable (see the file comment)
-/// and that holds "Quorvel.app/Quorvel" as a regular file. False with the reason in `error`.
+/// and that holds "Quorvel.app/bin/Quorvel" as a regular file. False with the reason in `error`.
 bool CheckUpdateArchive(const QString& zipPath, QString* error = nullptr);
 
 /// Unpacks the archive into `dest`, an existing empty folder. False with the reason in `error`; then
@@ -42,11 +43,12 @@ struct TUpdaterLaunch {
 
 /// Stages the update for the hand-over: checks `updateFolder` again (a real folder of ours, mode 0700, not a
 /// link), checks and unpacks `zipPath` into a fresh folder there, moves its "Quorvel.app" to
-/// `updateFolder` + "Quorvel.app" (replacing an older one) and copies `updaterProgram` (ours, never one from
-/// the archive) to `updateFolder` + "QuorvelUpdater". Result: how to start the updater so that it waits for
+/// `updateFolder` + "Quorvel.app" (replacing an older one) and places our own updater (never one from the
+/// update) as `updateFolder` + "QuorvelUpdater": `updater` is either its archive (a name ending in ".zip",
+/// checked and unpacked like the update) or the program itself, which is copied. Result: how to start the updater so that it waits for
 /// `pid`, then replaces `installFolder` by the staged folder. False with the reason in `error`; nothing is
 /// started here.
-bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QString& updaterProgram,
+bool StageUpdate(const QString& zipPath, const QString& updateFolder, const QString& updater,
                  const QString& installFolder, qint64 pid, TUpdaterLaunch& launch, QString* error = nullptr);
 
 /// Starts the staged updater detached. False when it could not be started.

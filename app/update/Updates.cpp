@@ -4,6 +4,7 @@
 #include "app/settings/AppPaths.h"
 #include "app/settings/AppSettings.h"
 #include "app/settings/BuildInfo.h"
+#include "app/update/InstallLayout.h"
 #include "app/update/UpdateCheck.h"
 #include "app/update/UpdateCommands.h"
 #include "app/update/UpdateDlg.h"
@@ -13,6 +14,7 @@
 #include "model/DesktopUtils.h"
 #include "model/EncDec.h"
 #include "model/Log.h"
+#include "model/ActionListTexts.h"
 #include "model/DialogService.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
@@ -99,6 +101,14 @@ bool Updates::CheckPendingUpdate()
         s.LastInstallCRC = 0;
         return false;
     }
+    if (PackageManaged()) {
+        // Left from a copy that we installed ourselves: the package manager's folder is never replaced by us.
+        LogMessage(u"Update not installed: the system's package manager installed this program"_qs);
+        QFile::remove(s.InstallFilePath);
+        s.InstallFilePath.clear();
+        s.LastInstallCRC = 0;
+        return false;
+    }
     if (updateOldVer < m_host.Version) {
         // The update has been installed since it was found.
         QFile::remove(s.InstallFilePath);
@@ -117,6 +127,10 @@ void Updates::InstallStagedUpdate()
     TAppSettings& s = *m_host.Settings;
     if (!UpdateFileWaiting())
         return;
+    if (PackageManaged()) {
+        LogMessage(u"Update not installed: the system's package manager installed this program"_qs);
+        return;
+    }
     const std::uint64_t crc = FileCRC32(s.InstallFilePath);
     auto offerAgain = [this] {
         m_host.Settings->LastInstallCRC = 0;
@@ -131,9 +145,8 @@ void Updates::InstallStagedUpdate()
     s.LastInstallCRC = crc;
     m_host.SaveSettings();
     const QString programFolder = QCoreApplication::applicationDirPath();
-    const QString installFolder = UpdateInstallFolder.isEmpty() ? programFolder : UpdateInstallFolder;
-    const QString updater =
-        UpdaterProgram.isEmpty() ? programFolder + u'/' + kUpdaterProgramName : UpdaterProgram;
+    const QString installFolder = UpdateInstallFolder.isEmpty() ? InstalledFolderOf(programFolder) : UpdateInstallFolder;
+    const QString updater = UpdaterProgram.isEmpty() ? UpdaterSourceIn(programFolder) : UpdaterProgram;
     TUpdaterLaunch launch;
     QString why;
     if (!StageUpdate(s.InstallFilePath, UpdateFolder(), updater, installFolder, GetPid(),
@@ -154,6 +167,15 @@ void Updates::InstallStagedUpdate()
     if (!started)
         LogMessage(u"Update not installed: the updater could not be started: "_qs + launch.program);
     m_host.Terminate();
+}
+
+bool Updates::PackageManaged()
+{
+    if (OnPackageManaged)
+        return OnPackageManaged();
+    if (!m_packageManaged)
+        m_packageManaged = IsPackageManaged(QCoreApplication::applicationFilePath(), PackageDatabasesHold);
+    return *m_packageManaged;
 }
 
 bool Updates::UpdateFileWaiting() const
@@ -227,6 +249,7 @@ bool Updates::StartUpdateCheck(bool Silent, bool Force)
     params.ShowBetaUpdates = m_host.Settings->ShowBetaUpdates;
     params.BetaBuild = IsBetaBuild;
     params.SilentUpdates = m_host.Settings->SilentUpdates;
+    params.PackageManaged = PackageManaged();
     params.TempPath = TempPath();
     if (!m_updateChecker->Start(params))
         LogMessage(u"Update check not started: one runs already"_qs);
@@ -309,6 +332,11 @@ void Updates::DoUpdateResult(std::uint8_t Code, int IntervalDays, bool NewerFoun
             m_host.ShowNotification(UiText(136), TBubbleType::btInstallUpdate);
         break;
     }
+    case ucFoundManaged:
+        // The package manager installs the new version: the hint names it, its link the page to get it from.
+        m_host.Settings->NextUpdate = now + IntervalDays;
+        m_host.ShowHint(FormatUiText(UiText(2142), {NumberToVersion(NewestVersion)}), UiText(2143), 10, true);
+        break;
     default: break;
     }
     m_host.CheckEnded();
@@ -325,8 +353,10 @@ void Updates::UpdateHintLinkClick(int Tag)
         RunUpdateSchedule();
         break;
     case 10:
-        if (UpdateFileWaiting())
+        if (UpdateFileWaiting() && !PackageManaged())
             m_host.InstallStagedUpdate();
+        else if (PackageManaged() && UpdateWebPage.isEmpty())
+            m_host.Platform->workspace->openUrl(QUrl(DownloadPageURL(m_host.LanguageId())));
         else
             OpenUpdateWebPage();
         break;

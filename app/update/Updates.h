@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -103,10 +104,15 @@ public:
     /// The installer address and the newest version the last check found.
     QString UpdateDownloadURL;
     std::int32_t NewestVersion = 0;
-    /// The folder the updater replaces and the updater that is copied; empty: the running program's folder
-    /// and the "QuorvelUpdater" beside the program. Tests point them elsewhere.
+    /// The folder the updater replaces and the updater that is staged (its archive or the program); empty: the
+    /// running program's installed folder and its updater (InstallLayout.h). Tests point them elsewhere.
     QString UpdateInstallFolder;
     QString UpdaterProgram;
+    /// Whether the system's package manager installed the running program; empty: asked of the system once.
+    std::function<bool()> OnPackageManaged;
+    /// True when the system's package manager installed the running program: updates are reported, never
+    /// downloaded or installed by us.
+    [[nodiscard]] bool PackageManaged();
     /// The update service's endpoint; empty: the build's.
     QString UpdateEndpointOverride;
     /// Shows the download question; calls answer(yes, silentBox) once. Empty: TUpdateDlg, window-modal.
@@ -120,6 +126,7 @@ private:
     TUpdatesHost m_host;
     std::unique_ptr<TUpdateChecker> m_updateChecker;
     std::unique_ptr<IUpdateCommands> m_commands;
+    std::optional<bool> m_packageManaged;
 };
 
 } // namespace qv

@@ -4,8 +4,12 @@
 // elevated) and the state pictures "WARN_ICON" and "OK_ICON", each light ("<NAME>_<px>.png") and dark
 // ("<NAME>_DARK_<px>.png"), at one and two times their size. Run by hand after changing a glyph:
 //   cmake --build --preset ci --target qv_generate_icons && build/ci/resources/qv_generate_icons resources/icons
+// With "--app" it draws the program's own icon instead: the about box's picture "quorvel.png" and the desktop's
+// icon theme folders (an SVG and the PNG sizes from one description of its shapes):
+//   build/ci/resources/qv_generate_icons --app resources/icons resources/linux/icons/hicolor
 // The pictures are committed; the build does not run this program.
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -273,14 +277,90 @@ bool writeSet(const QDir& out, const std::vector<Icon>& icons, const std::vector
     return true;
 }
 
+// The program's icon on a 256-unit square: a blue plate, a white play triangle and a red record dot.
+constexpr const char* kAppIconId = "app.quorvel.Quorvel";
+constexpr qreal kAppUnits = 256;
+const QRectF kAppPlate(16, 16, 224, 224);
+constexpr qreal kAppPlateRadius = 48;
+const QPolygonF kAppPlay({QPointF(92, 72), QPointF(92, 184), QPointF(188, 128)});
+const QPointF kAppDot(184, 72);
+constexpr qreal kAppDotRadius = 30;
+constexpr qreal kAppDotRing = 10;
+constexpr QRgb kAppPlateColour = 0xFF2F6FB5, kAppDotColour = 0xFFE0413A;
+
+QImage drawAppIcon(int px)
+{
+    QImage img(px, px, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(px / kAppUnits, px / kAppUnits);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(kAppPlateColour));
+    p.drawRoundedRect(kAppPlate, kAppPlateRadius, kAppPlateRadius);
+    p.setBrush(Qt::white);
+    p.drawPolygon(kAppPlay);
+    p.drawEllipse(kAppDot, kAppDotRadius + kAppDotRing, kAppDotRadius + kAppDotRing);
+    p.setBrush(QColor(kAppDotColour));
+    p.drawEllipse(kAppDot, kAppDotRadius, kAppDotRadius);
+    return img;
+}
+
+QByteArray appIconSvg()
+{
+    auto n = [](qreal v) { return QByteArray::number(v, 'g', 6); };
+    auto colour = [](QRgb c) { return QColor(c).name().toLatin1(); };
+    QByteArray points;
+    for (const QPointF& point : kAppPlay)
+        points += (points.isEmpty() ? "" : " ") + n(point.x()) + ',' + n(point.y());
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n(kAppUnits) + "\" height=\"" + n(kAppUnits)
+           + "\" viewBox=\"0 0 " + n(kAppUnits) + ' ' + n(kAppUnits) + "\">\n"
+           + "  <rect x=\"" + n(kAppPlate.x()) + "\" y=\"" + n(kAppPlate.y()) + "\" width=\"" + n(kAppPlate.width())
+           + "\" height=\"" + n(kAppPlate.height()) + "\" rx=\"" + n(kAppPlateRadius) + "\" fill=\""
+           + colour(kAppPlateColour) + "\"/>\n"
+           + "  <polygon points=\"" + points + "\" fill=\"#ffffff\"/>\n"
+           + "  <circle cx=\"" + n(kAppDot.x()) + "\" cy=\"" + n(kAppDot.y()) + "\" r=\""
+           + n(kAppDotRadius + kAppDotRing) + "\" fill=\"#ffffff\"/>\n"
+           + "  <circle cx=\"" + n(kAppDot.x()) + "\" cy=\"" + n(kAppDot.y()) + "\" r=\"" + n(kAppDotRadius)
+           + "\" fill=\"" + colour(kAppDotColour) + "\"/>\n</svg>\n";
+}
+
+/// The about box's picture into `icons`, the icon theme's SVG and PNG sizes below `hicolor`.
+bool writeAppIcon(const QDir& icons, const QDir& hicolor)
+{
+    const QString id = QString::fromLatin1(kAppIconId);
+    if (!drawAppIcon(128).save(icons.filePath(QStringLiteral("quorvel.png")))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(icons.filePath(QStringLiteral("quorvel.png"))));
+        return false;
+    }
+    for (int px : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("%1x%1/apps").arg(px);
+        const QString file = hicolor.filePath(folder + u'/' + id + QStringLiteral(".png"));
+        if (!hicolor.mkpath(folder) || !drawAppIcon(px).save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            return false;
+        }
+    }
+    QFile svg(hicolor.filePath(QStringLiteral("scalable/apps/") + id + QStringLiteral(".svg")));
+    if (!hicolor.mkpath(QStringLiteral("scalable/apps")) || !svg.open(QIODevice::WriteOnly)
+        || svg.write(appIconSvg()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(svg.fileName()));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--app")
+        return writeAppIcon(QDir(QString::fromLocal8Bit(argv[2])), QDir(QString::fromLocal8Bit(argv[3]))) ? 0 : 1;
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <icon folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <icon folder>\n       %s --app <icon folder> <hicolor folder>\n", argv[0],
+                     argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));

@@ -99,10 +99,11 @@ inline QByteArray makeZip(const QList<ZipEntry>& entries)
     return out;
 }
 
-/// A small good update: the program and one more file.
+/// A small good update in the installed layout: the program "bin/Quorvel" and one more file.
 inline QByteArray goodUpdateZip(const QByteArray& program = "#!/bin/sh\nexit 0\n")
 {
-    return makeZip({{"Quorvel.app/", {}, S_IFDIR | 0755, -1}, zipFile("Quorvel.app/Quorvel", program, S_IFREG | 0755),
+    return makeZip({{"Quorvel.app/", {}, S_IFDIR | 0755, -1}, {"Quorvel.app/bin/", {}, S_IFDIR | 0755, -1},
+                    zipFile("Quorvel.app/bin/Quorvel", program, S_IFREG | 0755),
                     zipFile("Quorvel.app/lang/en.txt", "hello")});
 }
 

@@ -9,6 +9,8 @@
 #include "app/update/UpdateDlg.h"
 #include "app/update/UpdateStaging.h"
 #include "app/update/Updates.h"
+#include "app/settings/WebLinks.h"
+#include "model/ActionListTexts.h"
 #include "model/EncDec.h"
 #include "tests/support/FakeHttpServer.h"
 
@@ -278,6 +280,40 @@ private slots:
         QCOMPARE(started, 2);
     }
 
+    // A copy that the system's package manager installed: a newer version is named with the page to get it from,
+    // and a download left waiting (from a copy we installed ourselves) is neither installed nor kept.
+    void packageManagedInstallsNothing()
+    {
+        WindowFixture f;
+        makeWindow(f);
+        TestWindow& w = *f.window;
+        w.realInstall = true;
+        w.updates().OnPackageManaged = [] { return true; };
+        int started = 0;
+        w.updates().OnStartUpdater = [&](const TUpdaterLaunch&) { return ++started, true; };
+        w.updates().NewestVersion = 2001005;
+        w.updates().DoUpdateResult(ucFoundManaged, 4, true, false, false);
+        QCOMPARE(w.hintPanel().HintLbl->text(), FormatUiText(UiText(2142), {u"2.1.5"_qs}));
+        QVERIFY(w.hintPanel().HintLbl->text().contains(u"package manager"_qs));
+        QCOMPARE(w.run().HintTag(), 10);
+        QVERIFY(!w.shell().InstallUpdateAct()->isVisible());
+        QCOMPARE(postedBodies(f), QStringList());
+        QCOMPARE(w.settings().NextUpdate, now() + 4.0);
+        w.updates().UpdateHintLinkClick(10);
+        QCOMPARE(f.fake->fakeWorkspace().openedUrls, (QList<QUrl>{QUrl(DownloadPageURL(0))}));
+
+        const QString file = stageWaiting(f);
+        w.InstallStagedUpdate();
+        w.updates().UpdateHintLinkClick(13);
+        QCOMPARE(started, 0);
+        QCOMPARE(f.terminated, 0);
+        QCOMPARE(w.settings().LastInstallCRC, 0u);
+        QVERIFY(!QFileInfo::exists(UpdateFolder() + u"Quorvel.app"_qs));
+        QVERIFY(!w.updates().CheckPendingUpdate());
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(w.settings().InstallFilePath.isEmpty());
+    }
+
     // The stand-in updater gets exactly the argument list, through folders whose names a shell would mangle;
     // after Cancel at the save question nothing starts and the update keeps waiting.
     void handOver()
@@ -320,7 +356,7 @@ private slots:
         QCOMPARE(args, (QStringList{u"--wait-pid"_qs, QString::number(QCoreApplication::applicationPid()),
                                     u"--staged-app"_qs, UpdateFolder() + u"Quorvel.app"_qs, u"--target-app"_qs, install}));
         QCOMPARE(f.terminated, 1);
-        QVERIFY(QFileInfo(UpdateFolder() + u"Quorvel.app/Quorvel"_qs).isExecutable());
+        QVERIFY(QFileInfo(UpdateFolder() + u"Quorvel.app/bin/Quorvel"_qs).isExecutable());
         qunsetenv("QV_ARGS_OUT");
     }
 

@@ -63,7 +63,7 @@ class TestUpdateCheck : public QObject
     QString tempPath() const { return m_temp.path() + u"/QuorvelTemp/"_qs; }
 
     CheckRun runCheck(const QString& req, bool silent, bool silentUpdates, bool askAnswer, bool showBeta = false,
-                      bool betaBuild = false)
+                      bool betaBuild = false, bool packageManaged = false)
     {
         CheckRun run;
         TUpdateHooks hooks;
@@ -84,6 +84,7 @@ class TestUpdateCheck : public QObject
         params.SilentUpdates = silentUpdates;
         params.ShowBetaUpdates = showBeta;
         params.BetaBuild = betaBuild;
+        params.PackageManaged = packageManaged;
         params.TempPath = tempPath();
         [&] { QVERIFY(checker.Start(params)); }();
         [&] { QVERIFY(!checker.Start(params)); }(); // one at a time
@@ -199,6 +200,51 @@ private slots:
         QCOMPARE(last.UpdateDownloadURL, download);
         QCOMPARE(QFileInfo(last.InstallFilePath).fileName(), file);
         QCOMPARE(listing(tempPath()), file.isEmpty() ? QStringList() : QStringList{file});
+    }
+
+    // A copy that the system's package manager installed: a newer version is reported with its page, never asked
+    // for or downloaded; nothing newer reads as for any other copy.
+    void packageManagedDownloadsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<bool>("silentUpdates");
+        QTest::addColumn<QList<int>>("codes");
+        // The "newversion" entry has a web page in answerXml.
+        const QByteArray newer = answerXml("<newversion>2.1.5</newversion>",
+                                           "<newversion>" + m_server.url(u"/Quorvel-2.1.5.zip"_qs).toString().toUtf8()
+                                               + "</newversion>");
+        QTest::newRow("asked") << newer << false << false << QList<int>{10};
+        QTest::newRow("silent") << newer << true << false << QList<int>{10};
+        QTest::newRow("silent updates") << newer << false << true << QList<int>{10};
+        QTest::newRow("nothing newer") << answerXml("<minorupdate>2.1.0</minorupdate>", "") << false << false
+                                       << QList<int>{7, 2};
+    }
+
+    void packageManagedDownloadsNothing()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, silent);
+        QFETCH(bool, silentUpdates);
+        QFETCH(QList<int>, codes);
+        QDir(tempPath()).removeRecursively();
+        m_server.route("GET", "/check", FakeHttpResponse::text(200, xml, "text/xml"));
+        const qsizetype before = m_server.requests().size();
+        const CheckRun run =
+            runCheck(m_server.url(u"/check"_qs).toString(), silent, silentUpdates, true, false, false, true);
+        QCOMPARE(run.codes, codes);
+        QCOMPARE(run.asked, 0);
+        const QList<FakeHttpRequest> requests = m_server.requests().mid(before);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().path, QByteArray("/check"));
+        const TUpdateReport& last = run.reports.last();
+        QVERIFY(last.InstallFilePath.isEmpty());
+        QCOMPARE(listing(tempPath()), QStringList());
+        if (codes.last() == ucFoundManaged) {
+            QVERIFY(last.Outdated);
+            QCOMPARE(last.NewestVersion, 2001005);
+            QCOMPARE(last.UpdateWebPage, u"https://example.org/new"_qs);
+        }
     }
 
     void interval_data()
@@ -385,7 +431,7 @@ private slots:
     void hostileArchives_data()
     {
         QTest::addColumn<QList<ZipEntry>>("entries");
-        const ZipEntry program = zipFile("Quorvel.app/Quorvel", "x", S_IFREG | 0755);
+        const ZipEntry program = zipFile("Quorvel.app/bin/Quorvel", "x", S_IFREG | 0755);
         QTest::newRow("../x") << QList<ZipEntry>{program, zipFile("../x", "evil")};
         QTest::newRow("/abs") << QList<ZipEntry>{program, zipFile("/abs", "evil")};
         QTest::newRow("a/../../x") << QList<ZipEntry>{program, zipFile("a/../../x", "evil")};
@@ -437,20 +483,20 @@ private slots:
     {
         QTemporaryDir dir;
         const QString zip = dir.filePath(u"u.zip"_qs);
-        QVERIFY(writeBytes(zip, makeZip({zipFile("Quorvel.app/Quorvel", "#!/bin/sh\n", S_IFREG | S_ISUID | S_ISGID | 0750),
+        QVERIFY(writeBytes(zip, makeZip({zipFile("Quorvel.app/bin/Quorvel", "#!/bin/sh\n", S_IFREG | S_ISUID | S_ISGID | 0750),
                                          zipFile("Quorvel.app/lib/a.so", "a", S_IFREG | 0644),
                                          zipLink("Quorvel.app/lib/b.so", "a.so"),
-                                         zipLink("Quorvel.app/lib/q", "../Quorvel")})));
+                                         zipLink("Quorvel.app/lib/q", "../bin/Quorvel")})));
         QVERIFY(CheckUpdateArchive(zip));
         const QString dest = dir.filePath(u"out"_qs);
         QVERIFY(QDir().mkdir(dest));
         QString why;
         QVERIFY2(UnpackUpdateArchive(zip, dest, &why), qPrintable(why));
         struct stat st {};
-        QCOMPARE(::lstat(QFile::encodeName(dest + u"/Quorvel.app/Quorvel"_qs).constData(), &st), 0);
+        QCOMPARE(::lstat(QFile::encodeName(dest + u"/Quorvel.app/bin/Quorvel"_qs).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0750));
         QCOMPARE(QFile::symLinkTarget(dest + u"/Quorvel.app/lib/b.so"_qs), dest + u"/Quorvel.app/lib/a.so"_qs);
-        QCOMPARE(QFile::symLinkTarget(dest + u"/Quorvel.app/lib/q"_qs), dest + u"/Quorvel.app/Quorvel"_qs);
+        QCOMPARE(QFile::symLinkTarget(dest + u"/Quorvel.app/lib/q"_qs), dest + u"/Quorvel.app/bin/Quorvel"_qs);
     }
 };
 

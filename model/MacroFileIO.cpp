@@ -388,8 +388,30 @@ void WriteFileHeader(LeWriter& out, const TFileHeader& h)
     out.writeZeros(6);
 }
 
-void TMacroFile::SaveToWriter(LeWriter& out) const
+namespace {
+
+/// Hands all of `bytes` to `device`; a device may take part of them, and the write after a short one fails
+/// with the device's reason.
+bool writeAll(QIODevice& device, const QByteArray& bytes)
 {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += qsizetype(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool TMacroFile::SaveToDevice(QIODevice& device) const
+{
+    // The image goes out in pieces of about kPiece bytes, each written into the same room: a large document
+    // is never held twice in memory, and the room stays in the processor's caches.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    LeWriter out;
+    out.reserve(kPiece + kPiece / 4);
     out.writeInt(kMacroFormatVersion);
     out.writeInt(kMacroFormatVersion);
     SaveSysInfo(out);
@@ -399,23 +421,15 @@ void TMacroFile::SaveToWriter(LeWriter& out) const
     CopyAfterPlayBits(fCmdExtraData, h.PlaybackFlags);
     h.CreateDate = ScrambleFloat(kCreateDateMask, DoubleToExtended80(fCreateDate));
     WriteFileHeader(out, h);
-    for (const auto& act : fActionList)
+    for (const auto& act : fActionList) {
         act->SaveToStream(out);
-}
-
-bool TMacroFile::SaveToDevice(QIODevice& device) const
-{
-    LeWriter out;
-    SaveToWriter(out);
-    // A device may take part of the bytes; the write after a short one fails with the device's reason.
-    const QByteArray& bytes = out.data();
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += qsizetype(n);
+        if (out.size() >= kPiece) {
+            if (!writeAll(device, out.data()))
+                return false;
+            out.clear();
+        }
     }
-    return true;
+    return writeAll(device, out.data());
 }
 
 bool TMacroFile::SaveToFile(const QString& AFileName, bool InternalSave, QString* error)

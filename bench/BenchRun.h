@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -91,6 +92,17 @@ inline Figures runBenchmarks()
         benchFail(why);
     }
     return figures;
+}
+
+/// Reports the aim "row `over` takes at most (or at least) `goal` times as long as row `under`", from the
+/// rows' times; nothing when either row did not run (a filter left it out).
+inline void reportTimeRatioAim(const Figures& figures, std::string_view name, const std::string& over,
+                               const std::string& under, Relation relation, double goal)
+{
+    const double a = figures.seconds(over);
+    const double b = figures.seconds(under);
+    if (a > 0 && b > 0)
+        reportAim(name, a / b, relation, goal, "x");
 }
 
 } // namespace qvbench

@@ -10,6 +10,7 @@
 // being on the server to the search's success.
 //
 // Needs an X server (scripts/bench starts Xvfb); QV_TESTAPP_PATH names qv-testapp.
+#include "BenchRun.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
@@ -289,7 +290,6 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("look/screenchange/window", benchScreenChangeLook, window)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("look/screenchange/desktop", benchScreenChangeLook, desktop)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qvbench::runBenchmarks();
     return 0;
 }

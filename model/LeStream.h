@@ -58,6 +58,13 @@ public:
     void readInt(T& v) noexcept
     {
         static_assert(std::is_integral_v<T>);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (remaining() >= qsizetype(sizeof(T))) {
+                std::memcpy(&v, m_data.constData() + m_pos, sizeof(T));
+                m_pos += qsizetype(sizeof(T));
+                return;
+            }
+        }
         using U = std::make_unsigned_t<T>;
         std::uint8_t bytes[sizeof(T)];
         const qsizetype got = read(bytes, qsizetype(sizeof(T)));
@@ -92,8 +99,12 @@ public:
         s.resize(units);
         const auto* src = reinterpret_cast<const std::uint8_t*>(m_data.constData() + m_pos);
         char16_t* dst = reinterpret_cast<char16_t*>(s.data());
-        for (qsizetype i = 0; i < units; ++i)
-            dst[i] = char16_t(src[2 * i] | (src[2 * i + 1] << 8));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(dst, src, std::size_t(2 * units));
+        } else {
+            for (qsizetype i = 0; i < units; ++i)
+                dst[i] = char16_t(src[2 * i] | (src[2 * i + 1] << 8));
+        }
         m_pos += byteCount;
         return s;
     }

@@ -3,6 +3,7 @@
 // from the layout alone, golden bytes, round trips, the loader's events and a table of damaged files.
 #include "ai/AIPresets.h"
 #include "model/MacroActions.h"
+#include "model/LeStream.h"
 #include "model/MacroFileFormat.h"
 #include "model/VariableStore.h"
 #include "platform/Displays.h"
@@ -151,6 +152,7 @@ private slots:
     void saveLoadSaveIsIdentical_data();
     void saveLoadSaveIsIdentical();
     void largeDocumentSavesRecordByRecord();
+    void writerGoesOnAfterItsBytesWereTaken();
     void damagedFiles_data();
     void damagedFiles();
     void everyTruncationFails();
@@ -337,6 +339,28 @@ void TestMacroFileIO::largeDocumentSavesRecordByRecord()
     qv::test::FailDevice device(3 * 1024 * 1024);
     QVERIFY(device.open(QIODevice::WriteOnly));
     QVERIFY(!doc.SaveToDevice(device));
+}
+
+void TestMacroFileIO::writerGoesOnAfterItsBytesWereTaken()
+{
+    // The clipboard writer takes the bytes, writes on and patches them in place: a copy taken on the way
+    // keeps what it held, a change made through data() stays, and a cleared writer starts again empty.
+    LeWriter out;
+    out.writeInt(std::int32_t(0x01020304));
+    const QByteArray copy = out.data();
+    out.writeText(u"ab"_qs);
+    out.data()[0] = char(0x09);
+    for (int i = 0; i < 1000; ++i)
+        out.writeBool(true);
+    QCOMPARE(copy.toHex(), QByteArray("04030201"));
+    const QByteArray all = out.data();
+    QCOMPARE(all.size(), 4 + 4 + 4 + 1000);
+    QCOMPARE(all.left(12).toHex(), QByteArray("0903020104000000610062" "00"));
+    QCOMPARE(out.size(), all.size());
+    out.clear();
+    out.writeInt(std::uint16_t(0xBEEF));
+    QCOMPARE(out.data().toHex(), QByteArray("efbe"));
+    QCOMPARE(all.size(), 1012); // the bytes taken before stay
 }
 
 void TestMacroFileIO::damagedFiles_data()

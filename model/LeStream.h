@@ -58,14 +58,16 @@ public:
     void readInt(T& v) noexcept
     {
         static_assert(std::is_integral_v<T>);
-        if constexpr (std::endian::native == std::endian::little) {
-            if (remaining() >= qsizetype(sizeof(T))) {
-                std::memcpy(&v, m_data.constData() + m_pos, sizeof(T));
-                m_pos += qsizetype(sizeof(T));
-                return;
-            }
-        }
         using U = std::make_unsigned_t<T>;
+        if (remaining() >= qsizetype(sizeof(T))) { // the whole value (the compiler makes it one load)
+            const auto* at = reinterpret_cast<const std::uint8_t*>(m_data.constData()) + m_pos;
+            U u = 0;
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                u = U(u | U(U(at[i]) << (8 * i)));
+            v = T(u);
+            m_pos += qsizetype(sizeof(T));
+            return;
+        }
         std::uint8_t bytes[sizeof(T)];
         const qsizetype got = read(bytes, qsizetype(sizeof(T)));
         auto u = U(v);
@@ -156,6 +158,34 @@ public:
                 at[i] = char(std::uint8_t(u >> (8 * i)));
         }
     }
+    /// Fixed fields gathered on the stack, to be written in one piece: `put` them in order, then writeBlock.
+    template <std::size_t N>
+    class Block
+    {
+    public:
+        template <typename T>
+        void put(T v) noexcept
+        {
+            static_assert(std::is_integral_v<T>);
+            using U = std::make_unsigned_t<T>;
+            const auto u = U(v);
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                m_bytes[m_used + i] = char(std::uint8_t(u >> (8 * i)));
+            m_used += sizeof(T);
+        }
+        [[nodiscard]] const char* bytes() const noexcept { return m_bytes; }
+        [[nodiscard]] std::size_t size() const noexcept { return m_used; }
+
+    private:
+        char m_bytes[N];
+        std::size_t m_used = 0;
+    };
+    template <std::size_t N>
+    void writeBlock(const Block<N>& block)
+    {
+        writeBytes(block.bytes(), qsizetype(block.size()));
+    }
+
     void writeBool(bool v) { *room(1) = char(v ? 1 : 0); }
     void writeZeros(qsizetype n) { std::memset(room(n), 0, std::size_t(n)); }
     void writeBytes(const void* p, qsizetype n)

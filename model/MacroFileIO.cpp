@@ -204,18 +204,20 @@ bool ReadMacroHeaders(LeReader& in, std::int32_t formatVersion, TSysInfoHeader& 
 
 void TMacroAction::SaveToStream(LeWriter& out) const
 {
-    out.writeInt(std::uint8_t(fActionType));
-    out.writeZeros(3);
-    out.writeInt(fDelay);
+    // The fields before the texts go out as one block of 48 bytes.
+    LeWriter::Block<48> fixed;
+    fixed.put(std::uint32_t(std::uint8_t(fActionType)));
+    fixed.put(fDelay);
     for (const std::int32_t p : {fParam1, fParam2, fParam3, fParam4, fParam5, fParam6})
-        out.writeInt(p);
-    out.writeInt(fCount);
-    out.writeInt(fExtraData);
-    out.writeBool(fEnabled);
-    out.writeInt(fGroupColor);
-    out.writeBool(fEndOfGroup);
-    out.writeBool(fExpanded);
-    out.writeBool(fIsBreakpoint);
+        fixed.put(p);
+    fixed.put(fCount);
+    fixed.put(fExtraData);
+    fixed.put(std::uint8_t(fEnabled ? 1 : 0));
+    fixed.put(fGroupColor);
+    fixed.put(std::uint8_t(fEndOfGroup ? 1 : 0));
+    fixed.put(std::uint8_t(fExpanded ? 1 : 0));
+    fixed.put(std::uint8_t(fIsBreakpoint ? 1 : 0));
+    out.writeBlock(fixed);
     out.writeText(fText);
     out.writeText(fText2);
     out.writeText(fLabelName);

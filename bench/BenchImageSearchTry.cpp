@@ -154,7 +154,7 @@ void BM_FindImageTry(benchmark::State& state)
                               + (found ? QStringLiteral(" found at %1,%2").arg(where.x()).arg(where.y()).toStdString()
                                        : std::string(" NOT FOUND"));
     if (!found || where.topLeft() != expected)
-        state.SkipWithError((label + QStringLiteral(", drawn at %1,%2").arg(expected.x()).arg(expected.y()).toStdString()).c_str());
+        state.SkipWithError((label + QStringLiteral(", expected at %1,%2").arg(expected.x()).arg(expected.y()).toStdString()).c_str());
     state.SetLabel(label);
 }
 
@@ -180,7 +180,7 @@ void BM_CaptureMatchTemplate(benchmark::State& state)
     const std::string label = sc.sizeText.toStdString()
         + QStringLiteral(" best at %1,%2 (squared difference %3)").arg(best.x).arg(best.y).arg(minValue).toStdString();
     if (QPoint(best.x, best.y) != needlePlace(sc.screen.size()))
-        state.SkipWithError((label + ", not where the needle was drawn").c_str());
+        state.SkipWithError((label + ", not where the needle is expected").c_str());
     state.SetLabel(label);
 }
 

@@ -4,9 +4,12 @@
 // the needle (40x40, and its 16x16 top-left corner) is a noise icon near the screen's bottom-right corner, so the
 // scan runs over nearly the whole screen.
 //
-// On X11 the screen of the running server is captured: run it under a 1920x1080 server for the reference
-// numbers (Xvfb :n -screen 0 1920x1080x24). Without X11 the fake desktop at 1920x1080 stands in (its capture
-// is a picture copy, not a screen read). Each line names the size it ran at.
+// On X11 the screen of the running server is captured (scripts/bench runs it on an Xvfb at 1920x1080); timing
+// starts only once the window with the picture is mapped and its pixels are read back from the screen.
+// Without X11 the fake desktop at 1920x1080 stands in (its capture is a picture copy, not a screen read). Each
+// line names the size it ran at. The bench fails when a try does not find the needle where it was drawn, or
+// when matchTemplate's best match lies elsewhere.
+#include "BenchRun.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
 #include "engine/play/SearchArea.h"
@@ -17,6 +20,7 @@
 #include "tests/engine/SearchPictures.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -55,6 +59,30 @@ struct Scene {
     QString sizeText;
 };
 
+/// Turns the event loop until the screen shows the picture: a capture of the desktop holds its pixels at the
+/// needle's place and at three other points. Fails the bench after 20 s.
+void waitUntilShown(Scene& sc)
+{
+    const QPoint at = needlePlace(sc.screen.size());
+    const QPoint probes[] = {at, at + QPoint(39, 39), QPoint(5, 5), QPoint(sc.screen.width() / 2, sc.screen.height() / 3)};
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!sc.window->isVisible())
+            continue;
+        const TSearchAreaCapture cap = CaptureSearchArea(*sc.services, TFindPictureSource::Desktop, QRect());
+        if (cap.image.size() != sc.screen.size())
+            continue;
+        bool shown = true;
+        for (const QPoint& p : probes)
+            shown = shown && (cap.image.pixel(p) & 0xFFFFFFu) == (sc.screen.pixel(p) & 0xFFFFFFu);
+        if (shown)
+            return;
+    }
+    qvbench::benchFail("the window with the picture did not show on the screen");
+}
+
 Scene& scene()
 {
     static Scene s = [] {
@@ -69,8 +97,7 @@ Scene& scene()
             sc.window->setPixmap(QPixmap::fromImage(sc.screen));
             sc.window->setGeometry(0, 0, size.width(), size.height());
             sc.window->show();
-            for (int i = 0; i < 50; ++i)
-                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            waitUntilShown(sc);
         } else {
             auto fake = platform::createFakePlatform();
             fake->fakeDisplays().setDisplays({platform::FakeDisplays::makeDisplay(QRect(QPoint(0, 0), size))});
@@ -110,19 +137,25 @@ void BM_FindImageTry(benchmark::State& state)
     act.SetParam6(int(TImageSearchAlgorithm::PixelCompare));
     act.SetExtraData(MakeLong(uint16_t(TFindPictureSource::Desktop), uint16_t(state.range(1))));
     act.SetImageData(needleOf(int(state.range(0))));
+    const QPoint expected = needlePlace(sc.screen.size());
     bool found = false;
     QRect where;
     for (auto _ : state) {
         int n = 0;
+        found = false;
         player.ExecuteFindImage(&act, n, false, true, [&](bool ok, const QRect& r) {
             found = ok;
             where = r;
         });
-        benchmark::DoNotOptimize(found);
+        if (!found || where.topLeft() != expected)
+            break;
     }
-    state.SetLabel(sc.sizeText.toStdString()
-                   + (found ? QStringLiteral(" found at %1,%2").arg(where.x()).arg(where.y()).toStdString()
-                            : std::string(" NOT FOUND")));
+    const std::string label = sc.sizeText.toStdString()
+                              + (found ? QStringLiteral(" found at %1,%2").arg(where.x()).arg(where.y()).toStdString()
+                                       : std::string(" NOT FOUND"));
+    if (!found || where.topLeft() != expected)
+        state.SkipWithError((label + QStringLiteral(", expected at %1,%2").arg(expected.x()).arg(expected.y()).toStdString()).c_str());
+    state.SetLabel(label);
 }
 
 /// The same capture, then matchTemplate (squared differences) and minMaxLoc on its BGR copy.
@@ -144,8 +177,11 @@ void BM_CaptureMatchTemplate(benchmark::State& state)
         cv::minMaxLoc(result, &minValue, nullptr, &best, nullptr);
         benchmark::DoNotOptimize(best);
     }
-    state.SetLabel(sc.sizeText.toStdString()
-                   + QStringLiteral(" best at %1,%2 (squared difference %3)").arg(best.x).arg(best.y).arg(minValue).toStdString());
+    const std::string label = sc.sizeText.toStdString()
+        + QStringLiteral(" best at %1,%2 (squared difference %3)").arg(best.x).arg(best.y).arg(minValue).toStdString();
+    if (QPoint(best.x, best.y) != needlePlace(sc.screen.size()))
+        state.SkipWithError((label + ", not where the needle is expected").c_str());
+    state.SetLabel(label);
 }
 
 /// The capture alone, to tell capture and search apart.
@@ -170,8 +206,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    (void)scene(); // the picture is on the screen before any row starts
+    qvbench::runBenchmarks();
     scene().window.reset();
     return 0;
 }

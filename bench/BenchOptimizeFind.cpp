@@ -3,8 +3,10 @@
 // waits, wheel steps, mouse paths) at 50,000 and 100,000 actions, with the list's model attached, and one
 // Find pass without a match over 100,000 actions beside a bare loop that matches the same field texts.
 // Aims: the 100,000-action optimisation within 2.5 times the 50,000-action one (row removal and look-ups
-// stay linear); the Find pass within 2 times the bare loop.
+// stay linear); the Find pass within 2 times the bare loop. The bench fails when the optimisation merges
+// nothing or a pass finds the text that is nowhere.
 #include "app/list/ActionListController.h"
+#include "BenchRun.h"
 #include "app/list/ActionListModel.h"
 #include "app/list/ActionOptimizer.h"
 #include "app/list/FindReplace.h"
@@ -84,6 +86,10 @@ void BM_OptimizeRecording(benchmark::State& state)
         list.EndListUpdate();
         benchmark::DoNotOptimize(merges);
         state.PauseTiming();
+        if (merges <= 0) {
+            state.SkipWithError("the recording was not optimised");
+            break;
+        }
         state.counters["merges"] = merges;
         doc.reset();
         state.ResumeTiming();
@@ -127,8 +133,12 @@ void BM_FindPassNoMatch(benchmark::State& state)
 {
     FindDocument& d = findDocument();
     TFindReplace finder(d.list);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(finder.FindText(kMissing, 0, true));
+    for (auto _ : state) {
+        if (finder.FindText(kMissing, 0, true)) {
+            state.SkipWithError("Find found a text that is nowhere");
+            break;
+        }
+    }
 }
 BENCHMARK(BM_FindPassNoMatch)->Unit(benchmark::kMillisecond);
 
@@ -140,7 +150,10 @@ void BM_BareMatchLoop(benchmark::State& state)
         for (const auto& a : d.doc.ActionList())
             for (int f = Field::Text; f <= Field::EndY && !any; ++f)
                 any = MatchesWildcard(kMissing, a->rawFieldText(TActionField(f)));
-        benchmark::DoNotOptimize(any);
+        if (any) {
+            state.SkipWithError("the bare loop matched a text that is nowhere");
+            break;
+        }
     }
 }
 BENCHMARK(BM_BareMatchLoop)->Unit(benchmark::kMillisecond);
@@ -151,7 +164,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const qvbench::Figures figures = qvbench::runBenchmarks();
+    qvbench::reportTimeRatioAim(figures, "optimizefind/optimise 100,000 against 50,000",
+                                "BM_OptimizeRecording/100000/iterations:5", "BM_OptimizeRecording/50000/iterations:5",
+                                qvbench::Relation::AtMost, 2.5);
+    qvbench::reportTimeRatioAim(figures, "optimizefind/Find pass against the bare loop", "BM_FindPassNoMatch",
+                                "BM_BareMatchLoop", qvbench::Relation::AtMost, 2);
     return 0;
 }

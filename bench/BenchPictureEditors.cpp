@@ -11,7 +11,9 @@
 //   Smart recording's waits, on the fake clock, are made real idle waits of the same length and taken off
 //   its time alike, so both take the picture after the same pause.
 //
-// The screen is a rendered window picture with a noise icon near its bottom-right corner.
+// The screen is a rendered window picture with a noise icon near its bottom-right corner. The bench fails
+// when a try finds the picture that is nowhere on the screen, or a cut comes out empty.
+#include "BenchRun.h"
 #include "app/shell/ProcessHooks.h"
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorRegistry.h"
@@ -173,8 +175,11 @@ void BM_AutoFindBesideTries(benchmark::State& state)
     state.counters["autofind_ms"] = autoMs / n;
     state.counters["tries_ms"] = triesMs / n;
     state.counters["ratio"] = autoMs / triesMs;
-    state.SetLabel(std::to_string(searches) + " auto-find searches, " + std::to_string(steps.size())
-                   + " tries, " + std::to_string(found) + " found");
+    const std::string label = std::to_string(searches) + " auto-find searches, " + std::to_string(steps.size())
+                              + " tries, " + std::to_string(found) + " found";
+    if (found != 0 || searches == 0)
+        state.SkipWithError((label + ": the tries must run and find nothing").c_str());
+    state.SetLabel(label);
 }
 
 // ---- the SmartClick cut ----
@@ -278,13 +283,16 @@ void BM_SmartClickCutBesideRecording(benchmark::State& state)
     state.counters["editor_less300_ms"] = wallMs / n - TSmartClickDlg::ParkWaitMs;
     state.counters["recording_ms"] = recordingMs / n;
     state.counters["ratio"] = (wallMs - waitsMs) / recordingMs;
-    state.SetLabel(QStringLiteral("cuts %1x%2 and %3x%4, %5 failed")
-                       .arg(editorCut.width())
-                       .arg(editorCut.height())
-                       .arg(recordedCut.width())
-                       .arg(recordedCut.height())
-                       .arg(failed)
-                       .toStdString());
+    const std::string label = QStringLiteral("cuts %1x%2 and %3x%4, %5 failed")
+                                  .arg(editorCut.width())
+                                  .arg(editorCut.height())
+                                  .arg(recordedCut.width())
+                                  .arg(recordedCut.height())
+                                  .arg(failed)
+                                  .toStdString();
+    if (failed != 0)
+        state.SkipWithError(label.c_str());
+    state.SetLabel(label);
 }
 
 } // namespace
@@ -302,8 +310,7 @@ int main(int argc, char** argv)
     DefClickColorTolerance = 0;
     BindProcessHooks(*world().fake);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qvbench::runBenchmarks();
     UnbindProcessHooks();
     return 0;
 }

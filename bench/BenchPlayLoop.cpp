@@ -4,6 +4,7 @@
 // play-time estimate, two message-loop turns per action) and as an embedded one (progress only). The
 // message turns of the fake run loop return at once, so the figures are the loop's bookkeeping. Aim: well
 // below the 1 ms that each visible action may wait for events, for macros of 10,000 actions.
+#include "BenchRun.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
 #include "model/MacroActions.h"
@@ -62,7 +63,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const qvbench::Figures figures = qvbench::runBenchmarks();
+    // "Well below" 1 ms: a tenth of it.
+    for (const char* row : {"BM_PlayCurrentMacro/10000", "BM_PlayEmbeddedMacro/10000"}) {
+        const double perAction = figures.seconds(row) / 10000;
+        if (perAction > 0)
+            qvbench::reportAim(std::string("playloop/") + row + " per action", perAction * 1e6,
+                               qvbench::Relation::AtMost, 100, "us");
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 // deviation, ms) of the intervals between steps against their planned delays.
 //
 // Needs an X server with XTEST (scripts/bench starts Xvfb) and xdotool on the PATH for the peer.
+#include "BenchRun.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/MousePath.h"
@@ -285,7 +286,6 @@ int main(int argc, char** argv)
     timed(benchmark::RegisterBenchmark("clicks/100x10ms/ours", benchClicks));
     timed(benchmark::RegisterBenchmark("clicks/100x10ms/xdotool", benchClicksXdotool));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    qvbench::runBenchmarks();
     return 0;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Staging a downloaded update of 100 MB in 2,000 files (its SHA-256 digest, the archive checks, the unpacking)
 // beside the command-line peers that do the same work: sha256sum plus unzip -q, in the same run.
+#include "BenchRun.h"
 #include "app/update/UpdateStaging.h"
 #include "app/settings/AppPaths.h"
 
@@ -112,4 +113,9 @@ BENCHMARK(BM_PeerSha256sumUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    qvbench::runBenchmarks();
+    return 0;
+}

@@ -3,6 +3,7 @@
 // sorted by value with the Explorer shown, beside the same among 50 rows in the same run. Every change is
 // a set of a new random value (so the row moves) followed by one turn of the event loop, which paints.
 // Counter "us_per_change" per size; aim: the 5,000-row time per change within 3x the 50-row one.
+#include "BenchRun.h"
 #include "app/variables/VarsViewDlg.h"
 #include "model/VariableStore.h"
 
@@ -66,7 +67,11 @@ int main(int argc, char** argv)
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const qvbench::Figures figures = qvbench::runBenchmarks();
+    const double small = figures.counter("BM_ExplorerChanges/50/iterations:1", "us_per_change");
+    const double large = figures.counter("BM_ExplorerChanges/5000/iterations:1", "us_per_change");
+    if (small > 0 && large > 0)
+        qvbench::reportAim("variableexplorer/change among 5,000 rows against 50", large / small,
+                           qvbench::Relation::AtMost, 3, "x");
     return 0;
 }

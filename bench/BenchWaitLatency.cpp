@@ -11,7 +11,7 @@
 // terminal full of text fills (bench/ocr-screens' terminal), qv-testapp's window in front of it.
 //
 // Needs an X server (scripts/bench starts Xvfb); QV_TESTAPP_PATH names qv-testapp.
-#include "bench/BenchAim.h"
+#include "bench/BenchRun.h"
 #include "engine/play/ActionKindIds.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
@@ -326,7 +326,7 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("look/screenchange/window", benchScreenChangeLook, window)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("look/screenchange/desktop", benchScreenChangeLook, desktop)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    qvbench::runBenchmarks();
     benchmark::Shutdown();
     if (const auto terminal = g_textMedianMs.find("latency/text/terminal"); terminal != g_textMedianMs.end())
         qvbench::reportAim("waitlatency/text on a full terminal screen, median", terminal->second,

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening a 100,000-action macro file into the main window (loader events, rows, loading panel; offscreen,
 // fake platform) beside the model's own load of the same file into a bare document, in the same run.
-// Aim: the window's open within 5 times the model's load.
+// Aim: the window's open within 5 times the model's load. The bench fails when a load does not read every
+// action, or the window lists no rows.
 #include "app/settings/AppPaths.h"
 #include "app/document/FileCommands.h"
 #include "app/MainWindow.h"
 #include "app/settings/Theme.h"
 #include "engine/play/ActionKindIds.h"
+#include "BenchRun.h"
 #include "model/MacroActions.h"
 #include "platform/fake/FakePlatform.h"
 #include "tests/support/FakeDialogService.h"
@@ -58,7 +60,10 @@ void BM_ModelLoad(benchmark::State& state)
     for (auto _ : state) {
         TMacroFile doc;
         doc.LoadFromFile(path);
-        benchmark::DoNotOptimize(doc.ActionList().Count());
+        if (!doc.Loaded() || doc.ActionList().Count() != kActions) {
+            state.SkipWithError("the model did not load every action");
+            break;
+        }
     }
 }
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond);
@@ -78,8 +83,13 @@ void BM_WindowOpen(benchmark::State& state)
     window.resize(900, 700);
     for (auto _ : state) {
         window.files().LoadFromFile(path);
-        benchmark::DoNotOptimize(window.run().RowCount());
+        const int rows = window.run().RowCount();
         state.PauseTiming();
+        if (rows <= 0) {
+            state.SkipWithError("the window lists no rows of the file");
+            break;
+        }
+        state.counters["rows"] = rows;
         window.ClearDocument();
         state.ResumeTiming();
     }
@@ -98,7 +108,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     InitPaths();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const qvbench::Figures figures = qvbench::runBenchmarks();
+    qvbench::reportTimeRatioAim(figures, "windowload/window's open against the model's load", "BM_WindowOpen",
+                                "BM_ModelLoad", qvbench::Relation::AtMost, 5);
     return 0;
 }

@@ -512,7 +512,6 @@ public:
     static constexpr std::uint64_t kDefaultActiveActions = 0x3FFFFFFFDFFFull;
 
 private:
-    void SaveToWriter(LeWriter& out) const;
     void loadData(const QByteArray& data);
     bool allKindBits(std::uint64_t bits) const noexcept { return (fActiveActions & bits) == bits; }
     void setKindBits(std::uint64_t bits, bool on) noexcept;

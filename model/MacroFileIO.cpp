@@ -204,18 +204,20 @@ bool ReadMacroHeaders(LeReader& in, std::int32_t formatVersion, TSysInfoHeader& 
 
 void TMacroAction::SaveToStream(LeWriter& out) const
 {
-    out.writeInt(std::uint8_t(fActionType));
-    out.writeZeros(3);
-    out.writeInt(fDelay);
+    // The fields before the texts go out as one block of 48 bytes.
+    LeWriter::Block<48> fixed;
+    fixed.put(std::uint32_t(std::uint8_t(fActionType)));
+    fixed.put(fDelay);
     for (const std::int32_t p : {fParam1, fParam2, fParam3, fParam4, fParam5, fParam6})
-        out.writeInt(p);
-    out.writeInt(fCount);
-    out.writeInt(fExtraData);
-    out.writeBool(fEnabled);
-    out.writeInt(fGroupColor);
-    out.writeBool(fEndOfGroup);
-    out.writeBool(fExpanded);
-    out.writeBool(fIsBreakpoint);
+        fixed.put(p);
+    fixed.put(fCount);
+    fixed.put(fExtraData);
+    fixed.put(std::uint8_t(fEnabled ? 1 : 0));
+    fixed.put(fGroupColor);
+    fixed.put(std::uint8_t(fEndOfGroup ? 1 : 0));
+    fixed.put(std::uint8_t(fExpanded ? 1 : 0));
+    fixed.put(std::uint8_t(fIsBreakpoint ? 1 : 0));
+    out.writeBlock(fixed);
     out.writeText(fText);
     out.writeText(fText2);
     out.writeText(fLabelName);
@@ -388,8 +390,30 @@ void WriteFileHeader(LeWriter& out, const TFileHeader& h)
     out.writeZeros(6);
 }
 
-void TMacroFile::SaveToWriter(LeWriter& out) const
+namespace {
+
+/// Hands all of `bytes` to `device`; a device may take part of them, and the write after a short one fails
+/// with the device's reason.
+bool writeAll(QIODevice& device, const QByteArray& bytes)
 {
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return false;
+        done += qsizetype(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool TMacroFile::SaveToDevice(QIODevice& device) const
+{
+    // The image goes out in pieces of about kPiece bytes, each written into the same room: a large document
+    // is never held twice in memory, and the room stays in the processor's caches.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    LeWriter out;
+    out.reserve(kPiece + kPiece / 4);
     out.writeInt(kMacroFormatVersion);
     out.writeInt(kMacroFormatVersion);
     SaveSysInfo(out);
@@ -399,23 +423,15 @@ void TMacroFile::SaveToWriter(LeWriter& out) const
     CopyAfterPlayBits(fCmdExtraData, h.PlaybackFlags);
     h.CreateDate = ScrambleFloat(kCreateDateMask, DoubleToExtended80(fCreateDate));
     WriteFileHeader(out, h);
-    for (const auto& act : fActionList)
+    for (const auto& act : fActionList) {
         act->SaveToStream(out);
-}
-
-bool TMacroFile::SaveToDevice(QIODevice& device) const
-{
-    LeWriter out;
-    SaveToWriter(out);
-    // A device may take part of the bytes; the write after a short one fails with the device's reason.
-    const QByteArray& bytes = out.data();
-    for (qsizetype done = 0; done < bytes.size();) {
-        const qint64 n = device.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += qsizetype(n);
+        if (out.size() >= kPiece) {
+            if (!writeAll(device, out.data()))
+                return false;
+            out.clear();
+        }
     }
-    return true;
+    return writeAll(device, out.data());
 }
 
 bool TMacroFile::SaveToFile(const QString& AFileName, bool InternalSave, QString* error)

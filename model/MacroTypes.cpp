@@ -3,29 +3,21 @@
 
 #include <QDateTime>
 
-#include <cfenv>
 #include <limits>
 
 namespace qv {
 
-std::int64_t roundHalfEven(double value) noexcept
+std::int64_t roundHalfEvenEdge(double value) noexcept
 {
     if (std::isnan(value))
         return 0;
-    constexpr double lo = double(std::numeric_limits<std::int64_t>::min());
-    constexpr double hi = 9223372036854774784.0; // largest double below 2^63
-    if (value <= lo)
-        return std::numeric_limits<std::int64_t>::min();
-    if (value >= hi)
+    // From the largest double below 2^63 on the result is the largest 64-bit value; -2^63 and below give the
+    // smallest, and the doubles between them are whole.
+    if (value > 0)
         return std::numeric_limits<std::int64_t>::max();
-    // nearbyint honours the current rounding mode; make sure it is the default one for this call.
-    const int saved = std::fegetround();
-    if (saved != FE_TONEAREST)
-        std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(value);
-    if (saved != FE_TONEAREST)
-        std::fesetround(saved);
-    return std::int64_t(r);
+    if (value <= double(std::numeric_limits<std::int64_t>::min()))
+        return std::numeric_limits<std::int64_t>::min();
+    return std::int64_t(value);
 }
 
 namespace {

@@ -98,8 +98,43 @@ inline constexpr std::uint16_t kAfterPlayMask = 0x7E00; // bits 9..14
 
 /// Rounds to the nearest integer, halves to even (2.5 → 2, 3.5 → 4, -2.5 → -2). This is the rounding of every
 /// value the program calls "rounded"; qRound and std::round round halves away from zero and must not be used
-/// for it. Values outside the 64-bit range saturate; NaN gives 0.
-[[nodiscard]] std::int64_t roundHalfEven(double value) noexcept;
+/// for it. Values outside the 64-bit range saturate; NaN gives 0. The floating-point rounding mode plays no
+/// part.
+[[nodiscard]] inline std::int64_t roundHalfEven(double value) noexcept;
+/// roundHalfEven for NaN and the values that saturate.
+[[nodiscard]] std::int64_t roundHalfEvenEdge(double value) noexcept;
+
+/// roundHalfEven of a value below the largest double below 2^63 in magnitude, without processor extensions.
+[[nodiscard]] inline std::int64_t roundHalfEvenPortable(double value) noexcept
+{
+    // The truncated value and twice the rest (exact: the value's fraction bits, 0 from 2^52 on) give the step
+    // to the nearer neighbour when the doubled rest is truncated too: ±1 from a half on. A half from an even
+    // value must stay, so its doubled rest is first made a little smaller than 1 (a product that is exact,
+    // and at least 1 still for anything above a half, in every rounding mode).
+    static constexpr double kShrink[2] = {1.0 - 0x1p-53, 1.0}; // by the truncated value's lowest bit
+    const auto whole = std::int64_t(value);
+    const double rest = value - double(whole);
+    return whole + std::int64_t((rest + rest) * kShrink[whole & 1]);
+}
+
+inline std::int64_t roundHalfEven(double value) noexcept
+{
+    constexpr double kBelow2p63 = 9223372036854774784.0; // the largest double below 2^63; it saturates too
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Processors with SSE4.1 (nearly all) round in one instruction, in the mode it names (8: to nearest even,
+    // the control register's mode not taken).
+    if (__builtin_cpu_supports("sse4.1")) [[likely]] {
+        double nearest;
+        asm("roundsd $8, %1, %0" : "=x"(nearest) : "x"(value));
+        if (std::fabs(nearest) < kBelow2p63) [[likely]]
+            return std::int64_t(nearest);
+        return roundHalfEvenEdge(value);
+    }
+#endif
+    if (!(std::fabs(value) < kBelow2p63)) [[unlikely]]
+        return roundHalfEvenEdge(value);
+    return roundHalfEvenPortable(value);
+}
 
 // ---- Date-time numbers ----
 

@@ -8,6 +8,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -331,6 +333,79 @@ QString TrimControl(const QString& S)
 
 // ---- Numbers and identifiers ----
 
+namespace {
+
+/// 10^0 .. 10^22, the powers of ten that doubles hold exactly.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// `a` times `b` exactly, as the rounded product and its error (Dekker's product: no fused multiply-add
+/// needed; exact in the default rounding mode without overflow or underflow).
+void exactProduct(double a, double b, double& product, double& error)
+{
+    constexpr double kSplit = 134217729.0; // 2^27 + 1
+    const auto split = [](double x, double& high, double& low) {
+        const double c = kSplit * x;
+        high = c - (c - x);
+        low = x - high;
+    };
+    double ah = 0, al = 0, bh = 0, bl = 0;
+    split(a, ah, al);
+    split(b, bh, bl);
+    product = a * b;
+    error = ((ah * bh - product) + ah * bl + al * bh) + al * bl;
+}
+
+/// GeneralFloatValue through the text, for every value.
+double generalFloatValueByText(double v)
+{
+    char buf[40];
+    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double r = 0;
+    std::from_chars(buf, written.ptr, r, std::chars_format::scientific);
+    return r;
+}
+
+} // namespace
+
+double GeneralFloatValue(double Value)
+{
+    const double a = std::fabs(Value);
+    if (!(a > 0) || std::isinf(a))
+        return Value;
+    // Whole numbers below 10^15 have at most 15 digits.
+    if (a < 1e15 && double(std::int64_t(a)) == a)
+        return Value;
+    // From 10^-7 up to 10^15: a times 10^k lies in [10^14, 10^15) for one k from 0 to 22, and the exact
+    // product (a pair of doubles) rounded to a whole number is the 15-digit mantissa, unless it lies on a
+    // half or next to it; that whole number divided by the exact 10^k is then the value of the text.
+    if (a >= 1e-7) {
+        // The binary exponent gives the decimal one, or one less.
+        const int binary = int((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7FF) - 1023;
+        int k = 14 - int(std::floor(binary * 0.30102999566398120));
+        for (int attempt = 0; attempt < 2 && k >= 0 && k < int(kExactPowersOfTen.size()); ++attempt) {
+            double high = 0, low = 0;
+            exactProduct(a, kExactPowersOfTen[std::size_t(k)], high, low);
+            if (high >= 1e15) {
+                --k;
+                continue;
+            }
+            if (high < 1e14) {
+                ++k;
+                continue;
+            }
+            const double whole = double(std::int64_t(high));
+            const double rest = (high - whole) + low; // within (-0.07, 1.07)
+            if (std::fabs(rest - 0.5) < 1e-6)
+                break;
+            const double mantissa = whole + (rest > 0.5 ? 1.0 : 0.0);
+            return std::copysign(mantissa / kExactPowersOfTen[std::size_t(k)], Value);
+        }
+    }
+    return generalFloatValueByText(Value);
+}
+
 QString FormatGeneralFloat(double Value, QChar Sep)
 {
     if (std::isnan(Value))
@@ -394,37 +469,50 @@ QString FloatToStrSep(double Value, QChar Sep)
     return FormatGeneralFloat(Value, Sep);
 }
 
-bool StrToFloatSep(const QString& S, QChar Sep, double& Value)
+bool StrToFloatSep(QStringView S, QChar Sep, double& Value)
 {
-    const QString t = TrimControl(S);
-    // Rewrite into the one form std::from_chars reads ('.' separator, no '+'), checking the grammar as we go.
-    std::string ascii;
-    ascii.reserve(std::size_t(t.size()));
+    qsizetype b = 0;
+    qsizetype e = S.size();
+    while (b < e && S[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && S[e - 1].unicode() <= 0x20)
+        --e;
+    const QStringView t = S.sliced(b, e - b);
+    // Rewrite into the one form std::from_chars reads ('.' separator, no '+'), checking the grammar as we go;
+    // a number of ordinary length is rewritten on the stack.
+    char local[64];
+    std::string longer;
+    char* ascii = local;
+    if (t.size() > qsizetype(sizeof local)) {
+        longer.resize(std::size_t(t.size()));
+        ascii = longer.data();
+    }
+    std::size_t used = 0;
     qsizetype i = 0;
     const auto sign = [&]() {
         if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) {
             if (t[i] == u'-')
-                ascii.push_back('-');
+                ascii[used++] = '-';
             ++i;
         }
     };
     const auto digitsRun = [&]() {
         const qsizetype from = i;
         while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
-            ascii.push_back(char(t[i++].unicode()));
+            ascii[used++] = char(t[i++].unicode());
         return i - from;
     };
     sign();
     qsizetype mantissaDigits = digitsRun();
     if (i < t.size() && t[i] == Sep) {
-        ascii.push_back('.');
+        ascii[used++] = '.';
         ++i;
         mantissaDigits += digitsRun();
     }
     if (mantissaDigits == 0)
         return false;
     if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
-        ascii.push_back('e');
+        ascii[used++] = 'e';
         ++i;
         sign();
         if (digitsRun() == 0)
@@ -433,8 +521,8 @@ bool StrToFloatSep(const QString& S, QChar Sep, double& Value)
     if (i != t.size())
         return false;
     double v = 0;
-    const auto res = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v, std::chars_format::general);
-    if (res.ec != std::errc() || res.ptr != ascii.data() + ascii.size())
+    const auto res = std::from_chars(ascii, ascii + used, v, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != ascii + used)
         return false;
     Value = v;
     return true;

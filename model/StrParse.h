@@ -105,6 +105,10 @@ bool MatchWildcardPos(const QString& Pattern, const QString& Text, int& MatchLen
 /// Zero (also -0) is "0"; not-a-number is "NAN", infinities "INF" and "-INF".
 [[nodiscard]] QString FormatGeneralFloat(double Value, QChar Sep);
 
+/// The value that FormatGeneralFloat's text of `Value` reads back as: `Value` rounded to 15 significant
+/// digits (halves to even), without writing the text. NaN and infinities stay as they are.
+[[nodiscard]] double GeneralFloatValue(double Value);
+
 /// FormatGeneralFloat with the given decimal separator.
 [[nodiscard]] QString FloatToStrSep(double Value, QChar Sep);
 
@@ -112,7 +116,11 @@ bool MatchWildcardPos(const QString& Pattern, const QString& Text, int& MatchLen
 /// sign, digits with at most one `Sep` (at least one digit), an optional exponent "E"/"e" with an optional
 /// sign and digits. No thousands separators. False (and `Value` untouched) when `S` is not such a number or
 /// is out of the double range.
-bool StrToFloatSep(const QString& S, QChar Sep, double& Value);
+bool StrToFloatSep(QStringView S, QChar Sep, double& Value);
+inline bool StrToFloatSep(const QString& S, QChar Sep, double& Value)
+{
+    return StrToFloatSep(QStringView(S), Sep, Value);
+}
 
 /// `S` parsed with "." or "," as decimal separator (a number can hold only one of them, so the result does
 /// not depend on the system's separator); 0 when neither reads.

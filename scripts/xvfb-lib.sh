@@ -1,6 +1,6 @@
 # Sourced by scripts/test and scripts/with-xvfb: start and stop a private Xvfb by its own PID.
-# xvfb_start sets DISPLAY and XVFB_PID, and names the server in QV_TEST_DISPLAY (with-xvfb runs a command on
-# no other server); xvfb_stop ends exactly that server.
+# xvfb_start [SCREEN] (default 1280x1024x24) sets DISPLAY and XVFB_PID, and names the server in QV_TEST_DISPLAY
+# (with-xvfb runs a command on no other server); xvfb_stop ends exactly that server.
 #
 # The server picks its display number itself (-displayfd): it takes the first number whose socket it can
 # bind, which no other server can hold at the same time, and writes the number once it accepts clients.
@@ -8,10 +8,10 @@
 # two runs starting together both saw the number free, one server failed, and both runs then used the
 # other's server.
 xvfb_start() {
-  local attempt numfile i n
+  local screen=${1:-1280x1024x24} attempt numfile i n
   for attempt in 1 2 3; do
     numfile=$(mktemp "${TMPDIR:-/tmp}/xvfb-display.XXXXXX") || return 1
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     n=""
     # Up to 30 s: a server starts in well under a second, unless the machine is very busy.

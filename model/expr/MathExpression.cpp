@@ -52,6 +52,8 @@ struct Context {
 // Replaces the constants "pi" and "e" (case-sensitive; an "e" inside "ceil" stays).
 QString replaceConstants(const QString& text, QChar sep)
 {
+    if (!text.contains(u'e') && !text.contains(u"pi"))
+        return text;
     QString withPi = text;
     withPi.replace(u"pi"_qs, FormatGeneralFloat(kPi, sep));
     const QString eText = FormatGeneralFloat(std::exp(1.0), sep);
@@ -72,6 +74,8 @@ QString replaceConstants(const QString& text, QChar sep)
 
 QString lowerAscii(QString text)
 {
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'A' && c <= u'Z'; }))
+        return text;
     for (QChar& c : text) {
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + 32);
@@ -92,9 +96,29 @@ bool bracketsBalanced(const QString& text)
     return depth == 0;
 }
 
+// Whether a rule of normalise() finds anything in `text`.
+bool needsNormalising(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u':')
+            return true;
+        if (i + 1 == n)
+            break;
+        const char16_t d = text[i + 1].unicode();
+        if (((c == u'+' || c == u'-') && (d == u'+' || d == u'-')) || (c == u'[' && (d == u'[' || d == u']'))
+            || (c == u']' && d == u']') || (c == u'*' && d == u'*'))
+            return true;
+    }
+    return false;
+}
+
 // Collapses sign pairs and spellings until the text no longer changes.
 QString normalise(QString text)
 {
+    if (!needsNormalising(text))
+        return text;
     static const std::array<std::pair<QString, QString>, 9> kRules = {{
         {u"+-"_qs, u"-"_qs}, {u"-+"_qs, u"-"_qs}, {u"--"_qs, u"+"_qs}, {u"++"_qs, u"+"_qs}, {u"[["_qs, u"["_qs},
         {u"]]"_qs, u"]"_qs}, {u":"_qs, u"/"_qs}, {u"**"_qs, u"^"_qs}, {u"[]"_qs, QString()},
@@ -108,36 +132,40 @@ QString normalise(QString text)
     }
 }
 
-QStringList tokenize(const QString& text)
+// The tokens of a flat text, as views into it (each token is a run of the text).
+std::vector<QStringView> tokenize(QStringView text)
 {
-    QStringList tokens;
-    QString current;
-    const auto close = [&] {
-        if (!current.isEmpty())
-            tokens.append(current);
-        current.clear();
-    };
+    std::vector<QStringView> tokens;
+    tokens.reserve(std::size_t(text.size()));
+    qsizetype start = 0; // the token being gathered is text[start, i)
     CharClass prev = CharClass::None;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    const auto close = [&] {
+        if (i > start)
+            tokens.push_back(text.sliced(start, i - start));
+    };
     while (i < n) {
-        const QStringView rest = QStringView(text).sliced(i);
-        // Function names are tried by length: 2, 3, 4, 5.
-        bool isFunction = false;
-        for (qsizetype len = 2; len <= 5 && len <= rest.size(); ++len) {
-            if (functionNamed(rest.first(len)) != Function::Unknown) {
-                close();
-                tokens.append(rest.first(len).toString());
-                i += len;
-                prev = CharClass::Function;
-                isFunction = true;
-                break;
-            }
-        }
-        if (isFunction)
-            continue;
-
         const QChar c = text[i];
+        // Function names (all lower-case letters) are tried by length: 2, 3, 4, 5.
+        if (c >= u'a' && c <= u'z') {
+            const QStringView rest = text.sliced(i);
+            bool isFunction = false;
+            for (qsizetype len = 2; len <= 5 && len <= rest.size(); ++len) {
+                if (functionNamed(rest.first(len)) != Function::Unknown) {
+                    close();
+                    tokens.push_back(rest.first(len));
+                    i += len;
+                    start = i;
+                    prev = CharClass::Function;
+                    isFunction = true;
+                    break;
+                }
+            }
+            if (isFunction)
+                continue;
+        }
+
         if (c == u'[') {
             // An evaluated bracket value: one number token up to the next "]".
             close();
@@ -145,8 +173,9 @@ QStringList tokenize(const QString& text)
             if (end < 0)
                 end = n;
             if (end > i + 1)
-                tokens.append(text.sliced(i + 1, end - i - 1));
-            i = end + 1;
+                tokens.push_back(text.sliced(i + 1, end - i - 1));
+            i = std::min(end + 1, n);
+            start = i;
             prev = CharClass::Number;
             continue;
         }
@@ -169,9 +198,10 @@ QStringList tokenize(const QString& text)
             cls = CharClass::Mod;
         else // continues whatever came before ("." inside a number); at the start it begins a number
             cls = prev == CharClass::None ? CharClass::Number : prev;
-        if (cls != prev)
+        if (cls != prev) {
             close();
-        current += c;
+            start = i;
+        }
         prev = cls;
         ++i;
     }
@@ -180,7 +210,7 @@ QStringList tokenize(const QString& text)
 }
 
 // Whether an operand is taken as a number: a sign or "$" followed by more, or a leading digit, "," or ".".
-bool looksNumeric(const QString& t)
+bool looksNumeric(QStringView t)
 {
     if (t.isEmpty())
         return false;
@@ -191,7 +221,7 @@ bool looksNumeric(const QString& t)
 }
 
 // An integer operand of "%": optional sign, then decimal digits or "$" and hexadecimal digits, 64 bits.
-bool readInteger(const QString& t, qint64& value)
+bool readInteger(QStringView t, qint64& value)
 {
     qsizetype i = 0;
     bool negative = false;
@@ -283,22 +313,14 @@ TExprResult applyFunction(Function f, double& Value, double X, platform::IRandom
 }
 
 // The value that FormatGeneralFloat's text of `v` reads back as: `v` rounded to 15 significant digits.
-double readBack(double v)
-{
-    if (v == 0)
-        return 0;
-    char buf[40];
-    const auto written = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
-    double r = 0;
-    std::from_chars(buf, written.ptr, r, std::chars_format::scientific);
-    return r;
-}
+double readBack(double v) { return GeneralFloatValue(v); }
 
 // One token as the operator levels read it. Literal tokens keep their text and what reading it gives; a
 // value computed by an operator stands for its FormatGeneralFloat text, which every operator reads back
 // as the value rounded to 15 digits (so nothing is written as text between two operators).
 struct Operand {
-    const QString* text = nullptr; // the literal token; null for a computed value
+    QStringView text;              // a literal token (into the text it was read from)
+    bool isLiteral = false;        // false for a computed value
     double raw = 0;                // a computed value as the operator gave it (its text is FormatGeneralFloat(raw))
     double number = 0;             // the token read as a number (valid when readsAsNumber)
     qint64 integer = 0;            // the token read as an integer of "%" (valid when readsAsInteger)
@@ -310,12 +332,15 @@ struct Operand {
     bool readsAsNumber = false;    // StrToFloatSep reads it
     bool readsAsInteger = false;   // readInteger reads it
 
-    static Operand literal(const QString& token, QChar sep)
+    static Operand literal(QStringView token, QChar sep)
     {
         Operand o;
-        o.text = &token;
-        if (token.size() == 1 && QStringView(u"^/*-+%!").contains(token[0]))
+        o.text = token;
+        o.isLiteral = true;
+        if (token.size() == 1 && QStringView(u"^/*-+%!").contains(token[0])) {
             o.op = token[0].unicode();
+            return o; // no letter, and neither a number nor an integer
+        }
         o.startsWithLetter = !token.isEmpty() && token[0] >= u'a' && token[0] <= u'z';
         if (o.startsWithLetter)
             o.function = functionNamed(token);
@@ -338,7 +363,7 @@ struct Operand {
         return o;
     }
 
-    [[nodiscard]] QString toText(QChar sep) const { return text ? *text : FormatGeneralFloat(raw, sep); }
+    [[nodiscard]] QString toText(QChar sep) const { return isLiteral ? text.toString() : FormatGeneralFloat(raw, sep); }
 };
 
 // One binary operator. Both operands were taken as numbers; the result is a finite value or an error.
@@ -446,11 +471,32 @@ TExprResult scanLevel(int level, const std::vector<Operand>& tokens, std::vector
 
 // Applies the operator levels to `tokens` (`spare` is working room of the same capacity); the value is then
 // the first token.
+// Whether a scan of `level` can apply anything to `tokens`: a function name before another token, a "!"
+// after another token, or the level's binary operator. A scan without such a token copies the tokens as
+// they are.
+bool levelCanApply(int level, const std::vector<Operand>& tokens)
+{
+    static constexpr char16_t kBinary[] = {u'^', u'/', u'*', u'-', u'+', u'%'}; // levels 3..8
+    const std::size_t n = tokens.size();
+    if (level == 1) {
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            if (tokens[i].startsWithLetter)
+                return true;
+        return false;
+    }
+    const std::size_t from = level == 2 ? 1 : 0;
+    const char16_t op = level == 2 ? u'!' : kBinary[level - 3];
+    for (std::size_t i = from; i < n; ++i)
+        if (tokens[i].op == op)
+            return true;
+    return false;
+}
+
 TExprResult applyLevels(std::vector<Operand>& tokens, std::vector<Operand>& spare, const Context& ctx)
 {
     for (int level = 1; level <= 8 && tokens.size() > 1; ++level) {
         bool applied = true;
-        while (applied && tokens.size() > 1) {
+        while (applied && tokens.size() > 1 && levelCanApply(level, tokens)) {
             if (const TExprResult code = scanLevel(level, tokens, spare, ctx, applied))
                 return code;
             tokens.swap(spare);
@@ -463,10 +509,11 @@ TExprResult applyLevels(std::vector<Operand>& tokens, std::vector<Operand>& spar
 // the empty value.
 TExprResult evaluateFlat(const QString& text, const Context& ctx, QString& value)
 {
-    const QStringList texts = tokenize(normalise(text));
+    const QString flat = normalise(text);
+    const std::vector<QStringView> texts = tokenize(flat);
     std::vector<Operand> tokens;
-    tokens.reserve(std::size_t(texts.size()));
-    for (const QString& t : texts)
+    tokens.reserve(texts.size());
+    for (const QStringView t : texts)
         tokens.push_back(Operand::literal(t, ctx.sep));
     std::vector<Operand> spare;
     spare.reserve(tokens.size());
@@ -558,7 +605,7 @@ public:
 
 private:
     struct Group {
-        QStringList texts;            // the tokens' texts, which the literal operands point into
+        QString flat;                 // the normalised text, which the literal operands point into
         std::vector<Operand> tokens;
     };
 
@@ -588,20 +635,35 @@ private:
         if (m_asText)
             return;
 
-        QStringList stack{QString()};
-        for (const QChar c : std::as_const(m_lowered)) {
+        // The flat text of each open group, gathered in runs of the text between brackets.
+        std::vector<QString> stack(1);
+        const QStringView lowered = m_lowered;
+        qsizetype run = 0;
+        for (qsizetype i = 0; i < lowered.size(); ++i) {
+            const QChar c = lowered[i];
+            if (c != u'(' && c != u')')
+                continue;
+            stack.back() += lowered.sliced(run, i - run);
+            run = i + 1;
             if (c == u'(') {
-                stack.append(QString());
-            } else if (c == u')') {
-                const int index = addGroup(stack.takeLast());
-                stack.back() += m_groups[std::size_t(index)].tokens.empty()
-                                    ? u"[]"_qs
-                                    : u'[' + QChar(kGroupMark) + QString::number(index) + u']';
+                stack.emplace_back();
+                stack.back().reserve(lowered.size() - i);
             } else {
-                stack.back() += c;
+                const int index = addGroup(stack.back());
+                stack.pop_back();
+                QString& outer = stack.back();
+                if (m_groups[std::size_t(index)].tokens.empty()) {
+                    outer += u"[]";
+                } else {
+                    outer += u'[';
+                    outer += QChar(kGroupMark);
+                    outer += QString::number(index);
+                    outer += u']';
+                }
             }
         }
-        addGroup(stack.constFirst());
+        stack.back() += lowered.sliced(run);
+        addGroup(stack.front());
         std::size_t most = 0;
         for (const Group& g : m_groups)
             most = std::max(most, g.tokens.size());
@@ -613,9 +675,10 @@ private:
     int addGroup(const QString& flat)
     {
         Group& g = m_groups.emplace_back();
-        g.texts = tokenize(normalise(flat));
-        g.tokens.reserve(std::size_t(g.texts.size()));
-        for (const QString& t : std::as_const(g.texts)) {
+        g.flat = normalise(flat);
+        const std::vector<QStringView> texts = tokenize(g.flat);
+        g.tokens.reserve(texts.size());
+        for (const QStringView t : texts) {
             Operand o = Operand::literal(t, m_sep);
             if (!t.isEmpty() && t[0] == QChar(kGroupMark))
                 o.child = QStringView(t).sliced(1).toInt();

@@ -3,6 +3,7 @@
 // from the layout alone, golden bytes, round trips, the loader's events and a table of damaged files.
 #include "ai/AIPresets.h"
 #include "model/MacroActions.h"
+#include "model/LeStream.h"
 #include "model/MacroFileFormat.h"
 #include "model/VariableStore.h"
 #include "platform/Displays.h"
@@ -150,6 +151,8 @@ private slots:
     void goldenBytes();
     void saveLoadSaveIsIdentical_data();
     void saveLoadSaveIsIdentical();
+    void largeDocumentSavesRecordByRecord();
+    void writerGoesOnAfterItsBytesWereTaken();
     void damagedFiles_data();
     void damagedFiles();
     void everyTruncationFails();
@@ -288,6 +291,76 @@ void TestMacroFileIO::saveLoadSaveIsIdentical()
     second.LoadFromFile(path);
     QVERIFY(second.Loaded());
     QCOMPARE(saved(second).toHex(), once.toHex());
+}
+
+void TestMacroFileIO::largeDocumentSavesRecordByRecord()
+{
+    // A document of several megabytes goes out in pieces; the file must still be the header followed by each
+    // record exactly as a record is written on its own, and a device failing in a later piece fails the save.
+    TMacroFile doc;
+    doc.fCreateDate = 45678.25;
+    QByteArray records;
+    for (int i = 0; i < 30000; ++i) {
+        auto act = std::make_unique<TMacroAction>(&doc);
+        act->fActionType = TActionType(i % 40);
+        act->fParam1 = -i;
+        act->fText = QString(i % 97, QChar(u'a' + i % 26)) + QChar(0x4E00 + i % 500);
+        act->fComment = i % 7 == 0 ? u"comment "_qs + QString::number(i) : QString();
+        if (i % 1000 == 0) {
+            auto sub = std::make_unique<TMacroAction>(&doc);
+            sub->fText = u"nested"_qs;
+            act->fFalseSubActions.Add(std::move(sub));
+        }
+        QBuffer one;
+        one.open(QIODevice::WriteOnly);
+        QVERIFY(act->SaveToStream(one));
+        records += one.data();
+        doc.ActionList().Add(std::move(act));
+    }
+    QVERIFY2(records.size() > 5 * 1024 * 1024, "the document must span several pieces");
+    TMacroFile empty;
+    empty.fCreateDate = doc.fCreateDate;
+    QByteArray expected = saved(empty);
+    constexpr int kCountAt = 8 + 20 + 12; // after the version, desktop and one display record
+    expected.replace(kCountAt, 4, le32(30000));
+    expected += records;
+
+    const QString path = m_dir.filePath(u"large.qvf"_qs);
+    QVERIFY(doc.SaveToFile(path, true));
+    const QByteArray file = readAll(path);
+    QCOMPARE(file.size(), expected.size());
+    QVERIFY(file == expected);
+    TMacroFile back;
+    back.LoadFromFile(path);
+    QVERIFY(back.Loaded());
+    QCOMPARE(back.ActionList().Count(), 30000);
+    QVERIFY(saved(back) == expected);
+
+    qv::test::FailDevice device(3 * 1024 * 1024);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    QVERIFY(!doc.SaveToDevice(device));
+}
+
+void TestMacroFileIO::writerGoesOnAfterItsBytesWereTaken()
+{
+    // The clipboard writer takes the bytes, writes on and patches them in place: a copy taken on the way
+    // keeps what it held, a change made through data() stays, and a cleared writer starts again empty.
+    LeWriter out;
+    out.writeInt(std::int32_t(0x01020304));
+    const QByteArray copy = out.data();
+    out.writeText(u"ab"_qs);
+    out.data()[0] = char(0x09);
+    for (int i = 0; i < 1000; ++i)
+        out.writeBool(true);
+    QCOMPARE(copy.toHex(), QByteArray("04030201"));
+    const QByteArray all = out.data();
+    QCOMPARE(all.size(), 4 + 4 + 4 + 1000);
+    QCOMPARE(all.left(12).toHex(), QByteArray("0903020104000000610062" "00"));
+    QCOMPARE(out.size(), all.size());
+    out.clear();
+    out.writeInt(std::uint16_t(0xBEEF));
+    QCOMPARE(out.data().toHex(), QByteArray("efbe"));
+    QCOMPARE(all.size(), 1012); // the bytes taken before stay
 }
 
 void TestMacroFileIO::damagedFiles_data()

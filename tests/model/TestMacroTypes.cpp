@@ -5,7 +5,10 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <cfenv>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace qv;
 
@@ -16,6 +19,7 @@ class TestMacroTypes : public QObject
 private slots:
     void roundHalfEven_data();
     void roundHalfEven();
+    void roundHalfEvenAgreesWithNearbyint();
     void halvesKeepTheOtherHalf();
     void bitNumbersWrapAt32();
     void copyAfterPlayBits();
@@ -38,13 +42,63 @@ void TestMacroTypes::roundHalfEven_data()
     QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << qint64(0);
     QTest::newRow("huge") << 1e300 << std::numeric_limits<qint64>::max();
     QTest::newRow("-huge") << -1e300 << std::numeric_limits<qint64>::min();
+    QTest::newRow("0.5") << 0.5 << qint64(0);
+    QTest::newRow("-0.5") << -0.5 << qint64(0);
+    QTest::newRow("1.5") << 1.5 << qint64(2);
+    QTest::newRow("-1.5") << -1.5 << qint64(-2);
+    QTest::newRow("-3.5") << -3.5 << qint64(-4);
+    QTest::newRow("-2.4999") << -2.4999 << qint64(-2);
+    QTest::newRow("-2.5001") << -2.5001 << qint64(-3);
+    QTest::newRow("-0.0") << -0.0 << qint64(0);
+    QTest::newRow("tiny") << 1e-300 << qint64(0);
+    QTest::newRow("just below a half") << 0.49999999999999994 << qint64(0);
+    QTest::newRow("just above a half") << 0.5000000000000001 << qint64(1);
+    QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << std::numeric_limits<qint64>::min();
+    // The last halves a double holds, and the whole numbers beyond them.
+    QTest::newRow("2^52 - 0.5") << 4503599627370495.5 << qint64(4503599627370496);
+    QTest::newRow("2^52 - 1.5") << 4503599627370494.5 << qint64(4503599627370494);
+    QTest::newRow("-(2^52 - 0.5)") << -4503599627370495.5 << qint64(-4503599627370496);
+    QTest::newRow("2^52 + 1") << 4503599627370497.0 << qint64(4503599627370497);
+    QTest::newRow("-2^53") << -9007199254740992.0 << qint64(-9007199254740992);
+    QTest::newRow("largest below 2^63 saturates") << 9223372036854774784.0 << std::numeric_limits<qint64>::max();
+    QTest::newRow("below it") << 9223372036854773760.0 << qint64(9223372036854773760);
+    QTest::newRow("-2^63") << -9223372036854775808.0 << std::numeric_limits<qint64>::min();
 }
 
 void TestMacroTypes::roundHalfEven()
 {
     QFETCH(double, value);
     QFETCH(qint64, expected);
-    QCOMPARE(qv::roundHalfEven(value), expected);
+    // The same under every rounding mode of the floating-point environment.
+    for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        std::fesetround(mode);
+        const qint64 got = qv::roundHalfEven(value);
+        // The way without processor extensions, for the values it takes.
+        const bool portable = std::fabs(value) < 9223372036854774784.0;
+        const qint64 gotPortable = portable ? qv::roundHalfEvenPortable(value) : expected;
+        std::fesetround(FE_TONEAREST);
+        QCOMPARE(got, expected);
+        QCOMPARE(gotPortable, expected);
+    }
+}
+
+void TestMacroTypes::roundHalfEvenAgreesWithNearbyint()
+{
+    // Quarters and their neighbours over a range around 0, and values near larger powers of two.
+    std::vector<double> values;
+    for (int k = -4000; k <= 4000; ++k) {
+        const double q = k / 4.0;
+        values.insert(values.end(), {q, std::nextafter(q, -1e9), std::nextafter(q, 1e9)});
+    }
+    for (int e = 10; e <= 62; ++e) {
+        const double p = std::ldexp(1.0, e);
+        for (const double d : {-1.5, -0.5, 0.0, 0.5, 1.5})
+            values.insert(values.end(), {p + d, -(p + d)});
+    }
+    for (const double v : values) {
+        QCOMPARE(qv::roundHalfEven(v), qint64(std::nearbyint(v)));
+        QCOMPARE(qv::roundHalfEvenPortable(v), qint64(std::nearbyint(v)));
+    }
 }
 
 void TestMacroTypes::halvesKeepTheOtherHalf()

@@ -105,6 +105,10 @@ void TestMathExpression::evaluate_data()
         {"comma separator", u"1,5*2"_qs, u","_qs, kExprOK, u"3"_qs},
         {"$ hexadecimal only for %", u"$1a%4"_qs, both, kExprOK, u"2"_qs},
         {"$ hexadecimal elsewhere", u"$1a+1"_qs, both, kExprNotANumber, {}},
+        {"control character at the end of a number", u"1\x01+2"_qs, both, kExprOK, u"3"_qs},
+        {"number of 70 digits", QString(70, u'1') + u".5/1", both, kExprOK, u"1.11111111111111E69"_qs},
+        {"a half of the 15th digit goes to even", u"100000000000000.5*1"_qs, both, kExprOK, u"100000000000000"_qs},
+        {"tenths", u"0.1+0.2"_qs, both, kExprOK, u"0.3"_qs},
     };
     for (const Row& row : rows) {
         for (const QChar sep : row.seps) {

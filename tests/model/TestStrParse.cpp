@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 using namespace qv;
 
@@ -37,6 +39,7 @@ private slots:
     void formatGeneralFloat();
     void parseFloat_data();
     void parseFloat();
+    void generalFloatValueIsTheTextRead();
     void guidText();
     void readTextFile_data();
     void readTextFile();
@@ -382,6 +385,49 @@ void TestStrParse::parseFloat()
     QFETCH(double, value);
     QCOMPARE(StrToFloatAnySep(text), value);
     QCOMPARE(StrToFloatAnySepDef(text, -7.0), ok ? value : -7.0);
+}
+
+void TestStrParse::generalFloatValueIsTheTextRead()
+{
+    // The value of the general text without the text: for values across the magnitudes, for values on or
+    // next to a half of the 15th digit, next to powers of ten, and for long texts (the reader's own room).
+    std::vector<double> values = {0.1 + 0.2, 1.0 / 3, 2.0 / 3, 100000000000000.5, 100000000000001.5,
+                                  0.1000000000000005, 999999999999999.5, 9999999999999995.0, 1e-7, 9.99999999999999e-8,
+                                  1e15, 1e15 - 0.5, 1e22, 1e23 / 3, 4.35, 5e-324, 1.5e308,
+                                  std::numeric_limits<double>::min(), 123456789.123456789};
+    std::uint64_t state = 79;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int e = int(next() % 44) - 12;
+        const double mantissa = double(next()) / double(1ull << 53);
+        values.push_back(mantissa * std::pow(10.0, e));
+        values.push_back(double(next() % 2000000000000000ull) / 2 * std::pow(10.0, e - 15)); // 16-digit halves
+        values.push_back(std::nextafter(std::pow(10.0, e), 0.0));
+    }
+    for (const double magnitude : values) {
+        for (const double v : {magnitude, -magnitude}) {
+            double read = 0;
+            QVERIFY(StrToFloatSep(FormatGeneralFloat(v, u'.'), u'.', read));
+            const double got = GeneralFloatValue(v);
+            if (got != read)
+                QFAIL(qPrintable(QString::number(v, 'g', 17) + u" gave " + QString::number(got, 'g', 17)
+                                 + u", its text reads " + QString::number(read, 'g', 17)));
+        }
+    }
+    QCOMPARE(GeneralFloatValue(0.0), 0.0);
+    QVERIFY(std::isnan(GeneralFloatValue(std::numeric_limits<double>::quiet_NaN())));
+    QCOMPARE(GeneralFloatValue(-std::numeric_limits<double>::infinity()), -std::numeric_limits<double>::infinity());
+
+    // Long texts and texts with blanks and control characters around the number.
+    double v = 0;
+    QVERIFY(StrToFloatSep(QString(200, u'0') + u"1,5", u',', v));
+    QCOMPARE(v, 1.5);
+    QVERIFY(StrToFloatSep(u"\x01 -2.5e1 \t"_qs, u'.', v));
+    QCOMPARE(v, -25.0);
+    QVERIFY(!StrToFloatSep(QString(100, u'1') + u"x", u'.', v));
 }
 
 void TestStrParse::guidText()

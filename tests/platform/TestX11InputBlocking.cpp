@@ -357,11 +357,6 @@ private slots:
     /// same click on qv-testapp is swallowed.
     void ownWindowsKeepTheirClicks()
     {
-        QFETCH_GLOBAL(bool, withManager);
-        if (withManager)
-            // Under openbox this test process's own window is placed and then never exposed (no Expose comes
-            // after the manager's ConfigureNotify); the bare row checks the same sparing of own windows.
-            QSKIP("this process's own window is never exposed under openbox here; see the bare row");
         struct OwnWindow : QRasterWindow {
             int presses = 0;
             void mousePressEvent(QMouseEvent*) override { ++presses; }

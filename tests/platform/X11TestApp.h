@@ -3,6 +3,8 @@
 // geometry are read from its JSON lines, and xdotool playing the user. QV_TESTAPP_PATH names the program.
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -133,20 +135,46 @@ inline bool windowManagerRunning()
     return !named.isEmpty() && checkWindow({QStringLiteral("-id"), QString::fromLatin1(named)}) == named;
 }
 
+/// The text of a STRING property of the root window, as xprop shows it; empty when it is not set.
+inline QByteArray rootStringProperty(const QString& name)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), name});
+    if (!xprop.waitForFinished(3000) || xprop.exitCode() != 0)
+        return {};
+    const QByteArray out = xprop.readAllStandardOutput();
+    const qsizetype open = out.indexOf("= \"");
+    const qsizetype close = out.lastIndexOf('"');
+    return open < 0 || close <= open + 2 ? QByteArray() : out.mid(open + 3, close - open - 3);
+}
+
 /// openbox for the cases that run under a window manager; stopped by stop() or when it goes.
 class WindowManager
 {
 public:
     ~WindowManager() { stop(); }
-    /// Starts openbox and waits until it has taken the screen. False when it does not within the time.
+    /// Starts openbox and waits until its event loop runs. False when it does not within the time.
+    ///
+    /// The check window alone is not enough: openbox names it early in its start-up, and what reaches it
+    /// between then and its event loop can wait unanswered for good. While it starts, openbox moves the
+    /// events already sent to it into a queue of its own (when it waits for a reply of its own), and its loop
+    /// looks only at the connection for new ones; a window mapped in that time is neither managed nor shown
+    /// (it is never exposed) until some later event wakes openbox. The command openbox runs as its loop begins
+    /// sets a root property to a mark of this start: the mark says the loop runs, and its change is an event
+    /// that wakes the loop, which then takes whatever came before.
     bool start(int timeoutMs = 20000)
     {
         if (running())
             return true;
+        static int starts = 0;
+        const QByteArray mark = QByteArray::number(QCoreApplication::applicationPid()) + '-' + QByteArray::number(++starts);
+        const QString property = QStringLiteral("_QV_TEST_WM_READY");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        m_process.start(QStringLiteral("openbox"),
+                        {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                         QStringLiteral("xprop -root -f %1 8s -set %1 %2").arg(property, QString::fromLatin1(mark))});
         QDeadlineTimer deadline(timeoutMs);
-        while (!windowManagerRunning()) {
+        while (rootStringProperty(property) != mark || !windowManagerRunning()) {
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
                 qWarning("openbox did not take the screen within %d ms (state %d)", timeoutMs,
                          int(m_process.state()));

@@ -242,8 +242,13 @@ class Desktop:
             self._start_x()
             self._start_bus()
             if not self.visible_display:
-                self.start_process("openbox", ["openbox", "--sm-disable"])
-                wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(["xprop", "-root"]).stdout, 15,
+                # openbox names its check window before its event loop runs, and a window mapped in between
+                # can stay unmanaged and unshown until some later event wakes it; the command it runs as the
+                # loop begins sets a root property (an event, which wakes the loop) that says the loop runs.
+                mark = f"{os.getpid()}-{time.monotonic_ns()}"
+                self.start_process("openbox", ["openbox", "--sm-disable", "--startup",
+                                               f"xprop -root -f _QV_TEST_WM_READY 8s -set _QV_TEST_WM_READY {mark}"])
+                wait_for(lambda: f'"{mark}"' in self.run(["xprop", "-root", "_QV_TEST_WM_READY"]).stdout, 15,
                          "openbox")
             # The accessibility bus, started the way a desktop session starts it (on the session bus).
             self.start_process("a11y", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])

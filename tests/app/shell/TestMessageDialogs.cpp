@@ -14,8 +14,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
@@ -383,7 +386,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         // The folder of the file that cannot be written is a plain file, which even root cannot write into;
-        // the panel stays in the temporary folder (it remembers the last folder for every later panel).
+        // the panel is taken to the temporary folder first.
         QFile blocker(dir.filePath(u"blocker"_qs));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
@@ -391,8 +394,10 @@ private slots:
         SetCheckBoxDlgMenu(true, u"Copy"_qs, u"Save to file"_qs, u"Text Files (*.txt)"_qs);
         TCheckBoxDlg* box = nullptr;
         bool panelShown = false;
+        bool named = false;
+        QStringList chosen;
         QString errorText;
-        QElapsedTimer sincePanel, overall;
+        QElapsedTimer overall;
         overall.start();
         QTimer driver;
         connect(&driver, &QTimer::timeout, this, [&] {
@@ -407,14 +412,27 @@ private slots:
                 if (box != nullptr)
                     QMetaObject::invokeMethod(box->SaveItem, &QAction::trigger, Qt::QueuedConnection);
             } else if (auto* panel = qobject_cast<QFileDialog*>(modal); panel && panel->isVisible() && !panelShown) {
+                // As a user does: the folder first, the name once the panel lists it. The panel lists a folder
+                // on a thread of its own and its name box follows the listing, and selectFile leaves a name
+                // box that has the focus as it is: a name given at once was lost whenever the panel was slower.
                 panelShown = true;
-                panel->selectFile(path);
-                QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
-                sincePanel.start();
+                auto* listing = panel->findChild<QFileSystemModel*>();
+                auto* name = panel->findChild<QLineEdit*>(u"fileNameEdit"_qs);
+                QVERIFY(listing != nullptr && name != nullptr);
+                connect(listing, &QFileSystemModel::directoryLoaded, panel, [&, panel, name](const QString& folder) {
+                    if (named || QDir(folder) != QDir(dir.path()))
+                        return;
+                    named = true;
+                    name->setText(QDir(dir.path()).relativeFilePath(path));
+                    chosen = panel->selectedFiles();
+                    QMetaObject::invokeMethod(panel, "accept", Qt::QueuedConnection);
+                });
+                panel->setDirectory(dir.path());
             } else if (auto* error = qobject_cast<TCheckBoxDlg*>(modal); error && error != box) {
                 errorText = error->MessageLbl->text();
                 error->done(mrOk);
-            } else if (modal == box && sincePanel.isValid() && sincePanel.elapsed() > 1000) {
+            } else if (modal == box && (writable ? QFile::exists(path) : !errorText.isEmpty())) {
+                // The save has ended: the file is there, or its failure was told.
                 driver.stop();
                 box->done(mrOk);
             }
@@ -429,6 +447,7 @@ private slots:
         driver.stop();
         SetCheckBoxDlgMenu(false);
         QVERIFY(panelShown);
+        QCOMPARE(chosen, QStringList{path});
         if (writable) {
             QFile written(path);
             QVERIFY(written.open(QIODevice::ReadOnly));

@@ -154,9 +154,11 @@ private:
     {
         if (answers.empty())
             return std::nullopt;
-        std::optional<QString> answer = answers.front();
+        // Taken apart and made again: copying the optional itself trips GCC 12's uninitialised-use warning at -O2.
+        const bool given = answers.front().has_value();
+        QString text = given ? *answers.front() : QString();
         answers.pop_front();
-        return answer;
+        return given ? std::optional<QString>(std::move(text)) : std::nullopt;
     }
 
     std::deque<std::optional<QString>> m_inputAnswers;

@@ -95,16 +95,40 @@ public:
     /// window list reports it at its own centre.
     [[nodiscard]] bool placeEditor(TMacroDlg& editor) const
     {
+        // The frame's top-left corner goes to 0,0. Qt places a frame it knows; a window manager that frames the
+        // window after the move (openbox does so while it manages a newly mapped window) leaves the client at 0,0
+        // and the frame above and left of it: the editor is placed again once its frame is known.
+        const auto frameOf = [&editor] {
+            const QRect frame = editor.frameGeometry(), client = editor.geometry();
+            return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                            frame.bottom() - client.bottom());
+        };
+        QMargins placedWith = frameOf();
         editor.move(0, 0);
-        if (!QTest::qWaitForWindowExposed(&editor, kPatience))
+        if (!QTest::qWaitForWindowExposed(&editor, kPatience)) {
+            qWarning("placeEditor: the editor was never exposed");
             return false;
-        return QTest::qWaitFor(
+        }
+        const bool placed = QTest::qWaitFor(
             [&] {
+                if (const QMargins frame = frameOf(); frame != placedWith) {
+                    placedWith = frame;
+                    editor.move(0, 0);
+                    return false;
+                }
                 const QPoint centre = editor.frameGeometry().center();
                 return editor.frameGeometry().topLeft() == QPoint(0, 0)
                     && IsOwnWindowAtPoint(*platform->windows, centre);
             },
             kPatience);
+        if (!placed) {
+            const QRect frame = editor.frameGeometry();
+            const TOSXWindowInfo atCentre = WindowAtPoint(*platform->windows, frame.center());
+            qWarning("placeEditor: frame at %d,%d %dx%d; at its centre window %lld of process %lld (ours %lld)",
+                     frame.x(), frame.y(), frame.width(), frame.height(), static_cast<long long>(atCentre.WID),
+                     static_cast<long long>(atCentre.PID), static_cast<long long>(platform->windows->currentPid()));
+        }
+        return placed;
     }
 };
 

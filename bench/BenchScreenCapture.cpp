@@ -12,15 +12,11 @@
 #include "bench/BenchAim.h"
 #include "bench/XvfbServer.h"
 #include "platform/x11/X11Parts.h"
+#include "platform/x11/X11RawGrab.h"
 
 #include <QGuiApplication>
 #include <QImage>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,73 +30,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// The raw call: XShmGetImage of the root window into one segment set up once, on a connection of its own.
-class RawShm
-{
-public:
-    RawShm(Display* display, int w, int h) : m_display(display)
-    {
-        const int screen = DefaultScreen(display);
-        m_image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
-                                  ZPixmap, nullptr, &m_info, unsigned(w), unsigned(h));
-        if (m_image == nullptr)
-            return;
-        m_info.shmid = shmget(IPC_PRIVATE, std::size_t(m_image->bytes_per_line) * std::size_t(h), IPC_CREAT | 0600);
-        m_info.shmaddr = m_image->data = static_cast<char*>(shmat(m_info.shmid, nullptr, 0));
-        m_info.readOnly = False;
-        m_ok = XShmAttach(display, &m_info) != False;
-        XSync(display, False);
-        shmctl(m_info.shmid, IPC_RMID, nullptr);
-    }
-    ~RawShm()
-    {
-        if (m_image == nullptr)
-            return;
-        XShmDetach(m_display, &m_info);
-        XSync(m_display, False);
-        shmdt(m_info.shmaddr);
-        m_image->data = nullptr;
-        XDestroyImage(m_image);
-    }
-    [[nodiscard]] bool ok() const { return m_ok; }
-    bool grab(int x, int y) { return XShmGetImage(m_display, DefaultRootWindow(m_display), m_image, x, y, AllPlanes); }
-    /// The pixel as a capture must give it: the server's word with opaque alpha.
-    [[nodiscard]] uint32_t pixel(int x, int y) const
-    {
-        const auto* row = reinterpret_cast<const uint32_t*>(m_image->data + std::ptrdiff_t(y) * m_image->bytes_per_line);
-        return row[x] | 0xFF000000u;
-    }
-
-private:
-    Display* m_display;
-    XImage* m_image = nullptr;
-    XShmSegmentInfo m_info{};
-    bool m_ok = false;
-};
+using qv::platform::x11::X11RawRootGrab;
 
 /// Draws a pattern of every byte value in each channel over the root window, so the comparison with the
 /// raw call sees all colours.
-void paintRoot(Display* display, int w, int h)
+void paintRoot(int w, int h)
 {
-    const int screen = DefaultScreen(display);
     std::vector<uint32_t> pixels(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             pixels[std::size_t(y) * std::size_t(w) + std::size_t(x)] =
                 uint32_t((x * 7 + y) & 0xFF) << 16 | uint32_t((x ^ y) & 0xFF) << 8 | uint32_t((y * 3 + x / 5) & 0xFF);
-    XImage* image = XCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
-                                 ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), unsigned(w), unsigned(h), 32,
-                                 w * 4);
-    GC gc = XCreateGC(display, DefaultRootWindow(display), 0, nullptr);
-    XPutImage(display, DefaultRootWindow(display), gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
-    XFreeGC(display, gc);
-    image->data = nullptr;
-    XDestroyImage(image);
-    XSync(display, False);
+    if (!qv::platform::x11::paintRootWindow(pixels, w, h))
+        qvbench::benchFail("the pattern could not be drawn on the bench's Xvfb");
 }
 
 /// The capture of rect equals the raw call's pixels of the same place.
-void check(const char* what, const QImage& image, RawShm& raw, const QRect& rect)
+void check(const char* what, const QImage& image, X11RawRootGrab& raw, const QRect& rect)
 {
     if (image.isNull() || image.size() != rect.size() || image.format() != QImage::Format_ARGB32)
         qvbench::benchFail(std::string(what) + ": no ARGB32 picture of the size asked for");
@@ -152,14 +98,11 @@ int main(int argc, char** argv)
     qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
-    Display* own = XOpenDisplay(nullptr);
-    if (own == nullptr)
-        qvbench::benchFail("no connection to the bench's Xvfb");
-    paintRoot(own, kWidth, kHeight);
+    paintRoot(kWidth, kHeight);
     auto shm = qv::platform::x11::makeX11ScreenCapture(true);
     auto plain = qv::platform::x11::makeX11ScreenCapture(false);
     {
-        RawShm raw(own, kWidth, kHeight);
+        X11RawRootGrab raw(kWidth, kHeight);
         if (!raw.ok())
             qvbench::benchFail("the server offers no shared memory");
         check("shared memory, desktop", shm->capture(QRect()), raw, QRect(0, 0, kWidth, kHeight));
@@ -171,7 +114,7 @@ int main(int argc, char** argv)
     }
 
     const auto run = [&](const QRect& rect, int rounds) {
-        RawShm raw(own, rect.width(), rect.height());
+        X11RawRootGrab raw(rect.width(), rect.height());
         // A picture is dropped before the next frame, as a wait's poll drops its last capture.
         std::vector<Side> sides{
             {"raw XShmGetImage", [&] { return raw.grab(rect.x(), rect.y()); }, {}},
@@ -196,6 +139,5 @@ int main(int argc, char** argv)
                        qvbench::Relation::AtMost, 1.5, "x");
     shm.reset();
     plain.reset();
-    XCloseDisplay(own);
     return 0;
 }

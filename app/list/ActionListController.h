@@ -46,6 +46,14 @@ public:
     virtual void RowsReset() = 0;
 };
 
+/// A selection after the row `Row` was deleted: Row leaves it, rows behind it move up one; the current row
+/// moves up one when it lay behind Row, and becomes the first selected row, the lowest (or -1), when it was Row.
+struct TSelectionAfterDelete {
+    std::vector<int> Selected;
+    int GridRow = -1;
+};
+[[nodiscard]] TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row);
+
 /// What the controller needs of the window. Empty hooks read as false / do nothing.
 struct ActionListHooks {
     std::function<bool()> CanRecord;
@@ -397,8 +405,6 @@ private:
     /// Empties a set in time proportional to what it holds: clear() walks every bucket, and a set that once
     /// held a large selection keeps them.
     static void emptySet(std::unordered_set<int>& set);
-    /// The selection without Row, the rows behind it one up (no range update).
-    void dropSelectedRow(int Row);
     /// The selected rows in ascending order, each once, rows without an action left out.
     [[nodiscard]] std::vector<int> sortedSelection() const;
     /// Every row's texts and icon are drawn again.

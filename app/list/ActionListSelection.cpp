@@ -142,34 +142,36 @@ void ActionListController::SelectAndShowRow(int Row)
         scrollToRow(m_gridRow);
 }
 
+TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row)
+{
+    TSelectionAfterDelete result;
+    result.Selected.reserve(Selected.size());
+    for (const int row : Selected)
+        if (row != Row)
+            result.Selected.push_back(row > Row ? row - 1 : row);
+    // A current row behind the removed one stays on its action; the removed current row hands over to the
+    // first selected row, or to none when nothing stays selected.
+    if (GridRow > Row)
+        result.GridRow = GridRow - 1;
+    else if (GridRow == Row)
+        result.GridRow =
+            result.Selected.empty() ? -1 : *std::min_element(result.Selected.begin(), result.Selected.end());
+    else
+        result.GridRow = GridRow;
+    return result;
+}
+
 void ActionListController::UpdateSelectionAfterDelete(int Row)
 {
     const bool shifted = std::any_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; });
-    if (shifted)
-        dropSelectedRow(Row);
-    // A current row behind the removed one stays on its action; the removed current row hands over to the
-    // first selected row, or to none when nothing stays selected.
-    if (m_gridRow > Row)
-        --m_gridRow;
-    else if (m_gridRow == Row)
-        m_gridRow = m_selected.empty() ? -1 : *std::min_element(m_selected.begin(), m_selected.end());
-    if (shifted)
-        UpdateSelectionRange();
-}
-
-void ActionListController::dropSelectedRow(int Row)
-{
-    std::vector<int> kept;
-    kept.reserve(m_selected.size());
+    TSelectionAfterDelete after = SelectionAfterDelete(m_selected, m_gridRow, Row);
+    m_gridRow = after.GridRow;
+    if (!shifted)
+        return; // no selected row at or behind Row: the selection is as it was
+    m_selected = std::move(after.Selected);
     emptySet(m_selectedSet);
-    for (int r : m_selected) {
-        if (r == Row)
-            continue;
-        const int moved = r > Row ? r - 1 : r;
-        kept.push_back(moved);
-        m_selectedSet.insert(moved);
-    }
-    m_selected = std::move(kept);
+    m_selectedSet.insert(m_selected.begin(), m_selected.end());
+    UpdateSelectionRange();
 }
 
 void ActionListController::ShiftSelectionForInsert(int Row)

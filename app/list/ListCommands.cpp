@@ -43,21 +43,6 @@
 
 namespace qv {
 
-TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row)
-{
-    TSelectionAfterDelete result;
-    for (const int row : Selected)
-        if (row != Row)
-            result.Selected.push_back(row > Row ? row - 1 : row);
-    if (GridRow > Row)
-        result.GridRow = GridRow - 1;
-    else if (GridRow == Row)
-        result.GridRow = result.Selected.empty() ? -1 : result.Selected.front();
-    else
-        result.GridRow = GridRow;
-    return result;
-}
-
 ListCommands::ListCommands(TListCommandsHost host) : m_host(std::move(host))
 {
     Q_ASSERT(m_host.Window != nullptr && m_host.List != nullptr && m_host.Document != nullptr);

@@ -50,14 +50,6 @@ class TUndoEngine;
 class UndoReplay;
 enum class StatusLabel : int;
 
-/// A selection after the row `Row` was deleted: Row leaves it, rows behind it move up one; the current row
-/// moves up one when it lay behind Row, and becomes the first selected row (or -1) when it was Row.
-struct TSelectionAfterDelete {
-    std::vector<int> Selected;
-    int GridRow = -1;
-};
-[[nodiscard]] TSelectionAfterDelete SelectionAfterDelete(const std::vector<int>& Selected, int GridRow, int Row);
-
 /// What the list's commands need of the window around them.
 struct TListCommandsHost {
     platform::PlatformServices* Platform = nullptr;

@@ -3,6 +3,7 @@
 // the option word of a cleared document, the selection after a delete, the preferences and help entries.
 #include "MainWindowFixture.h"
 
+#include "app/list/ActionListController.h"
 #include "app/list/ListCommands.h"
 #include "app/settings/WebLinks.h"
 #include "tests/support/LogCapture.h"

@@ -96,6 +96,22 @@ struct Reading {
     std::vector<bench::ReadWord> read;
 };
 
+/// The times in ms of `iterations` warm readings of the screen, each from scratch (the readings kept from the
+/// round before are forgotten, so reuse cannot pass for speed).
+std::vector<double> timedReadings(TFOcr& engine, const OcrScreen& screen, int iterations)
+{
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    for (int i = 0; i < iterations; ++i) {
+        engine.ForgetReadings();
+        timer.start();
+        setAsProgram(engine, screen);
+        engine.Recognize();
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    return ms;
+}
+
 /// The program's path: the process's engine, warm, `iterations` timed readings (median).
 Reading programPath(const OcrScreen& screen, int iterations, TOcrPageSegmentation mode = TOcrPageSegmentation::psAuto,
                     QString* text = nullptr)
@@ -107,15 +123,7 @@ Reading programPath(const OcrScreen& screen, int iterations, TOcrPageSegmentatio
     engine.SetActive(true);
     setAsProgram(engine, screen);
     engine.Recognize(); // warm: every thread's engine made
-    std::vector<double> ms;
-    QElapsedTimer timer;
-    for (int i = 0; i < iterations; ++i) {
-        engine.ForgetReadings();
-        timer.start();
-        setAsProgram(engine, screen);
-        engine.Recognize();
-        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
+    const std::vector<double> ms = timedReadings(engine, screen, iterations);
     if (text)
         *text = engine.Text();
     return {bench::score(screen.words, bench::readWords(engine)), median(ms), int(engine.Words().size()), true,
@@ -182,17 +190,8 @@ double twoCores(const OcrScreen& screen, int iterations)
         TFOcr engine;
         engine.SetActive(true);
         setAsProgram(engine, screen);
-        engine.Recognize();
-        std::vector<double> ms;
-        QElapsedTimer timer;
-        for (int i = 0; i < iterations; ++i) {
-            engine.ForgetReadings();
-            timer.start();
-            setAsProgram(engine, screen);
-            engine.Recognize();
-            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        result = median(ms);
+        engine.Recognize(); // warm
+        result = median(timedReadings(engine, screen, iterations));
     }
     pthread_setaffinity_np(pthread_self(), sizeof all, &all);
     return result;

@@ -33,6 +33,18 @@ QString unescapePart(QStringView part, QChar sep)
 
 constexpr QChar kEllipsis(0x2026);
 
+/// S without the control characters and blanks (U+0000..U+0020) at its ends.
+QStringView withoutControlEnds(QStringView S)
+{
+    qsizetype b = 0;
+    qsizetype e = S.size();
+    while (b < e && S[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && S[e - 1].unicode() <= 0x20)
+        --e;
+    return S.sliced(b, e - b);
+}
+
 } // namespace
 
 // ---- Splitting and joining ----
@@ -322,13 +334,8 @@ QString StripQuotes(const QString& S)
 
 QString TrimControl(const QString& S)
 {
-    qsizetype b = 0;
-    qsizetype e = S.size();
-    while (b < e && S[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && S[e - 1].unicode() <= 0x20)
-        --e;
-    return (b == 0 && e == S.size()) ? S : S.sliced(b, e - b);
+    const QStringView t = withoutControlEnds(S);
+    return t.size() == S.size() ? S : t.toString();
 }
 
 // ---- Numbers and identifiers ----
@@ -471,13 +478,7 @@ QString FloatToStrSep(double Value, QChar Sep)
 
 bool StrToFloatSep(QStringView S, QChar Sep, double& Value)
 {
-    qsizetype b = 0;
-    qsizetype e = S.size();
-    while (b < e && S[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && S[e - 1].unicode() <= 0x20)
-        --e;
-    const QStringView t = S.sliced(b, e - b);
+    const QStringView t = withoutControlEnds(S);
     // Rewrite into the one form std::from_chars reads ('.' separator, no '+'), checking the grammar as we go;
     // a number of ordinary length is rewritten on the stack.
     char local[64];

@@ -79,7 +79,10 @@ private:
     std::optional<KeyLevel> findKey(char32_t cp, KeySym keysym);
     std::optional<KeyCode> spareKeyFor(KeySym keysym);
     QPoint toPx(QPointF pt) const { return QPoint(int(std::lround(pt.x() * m_scale)), int(std::lround(pt.y() * m_scale))); }
-    QPoint pointerPx();
+    /// The pointer's position and its buttons' mask, as the server last processed them.
+    QPoint pointerPx(unsigned* mask = nullptr);
+    /// Waits, for a bounded time, until the server has processed the last button event posted.
+    void awaitButtonTaken(unsigned button, bool down);
 
     std::shared_ptr<X11Connection> m_connection; // the creating thread's, kept open until this ends
     Display* m_display = nullptr;
@@ -292,13 +295,34 @@ std::optional<KeyCode> X11InputSynth::spareKeyFor(KeySym keysym)
     return code;
 }
 
-QPoint X11InputSynth::pointerPx()
+QPoint X11InputSynth::pointerPx(unsigned* mask)
 {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
-    unsigned mask = 0;
-    XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    unsigned buttons = 0;
+    XQueryPointer(m_display, DefaultRootWindow(m_display), &root, &child, &rootX, &rootY, &winX, &winY, &buttons);
+    if (mask != nullptr)
+        *mask = buttons;
     return QPoint(rootX, rootY);
+}
+
+void X11InputSynth::awaitButtonTaken(unsigned button, bool down)
+{
+    // A client with a synchronous grab (a window manager's click to focus) freezes the pointer on a press until
+    // it answers; meanwhile later events queue, but a motion already moves the pointer, so a release queued
+    // behind it would be delivered where the pointer went next: the click would become a drag away from its
+    // target. The server's button state changes only when it processes the event, so it tells when the event
+    // has been taken. A user holding the same button keeps it down: the wait is bounded.
+    constexpr auto kBound = std::chrono::milliseconds(1000);
+    const unsigned bit = Button1Mask << (button - 1);
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    for (;;) {
+        unsigned mask = 0;
+        pointerPx(&mask);
+        if (((mask & bit) != 0) == down || std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void X11InputSynth::postMouseButton(int button, bool down, QPointF posPt, int, int64_t, double)
@@ -311,6 +335,7 @@ void X11InputSynth::postMouseButton(int button, bool down, QPointF posPt, int, i
         fakeMotion(px);
     fakeButton(xButtons[button], down);
     XFlush(m_display);
+    awaitButtonTaken(xButtons[button], down);
 }
 
 void X11InputSynth::postMouseMove(QPointF posPt, QPointF, int, int64_t)

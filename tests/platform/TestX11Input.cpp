@@ -11,6 +11,9 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <X11/Xlib.h>
+
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -156,6 +159,35 @@ private slots:
         QVERIFY(other->hotKeys->ungrab(1));
         QVERIFY(helper.HotKeyRegister(ctrlShiftF6));
         helper.HotKeyUnRegister(ctrlShiftF6);
+    }
+
+    // A window manager that raises on click holds the pointer frozen on a press until it answers. The pointer
+    // moving on at once (the next action, or back to where playback started) must not take the release with it.
+    void clickFrozenByAnotherClientStaysAClick()
+    {
+        TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
+        const QPoint at = app.widgetPos(u"go"_qs) + QPoint(30, 20);
+        Display* manager = XOpenDisplay(nullptr);
+        QVERIFY(manager != nullptr);
+        const Window root = DefaultRootWindow(manager);
+        XGrabButton(manager, Button1, AnyModifier, root, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None,
+                    None);
+        XSync(manager, False);
+        std::thread answer([manager] {
+            XEvent event;
+            XNextEvent(manager, &event); // the press, with the pointer frozen
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            XAllowEvents(manager, ReplayPointer, CurrentTime);
+            XSync(manager, False);
+        });
+        click(at);
+        m_io->SimulateMouseMove(5, 5, false);
+        answer.join();
+        XUngrabButton(manager, Button1, AnyModifier, root);
+        XCloseDisplay(manager);
+        const QJsonObject release = app.waitFor(u"release"_qs);
+        QCOMPARE(QPoint(release[u"gx"].toInt(), release[u"gy"].toInt()), at);
+        QVERIFY(!app.waitFor(u"clicked"_qs).isEmpty());
     }
 
     // The synthesis talks over the connection of the thread that made it. A platform kept in a static

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int64_t kWindowWaitStepMs = 2;
 constexpr int64_t kRaiseSettleMs = 300;
+/// How long the window manager may take to bring a raised window's process to the front.
+constexpr int64_t kRaiseTakesMs = 2000;
 constexpr int kTextDifferentDisplays = 90;
 constexpr int kTextMoreInfo = 198;
 
@@ -73,6 +75,12 @@ TWaitCheckResult Player::ExecuteWindowAction(TMacroAction* Act, int& Index, bool
     HideWaitHint();
     PauseNoMessages(kRaiseSettleMs);
     RaiseWindowByScript(windows, info);
+    // The window manager raises and focuses in its own time. The actions that follow look at the front window
+    // (a search in it, keys for it), so the window is waited for; one that cannot come to the front (another
+    // program keeps it there) still gets them, a little later.
+    const auto inFront = [&](int64_t) { return windows.frontmostAppPid() == info.PID; };
+    if (!inFront(0))
+        WaitWhilePlaying(kRaiseTakesMs, kWindowWaitStepMs, true, inFront);
     LastWindow = info;
 
     const int32_t options = LoWord(Act->ExtraData());

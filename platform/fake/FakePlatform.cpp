@@ -239,6 +239,7 @@ int64_t FakeWindows::frontmostAppPid()
 int FakeWindows::activateProcess(int64_t pid)
 {
     m_calls.append(QStringLiteral("activate %1").arg(pid));
+    const int64_t before = frontmostAppPid();
     const auto list = m_desktop.windows();
     bool found = false;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
@@ -250,6 +251,10 @@ int FakeWindows::activateProcess(int64_t pid)
     if (!found)
         return -600;
     m_frontmostPid = 0;
+    if (m_lagClock != nullptr) {
+        m_frontmostPid = before;
+        m_lagClock->callAfter(m_lagMs, [this] { m_frontmostPid = 0; });
+    }
     return 0;
 }
 

@@ -151,6 +151,13 @@ public:
     void setOwnWindowMinimized(int64_t wid, bool minimized);
     /// Overrides the frontmost process (0: the owner of the front window of layer 0).
     void setFrontmostPid(int64_t pid) { m_frontmostPid = pid; }
+    /// A window manager that takes its time: an activation brings the windows to the front at once, but the
+    /// process in front stays the one before until `ms` have passed on `clock` (nullptr: no lag).
+    void setActivationLag(FakeClock* clock, int64_t ms)
+    {
+        m_lagClock = clock;
+        m_lagMs = ms;
+    }
     /// Every call that changes something, as "activate 12", "raise 12 app title", "bounds 12 app title x,y,w,h",
     /// "front 12" (an own window brought to the front by its native id).
     [[nodiscard]] const QStringList& calls() const { return m_calls; }
@@ -161,6 +168,8 @@ private:
     FakeDesktop& m_desktop;
     int64_t m_currentPid = 4242;
     int64_t m_frontmostPid = 0;
+    FakeClock* m_lagClock = nullptr;
+    int64_t m_lagMs = 0;
     QStringList m_calls;
     std::set<int64_t> m_minimized;
 };

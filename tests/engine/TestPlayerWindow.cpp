@@ -170,6 +170,35 @@ private slots:
         QVERIFY2(clickAt >= 1010 && clickAt <= 1014, qPrintable(QString::number(clickAt)));
     }
 
+    // The window manager brings the raised window's process to the front in its own time; what follows the
+    // window action waits for it, and for no more than a bound when it never comes.
+    void nextActionWaitsForTheRaisedWindow_data()
+    {
+        QTest::addColumn<int>("lagMs");
+        QTest::addColumn<int>("clickAtMs");
+        QTest::newRow("in front at once") << 0 << 310;
+        QTest::newRow("in front after 500 ms") << 500 << 810;
+        QTest::newRow("never in time") << 60000 << 2310;
+    }
+    void nextActionWaitsForTheRaisedWindow()
+    {
+        QFETCH(int, lagMs);
+        QFETCH(int, clickAtMs);
+        PlayerFixture f;
+        addEditor(f, QRect(10, 50, 400, 300));
+        auto& windows = f.fake->fakeWindows();
+        windows.setFrontmostPid(windows.currentPid());
+        if (lagMs > 0)
+            windows.setActivationLag(&f.fake->fakeClock(), lagMs);
+        addWindowAction(f, QRect(10, 50, 400, 300));
+        addClick(f, 20, 20);
+        const int64_t start = f.now();
+        f.play();
+        QCOMPARE(downs(f), QStringList{u"down0 20,20"_qs});
+        const int64_t clickAt = f.fake->fakeSynth().log().back().timeMs - start;
+        QVERIFY2(clickAt >= clickAtMs && clickAt <= clickAtMs + 6, qPrintable(QString::number(clickAt)));
+    }
+
     // A stored part "????" (the editor's empty application or title) stands for any value, in the wait as in
     // the first look.
     void emptyPartsMatchAnyWindow_data()

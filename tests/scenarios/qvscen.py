@@ -315,8 +315,9 @@ class Desktop:
 
     # ---- outside views ----
 
-    def run(self, args, timeout=30, check_rc=False, **kw):
-        r = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=timeout, **kw)
+    def run(self, args, timeout=30, check_rc=False, extra_env=None, **kw):
+        env = {**self.env, **(extra_env or {})}
+        r = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout, **kw)
         if check_rc and r.returncode != 0:
             raise ScenarioFailure(f"{' '.join(args)} failed ({r.returncode}): {r.stderr.strip()}")
         return r

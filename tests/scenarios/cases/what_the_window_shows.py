@@ -20,7 +20,10 @@ def run(d):
     shot = d.file("start-panel.png")
     time.sleep(1.0)
     d.grab(app.window_id).scaled(2).save_png(shot)
-    text = " ".join(d.run(["tesseract", shot, "-", "--psm", "6"], timeout=120).stdout.split())
+    # One thread: Tesseract's OpenMP threads spin while they wait, and next to other tests on a busy machine
+    # the reading of one panel took more than two minutes.
+    text = " ".join(d.run(["tesseract", shot, "-", "--psm", "6"], timeout=120,
+                          extra_env={"OMP_THREAD_LIMIT": "1"}).stdout.split())
     check("features in version 0.1" in text and "version 5" not in text, f"the start panel reads: {text}")
 
     app.find("check", "Edit").click(user)

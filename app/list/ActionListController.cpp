@@ -100,6 +100,20 @@ TMacroAction* ActionListController::ActionOfRow(int row) const
     return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
 }
 
+int ActionListController::indexOfRow(int row) const
+{
+    const TMacroAction* action = ActionOfRow(row);
+    if (!action || !m_doc || action->ParentFile() != m_doc)
+        return -1;
+    if (linesValid()) {
+        const MacroActionList& list = m_doc->ActionList();
+        const int index = m_rowIndexes[std::size_t(row)];
+        if (index >= 0 && index < list.Count() && list[index] == action)
+            return index;
+    }
+    return IndexOfAction(action);
+}
+
 void ActionListController::rebuildDocIndex() const
 {
     m_docIndex.clear();
@@ -202,7 +216,7 @@ QString ActionListController::RowValueText(int row) const
         return {};
     auto it = m_valueTexts.find(a);
     if (it == m_valueTexts.end())
-        it = m_valueTexts.emplace(a, ActionValueText(a)).first;
+        it = m_valueTexts.emplace(a, valueText(a, indexOfRow(row))).first;
     return it->second;
 }
 
@@ -236,6 +250,16 @@ bool ActionListController::GroupHasMembers(const TMacroAction* leader) const
     const int row = RowOfAction(leader);
     if (row < 0)
         return leader->IsGroupActionWithChildren();
+    return RowHasGroupMembers(row);
+}
+
+bool ActionListController::RowHasGroupMembers(int row) const
+{
+    const TMacroAction* leader = ActionOfRow(row);
+    if (!leader || !leader->GetIsGroupAction(false))
+        return false;
+    if (!leader->Expanded())
+        return true;
     const TMacroAction* next = ActionOfRow(row + 1);
     return next && next->GroupAction() == leader->GroupAction();
 }
@@ -352,12 +376,6 @@ void ActionListController::LoadRows()
         const TMacroAction* prev = nullptr;
         const TMacroAction* window = nullptr;
         for (int i = 0; i < n; ++i) {
-            // The walk is bound by memory: ask for the members it reads a few actions ahead.
-            if (i + 8 < n) {
-                const char* ahead = reinterpret_cast<const char*>(list[i + 8]);
-                for (std::size_t offset = 0; offset < sizeof(TMacroAction); offset += 64)
-                    __builtin_prefetch(ahead + offset);
-            }
             TMacroAction* act = list[i];
             const int kind = act->ActionType();
             const bool kindShown = kind == -1 || (shown & kindBit(kind)) != 0;

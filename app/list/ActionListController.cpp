@@ -22,6 +22,8 @@ namespace {
 constexpr int kNearSearch = 16;
 /// Row changes of one list update that reach the observer one by one.
 constexpr int kSingleChanges = 8;
+/// How many actions ahead the row pass prefetches.
+constexpr int kPrefetchActions = 12;
 } // namespace
 
 ActionListController::ActionListController(TMacroFile* document, TUndoEngine* undo, QObject* parent)
@@ -376,10 +378,20 @@ void ActionListController::LoadRows()
         const TMacroAction* prev = nullptr;
         const TMacroAction* window = nullptr;
         for (int i = 0; i < n; ++i) {
+            // Each action is a cache miss of its own: ask for the two lines the walk reads (the kind, the
+            // shown state, the group and the label lie there) of the action kPrefetchActions ahead.
+            if (i + kPrefetchActions < n) {
+                const char* ahead = reinterpret_cast<const char*>(list[i + kPrefetchActions]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
             TMacroAction* act = list[i];
             const int kind = act->ActionType();
             const bool kindShown = kind == -1 || (shown & kindBit(kind)) != 0;
-            act->SetVisible(kindShown && !ContinuesMousePath(prev, act));
+            // Written only when it changes: a line left clean costs no write-back.
+            const bool visible = kindShown && !ContinuesMousePath(prev, act);
+            if (act->Visible() != visible)
+                act->SetVisible(visible);
             if (act->ShowInList()) {
                 rows.push_back(act);
                 m_lines.push_back(line);

@@ -329,20 +329,25 @@ public:
     /// The same from the device's position, which ends behind the record.
     bool LoadFromStream(QIODevice& stream);
 
-    // ---- Members, in their stored order ----
+    // ---- Members, in their stored order, except that what the action list's row pass reads of every
+    // action (kind, fVisible, fParam5, fGroupAction, fLabelName, fGroup) lies together in the first two
+    // cache lines: on a long list that pass is bound by the memory it touches ----
 
     std::int32_t fDelay = 50;
     TActionType fActionType = kActionTypeNone;
+    bool fVisible = false;                   // run time only
     std::int32_t fParam1 = 0;
     std::int32_t fParam2 = 0;
     std::int32_t fParam3 = 0;
     std::int32_t fParam4 = 0;
     std::int32_t fParam5 = 0;
     std::int32_t fParam6 = 0;
+    TMacroAction* fGroupAction = nullptr;    // not owned
+    QString fLabelName;
+    QString fGroup;
     QString fText;
     QString fText2;
     QString fComment;
-    QString fLabelName;
     QString fTargetLabel;
     QString fTimeoutLabel;
     std::int32_t fCount = 1;
@@ -350,16 +355,13 @@ public:
     std::int32_t fTag = 0;      // run time only
     void* fTagData = nullptr;   // run time only, not owned
     QString fExecValue;         // run time only
-    QString fGroup;
     std::uint32_t fGroupColor = 0;
     bool fEndOfGroup = false;
     bool fExpanded = true;
     bool fIsBreakpoint = false;
     TMacroFile* fParentFile = nullptr;       // not owned
-    TMacroAction* fGroupAction = nullptr;    // not owned
     mutable QImage fImageData;               // decoded picture cache
     mutable QImage fTmpImg;                  // picture of the last GetFieldValueBitmap that modifiers replaced
-    bool fVisible = false;                   // run time only
     bool fEnabled = true;
     bool fMarkedForDelete = false;           // run time only
     MacroActionList fTrueSubActions;

@@ -38,10 +38,13 @@ constexpr ModifierOrder kModifierOrder[] = {
 TMacroAction* ActionListController::PathEndAction(TMacroAction* action) const
 {
     const int index = IndexOfAction(action);
-    if (index < 0)
-        return nullptr;
+    return index < 0 ? nullptr : pathEndAt(index);
+}
+
+TMacroAction* ActionListController::pathEndAt(int index) const
+{
     const MacroActionList& list = m_doc->ActionList();
-    TMacroAction* end = action;
+    TMacroAction* end = list[index];
     for (int i = index + 1; i < list.Count(); ++i) {
         TMacroAction* next = list[i];
         if (next->ActionType() != ak::MouseMove || next->Visible())
@@ -303,6 +306,11 @@ TMacroAction* ActionListController::AppendKeyPress(TExShortcut Shortcut, bool Sh
 
 QString ActionListController::ActionValueText(const TMacroAction* action) const
 {
+    return valueText(action, -1);
+}
+
+QString ActionListController::valueText(const TMacroAction* action, int index) const
+{
     if (!action)
         return {};
     const QString p1 = Param1String(*action);
@@ -318,7 +326,9 @@ QString ActionListController::ActionValueText(const TMacroAction* action) const
     const QString arrow = QStringLiteral(" \u00BB ");
     const TMacroFile* doc = action->ParentFile();
     if (doc && doc->SaveMousePath()) {
-        TMacroAction* end = PathEndAction(const_cast<TMacroAction*>(action));
+        if (index < 0)
+            index = IndexOfAction(action);
+        TMacroAction* end = index < 0 ? nullptr : pathEndAt(index);
         if (end && end != action)
             return p1 + arrow + Param1String(*end);
         if (action->Param5() != 1) {

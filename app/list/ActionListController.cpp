@@ -22,6 +22,8 @@ namespace {
 constexpr int kNearSearch = 16;
 /// Row changes of one list update that reach the observer one by one.
 constexpr int kSingleChanges = 8;
+/// How many actions ahead the row pass prefetches.
+constexpr int kPrefetchActions = 12;
 } // namespace
 
 ActionListController::ActionListController(TMacroFile* document, TUndoEngine* undo, QObject* parent)
@@ -98,6 +100,20 @@ int ActionListController::RowOfAction(const TMacroAction* action) const
 TMacroAction* ActionListController::ActionOfRow(int row) const
 {
     return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+}
+
+int ActionListController::indexOfRow(int row) const
+{
+    const TMacroAction* action = ActionOfRow(row);
+    if (!action || !m_doc || action->ParentFile() != m_doc)
+        return -1;
+    if (linesValid()) {
+        const MacroActionList& list = m_doc->ActionList();
+        const int index = m_rowIndexes[std::size_t(row)];
+        if (index >= 0 && index < list.Count() && list[index] == action)
+            return index;
+    }
+    return IndexOfAction(action);
 }
 
 void ActionListController::rebuildDocIndex() const
@@ -202,7 +218,7 @@ QString ActionListController::RowValueText(int row) const
         return {};
     auto it = m_valueTexts.find(a);
     if (it == m_valueTexts.end())
-        it = m_valueTexts.emplace(a, ActionValueText(a)).first;
+        it = m_valueTexts.emplace(a, valueText(a, indexOfRow(row))).first;
     return it->second;
 }
 
@@ -236,6 +252,16 @@ bool ActionListController::GroupHasMembers(const TMacroAction* leader) const
     const int row = RowOfAction(leader);
     if (row < 0)
         return leader->IsGroupActionWithChildren();
+    return RowHasGroupMembers(row);
+}
+
+bool ActionListController::RowHasGroupMembers(int row) const
+{
+    const TMacroAction* leader = ActionOfRow(row);
+    if (!leader || !leader->GetIsGroupAction(false))
+        return false;
+    if (!leader->Expanded())
+        return true;
     const TMacroAction* next = ActionOfRow(row + 1);
     return next && next->GroupAction() == leader->GroupAction();
 }
@@ -352,16 +378,20 @@ void ActionListController::LoadRows()
         const TMacroAction* prev = nullptr;
         const TMacroAction* window = nullptr;
         for (int i = 0; i < n; ++i) {
-            // The walk is bound by memory: ask for the members it reads a few actions ahead.
-            if (i + 8 < n) {
-                const char* ahead = reinterpret_cast<const char*>(list[i + 8]);
-                for (std::size_t offset = 0; offset < sizeof(TMacroAction); offset += 64)
-                    __builtin_prefetch(ahead + offset);
+            // Each action is a cache miss of its own: ask for the two lines the walk reads (the kind, the
+            // shown state, the group and the label lie there) of the action kPrefetchActions ahead.
+            if (i + kPrefetchActions < n) {
+                const char* ahead = reinterpret_cast<const char*>(list[i + kPrefetchActions]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
             }
             TMacroAction* act = list[i];
             const int kind = act->ActionType();
             const bool kindShown = kind == -1 || (shown & kindBit(kind)) != 0;
-            act->SetVisible(kindShown && !ContinuesMousePath(prev, act));
+            // Written only when it changes: a line left clean costs no write-back.
+            const bool visible = kindShown && !ContinuesMousePath(prev, act);
+            if (act->Visible() != visible)
+                act->SetVisible(visible);
             if (act->ShowInList()) {
                 rows.push_back(act);
                 m_lines.push_back(line);

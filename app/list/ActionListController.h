@@ -134,6 +134,9 @@ public:
     /// The leader leads a group that has members: it is collapsed, or the row after its own belongs to its
     /// group. Without a row: the model's own test.
     [[nodiscard]] bool GroupHasMembers(const TMacroAction* leader) const;
+    /// GroupHasMembers of the row's action, for a caller that has the row (a painted cell): no look-up of
+    /// the action's row.
+    [[nodiscard]] bool RowHasGroupMembers(int row) const;
     /// Kind -1, or a kind in the document's set of shown kinds.
     [[nodiscard]] static bool IsKindShown(const TMacroAction* action);
 
@@ -365,6 +368,13 @@ signals:
     void PlaybackControlsChanged();
 
 private:
+    /// IndexOfAction of the row's action, from the row pass's table while it holds; -1 without a row.
+    [[nodiscard]] int indexOfRow(int row) const;
+    /// The last hidden mouse move directly following the document's action at `index` (0..Count()-1), else
+    /// that action.
+    [[nodiscard]] TMacroAction* pathEndAt(int index) const;
+    /// ActionValueText, given the action's document index when the caller has it (-1: looked up).
+    [[nodiscard]] QString valueText(const TMacroAction* action, int index) const;
     void beginInsert(int first, int count);
     void endInsert();
     void beginRemove(int first, int count);

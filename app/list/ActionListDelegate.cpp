@@ -309,7 +309,7 @@ void ActionListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRgb shown = greyed ? grey : text;
     const QFontMetrics fm = p.fontMetrics();
     const QRect area = cell.adjusted(2, 0, -2, 0);
-    const bool leaderWithMembers = m_list.GroupHasMembers(a);
+    const bool leaderWithMembers = m_list.RowHasGroupMembers(row);
     const qreal scale = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     auto drawIcon = [&](int image, const QRect& box) {
         if (image < 0 || image >= m_images.size())

@@ -59,9 +59,22 @@ TMacroAction* ActionRows::at(int row) const
     return m_blocks[std::size_t(bi)]->items[std::size_t(offset)];
 }
 
+PointerMap<ActionRows::Place>& ActionRows::index() const
+{
+    if (m_indexed)
+        return m_where;
+    m_where.clear();
+    m_where.reserve(std::size_t(m_size));
+    for (const auto& b : m_blocks)
+        for (std::size_t i = 0; i < b->items.size(); ++i)
+            m_where.set(b->items[i], Place{b.get(), int(i)});
+    m_indexed = true;
+    return m_where;
+}
+
 int ActionRows::rowOf(const TMacroAction* action) const
 {
-    Place* where = m_where.find(action);
+    Place* where = index().find(action);
     if (!where)
         return -1;
     ensureStarts();
@@ -89,8 +102,9 @@ void ActionRows::split(int blockIndex)
         auto part = std::make_unique<Block>();
         const std::size_t to = std::min(big.items.size(), from + kBlockRows);
         part->items.assign(big.items.begin() + std::ptrdiff_t(from), big.items.begin() + std::ptrdiff_t(to));
-        for (std::size_t i = 0; i < part->items.size(); ++i)
-            m_where.set(part->items[i], Place{part.get(), int(i)});
+        if (m_indexed)
+            for (std::size_t i = 0; i < part->items.size(); ++i)
+                m_where.set(part->items[i], Place{part.get(), int(i)});
         parts.push_back(std::move(part));
     }
     big.items.resize(kBlockRows);
@@ -111,8 +125,9 @@ void ActionRows::insert(int row, TMacroAction* const* actions, int count)
     const auto [bi, offset] = locate(row);
     Block& b = *m_blocks[std::size_t(bi)];
     b.items.insert(b.items.begin() + offset, actions, actions + count);
-    for (int i = 0; i < count; ++i)
-        m_where.set(actions[i], Place{&b, offset + i});
+    if (m_indexed)
+        for (int i = 0; i < count; ++i)
+            m_where.set(actions[i], Place{&b, offset + i});
     m_size += count;
     dirtyFrom(bi + 1);
     if (int(b.items.size()) > 2 * kBlockRows)
@@ -126,8 +141,9 @@ void ActionRows::erase(int row, int count)
         const auto [bi, offset] = locate(row);
         Block& b = *m_blocks[std::size_t(bi)];
         const int n = std::min(count, int(b.items.size()) - offset);
-        for (int i = 0; i < n; ++i)
-            m_where.erase(b.items[std::size_t(offset + i)]);
+        if (m_indexed)
+            for (int i = 0; i < n; ++i)
+                m_where.erase(b.items[std::size_t(offset + i)]);
         b.items.erase(b.items.begin() + offset, b.items.begin() + offset + n);
         m_size -= n;
         count -= n;
@@ -143,14 +159,11 @@ void ActionRows::erase(int row, int count)
 void ActionRows::assign(const std::vector<TMacroAction*>& actions)
 {
     m_blocks.clear();
-    m_where.clear();
-    m_where.reserve(actions.size());
+    m_indexed = false;
     for (std::size_t from = 0; from < actions.size(); from += kBlockRows) {
         auto b = std::make_unique<Block>();
         const std::size_t to = std::min(actions.size(), from + kBlockRows);
         b->items.assign(actions.begin() + std::ptrdiff_t(from), actions.begin() + std::ptrdiff_t(to));
-        for (std::size_t i = 0; i < b->items.size(); ++i)
-            m_where.set(b->items[i], Place{b.get(), int(i)});
         m_blocks.push_back(std::move(b));
     }
     m_size = int(actions.size());

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The row sequence of the action list: action pointers in row order, cut into blocks of a few hundred, so
 // that the row of an action, the action of a row, and inserting or removing rows anywhere cost a block's
-// work plus a look over the block starts, never a walk or a shift of the whole list. Holds no ownership.
-// Main thread only.
+// work plus a look over the block starts, never a walk or a shift of the whole list. The index from action
+// to row is built the first time an action's row is asked for after assign(), not by assign() itself: a
+// list filled anew and only drawn (its first paint) never pays for it. Holds no ownership. Main thread only.
 #pragma once
 
 #include <algorithm>
@@ -118,7 +119,7 @@ public:
     [[nodiscard]] TMacroAction* at(int row) const;
     /// The row of the action; -1 when it has none. An action holds at most one row.
     [[nodiscard]] int rowOf(const TMacroAction* action) const;
-    [[nodiscard]] bool contains(const TMacroAction* action) const { return m_where.contains(action); }
+    [[nodiscard]] bool contains(const TMacroAction* action) const { return index().contains(action); }
 
     /// Inserts `count` actions before row `row` (0..size()); none of them may have a row already.
     void insert(int row, TMacroAction* const* actions, int count);
@@ -144,8 +145,13 @@ private:
         Block* block = nullptr;
         int offset = 0;
     };
+    /// m_where, built from the blocks when it does not hold every row.
+    PointerMap<Place>& index() const;
+
     std::vector<std::unique_ptr<Block>> m_blocks;
+    /// Valid while m_indexed; insert() and erase() keep it up to date then, and leave it alone otherwise.
     mutable PointerMap<Place> m_where;
+    mutable bool m_indexed = false;
     int m_size = 0;
     /// Blocks from this index on have a stale start row.
     mutable int m_dirty = 0;

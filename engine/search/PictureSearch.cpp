@@ -70,7 +70,10 @@ struct KeyWords {
     Word centre;
 };
 
+// kPrefetchRows: the scan prefetches its pre-check rows, which pays where the pre-checks are cheaper than
+// the memory behind them (measured on 3840x2160 screens); CIE76's conversions are not.
 struct ExactMode {
+    static constexpr bool kPrefetchRows = false;
     KeyWords key;
     const PixelView* needle;
     std::size_t lineBytes;
@@ -116,6 +119,7 @@ rgbSumMismatches(const Word* hay, const Word* needle, int width, int limit, std:
 }
 
 struct RgbSumMode {
+    static constexpr bool kPrefetchRows = true;
     KeyWords key;
     const PixelView* needle;
     int width;
@@ -132,6 +136,7 @@ struct RgbSumMode {
 };
 
 struct OneChannelMode {
+    static constexpr bool kPrefetchRows = false;
     KeyWords key;
     const PixelView* needle;
     int width;
@@ -213,6 +218,7 @@ private:
 };
 
 struct Cie76Mode {
+    static constexpr bool kPrefetchRows = false;
     LabPixel key[3];
     std::vector<LabPixel> pixels; // the needle's compared pixels, row by row
     int width;
@@ -293,6 +299,11 @@ std::vector<int> columnOrder(const PixelView& needle, int width)
     return order;
 }
 
+/// Pixels of one 64-byte cache line, and how far ahead of the scanned position a scan whose mode asks for
+/// it (kPrefetchRows) prefetches (1 KiB: enough to hide the memory's latency, near enough to stay cached).
+constexpr int kPositionsPerLine = 64 / int(sizeof(Word));
+constexpr int kPrefetchAhead = 256;
+
 template <class Mode>
 bool scanWith(const PixelView& hay, const PixelView& needle, const NeedleKeyPixels& key, const PixelScan& scan,
               const Mode& mode, QPoint& found)
@@ -304,26 +315,50 @@ bool scanWith(const PixelView& hay, const PixelView& needle, const NeedleKeyPixe
     const int cx = key.centre.x();
     const int cy = key.centre.y();
     const std::vector<int> rowOrder = lineOrder(needle);
+    // The line that turned down the last candidate; it is tried first, since neighbouring candidates tend
+    // to fail on the same line (a background that passes the pre-checks and the plainer lines).
+    int lastFailed = -1;
     for (int y = 0; y <= lastY; ++y) {
         const Word* firstRow = hay.row(y);
         const Word* distinctRow = hay.row(y + dy) + dx;
         const Word* centreRow = hay.row(y + cy) + cx;
-        for (int x = 0; x <= lastX; ++x) {
+        const auto matchesAt = [&](int x) {
             if (!mode.first(firstRow[x]) || !mode.distinct(distinctRow[x]) || !mode.centre(centreRow[x]))
-                continue;
-            bool all = true;
+                return false;
+            if (lastFailed >= 0 && !mode.line(hay.row(y + lastFailed) + x, lastFailed))
+                return false;
             for (int row : rowOrder) {
-                if (!mode.line(hay.row(y + row) + x, row)) {
-                    all = false;
-                    break;
+                if (row != lastFailed && !mode.line(hay.row(y + row) + x, row)) {
+                    lastFailed = row;
+                    return false;
                 }
             }
-            if (!all)
-                continue;
-            if (scan.acceptMatch && !scan.acceptMatch(x, y))
-                continue;
-            found = QPoint(x, y);
-            return true;
+            return !scan.acceptMatch || scan.acceptMatch(x, y);
+        };
+        if constexpr (Mode::kPrefetchRows) {
+            // A screen of 3840x2160 (33 MB) outgrows the caches, and the processor's own prefetch falls
+            // behind the three rows the pre-checks stream through: each cache line's worth of positions
+            // asks for the pixels kPrefetchAhead positions on (never past the row's last position).
+            for (int chunk = 0; chunk <= lastX; chunk += kPositionsPerLine) {
+                const int ahead = std::min(chunk + kPrefetchAhead, lastX);
+                __builtin_prefetch(firstRow + ahead);
+                __builtin_prefetch(distinctRow + ahead);
+                __builtin_prefetch(centreRow + ahead);
+                const int chunkEnd = std::min(chunk + kPositionsPerLine - 1, lastX);
+                for (int x = chunk; x <= chunkEnd; ++x) {
+                    if (matchesAt(x)) {
+                        found = QPoint(x, y);
+                        return true;
+                    }
+                }
+            }
+        } else {
+            for (int x = 0; x <= lastX; ++x) {
+                if (matchesAt(x)) {
+                    found = QPoint(x, y);
+                    return true;
+                }
+            }
         }
         if (scan.afterRow && scan.afterRow())
             return false;

@@ -92,9 +92,12 @@ void TestActionListDrawing::imageOfGroupsAndDisabledActions()
     // Disabled: 23 in any column, the kind's icon when the check is skipped.
     QCOMPARE(ActionImageIndex(at(1), C::ActCol), 23);
     QCOMPARE(ActionImageIndex(at(1), -1), 4);
-    // The list's own leader test agrees with the model's.
+    // The list's own leader test agrees with the model's, and so does the one by row that the cells use.
     for (int i = 0; i < doc.ActionList().Count(); ++i)
         QCOMPARE(list.GroupHasMembers(at(i)), at(i)->IsGroupActionWithChildren());
+    for (int row = 0; row < list.RowCount(); ++row)
+        QCOMPARE(list.RowHasGroupMembers(row), list.ActionOfRow(row)->IsGroupActionWithChildren());
+    QVERIFY(!list.RowHasGroupMembers(list.RowCount()));
     CHECK_ROWS(list);
 }
 

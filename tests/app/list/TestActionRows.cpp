@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The block-cut row sequence against a plain vector: the same inserts and removals, anywhere and in runs
-// long enough to split and empty blocks, give the same rows and the same row of every action.
+// long enough to split and empty blocks, give the same rows and the same row of every action, whether the
+// row of an action is asked for after every change or only now and then (the index from action to row is
+// then built late, over the changes made without it), and after the rows were assigned anew midway.
 #include "app/list/ActionRows.h"
 
 #include <QRandomGenerator>
@@ -23,15 +25,19 @@ void TestActionRows::followsAPlainVector_data()
 {
     QTest::addColumn<int>("initial");
     QTest::addColumn<int>("maxRun");
-    QTest::newRow("empty, single rows") << 0 << 1;
-    QTest::newRow("a few blocks, short runs") << 1500 << 8;
-    QTest::newRow("runs longer than a block") << 3000 << 1500;
+    QTest::addColumn<int>("lookupEvery"); // steps between the lookups of actions' rows
+    QTest::newRow("empty, single rows") << 0 << 1 << 1;
+    QTest::newRow("a few blocks, short runs") << 1500 << 8 << 1;
+    QTest::newRow("runs longer than a block") << 3000 << 1500 << 1;
+    QTest::newRow("short runs, rare lookups") << 1500 << 8 << 37;
+    QTest::newRow("long runs, rare lookups") << 3000 << 1500 << 23;
 }
 
 void TestActionRows::followsAPlainVector()
 {
     QFETCH(int, initial);
     QFETCH(int, maxRun);
+    QFETCH(int, lookupEvery);
     // Distinct fake addresses; the sequence never dereferences them.
     std::vector<char> storage(100000);
     auto action = [&](int i) { return reinterpret_cast<TMacroAction*>(storage.data() + i); };
@@ -58,12 +64,17 @@ void TestActionRows::followsAPlainVector()
             reference.erase(reference.begin() + at, reference.begin() + at + run);
             rows.erase(at, run);
         }
+        if (step == 150)
+            rows.assign(rows.toVector());
         QCOMPARE(rows.size(), int(reference.size()));
         // Spot checks every step, a full comparison now and then.
         for (int probe = 0; probe < 5 && !reference.empty(); ++probe) {
             const int r = int(random.bounded(int(reference.size())));
             QCOMPARE(rows.at(r), reference[std::size_t(r)]);
-            QCOMPARE(rows.rowOf(reference[std::size_t(r)]), r);
+            if (step % lookupEvery == 0) {
+                QCOMPARE(rows.rowOf(reference[std::size_t(r)]), r);
+                QVERIFY(rows.contains(reference[std::size_t(r)]));
+            }
         }
         if (step % 50 == 0)
             QCOMPARE(rows.toVector(), reference);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the OCR text search editor against opening the wait-for-text editor, in one process and one run
-// (offscreen). The OCR editor activates the process's one OCR component every time it opens; the component
+// (offscreen, on a 1920x1080 screen). The OCR editor activates the process's one OCR component every time it opens; the component
 // loads its library and language data only the first time, and the editors keep the languages it listed
 // then, as they keep the icons they decoded. So from the second opening on the OCR editor should cost no
 // more than twice the plain editor. The first opening (the activation) is done before the measured runs and
@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScreen>
+#include <QTemporaryFile>
 
 #include <benchmark/benchmark.h>
 
@@ -81,8 +83,20 @@ BENCHMARK(BM_OpenOcrEditor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A 1920x1080 screen, as the program's users have: on the offscreen platform's own 800x800 one the OCR
+    // editor, taller than two thirds of it, would be laid out twice on every opening.
+    QTemporaryFile screens;
+    if (!screens.open())
+        return 1;
+    screens.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080}]})");
+    screens.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
     QApplication app(argc, argv);
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen->size() != QSize(1920, 1080)) {
+        std::fprintf(stderr, "the offscreen screen is %dx%d, not 1920x1080\n", screen->size().width(),
+                     screen->size().height());
+        return 1;
+    }
     TEditorContext& context = EditorContext();
     context.ActivateOcr = [] { OcrEngine().SetActive(true); };
     context.OcrAvailableLanguages = [] { return OcrEngine().AvailableLanguages(); };

@@ -12,6 +12,7 @@
 #include "model/MacroActions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qv {
@@ -447,6 +448,21 @@ void ActionListController::WriteRowCells(TMacroAction* action, int row)
     m_descriptionTexts.erase(action);
     invalidateLines();
     notifyChanged(row, row);
+}
+
+void ActionListController::WriteAllRowCells()
+{
+    // The texts kept are those of rows drawn or given a description, a handful: walking them costs less
+    // than looking up every row's action.
+    const auto dropRowTexts = [this](auto& texts) {
+        for (auto it = texts.begin(); it != texts.end();)
+            it = m_rows.contains(it->first) ? texts.erase(it) : std::next(it);
+    };
+    dropRowTexts(m_valueTexts);
+    dropRowTexts(m_descriptionTexts);
+    invalidateLines();
+    if (m_rows.size() > 0)
+        notifyChanged(0, m_rows.size() - 1);
 }
 
 void ActionListController::RefreshRow(TMacroAction* action, int row)

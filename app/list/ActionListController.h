@@ -151,6 +151,8 @@ public:
     /// Announces the row's texts as changed. A null action is read from the row, a negative row found with
     /// RowOfAction; nothing when neither resolves. Never removes the row.
     void WriteRowCells(TMacroAction* action, int row);
+    /// WriteRowCells for every row, announced as one change.
+    void WriteAllRowCells();
     /// Rewrites the row of a shown action, else removes it (clearing fVisible only when the kind is hidden).
     void RefreshRow(TMacroAction* action, int row);
     void RefreshLastRow();
@@ -329,6 +331,10 @@ public:
     /// Adds each valid row in turn (the last one becomes the current row), with one notification and one
     /// scroll for all of them.
     void AddRowsToSelection(std::span<const int> Rows);
+    /// SelectRow(-1, false) followed by AddRowsToSelection(Rows), with one notification and without asking
+    /// for the command states: for a caller that refreshes the window itself right after. Nothing while the
+    /// selection is locked.
+    void ReplaceSelection(std::span<const int> Rows);
     void SelectRange(int First, int Last);
     void ToggleRowSelection(int Row);
     void SelectAndShowRow(int Row);

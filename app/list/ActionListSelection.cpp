@@ -98,6 +98,22 @@ void ActionListController::AddRowsToSelection(std::span<const int> Rows)
     notifySelection();
 }
 
+void ActionListController::ReplaceSelection(std::span<const int> Rows)
+{
+    if (IsSelectionLocked())
+        return;
+    m_selected.clear();
+    emptySet(m_selectedSet);
+    m_gridRow = -1;
+    UpdateSelectionRange();
+    // AddRowsToSelection reports only when a row was valid: the emptied selection is reported here then.
+    const bool anyValid = std::any_of(Rows.begin(), Rows.end(), [this](int r) { return r >= 0 && r < m_rows.size(); });
+    if (anyValid)
+        AddRowsToSelection(Rows);
+    else
+        notifySelection();
+}
+
 void ActionListController::SelectRange(int First, int Last)
 {
     if (IsSelectionLocked())

@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -713,6 +714,12 @@ void ListCommands::UpdateCommandStates()
     for (QMenu* menu : m_insertMenus)
         m_host.UpdatePopupSeparators(menu);
     HideEditHints();
+}
+
+void ListCommands::WindowRefreshed()
+{
+    if (m_selectionRefresh != nullptr)
+        m_selectionRefresh->stop();
 }
 
 void ListCommands::HideEditHints()

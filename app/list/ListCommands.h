@@ -12,8 +12,10 @@
 #include "app/list/CommandStates.h"
 #include "dialogs/EditorContext.h"
 
+#include <QHash>
 #include <QKeyCombination>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -298,6 +300,8 @@ private:
     std::unique_ptr<ActionMover> m_mover;
     std::unique_ptr<UndoReplay> m_replay;
     std::unique_ptr<ActionClipboard> m_clipboard;
+    /// The targets of the command states by name, as UpdateCommandStates found them.
+    QHash<QString, QPointer<QObject>> m_stateTargets;
     /// The window's refresh after a selection change, on the next turn of the event loop.
     QTimer* m_selectionRefresh = nullptr;
     QString m_dragFileName;

@@ -99,7 +99,8 @@ void ActionListController::ReplaceSelection(std::span<const int> Rows)
     m_gridRow = -1;
     UpdateSelectionRange();
     // AddRowsToSelection reports only when a row was valid: the emptied selection is reported here then.
-    const bool anyValid = std::any_of(Rows.begin(), Rows.end(), [this](int r) { return r >= 0 && r < m_rows.size(); });
+    const bool anyValid =
+        std::any_of(Rows.begin(), Rows.end(), [this](int r) { return r >= 0 && r < m_rows.size(); });
     if (anyValid)
         AddRowsToSelection(Rows);
     else

@@ -300,6 +300,8 @@ void TqvMainFMX::UpdateUI()
     if (m_tray != nullptr)
         m_tray->UpdateTrayIcon();
     m_files->UpdateTipPanel();
+    if (m_listCommands != nullptr)
+        m_listCommands->WindowRefreshed();
     emit uiUpdated();
 }
 

@@ -21,6 +21,12 @@ struct DestroyedHandlers
 {
     int nextId = 1;
     std::vector<std::pair<int, ActionDestroyedHandler>> handlers;
+    /// Notifications under way (an action freed by a handler nests one). Meanwhile `handlers` stays as it
+    /// is: what is added waits in `added`, what is removed is named in `removed` (and no longer called);
+    /// both are carried out once the outermost notification is through.
+    int notifying = 0;
+    std::vector<std::pair<int, ActionDestroyedHandler>> added;
+    std::vector<int> removed;
 };
 
 DestroyedHandlers& destroyedHandlers()
@@ -62,15 +68,19 @@ int AddActionDestroyedHandler(ActionDestroyedHandler handler)
 {
     DestroyedHandlers& h = destroyedHandlers();
     const int id = h.nextId++;
-    h.handlers.emplace_back(id, std::move(handler));
+    (h.notifying > 0 ? h.added : h.handlers).emplace_back(id, std::move(handler));
     return id;
 }
 
 void RemoveActionDestroyedHandler(int id)
 {
-    auto& list = destroyedHandlers().handlers;
-    list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& entry) { return entry.first == id; }),
-               list.end());
+    DestroyedHandlers& h = destroyedHandlers();
+    const auto named = [id](const auto& entry) { return entry.first == id; };
+    std::erase_if(h.added, named);
+    if (h.notifying > 0)
+        h.removed.push_back(id);
+    else
+        std::erase_if(h.handlers, named);
 }
 
 namespace {
@@ -78,11 +88,22 @@ namespace {
 void notifyActionDestroyed(const TMacroAction* action)
 {
     PendingModifiers().Remove(action);
-    // A handler may remove itself; walk a copy.
-    const auto handlers = destroyedHandlers().handlers;
-    for (const auto& entry : handlers)
-        if (entry.second)
-            entry.second(action);
+    // Every freed action passes here (a long list cleared, the Undo of a long paste), so the handlers are
+    // called where they stand, not from a copy of the list: a handler that adds or removes one (itself, too)
+    // changes the list only after the walk.
+    DestroyedHandlers& h = destroyedHandlers();
+    ++h.notifying;
+    for (const auto& [id, handler] : h.handlers) {
+        if (!handler || (!h.removed.empty() && std::find(h.removed.begin(), h.removed.end(), id) != h.removed.end()))
+            continue;
+        handler(action);
+    }
+    if (--h.notifying > 0)
+        return;
+    for (const int id : std::exchange(h.removed, {}))
+        std::erase_if(h.handlers, [id](const auto& entry) { return entry.first == id; });
+    for (auto& entry : std::exchange(h.added, {}))
+        h.handlers.push_back(std::move(entry));
 }
 
 void fireLabelChange(TMacroAction* sender, const QString& oldValue, const QString& newValue)

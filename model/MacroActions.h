@@ -249,6 +249,10 @@ public:
     void SetGroupColor(std::uint32_t v) noexcept { fGroupColor = v; }
     [[nodiscard]] bool MarkedForDelete() const noexcept { return fMarkedForDelete; }
     void SetMarkedForDelete(bool v) noexcept { fMarkedForDelete = v; }
+    /// Where a list last found the action in its document (-1: nowhere yet). Only a hint: whoever reads it
+    /// checks it against the document. Run time only; never copied.
+    [[nodiscard]] std::int32_t IndexHint() const noexcept { return fIndexHint; }
+    void SetIndexHint(std::int32_t index) const noexcept { fIndexHint = index; }
     [[nodiscard]] std::int32_t Tag() const noexcept { return fTag; }
     void SetTag(std::int32_t v) noexcept { fTag = v; }
     [[nodiscard]] void* TagData() const noexcept { return fTagData; }
@@ -364,6 +368,7 @@ public:
     mutable QImage fTmpImg;                  // picture of the last GetFieldValueBitmap that modifiers replaced
     bool fEnabled = true;
     bool fMarkedForDelete = false;           // run time only
+    mutable std::int32_t fIndexHint = -1;    // run time only
     MacroActionList fTrueSubActions;
     MacroActionList fFalseSubActions;
 

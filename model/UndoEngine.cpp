@@ -157,11 +157,20 @@ void TUndoEngine::TakeCurrentValues(int index, const TMacroAction& current)
     const TUserActionType type = entry.record.UserActionType;
     if ((type != UserAction::Inserted && type != UserAction::Deleted) || !entry.data)
         return;
-    Copy fresh = copyOf(&current, type);
-    fresh->AssignGroupData(*entry.data);
-    fresh->SetVisible(entry.data->Visible());
-    entry.data = std::move(fresh);
-    entry.record.Data = entry.data.get();
+    // The copy takes the values in place: a replay of a long bracket calls this for every action it takes
+    // out, and a fresh copy each time would allocate and free one action per step.
+    TMacroAction& copy = *entry.data;
+    const QString group = copy.Group();
+    const bool endOfGroup = copy.EndOfGroup();
+    const bool expanded = copy.Expanded();
+    const std::uint32_t groupColor = copy.GroupColor();
+    const bool visible = copy.Visible();
+    copy.Assign(&current);
+    copy.SetGroup(group);
+    copy.SetEndOfGroup(endOfGroup);
+    copy.SetExpanded(expanded);
+    copy.SetGroupColor(groupColor);
+    copy.SetVisible(visible);
 }
 
 } // namespace qv

@@ -200,7 +200,7 @@ TMacroAction* ActionListController::AppendAction(std::unique_ptr<TMacroAction> a
     TMacroAction* act = action.get();
     joinGroupBefore(act, prev ? GroupLeaderBefore(prev, true) : nullptr, ExpandGroup);
     list.Add(std::move(action));
-    m_docIndex.set(act, list.Count() - 1);
+    act->SetIndexHint(list.Count() - 1);
     invalidateLines();
 
     if (ShowInList && IsKindShown(act)) {
@@ -249,7 +249,7 @@ TMacroAction* ActionListController::InsertActionAfter(TMacroAction* after, std::
     if (act->ActionType() == ak::SetVariable && m_hooks.ExecuteSetVariable)
         m_hooks.ExecuteSetVariable(act);
     list.Insert(anchorIndex + 1, std::move(action));
-    m_docIndex.set(act, anchorIndex + 1);
+    act->SetIndexHint(anchorIndex + 1);
     invalidateLines();
     if (ExpandGroup && act->GetIsGroupAction(false)) {
         if (m_hooks.AdoptFollowingMembers)

@@ -12,6 +12,7 @@
 #include "model/MacroActions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qv {
@@ -116,15 +117,13 @@ int ActionListController::indexOfRow(int row) const
     return IndexOfAction(action);
 }
 
-void ActionListController::rebuildDocIndex() const
+void ActionListController::rebuildIndexHints() const
 {
-    m_docIndex.clear();
     if (!m_doc)
         return;
     const MacroActionList& list = m_doc->ActionList();
-    m_docIndex.reserve(std::size_t(list.Count()));
     for (int i = 0; i < list.Count(); ++i)
-        m_docIndex.set(list[i], i);
+        list[i]->SetIndexHint(i);
 }
 
 int ActionListController::IndexOfAction(const TMacroAction* action) const
@@ -133,32 +132,39 @@ int ActionListController::IndexOfAction(const TMacroAction* action) const
         return -1;
     const MacroActionList& list = m_doc->ActionList();
     const int n = list.Count();
-    // A listed action: the index from the row pass, while it is valid. After a change the remembered index
-    // is tried first, so that a run of insertions does not pass over the whole list for each one.
-    const int row = m_rows.rowOf(action);
-    if (row >= 0 && linesValid()) {
-        const int index = m_rowIndexes[std::size_t(row)];
-        if (index >= 0 && index < n && list[index] == action)
-            return index;
-    }
-    if (int* remembered = m_docIndex.find(action)) {
-        const int guess = *remembered;
+    // The index the action carries from the last time it was found, or near it: single inserts and
+    // removals move the actions behind them by one, so a run of edits does not pass over the whole list
+    // for each one. Kept in the action, the hint costs no look-up in a table as long as the list.
+    const auto near = [&](int guess) {
         for (int d = 0; d <= kNearSearch; ++d) {
-            if (guess + d < n && guess + d >= 0 && list[guess + d] == action)
-                return *remembered = guess + d;
+            if (guess + d >= 0 && guess + d < n && list[guess + d] == action)
+                return guess + d;
             if (d > 0 && guess - d >= 0 && guess - d < n && list[guess - d] == action)
-                return *remembered = guess - d;
+                return guess - d;
+        }
+        return -1;
+    };
+    if (const int hint = action->IndexHint(); hint >= 0) {
+        if (hint < n && list[hint] == action)
+            return hint;
+        if (const int found = near(hint); found >= 0) {
+            action->SetIndexHint(found);
+            return found;
         }
     }
-    if (row >= 0 && !linesValid()) {
-        rebuildLines();
-        const int index = m_rowIndexes[std::size_t(row)];
-        if (index >= 0 && index < n && list[index] == action)
-            return index;
+    // A listed action: the index from the row pass, while it is valid.
+    if (linesValid()) {
+        if (const int row = m_rows.rowOf(action); row >= 0) {
+            const int index = m_rowIndexes[std::size_t(row)];
+            if (index >= 0 && index < n && list[index] == action) {
+                action->SetIndexHint(index);
+                return index;
+            }
+        }
     }
-    rebuildDocIndex();
-    const int* found = m_docIndex.find(action);
-    return found ? *found : -1;
+    rebuildIndexHints();
+    const int hint = action->IndexHint();
+    return hint >= 0 && hint < n && list[hint] == action ? hint : -1;
 }
 
 void ActionListController::rebuildLines() const
@@ -323,10 +329,10 @@ void ActionListController::syncRows(std::vector<TMacroAction*> rows)
     }
 
     m_selected.clear();
-    emptySet(m_selectedSet);
+    m_selectedSet.clear();
     for (TMacroAction* a : selected) {
         const int r = m_rows.rowOf(a);
-        if (r >= 0 && m_selectedSet.insert(r).second)
+        if (r >= 0 && m_selectedSet.insert(r))
             m_selected.push_back(r);
     }
     if (m_gridRow >= 0) {
@@ -358,7 +364,7 @@ void ActionListController::LoadRows()
 {
     beginReset();
     m_selected.clear();
-    emptySet(m_selectedSet);
+    m_selectedSet.clear();
     m_gridRow = -1;
     UpdateTmpSel = -1;
     m_valueTexts.clear();
@@ -423,7 +429,7 @@ void ActionListController::ClearRows()
     m_valueTexts.clear();
     m_descriptionTexts.clear();
     m_selected.clear();
-    emptySet(m_selectedSet);
+    m_selectedSet.clear();
     m_gridRow = -1;
     endReset();
     UpdateSelectionRange();
@@ -477,6 +483,21 @@ void ActionListController::WriteRowCells(TMacroAction* action, int row)
     m_descriptionTexts.erase(action);
     invalidateLines();
     notifyChanged(row, row);
+}
+
+void ActionListController::WriteAllRowCells()
+{
+    // The texts kept are those of rows drawn or given a description, a handful: walking them costs less
+    // than looking up every row's action.
+    const auto dropRowTexts = [this](auto& texts) {
+        for (auto it = texts.begin(); it != texts.end();)
+            it = m_rows.contains(it->first) ? texts.erase(it) : std::next(it);
+    };
+    dropRowTexts(m_valueTexts);
+    dropRowTexts(m_descriptionTexts);
+    invalidateLines();
+    if (m_rows.size() > 0)
+        notifyChanged(0, m_rows.size() - 1);
 }
 
 void ActionListController::RefreshRow(TMacroAction* action, int row)
@@ -705,10 +726,8 @@ void ActionListController::actionDestroyed(const TMacroAction* action)
     if (action == LastAction)
         LastAction = nullptr;
     m_valueTexts.erase(action);
-    if (!m_rows.contains(action)) {
-        m_docIndex.erase(action);
+    if (!m_rows.contains(action))
         return;
-    }
     // A document being cleared empties its list before it frees the actions: all rows go at once.
     if (m_doc && m_doc->ActionList().isEmpty()) {
         ClearRows();
@@ -722,7 +741,6 @@ void ActionListController::actionDestroyed(const TMacroAction* action)
     m_rows.erase(row);
     endRemove();
     m_gridRow = std::min(m_gridRow, m_rows.size() - 1);
-    m_docIndex.erase(action);
     notifySelection();
 }
 

@@ -154,6 +154,8 @@ public:
     /// Announces the row's texts as changed. A null action is read from the row, a negative row found with
     /// RowOfAction; nothing when neither resolves. Never removes the row.
     void WriteRowCells(TMacroAction* action, int row);
+    /// WriteRowCells for every row, announced as one change.
+    void WriteAllRowCells();
     /// Rewrites the row of a shown action, else removes it (clearing fVisible only when the kind is hidden).
     void RefreshRow(TMacroAction* action, int row);
     void RefreshLastRow();
@@ -314,7 +316,7 @@ public:
     // ---- Selection (ActionListSelection.cpp) ----
 
     [[nodiscard]] const std::vector<int>& SelectedRows() const noexcept { return m_selected; }
-    [[nodiscard]] bool IsRowSelected(int row) const { return m_selectedSet.count(row) != 0; }
+    [[nodiscard]] bool IsRowSelected(int row) const { return m_selectedSet.contains(row); }
     [[nodiscard]] int SelFirst() const noexcept { return m_selFirst; }
     [[nodiscard]] int SelLast() const noexcept { return m_selLast; }
     /// The grid's current row, -1 when none.
@@ -332,6 +334,10 @@ public:
     /// Adds each valid row in turn (the last one becomes the current row), with one notification and one
     /// scroll for all of them.
     void AddRowsToSelection(std::span<const int> Rows);
+    /// SelectRow(-1, false) followed by AddRowsToSelection(Rows), with one notification and without asking
+    /// for the command states: for a caller that refreshes the window itself right after. Nothing while the
+    /// selection is locked.
+    void ReplaceSelection(std::span<const int> Rows);
     void SelectRange(int First, int Last);
     void ToggleRowSelection(int Row);
     void SelectAndShowRow(int Row);
@@ -395,7 +401,8 @@ private:
         return m_linesValid && m_lines.size() == std::size_t(m_rows.size());
     }
     void rebuildLines() const;
-    void rebuildDocIndex() const;
+    /// Gives every action of the document its index as its hint.
+    void rebuildIndexHints() const;
     /// Replaces the rows by `rows` (the row invariant's result), keeping the selection on its actions and
     /// reporting only the changed window of rows.
     void syncRows(std::vector<TMacroAction*> rows);
@@ -412,9 +419,6 @@ private:
     void scrollToRow(int row);
     void actionDestroyed(const TMacroAction* action);
     [[nodiscard]] bool hook(const std::function<bool()>& f) const { return f && f(); }
-    /// Empties a set in time proportional to what it holds: clear() walks every bucket, and a set that once
-    /// held a large selection keeps them.
-    static void emptySet(std::unordered_set<int>& set);
     /// The selected rows in ascending order, each once, rows without an action left out.
     [[nodiscard]] std::vector<int> sortedSelection() const;
     /// Every row's texts and icon are drawn again.
@@ -435,9 +439,6 @@ private:
     bool m_labelHandler = false;
 
     ActionRows m_rows;
-    /// Action -> document index; an entry is checked against the document (and searched for near its old
-    /// place) before use, and the whole map is built anew only when that fails.
-    mutable PointerMap<int> m_docIndex;
     /// Line number of every row, and the count of visible actions; rebuilt after a change when asked for.
     mutable std::vector<int> m_lines;
     mutable std::vector<const TMacroAction*> m_rowWindows;
@@ -453,7 +454,7 @@ private:
     void buildLineTables(const std::vector<TMacroAction*>& rows) const;
 
     std::vector<int> m_selected;
-    std::unordered_set<int> m_selectedSet;
+    RowSet m_selectedSet;
     int m_selFirst = -1;
     int m_selLast = -1;
     int m_gridRow = -1;

@@ -9,14 +9,6 @@ namespace qv {
 
 // ---- Selection ----
 
-void ActionListController::emptySet(std::unordered_set<int>& set)
-{
-    if (set.bucket_count() > 64 && set.bucket_count() > 4 * set.size())
-        std::unordered_set<int>().swap(set);
-    else
-        set.clear();
-}
-
 void ActionListController::selectionChanged(bool updateActions)
 {
     notifySelection();
@@ -54,7 +46,7 @@ void ActionListController::SelectRow(int Row, bool Select)
     if (IsSelectionLocked())
         return;
     m_selected.clear();
-    emptySet(m_selectedSet);
+    m_selectedSet.clear();
     if (Select) {
         if (Row < 0 || Row >= m_rows.size())
             Row = m_gridRow >= 0 ? m_gridRow : m_rows.size() - 1;
@@ -86,7 +78,7 @@ void ActionListController::AddRowsToSelection(std::span<const int> Rows)
     for (const int Row : Rows) {
         if (Row < 0 || Row >= m_rows.size())
             continue;
-        if (m_selectedSet.insert(Row).second)
+        if (m_selectedSet.insert(Row))
             m_selected.push_back(Row);
         last = Row;
     }
@@ -98,12 +90,29 @@ void ActionListController::AddRowsToSelection(std::span<const int> Rows)
     notifySelection();
 }
 
+void ActionListController::ReplaceSelection(std::span<const int> Rows)
+{
+    if (IsSelectionLocked())
+        return;
+    m_selected.clear();
+    m_selectedSet.clear();
+    m_gridRow = -1;
+    UpdateSelectionRange();
+    // AddRowsToSelection reports only when a row was valid: the emptied selection is reported here then.
+    const bool anyValid =
+        std::any_of(Rows.begin(), Rows.end(), [this](int r) { return r >= 0 && r < m_rows.size(); });
+    if (anyValid)
+        AddRowsToSelection(Rows);
+    else
+        notifySelection();
+}
+
 void ActionListController::SelectRange(int First, int Last)
 {
     if (IsSelectionLocked())
         return;
     m_selected.clear();
-    emptySet(m_selectedSet);
+    m_selectedSet.clear();
     First = std::max(First, 0);
     Last = std::min(Last, m_rows.size() - 1);
     for (int r = First; r <= Last; ++r) {
@@ -169,7 +178,7 @@ void ActionListController::UpdateSelectionAfterDelete(int Row)
     if (!shifted)
         return; // no selected row at or behind Row: the selection is as it was
     m_selected = std::move(after.Selected);
-    emptySet(m_selectedSet);
+    m_selectedSet.clear();
     m_selectedSet.insert(m_selected.begin(), m_selected.end());
     UpdateSelectionRange();
 }
@@ -180,7 +189,7 @@ void ActionListController::ShiftSelectionForInsert(int Row)
     // selected row moves, so that inserting N rows does not cost N times the selection.
     bool moved = std::any_of(m_selected.begin(), m_selected.end(), [Row](int r) { return r >= Row; });
     if (moved) {
-        emptySet(m_selectedSet);
+        m_selectedSet.clear();
         for (int& r : m_selected) {
             if (r >= Row)
                 ++r;

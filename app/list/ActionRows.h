@@ -105,6 +105,59 @@ private:
     std::size_t m_count = 0;
 };
 
+/// A set of row numbers, one bit per row: adding, removing and testing a row cost no allocation and touch
+/// one word, so that selecting every row of a long list stays as cheap as the list. Negative rows are never
+/// members.
+class RowSet
+{
+public:
+    /// Adds the row; false when it was a member already.
+    bool insert(int row)
+    {
+        if (row < 0)
+            return false;
+        const std::size_t word = std::size_t(row) / 64;
+        if (word >= m_words.size())
+            m_words.resize(std::max(word + 1, m_words.size() * 2), 0);
+        m_used = std::max(m_used, word + 1);
+        const std::uint64_t bit = std::uint64_t(1) << (unsigned(row) % 64);
+        if (m_words[word] & bit)
+            return false;
+        m_words[word] |= bit;
+        return true;
+    }
+    template <typename It>
+    void insert(It first, It last)
+    {
+        for (; first != last; ++first)
+            insert(*first);
+    }
+    /// Removes the row; false when it was no member.
+    bool erase(int row)
+    {
+        if (!contains(row))
+            return false;
+        m_words[std::size_t(row) / 64] &= ~(std::uint64_t(1) << (unsigned(row) % 64));
+        return true;
+    }
+    [[nodiscard]] bool contains(int row) const
+    {
+        return row >= 0 && std::size_t(row) / 64 < m_used
+               && (m_words[std::size_t(row) / 64] >> (unsigned(row) % 64) & 1) != 0;
+    }
+    /// Empties the set in time proportional to the highest row it held since the last clear.
+    void clear()
+    {
+        std::fill(m_words.begin(), m_words.begin() + std::ptrdiff_t(m_used), 0);
+        m_used = 0;
+    }
+
+private:
+    std::vector<std::uint64_t> m_words;
+    /// Words from here on are zero.
+    std::size_t m_used = 0;
+};
+
 class ActionRows
 {
 public:

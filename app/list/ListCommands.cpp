@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -645,7 +646,8 @@ TCommandStateInput ListCommands::CommandStateInput() const
     }
     in.HasBreakpoints = m_host.Document->HasBreakpoints();
     in.SelectionInOneGroup = list.SelectionInOneGroup();
-    in.SelectionHasBreakpoint = list.SelectionHasBreakpoint();
+    // Without a breakpoint in the document the selection holds none either: no walk over a long selection.
+    in.SelectionHasBreakpoint = in.HasBreakpoints && list.SelectionHasBreakpoint();
     in.CurrentRowEnabled = list.CurrentRowEnabled();
     in.CurrentRowInGroup = list.CurrentRowInGroup();
     if (ClipboardHasActions) {
@@ -666,9 +668,28 @@ void ListCommands::UpdateCommandStates()
     if (m_undoCaptionsPending && m_undoEngine)
         refreshUndoCaptions(*m_undoEngine);
     QWidget* window = m_host.Window;
+    // Each refresh sets a hundred targets by name; a search of the window's whole tree for each would cost
+    // more than the states themselves. A target found once is kept while it lives and keeps its name (a
+    // command is preferred to a tool button of the same name, as the search prefers it).
+    const auto target = [&](const QString& name) -> QObject* {
+        if (const auto it = m_stateTargets.constFind(name);
+            it != m_stateTargets.constEnd() && *it != nullptr && (*it)->objectName() == name)
+            return *it;
+        QObject* found = window->findChild<QAction*>(name);
+        if (found == nullptr)
+            found = window->findChild<QToolButton*>(name);
+        if (found != nullptr)
+            m_stateTargets.insert(name, found);
+        return found;
+    };
+    const auto command = [&](const QString& name) {
+        auto* action = qobject_cast<QAction*>(target(name));
+        return action != nullptr ? action : window->findChild<QAction*>(name);
+    };
     const std::vector<TTargetState> states = ComputeCommandStates(CommandStateInput());
     for (const TTargetState& s : states) {
-        if (QAction* action = window->findChild<QAction*>(s.Name)) {
+        QObject* named = target(s.Name);
+        if (auto* action = qobject_cast<QAction*>(named)) {
             if (s.Enabled)
                 action->setEnabled(*s.Enabled);
             if (s.Visible)
@@ -681,9 +702,9 @@ void ListCommands::UpdateCommandStates()
                 action->setText(UiText(s.CaptionId));
             if (s.Tag >= 0)
                 action->setProperty("tag", s.Tag);
-        } else if (auto* button = window->findChild<QToolButton*>(s.Name)) {
+        } else if (auto* button = qobject_cast<QToolButton*>(named)) {
             if (!s.Runs.isEmpty())
-                if (QAction* runs = window->findChild<QAction*>(s.Runs);
+                if (QAction* runs = command(s.Runs);
                     runs != nullptr && button->defaultAction() != runs) {
                     // The button keeps every action it was given and offers them as a menu: drop the old one.
                     if (QAction* before = button->defaultAction())
@@ -697,7 +718,7 @@ void ListCommands::UpdateCommandStates()
             if (s.Tag >= 0)
                 button->setProperty("tag", s.Tag);
             if (!s.CaptionOf.isEmpty())
-                if (const QAction* shows = window->findChild<QAction*>(s.CaptionOf))
+                if (const QAction* shows = command(s.CaptionOf))
                     button->setText(shows->text());
         } else if (!IsTargetNotBuilt(s.Name)) {
             // A rule whose target is missing would be lost without a word.
@@ -713,6 +734,12 @@ void ListCommands::UpdateCommandStates()
     for (QMenu* menu : m_insertMenus)
         m_host.UpdatePopupSeparators(menu);
     HideEditHints();
+}
+
+void ListCommands::WindowRefreshed()
+{
+    if (m_selectionRefresh != nullptr)
+        m_selectionRefresh->stop();
 }
 
 void ListCommands::HideEditHints()

@@ -12,8 +12,10 @@
 #include "app/list/CommandStates.h"
 #include "dialogs/EditorContext.h"
 
+#include <QHash>
 #include <QKeyCombination>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -25,6 +27,7 @@
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QTimer;
 class QToolButton;
 class QWidget;
 
@@ -167,6 +170,9 @@ public:
     /// Every command's enabled, visible and checked state and the captions that follow the state, from one
     /// snapshot (ComputeCommandStates); then HideEditHints.
     void UpdateCommandStates();
+    /// The window has just been refreshed as a whole (UpdateUI): the refresh that a selection change asked
+    /// for on the next turn of the event loop would only repeat it.
+    void WindowRefreshed();
     /// Hides the hint panel when it shows one of the editing hints (tags 10 to 13).
     void HideEditHints();
     /// The list's context menu and the insert menu.
@@ -294,6 +300,10 @@ private:
     std::unique_ptr<ActionMover> m_mover;
     std::unique_ptr<UndoReplay> m_replay;
     std::unique_ptr<ActionClipboard> m_clipboard;
+    /// The targets of the command states by name, as UpdateCommandStates found them.
+    QHash<QString, QPointer<QObject>> m_stateTargets;
+    /// The window's refresh after a selection change, on the next turn of the event loop.
+    QTimer* m_selectionRefresh = nullptr;
     QString m_dragFileName;
     QMenu* InsertPopup = nullptr;
     QMenu* ListPopup = nullptr;

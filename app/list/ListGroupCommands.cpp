@@ -149,14 +149,16 @@ void ListCommands::CreateGroupCommands()
     m_host.List->ListView().installEventFilter(new TListKeyFilter(*this));
     // The window follows every change of the selection (a range or a toggled row too), once per turn of the
     // event loop: the commands' keys and menu items match what is selected, and the status bar counts it.
-    auto* refresh = new QTimer(this);
-    refresh->setSingleShot(true);
-    refresh->setInterval(0);
-    connect(refresh, &QTimer::timeout, this, [this] {
+    // A refresh of the whole window in between (the end of most commands) makes it unnecessary
+    // (WindowRefreshed).
+    m_selectionRefresh = new QTimer(this);
+    m_selectionRefresh->setSingleShot(true);
+    m_selectionRefresh->setInterval(0);
+    connect(m_selectionRefresh, &QTimer::timeout, this, [this] {
         if (!m_host.Destroyed() && !m_host.Initializing())
             m_host.UpdateUI();
     });
-    connect(&list, &ActionListController::SelectionChanged, refresh, qOverload<>(&QTimer::start));
+    connect(&list, &ActionListController::SelectionChanged, m_selectionRefresh, qOverload<>(&QTimer::start));
 
     // A theme change brings the swatches in the new colours.
     std::function<void()> previous = std::move(m_host.Theme->OnResourcesLoaded);

@@ -73,17 +73,22 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
     if (!doc)
         return false;
     // The document's order, with the copies that earlier steps of the bracket insert standing in for the
-    // actions they will become.
-    std::vector<const TMacroAction*> shadow;
-    // The group name each place will have when the step is applied (group steps change it on the way).
-    std::vector<QString> groups;
+    // actions they will become, and the group name each place will have when the step is applied (group
+    // steps change it on the way). A place's name is read from its action only when a step asks for it, so
+    // that the check of a long bracket does not visit every action of a long document.
+    struct Place {
+        const TMacroAction* action;
+        const QString* group; ///< null: the action's own
+    };
+    std::vector<Place> shadow;
     shadow.reserve(std::size_t(doc->ActionList().Count()) + std::size_t(steps.count));
-    groups.reserve(shadow.capacity());
-    for (const auto& a : doc->ActionList()) {
-        shadow.push_back(a.get());
-        groups.push_back(a->Group());
-    }
+    for (const auto& a : doc->ActionList())
+        shadow.push_back({a.get(), nullptr});
     const auto inRange = [&](int i) { return i >= 0 && i < int(shadow.size()); };
+    const auto groupAt = [&](int i) -> const QString& {
+        const Place& p = shadow[std::size_t(i)];
+        return p.group ? *p.group : p.action->Group();
+    };
     for (int k = 0; k < steps.count; ++k) {
         const TUndoAction& s = step(steps, k);
         const bool inserts = (s.UserActionType == UserAction::Inserted) != undo;
@@ -96,14 +101,12 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
             if (inserts) {
                 if (at < 0 || at > int(shadow.size()))
                     return false;
-                shadow.insert(shadow.begin() + at, s.Data);
-                groups.insert(groups.begin() + at, s.Data->Group());
+                shadow.insert(shadow.begin() + at, {s.Data, &s.Data->Group()});
             } else {
-                if (!inRange(at) || !sameAction(shadow[std::size_t(at)], s.Data)
-                    || groups[std::size_t(at)] != s.Data->Group())
+                if (!inRange(at) || !sameAction(shadow[std::size_t(at)].action, s.Data)
+                    || groupAt(at) != s.Data->Group())
                     return false;
                 shadow.erase(shadow.begin() + at);
-                groups.erase(groups.begin() + at);
             }
             break;
         }
@@ -111,7 +114,7 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
         case UserAction::LeaderLost:
             if (!inRange(s.OldPosition) || !(undo ? s.Data : s.Data2))
                 return false;
-            groups[std::size_t(s.OldPosition)] = (undo ? s.Data : s.Data2)->Group();
+            shadow[std::size_t(s.OldPosition)].group = &(undo ? s.Data : s.Data2)->Group();
             break;
         case UserAction::Collapsed:
         case UserAction::Expanded:
@@ -127,14 +130,11 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
             const int from = undo ? s.NewPosition : s.OldPosition;
             const int to = undo ? s.OldPosition : s.NewPosition;
             // A move step keeps the action's group data only.
-            if (!inRange(from) || !inRange(to) || !s.Data || groups[std::size_t(from)] != s.Data->Group())
+            if (!inRange(from) || !inRange(to) || !s.Data || groupAt(from) != s.Data->Group())
                 return false;
-            const TMacroAction* a = shadow[std::size_t(from)];
-            QString g = std::move(groups[std::size_t(from)]);
+            const Place moving = shadow[std::size_t(from)];
             shadow.erase(shadow.begin() + from);
-            groups.erase(groups.begin() + from);
-            shadow.insert(shadow.begin() + to, a);
-            groups.insert(groups.begin() + to, std::move(g));
+            shadow.insert(shadow.begin() + to, moving);
             break;
         }
         case UserAction::BracketStart:
@@ -229,9 +229,9 @@ void UndoReplay::selectTouched()
     // A bracket that changed nothing keeps the selection the replay started with.
     if (rows.empty())
         return;
-    m_list.SelectRow(-1, false);
-    // The last one added is the current row.
-    m_list.AddRowsToSelection(rows);
+    // The last one added is the current row. The window is refreshed once the replay is through (run), so
+    // the selection asks for no command states of its own.
+    m_list.ReplaceSelection(rows);
 }
 
 bool UndoReplay::run(bool undo)
@@ -260,8 +260,7 @@ bool UndoReplay::run(bool undo)
     m_removed.clear();
     m_list.ApplyViewFilter();
     // Path rows show their last point: every row's texts are written again.
-    for (int r = 0; r < m_list.RowCount(); ++r)
-        m_list.WriteRowCells(nullptr, r);
+    m_list.WriteAllRowCells();
     m_list.EndListUpdate();
     selectTouched();
     m_touched.clear();
@@ -271,8 +270,12 @@ bool UndoReplay::run(bool undo)
     const bool refreshed = hooks.SetModified && hooks.CanRecord && hooks.CanRecord();
     if (hooks.SetModified)
         hooks.SetModified(true);
-    if (!refreshed && hooks.UpdateUI)
-        hooks.UpdateUI();
+    if (!refreshed) {
+        if (hooks.UpdateUI)
+            hooks.UpdateUI();
+        else
+            m_list.CommandStatesChanged();
+    }
     return true;
 }
 

@@ -64,6 +64,7 @@ private slots:
     void multiEditKindChange_data();
     void multiEditKindChange();
     void destructionDeregisters();
+    void handlersChangeDuringDestruction();
 
 private:
     std::unique_ptr<TMacroFile> m_doc;
@@ -587,6 +588,34 @@ void TestMacroAction::destructionDeregisters()
     RemoveActionDestroyedHandler(id);
     newAction(5).reset();
     QCOMPARE(freed.size(), 3);
+}
+
+void TestMacroAction::handlersChangeDuringDestruction()
+{
+    // Handlers are called where they stand: one that removes itself, removes a later one or adds another
+    // while an action is freed changes only who hears of the next freed action.
+    QStringList heard;
+    int added = -1;
+    int later = -1;
+    int self = -1;
+    self = AddActionDestroyedHandler([&](const TMacroAction*) {
+        heard << QStringLiteral("self");
+        RemoveActionDestroyedHandler(self);
+        RemoveActionDestroyedHandler(later);
+        added = AddActionDestroyedHandler([&](const TMacroAction*) { heard << QStringLiteral("added"); });
+    });
+    later = AddActionDestroyedHandler([&](const TMacroAction*) { heard << QStringLiteral("later"); });
+    const int stays = AddActionDestroyedHandler([&](const TMacroAction*) { heard << QStringLiteral("stays"); });
+    newAction(5).reset();
+    QCOMPARE(heard, QStringList({QStringLiteral("self"), QStringLiteral("stays")}));
+    heard.clear();
+    newAction(5).reset();
+    QCOMPARE(heard, QStringList({QStringLiteral("stays"), QStringLiteral("added")}));
+    RemoveActionDestroyedHandler(stays);
+    RemoveActionDestroyedHandler(added);
+    heard.clear();
+    newAction(5).reset();
+    QVERIFY(heard.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMacroAction)

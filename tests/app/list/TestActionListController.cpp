@@ -47,6 +47,7 @@ private slots:
     void rowsOfSmallDocuments_data();
     void rowsOfSmallDocuments();
     void unlistedActionsHaveNoRow();
+    void indexOfFollowsTheDocument();
     void insertBehindUnlistedPredecessorsGoesToRowZero();
     void removingARowMovesTheCurrentRow_data();
     void removingARowMovesTheCurrentRow();
@@ -122,6 +123,41 @@ void TestActionListController::unlistedActionsHaveNoRow()
     QVERIFY(f.at(3)->Visible());
     f.list.DoJumpToAction(f.at(3));
     QVERIFY(f.list.SelectedRows().empty());
+    CHECK_ROWS(f.list);
+}
+
+void TestActionListController::indexOfFollowsTheDocument()
+{
+    // The document changes behind the controller's back (moves far and near, actions taken out), and two
+    // controllers over it ask in turn: each index is the document's, an action taken out has none.
+    Fixture f(QStringLiteral("c ").repeated(200).trimmed());
+    ActionListController second(&f.doc);
+    MacroActionList& list = f.doc.ActionList();
+    const auto check = [&](const ActionListController& c) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (c.IndexOfAction(list[i]) != i)
+                return i;
+        return -1;
+    };
+    QCOMPARE(check(f.list), -1);
+    list.Move(199, 0);
+    list.Move(5, 6);
+    QCOMPARE(check(second), -1);
+    QCOMPARE(check(f.list), -1);
+    std::unique_ptr<TMacroAction> out = list.Extract(100);
+    QCOMPARE(f.list.IndexOfAction(out.get()), -1);
+    QCOMPARE(check(f.list), -1);
+    for (int k = 0; k < 50; ++k)
+        list.Move(list.Count() - 1, 0);
+    QCOMPARE(check(second), -1);
+    QCOMPARE(f.list.IndexOfAction(out.get()), -1);
+    list.Insert(0, std::move(out));
+    QCOMPARE(check(f.list), -1);
+    TMacroFile other;
+    auto stranger = makeAction(other, 3);
+    QCOMPARE(f.list.IndexOfAction(stranger.get()), -1);
+    QCOMPARE(f.list.IndexOfAction(nullptr), -1);
+    f.list.LoadRows();
     CHECK_ROWS(f.list);
 }
 

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <set>
 #include <vector>
 
 using namespace qv;
@@ -19,6 +20,7 @@ class TestActionRows : public QObject
 private slots:
     void followsAPlainVector_data();
     void followsAPlainVector();
+    void rowSetFollowsAStdSet();
 };
 
 void TestActionRows::followsAPlainVector_data()
@@ -83,6 +85,34 @@ void TestActionRows::followsAPlainVector()
     for (int r = 0; r < int(reference.size()); ++r)
         QCOMPARE(rows.rowOf(reference[std::size_t(r)]), r);
     QCOMPARE(rows.rowOf(action(int(storage.size()) - 1)), -1);
+}
+
+void TestActionRows::rowSetFollowsAStdSet()
+{
+    // Random inserts and erases across word boundaries and growth, clears in between, negative rows.
+    RowSet set;
+    std::set<int> reference;
+    QRandomGenerator random(7);
+    for (int step = 0; step < 3000; ++step) {
+        const int row = int(random.bounded(700)) - 20;
+        switch (random.bounded(step % 500 == 499 ? 1 : 3)) {
+        case 0:
+            if (step % 500 == 499) {
+                set.clear();
+                reference.clear();
+            } else {
+                QCOMPARE(set.insert(row), row >= 0 && reference.insert(row).second);
+            }
+            break;
+        case 1:
+            QCOMPARE(set.erase(row), reference.erase(row) == 1);
+            break;
+        default:
+            QCOMPARE(set.contains(row), reference.count(row) == 1);
+        }
+    }
+    for (int row = -70; row < 770; ++row)
+        QCOMPARE(set.contains(row), reference.count(row) == 1);
 }
 
 QTEST_APPLESS_MAIN(TestActionRows)

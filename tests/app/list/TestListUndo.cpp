@@ -4,6 +4,7 @@
 // selected afterwards; a history that no longer fits the document is dropped, never applied.
 #include "tests/app/EditFixture.h"
 
+#include "app/list/ActionListModel.h"
 #include "app/list/FindReplace.h"
 #include "engine/play/ActionKindIds.h"
 #include "model/ActionFields.h"
@@ -299,16 +300,26 @@ void TestListUndo::selectionAfterUndo()
     QCOMPARE(f.list.SelectedRows(), std::vector<int>{1});
     CHECK_ROWS(f.list);
 
-    // However many rows a step gives back, the view hears of the new selection a few times, not once a row
-    // (it mirrors the whole selection each time it hears).
+    // However many rows a step gives back, the view hears of the new selection and of the rewritten rows a
+    // few times, not once a row (it mirrors the whole selection each time it hears).
     EditFixture many(QStringLiteral("c ").repeated(60).trimmed());
+    ActionListModel model(many.list);
     many.list.SelectRange(0, 59);
     many.editor.DeleteSelectedActions();
     QCOMPARE(many.list.RowCount(), 0);
     QSignalSpy heard(&many.list, &ActionListController::SelectionChanged);
+    QSignalSpy rewritten(&model, &QAbstractItemModel::dataChanged);
     QVERIFY(many.replay.UndoActExecute());
     QCOMPARE(int(many.list.SelectedRows().size()), 60);
+    QCOMPARE(many.list.GridRow(), 59);
+    QCOMPARE(model.rowCount(), 60);
     QVERIFY2(heard.count() <= 5, qPrintable(QString::number(heard.count())));
+    QVERIFY2(rewritten.count() <= 2, qPrintable(QString::number(rewritten.count())));
+    rewritten.clear();
+    QVERIFY(many.replay.RedoActExecute());
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(many.replay.UndoActExecute());
+    QVERIFY2(rewritten.count() <= 4, qPrintable(QString::number(rewritten.count())));
 }
 
 namespace {

@@ -136,6 +136,10 @@ private slots:
         QCOMPARE(f.window->run().RowCount(), rowsAfter);
         // A handful for the command (its own refresh, the modified flag, the end of the list update), none per row.
         QVERIFY2(refreshes.count() <= 4, qPrintable(QString::number(refreshes.count())));
+        // The refresh the command's selection change asked for on the next turn would repeat the command's own.
+        const int byCommand = refreshes.count();
+        QCoreApplication::processEvents();
+        QCOMPARE(refreshes.count(), byCommand);
         // The status bar tells the final state.
         QCOMPARE(f.window->statusLabel(StatusLabel::Count)->text().section(u' ', 0, 0), QString::number(rowsAfter));
         QCOMPARE(f.window->Command(TCommand::Undo)->text(), undoCaption);

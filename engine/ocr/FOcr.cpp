@@ -532,6 +532,73 @@ Page concatenated(std::vector<Page>& pages)
     return page;
 }
 
+/// The colour of a pixel of a 24-bit picture, as one number.
+uint32_t pixelAt(const QImage& rgb, int x, int y)
+{
+    const uchar* p = rgb.constScanLine(y) + 3 * x;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+int colourDistance(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        d += std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff));
+    return d;
+}
+
+/// The boxes of a pass's letters fitted to their ink, and its words' and lines' boxes made of them. On small
+/// text the engine places a line's letters where its recogniser saw them, which can lie off their pixels: a
+/// letter's box then spans the whole height of the piece of picture the line was read from, or reaches over
+/// the words after it. So a word's last letter is cut back where it reaches into the next word's first
+/// letter, and every letter is shrunk to the ink inside its box: the pixels whose colour differs from the most
+/// common colour of the word's box by at least half of the most that any pixel there differs (no ink: the box
+/// stays). A word's box is the union of its letters'. Boxes are in the picture's pixels, moved down by top.
+void fitToInk(Page& page, const QImage& rgb, int top)
+{
+    const QRect picture = rgb.rect().translated(0, top);
+    for (Page::Line& line : page.lines) {
+        for (qsizetype w = 0; w + 1 < line.letters.size(); ++w) {
+            if (line.letters[w].isEmpty() || line.letters[w + 1].isEmpty())
+                continue;
+            QRect& last = line.letters[w].back().Location;
+            const int next = line.letters[w + 1].front().Location.left();
+            if (next > last.left() && next <= last.right())
+                last.setRight(next - 1);
+        }
+        line.box = QRect();
+        for (qsizetype w = 0; w < line.words.size(); ++w) {
+            const QRect area = line.words[w].Location.intersected(picture);
+            if (area.isEmpty())
+                continue;
+            std::unordered_map<uint32_t, int> counts;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ++counts[pixelAt(rgb, x, y - top)];
+            const uint32_t background =
+                std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+            int most = 0;
+            for (const auto& [colour, count] : counts)
+                most = std::max(most, colourDistance(colour, background));
+            QRect fitted;
+            for (TOcrSymbol& letter : line.letters[w]) {
+                const QRect inside = letter.Location.intersected(area);
+                QRect ink;
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        if (2 * colourDistance(pixelAt(rgb, x, y - top), background) >= most && most > 0)
+                            ink |= QRect(x, y, 1, 1);
+                if (!ink.isEmpty())
+                    letter.Location = ink;
+                fitted |= letter.Location;
+            }
+            if (!fitted.isEmpty())
+                line.words[w].Location = fitted;
+            line.box |= line.words[w].Location;
+        }
+    }
+}
+
 } // namespace
 
 TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
@@ -609,6 +676,7 @@ TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
         api.resultIteratorDelete(results);
     }
     api.clear(engine);
+    fitToInk(result, rgb, top);
     return result;
 }
 

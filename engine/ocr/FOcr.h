@@ -16,7 +16,9 @@
 // and digits is kept; a larger one whose lines of text are only a few pixels high (a terminal in a small
 // bitmap font) is read enlarged only. The bands of all pieces and enlargements are laid out first and then read together,
 // the largest first, each by the engine of the thread that takes it. Every place is reported in the pixels of
-// the picture that was set (or that the pieces come from); pieces follow one another in their order.
+// the picture that was set (or that the pieces come from); pieces follow one another in their order. A
+// letter's box is the ink inside the box the engine gives it (which on small text can lie off the letter),
+// and a word's box is its letters'.
 //
 // A band whose pixels equal those of a band of the previous recognition (with the same language and
 // segmentation) takes that band's words without being read again: the rounds of a wait for text read only

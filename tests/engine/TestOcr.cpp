@@ -51,6 +51,7 @@ private slots:
     void smallCapturesReadRight_data();
     void smallCapturesReadRight();
     void boxesFitTheInk_data();
+    void labelsBesideFieldsRead();
     void boxesFitTheInk();
     void languagesOnly();
     void missingLibrary();
@@ -437,6 +438,26 @@ void TestOcr::boxesFitTheInk()
         for (qsizetype k = 0; k < words[i].Text.size(); ++k)
             QVERIFY2(box.contains(ocr.GetSymbols(symbol++).Location), qPrintable(words[i].Text));
     }
+}
+
+// A form under Xvfb (DejaVu Sans 11): labels beside the frames of empty fields. Cut into bands, the band of
+// the labels and the fields alone reads as nothing; it is read again with the band below, as a part of the
+// form, which gives its labels.
+void TestOcr::labelsBesideFieldsRead()
+{
+    const QImage form(QStringLiteral(QV_TEST_DATA_DIR "/ocr/form-window.png"));
+    QVERIFY(!form.isNull());
+    TFOcr ocr;
+    ocr.SetThreadCount(8);
+    ocr.SetActive(true);
+    ocr.SetPicture(form);
+    ocr.Recognize();
+    QVERIFY(ocr.BandCount() > 1);
+    QStringList read;
+    for (const TOcrWord& word : ocr.Words())
+        read << word.Text;
+    for (const QString& label : {u"Name:"_qs, u"Street:"_qs, u"City:"_qs, u"Quantity:"_qs, u"7"_qs, u"Customer"_qs})
+        QVERIFY2(read.contains(label), qPrintable(label + u" not in " + read.join(u' ')));
 }
 
 // Orientation data and equation data are no languages a user can read a text in.

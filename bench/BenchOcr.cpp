@@ -11,7 +11,9 @@
 // with small print, a page in columns, a dark terminal, a desktop with a calculator beside an editor holding
 // a paragraph, the program's preferences dialog; the small cases are areas of them (the calculator's display,
 // the form's status bar, a button caption, a one-character field). Drawn pictures (a line on 200x50, a
-// window at 800x600 and at 1920x1080) are timed as well.
+// window at 800x600 and at 1920x1080) are timed as well. The calculator is also shown on a second Xvfb whose
+// font path holds only the server's built-in fonts (as on a machine without xfonts-base), read by the
+// program's path beside the command line, without a goal; it is reported as skipped when it cannot be made.
 //
 // Times: the program's path warm (its engines made; the readings it keeps from one recognition to the next
 // forgotten before each, so every band is read), median of several; one pass and the command line (its
@@ -47,6 +49,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace qv;
@@ -220,6 +223,40 @@ void benchBarcode(benchmark::State& state, const QImage* screen, const char* nam
     state.counters["codes"] = double(found);
 }
 
+/// The calculator scene (xcalc showing 42) on a server of its own whose font path holds only the server's
+/// built-in fonts, as on a machine without xfonts-base: xcalc draws its display and captions in the font it
+/// falls back to. Appends its screen and display case to `screens`, named "fallback/..."; returns why not
+/// when it could not be made.
+QString shootFallbackFont(std::vector<OcrScreen>& screens)
+{
+    const int display = startXvfb("1920x1080x24", "built-ins");
+    if (display < 0)
+        return QStringLiteral("no Xvfb with only its built-in fonts started");
+    const QByteArray before = qgetenv("DISPLAY");
+    qputenv("DISPLAY", QByteArray(":") + QByteArray::number(display));
+    std::vector<OcrScreen> made;
+    // The capture and the window list talk to the server named when their thread first reaches one.
+    std::thread([&made] {
+        const auto capture = platform::x11::makeX11ScreenCapture(true);
+        const auto windows = platform::x11::makeX11Windows();
+        bench::shootScene(made, *capture, *windows, QStringLiteral("calculator"), {});
+    }).join();
+    qputenv("DISPLAY", before);
+    if (made.empty())
+        return QStringLiteral("xcalc did not show on a server with only its built-in fonts");
+    for (OcrScreen& screen : made) {
+        screen.name = "fallback/" + screen.name;
+        screen.whole = false; // no goal: not timed on 2 cores
+        screens.push_back(std::move(screen));
+    }
+    return {};
+}
+
+bool reads42(const Reading& r)
+{
+    return std::any_of(r.read.begin(), r.read.end(), [](const bench::ReadWord& w) { return w.text == u"42"; });
+}
+
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
@@ -259,14 +296,17 @@ int main(int argc, char** argv)
             if (!bench::shootScene(screens, *capture, *windows, QString::fromLatin1(scene), helpers))
                 qvbench::benchFail(std::string("the screen ") + scene + " could not be made");
     }
+    std::vector<OcrScreen> fallback;
+    const QString fallbackSkipped = shootFallbackFont(fallback);
     std::map<std::string, QString> png;
     const QString keep = qEnvironmentVariable("QV_OCR_SCREENS_KEEP");
-    for (const OcrScreen& s : screens) {
-        png[s.name] = dir.filePath(QString::fromStdString(s.name).replace(u'/', u'-') + u".png");
-        s.image.save(png[s.name]);
-        if (!keep.isEmpty())
-            QFile::copy(png[s.name], QDir(keep).filePath(QFileInfo(png[s.name]).fileName()));
-    }
+    for (const std::vector<OcrScreen>* list : {&screens, &fallback})
+        for (const OcrScreen& s : *list) {
+            png[s.name] = dir.filePath(QString::fromStdString(s.name).replace(u'/', u'-') + u".png");
+            s.image.save(png[s.name]);
+            if (!keep.isEmpty())
+                QFile::copy(png[s.name], QDir(keep).filePath(QFileInfo(png[s.name]).fileName()));
+        }
     const QString loadBefore = loadAverage();
 
     // Every reading of a screen one after the other, so that the machine's load weighs on them alike.
@@ -280,6 +320,10 @@ int main(int argc, char** argv)
         if (s.whole)
             two[s.name] = twoCores(s, 3);
         std::fprintf(stderr, "bench_ocr: %s read\n", s.name.c_str());
+    }
+    for (const OcrScreen& s : fallback) {
+        path[s.name] = programPath(s, 1);
+        cli[s.name] = commandLine(png[s.name], s);
     }
     // "42" on the calculator's display with the default options and with the short-text option.
     QString display42, display42Short;
@@ -319,6 +363,19 @@ int main(int argc, char** argv)
     }
     std::printf("  calculator display, default options: \"%s\"; short-text option: \"%s\"\n",
                 qPrintable(display42.simplified()), qPrintable(display42Short.simplified()));
+
+    std::printf("\nThe calculator on a server with only its built-in fonts (no xfonts-base: xcalc falls back to them):\n"
+                "words right of the expected and whether 42 was read, the program's path beside the tesseract command\n"
+                "line (no goal)\n");
+    if (!fallbackSkipped.isEmpty())
+        std::printf("  %-28s skipped: %s\n", "fallback/calculator", qPrintable(fallbackSkipped));
+    for (const OcrScreen& s : fallback) {
+        const int of = int(s.words.size());
+        const Reading& p = path[s.name];
+        const Reading& c = cli[s.name];
+        std::printf("  %-28s %6d | path %9s 42 %-3s | cli %9s 42 %-3s\n", s.name.c_str(), of, qPrintable(cell(p, of)),
+                    reads42(p) ? "yes" : "no", qPrintable(cell(c, of)), reads42(c) ? "yes" : "no");
+    }
 
     // The aims.
     const bool eightCores = QThread::idealThreadCount() >= 8;

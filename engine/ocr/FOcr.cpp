@@ -414,29 +414,44 @@ bool sameAsRowAbove(const QImage& rgb, int y)
     return std::memcmp(rgb.constScanLine(y), rgb.constScanLine(y - 1), size_t(rgb.width()) * 3) == 0;
 }
 
-/// Whether the picture's lines of text are small: see kSmallInkHeight. The background is the row that
-/// occurs most often; the lines are the runs of rows between rows of background.
-bool smallLines(const QImage& rgb)
+/// The heights of the lines of rows top to bottom - 1 of the picture: the runs of 3 to 40 rows between rows
+/// of background, the row that occurs most often there.
+std::vector<int> linesOf(const QImage& rgb, int top, int bottom)
 {
-    std::vector<size_t> hashes(size_t(rgb.height()));
+    std::vector<size_t> hashes(size_t(std::max(0, bottom - top)));
     std::unordered_map<size_t, int> counts;
-    for (int y = 0; y < rgb.height(); ++y) {
-        hashes[size_t(y)] = qHash(QByteArrayView(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3));
-        ++counts[hashes[size_t(y)]];
+    for (int y = top; y < bottom; ++y) {
+        hashes[size_t(y - top)] = qHash(QByteArrayView(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3));
+        ++counts[hashes[size_t(y - top)]];
     }
+    std::vector<int> lines;
+    if (counts.empty())
+        return lines;
     const size_t background =
         std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
-    std::vector<int> runs;
     int run = 0;
-    for (int y = 0; y <= rgb.height(); ++y) {
-        if (y < rgb.height() && hashes[size_t(y)] != background) {
+    for (size_t y = 0; y <= hashes.size(); ++y) {
+        if (y < hashes.size() && hashes[y] != background) {
             ++run;
             continue;
         }
         if (run >= 3 && run <= 40)
-            runs.push_back(run);
+            lines.push_back(run);
         run = 0;
     }
+    return lines;
+}
+
+/// Whether rows top to bottom - 1 of the picture show a line (of text, or of anything a line high).
+bool showsLines(const QImage& rgb, int top, int bottom)
+{
+    return !linesOf(rgb, top, bottom).empty();
+}
+
+/// Whether the picture's lines of text are small: see kSmallInkHeight.
+bool smallLines(const QImage& rgb)
+{
+    std::vector<int> runs = linesOf(rgb, 0, rgb.height());
     if (runs.size() < size_t(kMinInkLines))
         return false;
     std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
@@ -532,6 +547,73 @@ Page concatenated(std::vector<Page>& pages)
     return page;
 }
 
+/// The colour of a pixel of a 24-bit picture, as one number.
+uint32_t pixelAt(const QImage& rgb, int x, int y)
+{
+    const uchar* p = rgb.constScanLine(y) + 3 * x;
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+int colourDistance(uint32_t a, uint32_t b)
+{
+    int d = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        d += std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff));
+    return d;
+}
+
+/// The boxes of a pass's letters fitted to their ink, and its words' and lines' boxes made of them. On small
+/// text the engine places a line's letters where its recogniser saw them, which can lie off their pixels: a
+/// letter's box then spans the whole height of the piece of picture the line was read from, or reaches over
+/// the words after it. So a word's last letter is cut back where it reaches into the next word's first
+/// letter, and every letter is shrunk to the ink inside its box: the pixels whose colour differs from the most
+/// common colour of the word's box by at least half of the most that any pixel there differs (no ink: the box
+/// stays). A word's box is the union of its letters'. Boxes are in the picture's pixels, moved down by top.
+void fitToInk(Page& page, const QImage& rgb, int top)
+{
+    const QRect picture = rgb.rect().translated(0, top);
+    for (Page::Line& line : page.lines) {
+        for (qsizetype w = 0; w + 1 < line.letters.size(); ++w) {
+            if (line.letters[w].isEmpty() || line.letters[w + 1].isEmpty())
+                continue;
+            QRect& last = line.letters[w].back().Location;
+            const int next = line.letters[w + 1].front().Location.left();
+            if (next > last.left() && next <= last.right())
+                last.setRight(next - 1);
+        }
+        line.box = QRect();
+        for (qsizetype w = 0; w < line.words.size(); ++w) {
+            const QRect area = line.words[w].Location.intersected(picture);
+            if (area.isEmpty())
+                continue;
+            std::unordered_map<uint32_t, int> counts;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    ++counts[pixelAt(rgb, x, y - top)];
+            const uint32_t background =
+                std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+            int most = 0;
+            for (const auto& [colour, count] : counts)
+                most = std::max(most, colourDistance(colour, background));
+            QRect fitted;
+            for (TOcrSymbol& letter : line.letters[w]) {
+                const QRect inside = letter.Location.intersected(area);
+                QRect ink;
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        if (2 * colourDistance(pixelAt(rgb, x, y - top), background) >= most && most > 0)
+                            ink |= QRect(x, y, 1, 1);
+                if (!ink.isEmpty())
+                    letter.Location = ink;
+                fitted |= letter.Location;
+            }
+            if (!fitted.isEmpty())
+                line.words[w].Location = fitted;
+            line.box |= line.words[w].Location;
+        }
+    }
+}
+
 } // namespace
 
 TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
@@ -609,6 +691,7 @@ TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
         api.resultIteratorDelete(results);
     }
     api.clear(engine);
+    fitToInk(result, rgb, top);
     return result;
 }
 
@@ -713,14 +796,19 @@ void TFOcr::readSheets(const QString& code, std::vector<Sheet>& sheets)
         }
 
         // A cut that text reaches is dropped and the two bands beside it are read again as one, until every
-        // cut lies clear of text.
+        // cut lies clear of text. A band that shows lines but of which the engine read nothing lost them with
+        // the context its cuts took away (the labels beside the frames of empty fields, which the engine
+        // reads beside the rest of a form): it is read again with the band below it (the last band with the
+        // one above).
         for (Sheet& sheet : sheets) {
-            std::vector<bool> atText(sheet.pages.size(), false);
-            bool any = false;
-            for (size_t k = 1; k < sheet.pages.size(); ++k) {
+            const size_t bands = sheet.pages.size();
+            std::vector<bool> atText(bands, false); // atText[k]: the cut above band k is dropped
+            for (size_t k = 1; k < bands; ++k)
                 atText[k] = textAtCut(sheet.pages[k - 1], sheet.pages[k], sheet.cut[k]);
-                any = any || atText[k];
-            }
+            for (size_t k = 0; k < bands && bands > 1; ++k)
+                if (sheet.pages[k].lines.isEmpty() && showsLines(sheet.rgb, sheet.cut[k], sheet.cut[k + 1]))
+                    atText[k + 1 < bands ? k + 1 : k] = true;
+            const bool any = std::find(atText.begin(), atText.end(), true) != atText.end();
             if (!any)
                 continue;
             std::vector<int> joinedCut{0};

@@ -50,6 +50,9 @@ private slots:
     void smallTextEnlarged();
     void smallCapturesReadRight_data();
     void smallCapturesReadRight();
+    void boxesFitTheInk_data();
+    void labelsBesideFieldsRead();
+    void boxesFitTheInk();
     void languagesOnly();
     void missingLibrary();
     void missingLanguageData();
@@ -401,6 +404,60 @@ void TestOcr::smallCapturesReadRight()
     read.sort();
     words.sort();
     QCOMPARE(read, words);
+}
+
+// The engine places the letters of a lone line of small text (the status bar, read as it is) off their
+// pixels: a digit's box three lines high, "Saved" reaching over "3 minutes ago". Every word's box is its ink:
+// a line high, clear of its neighbours, and holding its letters.
+void TestOcr::boxesFitTheInk_data()
+{
+    QTest::addColumn<bool>("shortText");
+    QTest::newRow("automatic") << false;
+    QTest::newRow("short text") << true;
+}
+
+void TestOcr::boxesFitTheInk()
+{
+    QFETCH(bool, shortText);
+    const QImage capture(QStringLiteral(QV_TEST_DATA_DIR "/ocr/status-bar.png"));
+    QVERIFY(!capture.isNull());
+    TFOcr ocr;
+    ocr.SetEnlargeSmallText(false);
+    ocr.SetPageSegmentation(shortText ? TOcrPageSegmentation::psSingleChar : TOcrPageSegmentation::psAuto);
+    ocr.SetActive(true);
+    ocr.SetPicture(capture);
+    ocr.Recognize();
+    const QList<TOcrWord>& words = ocr.Words();
+    QCOMPARE(words.size(), 9);
+    int symbol = 0;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QRect box = words[i].Location;
+        QVERIFY2(box.height() <= 11, qPrintable(words[i].Text));
+        if (i > 0)
+            QVERIFY2(box.left() > words[i - 1].Location.right(), qPrintable(words[i].Text));
+        for (qsizetype k = 0; k < words[i].Text.size(); ++k)
+            QVERIFY2(box.contains(ocr.GetSymbols(symbol++).Location), qPrintable(words[i].Text));
+    }
+}
+
+// A form under Xvfb (DejaVu Sans 11): labels beside the frames of empty fields. Cut into bands, the band of
+// the labels and the fields alone reads as nothing; it is read again with the band below, as a part of the
+// form, which gives its labels.
+void TestOcr::labelsBesideFieldsRead()
+{
+    const QImage form(QStringLiteral(QV_TEST_DATA_DIR "/ocr/form-window.png"));
+    QVERIFY(!form.isNull());
+    TFOcr ocr;
+    ocr.SetThreadCount(8);
+    ocr.SetActive(true);
+    ocr.SetPicture(form);
+    ocr.Recognize();
+    QVERIFY(ocr.BandCount() > 1);
+    QStringList read;
+    for (const TOcrWord& word : ocr.Words())
+        read << word.Text;
+    for (const QString& label : {u"Name:"_qs, u"Street:"_qs, u"City:"_qs, u"Quantity:"_qs, u"7"_qs, u"Customer"_qs})
+        QVERIFY2(read.contains(label), qPrintable(label + u" not in " + read.join(u' ')));
 }
 
 // Orientation data and equation data are no languages a user can read a text in.

@@ -540,12 +540,18 @@ class XCalc:
                 self._lcd_cache[v] = reference_lcd(self.d, v)
 
     def shows(self, value):
-        """True when the display shows `value`, compared with a reference xcalc that was typed `value`."""
+        """True when the display shows `value`, compared with a reference xcalc that was typed `value`. False
+        while the window cannot be grabbed (not viewable yet, or for a moment while the window manager frames
+        it): callers poll."""
         ref = self._lcd_cache.get(value)
         if ref is None:
             ref = reference_lcd(self.d, value)
             self._lcd_cache[value] = ref
-        return self.lcd().difference(ref) == 0
+        try:
+            return self.lcd().difference(ref) == 0
+        except xwdpng.GrabError as e:
+            print(f"xcalc's display not grabbed: {e}", flush=True)
+            return False
 
 
 def reference_lcd(desktop, value):

@@ -82,9 +82,15 @@ def parse_xwd(data):
     return Grab(width, height, rows)
 
 
+class GrabError(Exception):
+    """xwd could not grab: the window is gone, or not viewable at that moment."""
+
+
 def grab(display, window="root"):
     """Grabs the whole screen (or one window by id) of `display`."""
     args = ["xwd", "-silent", "-display", display]
     args += ["-root"] if window == "root" else ["-id", str(window)]
-    out = subprocess.run(args, check=True, capture_output=True, timeout=20).stdout
-    return parse_xwd(out)
+    r = subprocess.run(args, capture_output=True, timeout=20)
+    if r.returncode != 0:
+        raise GrabError(f"{' '.join(args)} failed ({r.returncode}): {r.stderr.decode(errors='replace').strip()}")
+    return parse_xwd(r.stdout)

@@ -7,7 +7,7 @@ import re
 import time
 
 from _steps import editor, insert_action, row_texts
-from qvscen import User, action, check, header, run_program, wait_for, wait_ms
+from qvscen import ScenarioFailure, User, action, check, header, run_program, wait_for, wait_ms
 
 TIME_LIMIT = 180
 LOCK_WITH_COUNTDOWN = (1 << 9) | (1 << 12)
@@ -46,5 +46,11 @@ def run(d):
     time.sleep(2.5)
     later = seconds()
     check(0 < later < first <= 60, f"the countdown read {first} s, then {later} s")
-    app.find("button", "Cancel").click(user)
-    wait_for(lambda: not app.exists("label", "Seconds left", contains=True), 10, "the countdown to end on Cancel")
+    cancel = app.find("button", "Cancel")
+    at = cancel.centre()
+    cancel.click(user)
+    try:
+        wait_for(lambda: not app.exists("label", "Seconds left", contains=True), 10, "the countdown to end on Cancel")
+    except ScenarioFailure as e:
+        raise ScenarioFailure(f"{e}: Cancel was clicked at {at} and is now at {cancel.centre()}; the countdown reads "
+                              f"{seconds()} s, the pointer is at {user.pointer()}") from None

@@ -4,12 +4,30 @@
 the five lines in order. The macro is built with the editors, as a user builds it."""
 import os
 
+import pyatspi
+
 from _steps import add_typing, add_window_focus, editor, insert_action, play_and_wait, press_ok, row_texts, type_into
+from atspi import ROLES
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 360
 LINES = ["Ada;Lovelace;1815", "Alan;Turing;1912", "Grace;Hopper;1906", "Edsger;Dijkstra;1930",
          "Barbara;Liskov;1939"]
+
+
+def focused_text(window):
+    """The text box that has the keyboard focus in `window`, or None."""
+    queue = [window.acc]
+    while queue:
+        acc = queue.pop(0)
+        try:
+            state = acc.getState()
+            if acc.getRole() in ROLES["text"] and state.contains(pyatspi.STATE_FOCUSED):
+                return acc
+            queue.extend(acc.getChildAtIndex(i) for i in range(min(acc.childCount, 500)))
+        except Exception:
+            continue
+    return None
 
 
 def run(d):
@@ -30,7 +48,10 @@ def run(d):
     insert_action(app, user, "Variables and flow", "Set variable from data list")
     dlg = editor(app, "Set variable from data list")
     dlg.find("radio", "File").click(user)
-    app.window("Open")  # the file picker: its name box has the focus
+    picker = app.window("Open")
+    # A user types once the picker's name box shows its caret: keys typed before the window manager has given
+    # the new window the focus go to the window before it (seen: the name box got "people.csv" only).
+    wait_for(lambda: focused_text(picker), 10, "the file picker's name box to have the focus")
     user.type(csv)
     user.key("Return")
     dlg.find("label", csv, timeout=20)  # the chosen file is shown by its name

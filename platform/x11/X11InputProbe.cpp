@@ -5,6 +5,11 @@
 
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
+#include <chrono>
+#include <thread>
+
 namespace qv::platform::x11 {
 
 namespace {
@@ -57,6 +62,47 @@ QString stuckInput()
         stuck << QStringLiteral("the keyboard is ") + grabAnswer(keyboard);
     XCloseDisplay(display);
     return stuck.join(QStringLiteral("; "));
+}
+
+struct FrozenPressGrab::Holder {
+    Display* display = nullptr;
+    std::thread answer;
+};
+
+FrozenPressGrab::FrozenPressGrab(int holdMs)
+    : m(std::make_unique<Holder>())
+{
+    m->display = XOpenDisplay(nullptr);
+    if (m->display == nullptr)
+        return;
+    Display* display = m->display;
+    XGrabButton(display, Button1, AnyModifier, DefaultRootWindow(display), False, ButtonPressMask, GrabModeSync,
+                GrabModeAsync, None, None);
+    XSync(display, False);
+    m->answer = std::thread([display, holdMs] {
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        if (XPending(display) == 0 && poll(&fd, 1, 10000) <= 0)
+            return;
+        XEvent event;
+        XNextEvent(display, &event); // the press, with the pointer frozen
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        XAllowEvents(display, ReplayPointer, CurrentTime);
+        XSync(display, False);
+    });
+}
+
+FrozenPressGrab::~FrozenPressGrab()
+{
+    if (m->display == nullptr)
+        return;
+    m->answer.join();
+    XUngrabButton(m->display, Button1, AnyModifier, DefaultRootWindow(m->display));
+    XCloseDisplay(m->display);
+}
+
+bool FrozenPressGrab::ok() const
+{
+    return m->display != nullptr;
 }
 
 } // namespace qv::platform::x11

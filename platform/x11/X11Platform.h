@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace qv::platform::x11 {
 
 /// The X11 services plus what the input hook needs to tell the program's own events from the user's.
@@ -25,5 +27,23 @@ struct X11PlatformServices : PlatformServices {
 /// that a grab, a frozen device or a held button one case leaves behind fails that case by name. Opens a
 /// connection of its own to $DISPLAY; any thread.
 [[nodiscard]] QString stuckInput();
+
+/// Another client's synchronous grab of the left button on the root, as a window manager that focuses on click
+/// holds one: the first press freezes the pointer for `holdMs`, then is replayed to its window. For the tests of
+/// synthesis; opens a connection of its own to $DISPLAY. The grab goes when this ends (after the held press was
+/// answered, if one came within ten seconds).
+class FrozenPressGrab
+{
+public:
+    explicit FrozenPressGrab(int holdMs);
+    ~FrozenPressGrab();
+    FrozenPressGrab(const FrozenPressGrab&) = delete;
+    FrozenPressGrab& operator=(const FrozenPressGrab&) = delete;
+    [[nodiscard]] bool ok() const;
+
+private:
+    struct Holder;
+    std::unique_ptr<Holder> m;
+};
 
 } // namespace qv::platform::x11

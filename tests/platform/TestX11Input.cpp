@@ -11,9 +11,6 @@
 #include <QGuiApplication>
 #include <QTest>
 
-#include <X11/Xlib.h>
-
-#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -167,24 +164,12 @@ private slots:
     {
         TestApp app({u"--frame"_qs, u"60,70,500,300"_qs, u"--button"_qs, u"go,120,80,200,60,Go"_qs});
         const QPoint at = app.widgetPos(u"go"_qs) + QPoint(30, 20);
-        Display* manager = XOpenDisplay(nullptr);
-        QVERIFY(manager != nullptr);
-        const Window root = DefaultRootWindow(manager);
-        XGrabButton(manager, Button1, AnyModifier, root, False, ButtonPressMask, GrabModeSync, GrabModeAsync, None,
-                    None);
-        XSync(manager, False);
-        std::thread answer([manager] {
-            XEvent event;
-            XNextEvent(manager, &event); // the press, with the pointer frozen
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            XAllowEvents(manager, ReplayPointer, CurrentTime);
-            XSync(manager, False);
-        });
-        click(at);
-        m_io->SimulateMouseMove(5, 5, false);
-        answer.join();
-        XUngrabButton(manager, Button1, AnyModifier, root);
-        XCloseDisplay(manager);
+        {
+            platform::x11::FrozenPressGrab manager(200);
+            QVERIFY(manager.ok());
+            click(at);
+            m_io->SimulateMouseMove(5, 5, false);
+        }
         const QJsonObject release = app.waitFor(u"release"_qs);
         QCOMPARE(QPoint(release[u"gx"].toInt(), release[u"gy"].toInt()), at);
         QVERIFY(!app.waitFor(u"clicked"_qs).isEmpty());

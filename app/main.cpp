@@ -5,6 +5,7 @@
 #include "app/MainWindowPrefs.h"
 #include "app/shell/ProcessHooks.h"
 #include "app/shell/QtDialogService.h"
+#include "app/shell/WindowPositionSync.h"
 #include "app/settings/BuildInfo.h"
 #include "app/settings/SecretStore.h"
 #include "app/settings/Theme.h"
@@ -94,6 +95,9 @@ int main(int argc, char* argv[])
             return *status;
     }
     qv::BindProcessHooks(*platform);
+    std::optional<qv::WindowPositionSync> placeSync;
+    if (platform->windows)
+        placeSync.emplace(*platform->windows);
     qv::TTheme theme;
     theme.Bind(*platform->appearance, forcedLight());
     theme.LoadResources();

@@ -43,6 +43,9 @@ public:
     virtual bool bringOwnWindowToFront(int64_t wid) = 0;
     /// Whether that own window is minimized (iconified). False for an unknown window.
     [[nodiscard]] virtual bool isOwnWindowMinimized(int64_t wid) = 0;
+    /// Where that own window's client area begins as the system has it now (global points), whatever the
+    /// toolkit last heard; nullopt for an unknown window or where the system does not tell.
+    [[nodiscard]] virtual std::optional<QPoint> ownWindowOrigin(int64_t wid) = 0;
 };
 
 } // namespace qv::platform

@@ -144,6 +144,8 @@ public:
     bool setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& boundsPt) override;
     bool bringOwnWindowToFront(int64_t wid) override;
     bool isOwnWindowMinimized(int64_t wid) override { return m_minimized.count(wid) != 0; }
+    /// The program's own windows are the toolkit's here, not the virtual desktop's: where they are is not told.
+    std::optional<QPoint> ownWindowOrigin(int64_t) override { return std::nullopt; }
 
     void setCurrentPid(int64_t pid) { m_currentPid = pid; }
     /// Marks one of the program's own windows (by native id) as minimized or not; bringing it to the front

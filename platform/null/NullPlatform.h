@@ -45,6 +45,7 @@ public:
     bool setWindowBounds(int64_t, const QString&, const QString&, const QRect&) override { return false; }
     bool bringOwnWindowToFront(int64_t) override { return false; }
     bool isOwnWindowMinimized(int64_t) override { return false; }
+    std::optional<QPoint> ownWindowOrigin(int64_t) override { return std::nullopt; }
 };
 
 class NullScreenCapture final : public IScreenCapture

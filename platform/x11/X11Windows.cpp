@@ -148,6 +148,7 @@ public:
     bool setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& boundsPt) override;
     bool bringOwnWindowToFront(int64_t wid) override;
     bool isOwnWindowMinimized(int64_t wid) override;
+    std::optional<QPoint> ownWindowOrigin(int64_t wid) override;
 
 private:
     /// What the running window manager offers; no manager when it does not announce itself.
@@ -469,6 +470,18 @@ bool X11Windows::isOwnWindowMinimized(int64_t wid)
         return true;
     const Property net = readProperty(display(), Window(wid), m_atoms->netWmState, XA_ATOM);
     return std::find(net.longs.begin(), net.longs.end(), m_atoms->stateHidden) != net.longs.end();
+}
+
+std::optional<QPoint> X11Windows::ownWindowOrigin(int64_t wid)
+{
+    if (!m_atoms || wid <= 0)
+        return std::nullopt;
+    X11ErrorTrap trap(display()); // the window may be gone
+    Window child = 0;
+    int x = 0, y = 0;
+    if (XTranslateCoordinates(display(), Window(wid), root(), 0, 0, &x, &y, &child) == 0 || trap.error() != 0)
+        return std::nullopt;
+    return QPoint(pt(x), pt(y));
 }
 
 int X11Windows::activateProcess(int64_t pid)

@@ -51,6 +51,56 @@ private:
     QByteArray m_output;
 };
 
+/// Characters put on keys that have no place on a keyboard (the highest key codes without symbols), as an
+/// on-screen keyboard or a user's own key map puts them; the keys are emptied again when this goes.
+///
+/// Left to itself, xdotool types a character the layout lacks by mapping it on a spare key for that one key
+/// and taking the mapping back at once. A client learns a key map only when it handles the notice of its
+/// change, so one that lags behind on a busy machine (the test window) reads the key already taken back and
+/// loses the character ("Grße" for "Grüße").
+class UnplacedKeys
+{
+public:
+    explicit UnplacedKeys(const QStringList& keysyms)
+    {
+        if (keysyms.isEmpty())
+            return;
+        QProcess list;
+        list.start(u"xmodmap"_qs, {u"-pke"_qs});
+        if (!list.waitForFinished(5000))
+            return;
+        QList<int> free;
+        for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() == 3 && parts[0] == "keycode" && parts[2] == "=" && parts[1].toInt() >= 200)
+                free.prepend(parts[1].toInt());
+        }
+        if (free.size() < keysyms.size())
+            return;
+        QStringList expressions;
+        for (qsizetype i = 0; i < keysyms.size(); ++i) {
+            m_codes.append(free[i]);
+            expressions << u"-e"_qs << QStringLiteral("keycode %1 = %2").arg(free[i]).arg(keysyms[i]);
+        }
+        m_ok = QProcess::execute(u"xmodmap"_qs, expressions) == 0;
+    }
+    ~UnplacedKeys()
+    {
+        QStringList expressions;
+        for (int code : m_codes)
+            expressions << u"-e"_qs << QStringLiteral("keycode %1 =").arg(code);
+        if (!expressions.isEmpty())
+            QProcess::execute(u"xmodmap"_qs, expressions);
+    }
+    UnplacedKeys(const UnplacedKeys&) = delete;
+    UnplacedKeys& operator=(const UnplacedKeys&) = delete;
+    [[nodiscard]] bool ok() const { return m_ok || m_codes.isEmpty(); }
+
+private:
+    QList<int> m_codes;
+    bool m_ok = false;
+};
+
 QStringList testAppArgs(const QRect& frame)
 {
     return {u"--frame"_qs, QStringLiteral("%1,%2,%3,%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()),
@@ -121,20 +171,27 @@ private slots:
     {
         QTest::addColumn<QStringList>("pieces"); // typed one after the other, 600 ms apart
         QTest::addColumn<int>("delayMs");       // between xdotool's keys
-        QTest::newRow("letters and a pause") << QStringList{u"ab"_qs, u"c"_qs} << 40;
-        // xdotool releases Shift before the letter, and types what the layout lacks on a spare key it maps.
-        QTest::newRow("capitals, punctuation and digits") << QStringList{u"Hello, World! 123"_qs} << 120;
-        QTest::newRow("characters outside the layout") << QStringList{u"Gr\u00FC\u00DFe"_qs} << 120;
+        QTest::addColumn<QStringList>("unplaced"); // key symbols put on keys without a place first
+        QTest::newRow("letters and a pause") << QStringList{u"ab"_qs, u"c"_qs} << 40 << QStringList();
+        // xdotool releases Shift before the letter.
+        QTest::newRow("capitals, punctuation and digits") << QStringList{u"Hello, World! 123"_qs} << 120
+                                                          << QStringList();
+        // Keys without a place record the character they type.
+        QTest::newRow("characters outside the layout") << QStringList{u"Gr\u00FC\u00DFe"_qs} << 120
+                                                       << QStringList{u"udiaeresis"_qs, u"ssharp"_qs};
     }
     void recordAndPlayTyping()
     {
         QFETCH(QStringList, pieces);
         QFETCH(int, delayMs);
+        QFETCH(QStringList, unplaced);
         const QString typed = pieces.join(QString());
         const QRect frame(100, 100, 400, 200);
         const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + u".qvf"_qs);
         QString out;
         {
+            const UnplacedKeys keys(unplaced);
+            QVERIFY(keys.ok());
             TestApp app(testAppArgs(frame));
             const QRect field = widgetRect(app, u"field"_qs);
             QVERIFY(!field.isEmpty());

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -75,7 +74,9 @@ bool findMissingLoop(const MacroActionList& list)
 
 /// One estimate over a document that does not change meanwhile: the shares of the actions are summed once
 /// into running sums, so a block (From..To, also a repeat's) costs two look-ups and the whole estimate is
-/// linear in the length of the document, however many repeat blocks it holds.
+/// linear in the length of the document, however many repeat blocks it holds. The same single walk notes
+/// the first action of every label: a repeat only counts a target before it, and those are noted by the
+/// time its turn comes, so no second pass over a long document looks for labels.
 class PlayTimeEstimate
 {
 public:
@@ -95,9 +96,8 @@ public:
 
     int64_t repeat(TMacroAction* act, int index)
     {
-        if (!m_labels)
-            m_labels = m_doc->FirstLabelIndexes();
-        const int target = m_doc->FindActionWithLabelEx(act->GetFieldValueText(Field::TargetLabel), index, *m_labels);
+        // A label first carried at or behind the repeat is not noted yet: no target before it either way.
+        const int target = m_doc->FindActionWithLabelEx(act->GetFieldValueText(Field::TargetLabel), index, m_labels);
         if (target < 0 || target >= index)
             return 0;
         const int64_t value = act->GetFieldValueInt(Field::Delay);
@@ -126,12 +126,17 @@ private:
     /// share reads only sums of the actions before it, which are there when its turn comes.
     void sumUpTo(int n)
     {
-        if (m_sums.empty())
+        if (m_sums.empty()) {
+            m_sums.reserve(std::size_t(n) + 1);
             m_sums.push_back(0);
+        }
         const MacroActionList& list = m_doc->ActionList();
         while (int(m_sums.size()) <= n) {
             const int i = int(m_sums.size()) - 1;
-            m_sums.push_back(m_sums.back() + share(list.Items(i), i));
+            TMacroAction* act = list.Items(i);
+            m_sums.push_back(m_sums.back() + share(act, i));
+            if (const QString& label = act->LabelName(); !label.isEmpty() && !m_labels.contains(label))
+                m_labels.insert(label, i);
         }
     }
 
@@ -156,7 +161,8 @@ private:
     TMacroFile* m_doc;
     bool m_dynamic = false;
     std::vector<Wide> m_sums;
-    std::optional<QHash<QString, int>> m_labels;
+    /// The first index of every label among the actions summed so far.
+    QHash<QString, int> m_labels;
 };
 
 void Player::UpdateStatus(int Repeats)

@@ -55,6 +55,10 @@ void TestPlayerStatus::estimates_data()
         << "S: move 1000 | repeat 1 1 S | S: move 1000 | repeat 1 1 S" << 100 << qint64(1000 + 1000 + 1000 + 3000);
     QTest::newRow("repeat from the start") << "move 1000 | repeat 1 2 $START" << 100 << qint64(3000);
     QTest::newRow("repeat of a missing label adds nothing") << "move 1000 | repeat 1 2 X" << 100 << qint64(1000);
+    QTest::newRow("repeat carrying its own target adds nothing") << "move 1000 | S: repeat 1 2 S" << 100 << qint64(1000);
+    // The first repeat's label comes only behind it; the second one jumps back to the first action carrying it.
+    QTest::newRow("label first carried behind a repeat")
+        << "repeat 1 2 S | S: move 1000 | S: move 1000 | repeat 1 1 S" << 100 << qint64(2000 + 2000);
 }
 
 void TestPlayerStatus::estimates()

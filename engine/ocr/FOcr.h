@@ -8,8 +8,8 @@
 //
 // Every reading goes the same way, on as many threads as the machine has cores (one core: one pass). A
 // picture, or each of its pieces (the parts of a screen that its windows show), is read on its own. One at
-// least kMinBandedHeight high is cut into horizontal bands at gaps between its lines of text (rows that repeat
-// the row above); a cut that text turns out to reach is dropped (its two bands read again as one), so is
+// least kMinBandedHeight high is cut into horizontal bands that hold about as much of its text each, at gaps
+// between its lines of text (rows that repeat the row above); a cut that text turns out to reach is dropped (its two bands read again as one), so is
 // the cut below a band that shows lines but reads as nothing (above it for the last band), and the words of
 // the bands are merged by position (blocks continued across the cuts joined), so the results have
 // the form of one pass over it. A small picture or piece (a few lines high, or a small window such as a

@@ -149,6 +149,25 @@ void TestOcr::bandsReadAsOnePass_data()
         QTest::newRow("gaps between the lines") << page << 20 * 6;
     }
     {
+        // The bands share out the lines in the top part, not the empty rows below them; the block cursor
+        // under the last line is a flat box, no gap to cut in.
+        QImage page(760, 900, QImage::Format_ARGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QStringList words = {u"window"_qs, u"button"_qs, u"status"_qs, u"value"_qs, u"macro"_qs, u"record"_qs};
+        for (int line = 0; line < 12; ++line) {
+            QString text = QString::number(100 + line);
+            for (int w = 0; w < 5; ++w)
+                text += u' ' + words[(line * 5 + w) % words.size()];
+            painter.drawText(QPoint(20, 28 + line * 29), text);
+        }
+        painter.fillRect(20, 28 + 12 * 29 - 14, 9, 17, Qt::black);
+        QTest::newRow("text in the top part, a cursor below") << page << 12 * 6;
+    }
+    {
         QImage page(700, 600, QImage::Format_ARGB32);
         QPainter painter(&page);
         for (int y = 0; y < page.height(); ++y)

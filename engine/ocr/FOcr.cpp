@@ -65,7 +65,10 @@ constexpr int kBackgroundContrast = 96;
 constexpr int kSmallTextHeight = 120;
 constexpr int kSmallTextScale = 2;
 // A picture (or piece) of at most this many pixels is read enlarged too, whatever its height: a
-// calculator's or a dialog's window, whose captions and button labels are small.
+// calculator's or a dialog's window, whose captions and button labels are small. Its bands (as it is and
+// enlarged) are cut evenly over its rows, in the nearest gap even inside a box: the engine misses the text
+// inside a closed frame (a calculator's display), which a cut through the frame opens, and such a window
+// reads in a few dozen milliseconds however its bands fall.
 constexpr int64_t kSmallAreaPixels = 200'000;
 
 // A larger picture whose lines of text are at most kSmallInkHeight rows high (a terminal in a bitmap font of
@@ -513,8 +516,10 @@ int changesAlong(const QImage& rgb, int y)
 }
 
 /// The rows where bands begin: 0, then a cut in a gap near each row that shares out what the picture holds
-/// to read evenly (see kMinBandPart), then the picture's height.
-std::vector<int> bandCuts(const QImage& rgb, int bands)
+/// to read evenly (see kMinBandPart), then the picture's height. `evenly`: near each row that shares out the
+/// rows from the first that holds anything to the last, in the nearest gap, whatever it passes through (the
+/// enlarged copy of a small window: see kSmallAreaPixels).
+std::vector<int> bandCuts(const QImage& rgb, int bands, bool evenly)
 {
     const int height = rgb.height();
     std::vector<bool> repeats(size_t(height), false);
@@ -540,8 +545,9 @@ std::vector<int> bandCuts(const QImage& rgb, int bands)
         std::vector<int> target(size_t(bands) + 1, height);
         target[0] = 0;
         for (int k = 1; k < bands; ++k)
-            target[size_t(k)] = int(std::lower_bound(above.begin(), above.end(), above.back() * k / bands) -
-                                    above.begin());
+            target[size_t(k)] =
+                evenly ? first + (last + 1 - first) * k / bands
+                       : int(std::lower_bound(above.begin(), above.end(), above.back() * k / bands) - above.begin());
         for (int k = 1; k < bands; ++k) {
             const int aim = target[size_t(k)];
             const int from = std::max(1, (target[size_t(k) - 1] + aim) / 2);
@@ -555,7 +561,7 @@ std::vector<int> bandCuts(const QImage& rgb, int bands)
                 const int start = y - 1; // the run's first row
                 while (y < height && repeats[size_t(y)])
                     ++y;
-                const int middle = (start + y) / 2, edges = changes[size_t(start)];
+                const int middle = (start + y) / 2, edges = evenly ? 0 : changes[size_t(start)];
                 if (y - start >= kMinGapRows &&
                     (best < 0 || edges < bestEdges ||
                      (edges == bestEdges && std::abs(middle - aim) < std::abs(best - aim)))) {
@@ -800,7 +806,7 @@ bool samePixels(const QImage& a, const QImage& b)
 
 } // namespace
 
-TFOcr::Sheet TFOcr::sheetOf(const QImage& rgb, int scale, QPoint offset, int source) const
+TFOcr::Sheet TFOcr::sheetOf(const QImage& rgb, int scale, QPoint offset, int source, bool smallWindow) const
 {
     Sheet sheet;
     sheet.rgb = scale == 1 ? rgb
@@ -811,7 +817,7 @@ TFOcr::Sheet TFOcr::sheetOf(const QImage& rgb, int scale, QPoint offset, int sou
     sheet.cut = {0, sheet.rgb.height()};
     if (m_threadCount > 1 && m_pageSegmentation == TOcrPageSegmentation::psAuto &&
         sheet.rgb.height() >= kMinBandedHeight)
-        sheet.cut = bandCuts(sheet.rgb, std::min(m_threadCount, sheet.rgb.height() / kMinBandPart));
+        sheet.cut = bandCuts(sheet.rgb, std::min(m_threadCount, sheet.rgb.height() / kMinBandPart), smallWindow);
     sheet.pages.resize(sheet.cut.size() - 1);
     sheet.toRead.assign(sheet.pages.size(), true);
     return sheet;
@@ -949,12 +955,12 @@ void TFOcr::Recognize()
         if (rgb.isNull() || rgb.width() < 3 || rgb.height() < 3)
             continue;
         if (m_enlargeSmallText && !readsEnlarged(rgb) && smallLines(rgb)) {
-            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i)));
+            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i), false));
             continue;
         }
-        sheets.push_back(sheetOf(rgb, 1, offsets[i], int(i)));
+        sheets.push_back(sheetOf(rgb, 1, offsets[i], int(i), readsEnlarged(rgb)));
         if (readsEnlarged(rgb))
-            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i)));
+            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i), true));
     }
     if (sheets.empty())
         return;

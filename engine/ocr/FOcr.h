@@ -158,7 +158,8 @@ private:
     std::vector<void*>& enginesFor(const QString& code, size_t count);
     void clearResults();
     Page readPass(void* engine, const QImage& rgb, int top) const;
-    [[nodiscard]] Sheet sheetOf(const QImage& rgb, int scale, QPoint offset, int source) const;
+    /// `smallWindow`: a small picture (read as it is and enlarged), whose bands are cut evenly (see FOcr.cpp).
+    [[nodiscard]] Sheet sheetOf(const QImage& rgb, int scale, QPoint offset, int source, bool smallWindow) const;
     [[nodiscard]] bool readsEnlarged(const QImage& rgb) const;
     void readSheets(const QString& code, std::vector<Sheet>& sheets);
 

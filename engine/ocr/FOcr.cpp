@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -653,6 +654,19 @@ int colourDistance(uint32_t a, uint32_t b)
     return d;
 }
 
+/// Whether the picture's ground is dark: the most common brightness (in sixteen steps, over every third
+/// pixel of every third row) lies in the darker half.
+bool darkGround(const QImage& rgb)
+{
+    std::array<int64_t, 16> counts{};
+    for (int y = 0; y < rgb.height(); y += 3) {
+        const uchar* p = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); x += 3, p += 9)
+            ++counts[size_t((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000 / 16)];
+    }
+    return std::max_element(counts.begin(), counts.end()) - counts.begin() < 8;
+}
+
 /// The boxes of a pass's letters fitted to their ink, and its words' and lines' boxes made of them. On small
 /// text the engine places a line's letters where its recogniser saw them, which can lie off their pixels: a
 /// letter's box then spans the whole height of the piece of picture the line was read from, or reaches over
@@ -949,6 +963,13 @@ void TFOcr::Recognize()
         sources.push_back(m_picture.convertToFormat(QImage::Format_RGB888));
         offsets.push_back({});
     }
+    // The engine reads dark text on a light ground: a line of light text on a dark one reads with little
+    // certainty, and the engine reads it again inverted, so a dark terminal cost nearly twice its light twin
+    // (and read "lima" as "Lima", "020" as "20"). A picture on a dark ground is inverted before it is read:
+    // every line is read once, and the places stay.
+    for (QImage& rgb : sources)
+        if (!rgb.isNull() && darkGround(rgb))
+            rgb.invertPixels();
     std::vector<Sheet> sheets;
     for (size_t i = 0; i < sources.size(); ++i) {
         const QImage& rgb = sources[i];

@@ -53,6 +53,7 @@ private slots:
     void boxesFitTheInk_data();
     void labelsBesideFieldsRead();
     void boxesFitTheInk();
+    void darkGroundReadsAsLight();
     void languagesOnly();
     void missingLibrary();
     void missingLanguageData();
@@ -480,6 +481,38 @@ void TestOcr::labelsBesideFieldsRead()
 }
 
 // Orientation data and equation data are no languages a user can read a text in.
+void TestOcr::darkGroundReadsAsLight()
+{
+    // Light text on a dark ground (a dark terminal) reads as its light twin: the same words in the same places.
+    const QString text = u"status macro replay\nnumber 020 lima\nwindow value 030"_qs;
+    const QImage light = renderText(text, 16, QSize(360, 110), QPoint(12, 10));
+    QImage dark = light.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < dark.height(); ++y) {
+        uchar* p = dark.scanLine(y);
+        for (int x = 0; x < dark.width() * 3; x += 3) {
+            // White becomes #1e1e1e, black #d4d4d4, and the grey of the letters' edges in between.
+            const int ink = 255 - p[x];
+            p[x] = p[x + 1] = p[x + 2] = uchar(0x1e + ink * (0xd4 - 0x1e) / 255);
+        }
+    }
+    TFOcr ocr;
+    ocr.SetActive(true);
+    ocr.SetPicture(light);
+    ocr.Recognize();
+    const QList<TOcrWord> lightWords = ocr.Words();
+    QCOMPARE(ocr.Text().simplified(), text.simplified());
+    ocr.SetPicture(dark);
+    ocr.Recognize();
+    QCOMPARE(ocr.Text().simplified(), text.simplified());
+    QCOMPARE(ocr.Words().size(), lightWords.size());
+    for (qsizetype i = 0; i < lightWords.size(); ++i)
+        QVERIFY2(qAbs(ocr.Words()[i].Location.left() - lightWords[i].Location.left()) <= 1 &&
+                     qAbs(ocr.Words()[i].Location.top() - lightWords[i].Location.top()) <= 1 &&
+                     qAbs(ocr.Words()[i].Location.right() - lightWords[i].Location.right()) <= 1 &&
+                     qAbs(ocr.Words()[i].Location.bottom() - lightWords[i].Location.bottom()) <= 1,
+                 qPrintable(lightWords[i].Text));
+}
+
 void TestOcr::languagesOnly()
 {
     QTemporaryDir dir;

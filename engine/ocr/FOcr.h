@@ -12,7 +12,8 @@
 // between its lines of text (rows that repeat the row above); a cut that text turns out to reach is dropped (its two bands read again as one), so is
 // the cut below a band that shows lines but reads as nothing (above it for the last band), and the words of
 // the bands are merged by position (blocks continued across the cuts joined), so the results have
-// the form of one pass over it. A small picture or piece (a few lines high, or a small window such as a
+// the form of one pass over it. A picture or piece on a dark ground is read inverted (the engine reads dark
+// text on a light ground, and reads every light line twice otherwise). A small picture or piece (a few lines high, or a small window such as a
 // calculator's) is also read enlarged, for text too small for the engine, and the reading with more letters
 // and digits is kept; a larger one whose lines of text are only a few pixels high (a terminal in a small
 // bitmap font) is read enlarged only. The bands of all pieces and enlargements are laid out first and then read together,

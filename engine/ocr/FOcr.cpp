@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -37,11 +38,25 @@ constexpr int kRilSymbol = 4;
 constexpr int kScreenPpi = 96;
 
 // Bands: a picture at least kMinBandedHeight high is cut into up to one band per thread, each at least
-// kMinBandPart high. A cut lies in a gap: the middle of a run of at least kMinGapRows equal rows within
-// half a band of where an even cut would be (a picture without such a run there gets no cut there).
+// kMinBandPart high (two lines of a screen's text), so that the bands hold about as much to read each: a
+// row holds as much as its colour changes along it, and nothing when it repeats the row above. A screen's
+// text seldom fills it: of a terminal whose lines end a third of the way down, the lines are shared out,
+// not the empty rows below them. A cut lies in a gap: the middle of a run of at least kMinGapRows equal
+// rows, within half the way to the rows of the neighbouring shares; of the gaps there, one whose rows have
+// the fewest edges (a gap between lines rather than the inside of a flat box, such as a button or a block
+// cursor, whose caption or frame the cut would reach), the nearest of those. A picture without such a run
+// there gets no cut there. A band holds at least kMinBandShare edges (about fifty letters of a form's
+// text): the engine lays out every band it reads, and a band with less to read costs more in its layout
+// than reading it beside the others saves (a form of a few dozen words reads faster in four bands than in
+// eight).
 constexpr int kMinBandedHeight = 360;
-constexpr int kMinBandPart = 60;
+constexpr int kMinBandPart = 40;
 constexpr int kMinGapRows = 2;
+constexpr int64_t kMinBandShare = 1500;
+// Two blocks of neighbouring bands are joined into one only when nothing shows between them: no two rows
+// there differ by more than this in a pixel (the sum of its three channels' differences), which a rule or
+// text does and a striped or shaded background does not.
+constexpr int kBackgroundContrast = 96;
 // A picture at most this high holds a few lines of text at most, which may be too small for the engine (it
 // reads text best at about 20 pixels of x-height; screens show text of 5 to 8: a calculator's display, a
 // caption). It is read as it is and at kSmallTextScale times its size, and the reading with more letters and
@@ -51,7 +66,10 @@ constexpr int kMinGapRows = 2;
 constexpr int kSmallTextHeight = 120;
 constexpr int kSmallTextScale = 2;
 // A picture (or piece) of at most this many pixels is read enlarged too, whatever its height: a
-// calculator's or a dialog's window, whose captions and button labels are small.
+// calculator's or a dialog's window, whose captions and button labels are small. Its bands (as it is and
+// enlarged) are cut evenly over its rows, in the nearest gap even inside a box: the engine misses the text
+// inside a closed frame (a calculator's display), which a cut through the frame opens, and such a window
+// reads in a few dozen milliseconds however its bands fall.
 constexpr int64_t kSmallAreaPixels = 200'000;
 
 // A larger picture whose lines of text are at most kSmallInkHeight rows high (a terminal in a bitmap font of
@@ -344,10 +362,36 @@ int overlap(int a0, int a1, int b0, int b1)
     return std::max(0, std::min(a1, b1) - std::max(a0, b0));
 }
 
-/// The passes of the bands (band k reads rows cut[k] to cut[k + 1]) as one page. A block that reaches a cut
-/// and a block of the next band that starts there over the same columns are one block, so a column cut by
-/// the bands reads on as one region, in the order of one pass.
-Page mergeBands(const std::vector<Page>& pages, const std::vector<int>& cut)
+/// Whether nothing shows in columns left to right of the picture between rows top and bottom: no row from
+/// top + 1 on differs from the row above by more than kBackgroundContrast in a pixel (top itself may hold
+/// the faint edge of the ink above it; a background may be striped or shaded).
+bool clearBetween(const QImage& rgb, int left, int right, int top, int bottom)
+{
+    left = std::max(0, left);
+    right = std::min(rgb.width() - 1, right);
+    top = std::max(0, top);
+    bottom = std::min(rgb.height() - 1, bottom);
+    if (left > right)
+        return true;
+    const size_t bytes = size_t(right - left + 1) * 3;
+    for (int y = top + 1; y <= bottom; ++y) {
+        const uchar* row = rgb.constScanLine(y) + 3 * left;
+        const uchar* above = rgb.constScanLine(y - 1) + 3 * left;
+        if (std::memcmp(row, above, bytes) == 0)
+            continue;
+        for (size_t i = 0; i < bytes; i += 3)
+            if (std::abs(row[i] - above[i]) + std::abs(row[i + 1] - above[i + 1]) +
+                    std::abs(row[i + 2] - above[i + 2]) > kBackgroundContrast)
+                return false;
+    }
+    return true;
+}
+
+/// The passes of the bands (band k reads rows cut[k] to cut[k + 1] of the picture) as one page. A block that
+/// reaches a cut and a block of the next band that starts there over the same columns are one block, so a
+/// column cut by the bands reads on as one region, in the order of one pass; not when anything shows
+/// between them (a rule, which one pass takes for the end of a block).
+Page mergeBands(const std::vector<Page>& pages, const std::vector<int>& cut, const QImage& rgb)
 {
     struct Block {
         int band = 0;
@@ -379,7 +423,10 @@ Page mergeBands(const std::vector<Page>& pages, const std::vector<int>& cut)
                 const int narrower = std::min(end.box.width(), block.box.width());
                 if (end.band == block.band - 1 && end.box.bottom() >= at - 2 * lineHeight &&
                     2 * overlap(end.box.left(), end.box.right() + 1, block.box.left(), block.box.right() + 1) >=
-                        narrower) {
+                        narrower &&
+                    clearBetween(rgb, std::min(end.box.left(), block.box.left()),
+                                 std::max(end.box.right(), block.box.right()), end.box.bottom() + 1,
+                                 block.box.top() - 1)) {
                     block.chain = int(&chain - chains.data());
                     chain.push_back(i);
                     break;
@@ -458,29 +505,74 @@ bool smallLines(const QImage& rgb)
     return runs[runs.size() / 2] <= kSmallInkHeight;
 }
 
-/// The rows where bands begin: 0, then a cut in a gap near each even cut, then the picture's height.
-std::vector<int> bandCuts(const QImage& rgb, int bands)
+/// How often the colour changes along row y of the picture.
+int changesAlong(const QImage& rgb, int y)
+{
+    const uchar* p = rgb.constScanLine(y);
+    const uchar* const end = p + size_t(rgb.width() - 1) * 3;
+    int changes = 0;
+    for (; p < end; p += 3)
+        changes += int(p[0] != p[3] || p[1] != p[4] || p[2] != p[5]);
+    return changes;
+}
+
+/// The rows where bands begin: 0, then a cut in a gap near each row that shares out what the picture holds
+/// to read evenly (see kMinBandPart), then the picture's height. `evenly`: near each row that shares out the
+/// rows from the first that holds anything to the last, in the nearest gap, whatever it passes through (the
+/// enlarged copy of a small window: see kSmallAreaPixels).
+std::vector<int> bandCuts(const QImage& rgb, int bands, bool evenly)
 {
     const int height = rgb.height();
-    std::vector<int> cut{0};
-    for (int k = 1; k < bands; ++k) {
-        const int even = int(int64_t(height) * k / bands);
-        const int reach = height / bands / 2;
-        int best = -1;
-        for (int y = std::max(1, even - reach); y < std::min(height, even + reach);) {
-            if (!sameAsRowAbove(rgb, y)) {
-                ++y;
-                continue;
-            }
-            const int first = y - 1; // the run's first row
-            while (y < height && sameAsRowAbove(rgb, y))
-                ++y;
-            const int middle = (first + y) / 2;
-            if (y - first >= kMinGapRows && (best < 0 || std::abs(middle - even) < std::abs(best - even)))
-                best = middle;
+    std::vector<bool> repeats(size_t(height), false);
+    std::vector<int> changes(size_t(height), 0);
+    std::vector<int64_t> above(size_t(height) + 1, 0); // what the rows above row y hold
+    int first = -1, last = -1;                          // the rows that hold anything
+    for (int y = 0; y < height; ++y) {
+        const auto r = size_t(y);
+        repeats[r] = y > 0 && sameAsRowAbove(rgb, y);
+        changes[r] = repeats[r] ? changes[r - 1] : changesAlong(rgb, y);
+        const int holds = repeats[r] ? 0 : changes[r];
+        above[r + 1] = above[r] + holds;
+        if (holds > 0) {
+            last = y;
+            if (first < 0)
+                first = y;
         }
-        if (best - cut.back() >= kMinBandPart && height - best >= kMinBandPart)
-            cut.push_back(best);
+    }
+    std::vector<int> cut{0};
+    bands = int(std::min<int64_t>({bands, (last - first + 1) / kMinBandPart, above.back() / kMinBandShare}));
+    if (bands > 1) {
+        // The even share's rows: target[k] is the first row above which k shares lie.
+        std::vector<int> target(size_t(bands) + 1, height);
+        target[0] = 0;
+        for (int k = 1; k < bands; ++k)
+            target[size_t(k)] =
+                evenly ? first + (last + 1 - first) * k / bands
+                       : int(std::lower_bound(above.begin(), above.end(), above.back() * k / bands) - above.begin());
+        for (int k = 1; k < bands; ++k) {
+            const int aim = target[size_t(k)];
+            const int from = std::max(1, (target[size_t(k) - 1] + aim) / 2);
+            const int to = std::min(height, (aim + target[size_t(k) + 1]) / 2);
+            int best = -1, bestEdges = 0;
+            for (int y = from; y < to;) {
+                if (!repeats[size_t(y)]) {
+                    ++y;
+                    continue;
+                }
+                const int start = y - 1; // the run's first row
+                while (y < height && repeats[size_t(y)])
+                    ++y;
+                const int middle = (start + y) / 2, edges = evenly ? 0 : changes[size_t(start)];
+                if (y - start >= kMinGapRows &&
+                    (best < 0 || edges < bestEdges ||
+                     (edges == bestEdges && std::abs(middle - aim) < std::abs(best - aim)))) {
+                    best = middle;
+                    bestEdges = edges;
+                }
+            }
+            if (best - cut.back() >= kMinBandPart && height - best >= kMinBandPart)
+                cut.push_back(best);
+        }
     }
     cut.push_back(height);
     return cut;
@@ -560,6 +652,19 @@ int colourDistance(uint32_t a, uint32_t b)
     for (int shift = 0; shift <= 16; shift += 8)
         d += std::abs(int(a >> shift & 0xff) - int(b >> shift & 0xff));
     return d;
+}
+
+/// Whether the picture's ground is dark: the most common brightness (in sixteen steps, over every third
+/// pixel of every third row) lies in the darker half.
+bool darkGround(const QImage& rgb)
+{
+    std::array<int64_t, 16> counts{};
+    for (int y = 0; y < rgb.height(); y += 3) {
+        const uchar* p = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); x += 3, p += 9)
+            ++counts[size_t((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000 / 16)];
+    }
+    return std::max_element(counts.begin(), counts.end()) - counts.begin() < 8;
 }
 
 /// The boxes of a pass's letters fitted to their ink, and its words' and lines' boxes made of them. On small
@@ -656,15 +761,19 @@ TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
         } while (api.resultIteratorNext(results, kRilBlock));
 
         // Symbols with the word, line and block each begins. Symbols without text (the engine reports rules
-        // and pictures so) are left out, with the words and lines they alone make up.
+        // and pictures so) are left out, with the words and lines they alone make up. Only a symbol that
+        // begins a word can begin a line or a block, and only there are they asked for: the engine finds a
+        // line's or block's beginning by walking back over the words of the line, once per question.
         api.pageIteratorBegin(page);
         int block = -1;
         bool lineBegins = true, wordBegins = true;
         do {
-            if (api.pageIteratorIsAtBeginningOf(page, kRilBlock))
-                ++block;
-            lineBegins = lineBegins || api.pageIteratorIsAtBeginningOf(page, kRilTextLine);
-            wordBegins = wordBegins || lineBegins || api.pageIteratorIsAtBeginningOf(page, kRilWord);
+            if (api.pageIteratorIsAtBeginningOf(page, kRilWord)) {
+                if (api.pageIteratorIsAtBeginningOf(page, kRilBlock))
+                    ++block;
+                lineBegins = lineBegins || api.pageIteratorIsAtBeginningOf(page, kRilTextLine);
+                wordBegins = true;
+            }
             QRect box;
             if (!boxAt(kRilSymbol, &box))
                 continue;
@@ -711,7 +820,7 @@ bool samePixels(const QImage& a, const QImage& b)
 
 } // namespace
 
-TFOcr::Sheet TFOcr::sheetOf(const QImage& rgb, int scale, QPoint offset, int source) const
+TFOcr::Sheet TFOcr::sheetOf(const QImage& rgb, int scale, QPoint offset, int source, bool smallWindow) const
 {
     Sheet sheet;
     sheet.rgb = scale == 1 ? rgb
@@ -722,7 +831,7 @@ TFOcr::Sheet TFOcr::sheetOf(const QImage& rgb, int scale, QPoint offset, int sou
     sheet.cut = {0, sheet.rgb.height()};
     if (m_threadCount > 1 && m_pageSegmentation == TOcrPageSegmentation::psAuto &&
         sheet.rgb.height() >= kMinBandedHeight)
-        sheet.cut = bandCuts(sheet.rgb, std::min(m_threadCount, sheet.rgb.height() / kMinBandPart));
+        sheet.cut = bandCuts(sheet.rgb, std::min(m_threadCount, sheet.rgb.height() / kMinBandPart), smallWindow);
     sheet.pages.resize(sheet.cut.size() - 1);
     sheet.toRead.assign(sheet.pages.size(), true);
     return sheet;
@@ -854,18 +963,25 @@ void TFOcr::Recognize()
         sources.push_back(m_picture.convertToFormat(QImage::Format_RGB888));
         offsets.push_back({});
     }
+    // The engine reads dark text on a light ground: a line of light text on a dark one reads with little
+    // certainty, and the engine reads it again inverted, so a dark terminal cost nearly twice its light twin
+    // (and read "lima" as "Lima", "020" as "20"). A picture on a dark ground is inverted before it is read:
+    // every line is read once, and the places stay.
+    for (QImage& rgb : sources)
+        if (!rgb.isNull() && darkGround(rgb))
+            rgb.invertPixels();
     std::vector<Sheet> sheets;
     for (size_t i = 0; i < sources.size(); ++i) {
         const QImage& rgb = sources[i];
         if (rgb.isNull() || rgb.width() < 3 || rgb.height() < 3)
             continue;
         if (m_enlargeSmallText && !readsEnlarged(rgb) && smallLines(rgb)) {
-            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i)));
+            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i), false));
             continue;
         }
-        sheets.push_back(sheetOf(rgb, 1, offsets[i], int(i)));
+        sheets.push_back(sheetOf(rgb, 1, offsets[i], int(i), readsEnlarged(rgb)));
         if (readsEnlarged(rgb))
-            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i)));
+            sheets.push_back(sheetOf(rgb, kSmallTextScale, offsets[i], int(i), true));
     }
     if (sheets.empty())
         return;
@@ -877,7 +993,7 @@ void TFOcr::Recognize()
     std::vector<Page> pages;
     for (size_t s = 0; s < sheets.size(); ++s) {
         Sheet& sheet = sheets[s];
-        Page page = sheet.pages.size() > 1 ? mergeBands(sheet.pages, sheet.cut) : std::move(sheet.pages.front());
+        Page page = sheet.pages.size() > 1 ? mergeBands(sheet.pages, sheet.cut, sheet.rgb) : std::move(sheet.pages.front());
         m_bandCount += int(sheet.pages.size());
         if (sheet.scale != 1 && s > 0 && sheets[s - 1].source == sheet.source) {
             if (lettersAndDigits(page) > lettersAndDigits(pages.back())) {

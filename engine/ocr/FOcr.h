@@ -8,11 +8,12 @@
 //
 // Every reading goes the same way, on as many threads as the machine has cores (one core: one pass). A
 // picture, or each of its pieces (the parts of a screen that its windows show), is read on its own. One at
-// least kMinBandedHeight high is cut into horizontal bands at gaps between its lines of text (rows that repeat
-// the row above); a cut that text turns out to reach is dropped (its two bands read again as one), so is
+// least kMinBandedHeight high is cut into horizontal bands that hold about as much of its text each, at gaps
+// between its lines of text (rows that repeat the row above); a cut that text turns out to reach is dropped (its two bands read again as one), so is
 // the cut below a band that shows lines but reads as nothing (above it for the last band), and the words of
 // the bands are merged by position (blocks continued across the cuts joined), so the results have
-// the form of one pass over it. A small picture or piece (a few lines high, or a small window such as a
+// the form of one pass over it. A picture or piece on a dark ground is read inverted (the engine reads dark
+// text on a light ground, and reads every light line twice otherwise). A small picture or piece (a few lines high, or a small window such as a
 // calculator's) is also read enlarged, for text too small for the engine, and the reading with more letters
 // and digits is kept; a larger one whose lines of text are only a few pixels high (a terminal in a small
 // bitmap font) is read enlarged only. The bands of all pieces and enlargements are laid out first and then read together,
@@ -158,7 +159,8 @@ private:
     std::vector<void*>& enginesFor(const QString& code, size_t count);
     void clearResults();
     Page readPass(void* engine, const QImage& rgb, int top) const;
-    [[nodiscard]] Sheet sheetOf(const QImage& rgb, int scale, QPoint offset, int source) const;
+    /// `smallWindow`: a small picture (read as it is and enlarged), whose bands are cut evenly (see FOcr.cpp).
+    [[nodiscard]] Sheet sheetOf(const QImage& rgb, int scale, QPoint offset, int source, bool smallWindow) const;
     [[nodiscard]] bool readsEnlarged(const QImage& rgb) const;
     void readSheets(const QString& code, std::vector<Sheet>& sheets);
 

@@ -53,6 +53,7 @@ private slots:
     void boxesFitTheInk_data();
     void labelsBesideFieldsRead();
     void boxesFitTheInk();
+    void darkGroundReadsAsLight();
     void languagesOnly();
     void missingLibrary();
     void missingLanguageData();
@@ -147,6 +148,25 @@ void TestOcr::bandsReadAsOnePass_data()
         }
         painter.drawLine(20, 305, 700, 305);
         QTest::newRow("gaps between the lines") << page << 20 * 6;
+    }
+    {
+        // The bands share out the lines in the top part, not the empty rows below them; the block cursor
+        // under the last line is a flat box, no gap to cut in.
+        QImage page(760, 900, QImage::Format_ARGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const QStringList words = {u"window"_qs, u"button"_qs, u"status"_qs, u"value"_qs, u"macro"_qs, u"record"_qs};
+        for (int line = 0; line < 12; ++line) {
+            QString text = QString::number(100 + line);
+            for (int w = 0; w < 5; ++w)
+                text += u' ' + words[(line * 5 + w) % words.size()];
+            painter.drawText(QPoint(20, 28 + line * 29), text);
+        }
+        painter.fillRect(20, 28 + 12 * 29 - 14, 9, 17, Qt::black);
+        QTest::newRow("text in the top part, a cursor below") << page << 12 * 6;
     }
     {
         QImage page(700, 600, QImage::Format_ARGB32);
@@ -461,6 +481,38 @@ void TestOcr::labelsBesideFieldsRead()
 }
 
 // Orientation data and equation data are no languages a user can read a text in.
+void TestOcr::darkGroundReadsAsLight()
+{
+    // Light text on a dark ground (a dark terminal) reads as its light twin: the same words in the same places.
+    const QString text = u"status macro replay\nnumber 020 lima\nwindow value 030"_qs;
+    const QImage light = renderText(text, 16, QSize(360, 110), QPoint(12, 10));
+    QImage dark = light.convertToFormat(QImage::Format_RGB888);
+    for (int y = 0; y < dark.height(); ++y) {
+        uchar* p = dark.scanLine(y);
+        for (int x = 0; x < dark.width() * 3; x += 3) {
+            // White becomes #1e1e1e, black #d4d4d4, and the grey of the letters' edges in between.
+            const int ink = 255 - p[x];
+            p[x] = p[x + 1] = p[x + 2] = uchar(0x1e + ink * (0xd4 - 0x1e) / 255);
+        }
+    }
+    TFOcr ocr;
+    ocr.SetActive(true);
+    ocr.SetPicture(light);
+    ocr.Recognize();
+    const QList<TOcrWord> lightWords = ocr.Words();
+    QCOMPARE(ocr.Text().simplified(), text.simplified());
+    ocr.SetPicture(dark);
+    ocr.Recognize();
+    QCOMPARE(ocr.Text().simplified(), text.simplified());
+    QCOMPARE(ocr.Words().size(), lightWords.size());
+    for (qsizetype i = 0; i < lightWords.size(); ++i)
+        QVERIFY2(qAbs(ocr.Words()[i].Location.left() - lightWords[i].Location.left()) <= 1 &&
+                     qAbs(ocr.Words()[i].Location.top() - lightWords[i].Location.top()) <= 1 &&
+                     qAbs(ocr.Words()[i].Location.right() - lightWords[i].Location.right()) <= 1 &&
+                     qAbs(ocr.Words()[i].Location.bottom() - lightWords[i].Location.bottom()) <= 1,
+                 qPrintable(lightWords[i].Text));
+}
+
 void TestOcr::languagesOnly()
 {
     QTemporaryDir dir;

@@ -262,8 +262,8 @@ int main(int argc, char** argv)
     if (!dir.isValid())
         return 1;
 
-    g_pictures.push_back({"ui/800x600", test::renderUiPicture(800, 600), {}, {}, false});
-    g_pictures.push_back({"ui/1920x1080", test::renderUiPicture(1920, 1080), {}, {}, false});
+    g_pictures.push_back({"ui/800x600", test::renderUiPicture(800, 600), {}, {}, false, {}});
+    g_pictures.push_back({"ui/1920x1080", test::renderUiPicture(1920, 1080), {}, {}, false, {}});
     {
         const auto capture = platform::x11::makeX11ScreenCapture(true);
         const auto windows = platform::x11::makeX11Windows();

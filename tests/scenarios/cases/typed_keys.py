@@ -6,7 +6,7 @@ import os
 import time
 
 from _steps import play_and_wait, record
-from qvscen import User, check, wait_for
+from qvscen import ScenarioFailure, User, check, wait_for
 
 TIME_LIMIT = 240
 TYPED = ["Hello, World! 123", "Grüße"]
@@ -29,7 +29,14 @@ def start_xedit(d, name, path):
 
 def save_and_read(d, user, save_button, path):
     user.click(*save_button)
-    wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, f"xedit to save {path}")
+    folder = os.path.dirname(path)
+    try:
+        wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, f"xedit to save {path}")
+    except ScenarioFailure as e:
+        # xedit says "Save: Can't resolve pathname" when its file name box is empty or names a folder that is
+        # not there: tell the two apart.
+        raise ScenarioFailure(f"{e}; the folder {'is' if os.path.isdir(folder) else 'is NOT'} there, holding "
+                              f"{sorted(os.listdir(folder)) if os.path.isdir(folder) else []}") from None
     time.sleep(0.3)
     return saved_text(path)
 

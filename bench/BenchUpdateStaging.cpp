@@ -44,7 +44,7 @@ struct Archive {
             zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFREG | mode) << 16);
         };
-        add("Quorvel.app/Quorvel", "#!/bin/sh\n", 0755);
+        add(QByteArray(qv::kUpdateAppProgram.data(), qv::kUpdateAppProgram.size()), "#!/bin/sh\n", 0755);
         for (int i = 0; i < kFiles; ++i) {
             QByteArray data(kFileSize, Qt::Uninitialized);
             for (int j = 0; j < kFileSize / 2; j += 4)
@@ -74,13 +74,18 @@ void BM_StageUpdate(benchmark::State& state)
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         state.ResumeTiming();
-        if (qv::FileSha256(a.zip) != a.digest)
+        // A failed step ends the loop at once: the timer may not be paused once an error is set.
+        if (qv::FileSha256(a.zip) != a.digest) {
             state.SkipWithError("digest");
+            break;
+        }
         qv::TUpdaterLaunch launch;
         QString why;
         if (!qv::StageUpdate(a.zip, folder, QStringLiteral("/bin/true"), work.filePath(QStringLiteral("install")),
-                             ::getpid(), launch, &why))
+                             ::getpid(), launch, &why)) {
             state.SkipWithError(qPrintable(why));
+            break;
+        }
         state.PauseTiming();
         qv::RemoveFolderNoFollow(folder);
         state.ResumeTiming();

@@ -203,6 +203,11 @@ double recordingCut(Recorder& rec, platform::FakePlatform& fake, const QPoint& p
     clock.advance(50);
     rec.DoHookAction(THookActionType::MouseButton, 0, p.x(), p.y(), 0, false);
     TMacroAction* click = rec.LastAction;
+    // The picture is cut once the pointer has moved on from the target, as the user's does after a click.
+    const QPoint away = p + QPoint(80, 80);
+    clock.advance(100);
+    fake.fakeSynth().setPointerPos(QPointF(away));
+    rec.DoHookAction(THookActionType::MouseMove, away.x(), away.y(), 0, 0, false);
     QElapsedTimer wall;
     wall.start();
     rec.SmartRecTimerTimer();

@@ -128,12 +128,6 @@ TUndoAction TUndoEngine::Redo()
     return step;
 }
 
-void TUndoEngine::Reserve(int Steps)
-{
-    if (Steps > 0)
-        fList.reserve(std::size_t(fPosition) + std::size_t(Steps));
-}
-
 void TUndoEngine::Clear()
 {
     fList.clear();

@@ -72,9 +72,6 @@ public:
     TUndoAction Undo();
     /// The step at the position; the position moves on. Caller error without CanRedo(): std::out_of_range.
     TUndoAction Redo();
-    /// Room for `Steps` more steps, made at once before a long run of AddUserAction calls (a paste of
-    /// thousands of actions) so that the history is not moved and grown step by step. Changes nothing else.
-    void Reserve(int Steps);
     /// Frees every copy, empties the history, closes every bracket and fires OnChange.
     void Clear();
 

@@ -289,9 +289,6 @@ bool ActionClipboard::PasteFromStream(const QByteArray& stream, TMacroAction* Ta
     // Each action goes in behind the one before it.
     const ActionListController::GroupWalkMemo walks(m_list);
     const int total = int(staged.Actions.size());
-    // One step per action and the bracket's end.
-    m_undo.Reserve(total + 1);
-    m_list.ReserveActions(total);
     int done = 0;
     for (StagedAction& owned : staged.Actions) {
         if (total > kPasteProgressFrom && ++done % kPasteProgressStep == 0 && m_hooks.PasteProgress)

@@ -190,14 +190,6 @@ void ActionListController::afterChange(bool setModified)
         m_hooks.UpdateUI();
 }
 
-void ActionListController::ReserveActions(int count)
-{
-    if (!m_doc || count <= 0)
-        return;
-    m_doc->ActionList().Reserve(m_doc->ActionList().Count() + count);
-    m_rows.reserve(count);
-}
-
 TMacroAction* ActionListController::AppendAction(std::unique_ptr<TMacroAction> action, bool SetModified,
                                                  bool ShowInList, bool ExpandGroup)
 {

@@ -192,9 +192,6 @@ public:
 
     // ---- Actions (ActionListActions.cpp, with the paths) ----
 
-    /// Room for `count` more actions in the document and rows, made once before that many single insertions
-    /// (a paste), so that neither grows step by step. Changes nothing else.
-    void ReserveActions(int count);
     /// Appends the action to the document (which takes it) and to the rows; returns it.
     TMacroAction* AppendAction(std::unique_ptr<TMacroAction> action, bool SetModified, bool ShowInList,
                                bool ExpandGroup);

@@ -15,24 +15,10 @@ constexpr int kBlockRows = 512;
 struct ActionRows::Block {
     std::vector<TMacroAction*> items;
     int start = 0; ///< row of items[0]; valid below m_dirty
-    std::uint32_t id = 0; ///< its number in m_blockOfId
 };
 
 ActionRows::ActionRows() = default;
 ActionRows::~ActionRows() = default;
-
-std::unique_ptr<ActionRows::Block> ActionRows::newBlock()
-{
-    auto b = std::make_unique<Block>();
-    b->id = std::uint32_t(m_blockOfId.size());
-    m_blockOfId.push_back(b.get());
-    return b;
-}
-
-void ActionRows::retire(const Block& block) noexcept
-{
-    m_blockOfId[block.id] = nullptr;
-}
 
 void ActionRows::dirtyFrom(int blockIndex) const noexcept
 {
@@ -81,7 +67,7 @@ PointerMap<ActionRows::Place>& ActionRows::index() const
     m_where.reserve(std::size_t(m_size));
     for (const auto& b : m_blocks)
         for (std::size_t i = 0; i < b->items.size(); ++i)
-            m_where.set(b->items[i], Place{b->id, std::uint32_t(i)});
+            m_where.set(b->items[i], Place{b.get(), int(i)});
     m_indexed = true;
     return m_where;
 }
@@ -92,9 +78,9 @@ int ActionRows::rowOf(const TMacroAction* action) const
     if (!where)
         return -1;
     ensureStarts();
-    const Block& b = *m_blockOfId[where->block];
+    const Block& b = *where->block;
     const int n = int(b.items.size());
-    const int seen = std::clamp(int(where->offset), 0, n - 1);
+    const int seen = std::clamp(where->offset, 0, n - 1);
     int at = -1;
     // Outwards from where it was seen; the block holds it.
     for (int d = 0; at < 0 && (seen + d < n || seen - d >= 0); ++d) {
@@ -104,7 +90,7 @@ int ActionRows::rowOf(const TMacroAction* action) const
             at = seen - d;
     }
     assert(at >= 0);
-    where->offset = std::uint32_t(at);
+    where->offset = at;
     return b.start + at;
 }
 
@@ -113,12 +99,12 @@ void ActionRows::split(int blockIndex)
     Block& big = *m_blocks[std::size_t(blockIndex)];
     std::vector<std::unique_ptr<Block>> parts;
     for (std::size_t from = kBlockRows; from < big.items.size(); from += kBlockRows) {
-        auto part = newBlock();
+        auto part = std::make_unique<Block>();
         const std::size_t to = std::min(big.items.size(), from + kBlockRows);
         part->items.assign(big.items.begin() + std::ptrdiff_t(from), big.items.begin() + std::ptrdiff_t(to));
         if (m_indexed)
             for (std::size_t i = 0; i < part->items.size(); ++i)
-                m_where.set(part->items[i], Place{part->id, std::uint32_t(i)});
+                m_where.set(part->items[i], Place{part.get(), int(i)});
         parts.push_back(std::move(part));
     }
     big.items.resize(kBlockRows);
@@ -133,7 +119,7 @@ void ActionRows::insert(int row, TMacroAction* const* actions, int count)
     if (count <= 0)
         return;
     if (m_blocks.empty()) {
-        m_blocks.push_back(newBlock());
+        m_blocks.push_back(std::make_unique<Block>());
         m_dirty = 0;
     }
     const auto [bi, offset] = locate(row);
@@ -141,17 +127,11 @@ void ActionRows::insert(int row, TMacroAction* const* actions, int count)
     b.items.insert(b.items.begin() + offset, actions, actions + count);
     if (m_indexed)
         for (int i = 0; i < count; ++i)
-            m_where.set(actions[i], Place{b.id, std::uint32_t(offset + i)});
+            m_where.set(actions[i], Place{&b, offset + i});
     m_size += count;
     dirtyFrom(bi + 1);
     if (int(b.items.size()) > 2 * kBlockRows)
         split(bi);
-}
-
-void ActionRows::reserve(int count)
-{
-    if (m_indexed && count > 0)
-        m_where.reserve(std::size_t(m_size) + std::size_t(count));
 }
 
 void ActionRows::erase(int row, int count)
@@ -167,10 +147,8 @@ void ActionRows::erase(int row, int count)
         b.items.erase(b.items.begin() + offset, b.items.begin() + offset + n);
         m_size -= n;
         count -= n;
-        if (b.items.empty()) {
-            retire(b);
+        if (b.items.empty())
             m_blocks.erase(m_blocks.begin() + bi);
-        }
         dirtyFrom(bi);
     }
     // Many small blocks after scattered removals: build them anew.
@@ -181,10 +159,9 @@ void ActionRows::erase(int row, int count)
 void ActionRows::assign(const std::vector<TMacroAction*>& actions)
 {
     m_blocks.clear();
-    m_blockOfId.clear();
     m_indexed = false;
     for (std::size_t from = 0; from < actions.size(); from += kBlockRows) {
-        auto b = newBlock();
+        auto b = std::make_unique<Block>();
         const std::size_t to = std::min(actions.size(), from + kBlockRows);
         b->items.assign(actions.begin() + std::ptrdiff_t(from), actions.begin() + std::ptrdiff_t(to));
         m_blocks.push_back(std::move(b));

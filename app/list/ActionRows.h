@@ -19,8 +19,6 @@ class TMacroAction;
 
 /// A hash map from object pointers to small values, open addressing with linear probing: one array, no
 /// node per entry, so that building it for every row of a long list stays cheap. Null keys are not allowed.
-/// At most three quarters of the slots are used: the probes of a look-up mostly stay in one cache line, and
-/// a smaller array stays in the cache longer, which is what look-ups at random in a long list pay for.
 template <typename V>
 class PointerMap
 {
@@ -35,7 +33,7 @@ public:
     void reserve(std::size_t n)
     {
         std::size_t capacity = 16;
-        while (!holds(capacity, n))
+        while (capacity < n * 2)
             capacity *= 2;
         if (capacity > m_slots.size())
             rehash(capacity);
@@ -57,7 +55,7 @@ public:
     /// Inserts or replaces.
     void set(const void* key, V value)
     {
-        if (!holds(m_slots.size(), m_count + 1))
+        if ((m_count + 1) * 2 > m_slots.size())
             rehash(m_slots.empty() ? 16 : m_slots.size() * 2);
         std::size_t i = slotOf(key);
         for (; m_slots[i].first && m_slots[i].first != key; i = (i + 1) & mask()) {
@@ -87,10 +85,6 @@ public:
     }
 
 private:
-    [[nodiscard]] static bool holds(std::size_t capacity, std::size_t entries) noexcept
-    {
-        return entries * 4 <= capacity * 3;
-    }
     [[nodiscard]] std::size_t mask() const noexcept { return m_slots.size() - 1; }
     [[nodiscard]] std::size_t slotOf(const void* key) const noexcept
     {
@@ -188,8 +182,6 @@ public:
     /// Replaces every row.
     void assign(const std::vector<TMacroAction*>& actions);
     void clear() { assign({}); }
-    /// Room in the index for `count` more rows, made once before many single insertions.
-    void reserve(int count);
     [[nodiscard]] std::vector<TMacroAction*> toVector() const;
 
 private:
@@ -199,26 +191,17 @@ private:
     [[nodiscard]] std::pair<int, int> locate(int row) const;
     void split(int blockIndex);
     void dirtyFrom(int blockIndex) const noexcept;
-    /// A new empty block with the next number.
-    std::unique_ptr<Block> newBlock();
-    /// The block is about to be freed: its number stands for nothing any more.
-    void retire(const Block& block) noexcept;
 
-    /// Where an action's row lies: its block (by number, see m_blockOfId), and its offset there when it was
-    /// last seen (later insertions before it in the block move it on by a few, so the search for it starts
-    /// there). Two 32-bit numbers, so that an entry of the index takes 16 bytes: a long list's index is
-    /// looked up at random, and a third more per entry is what pushes it out of the cache first.
+    /// Where an action's row lies: its block, and its offset there when it was last seen (later insertions
+    /// before it in the block move it on by a few, so the search for it starts there).
     struct Place {
-        std::uint32_t block = 0;
-        std::uint32_t offset = 0;
+        Block* block = nullptr;
+        int offset = 0;
     };
     /// m_where, built from the blocks when it does not hold every row.
     PointerMap<Place>& index() const;
 
     std::vector<std::unique_ptr<Block>> m_blocks;
-    /// The block of each number given since the last assign(); null for a block freed since. Numbers are
-    /// never given twice until assign() drops the index with them.
-    std::vector<Block*> m_blockOfId;
     /// Valid while m_indexed; insert() and erase() keep it up to date then, and leave it alone otherwise.
     mutable PointerMap<Place> m_where;
     mutable bool m_indexed = false;

@@ -2,8 +2,7 @@
 // The block-cut row sequence against a plain vector: the same inserts and removals, anywhere and in runs
 // long enough to split and empty blocks, give the same rows and the same row of every action, whether the
 // row of an action is asked for after every change or only now and then (the index from action to row is
-// then built late, over the changes made without it), whether room was reserved before a run of inserts
-// or not, and after the rows were assigned anew midway.
+// then built late, over the changes made without it), and after the rows were assigned anew midway.
 #include "app/list/ActionRows.h"
 
 #include <QRandomGenerator>
@@ -29,14 +28,11 @@ void TestActionRows::followsAPlainVector_data()
     QTest::addColumn<int>("initial");
     QTest::addColumn<int>("maxRun");
     QTest::addColumn<int>("lookupEvery"); // steps between the lookups of actions' rows
-    QTest::addColumn<bool>("reserve");    // room for each run of inserts reserved first
-    QTest::newRow("empty, single rows") << 0 << 1 << 1 << false;
-    QTest::newRow("a few blocks, short runs") << 1500 << 8 << 1 << false;
-    QTest::newRow("runs longer than a block") << 3000 << 1500 << 1 << false;
-    QTest::newRow("short runs, rare lookups") << 1500 << 8 << 37 << false;
-    QTest::newRow("long runs, rare lookups") << 3000 << 1500 << 23 << false;
-    QTest::newRow("long runs, room reserved") << 3000 << 1500 << 1 << true;
-    QTest::newRow("long runs, room reserved, rare lookups") << 3000 << 1500 << 23 << true;
+    QTest::newRow("empty, single rows") << 0 << 1 << 1;
+    QTest::newRow("a few blocks, short runs") << 1500 << 8 << 1;
+    QTest::newRow("runs longer than a block") << 3000 << 1500 << 1;
+    QTest::newRow("short runs, rare lookups") << 1500 << 8 << 37;
+    QTest::newRow("long runs, rare lookups") << 3000 << 1500 << 23;
 }
 
 void TestActionRows::followsAPlainVector()
@@ -44,7 +40,6 @@ void TestActionRows::followsAPlainVector()
     QFETCH(int, initial);
     QFETCH(int, maxRun);
     QFETCH(int, lookupEvery);
-    QFETCH(bool, reserve);
     // Distinct fake addresses; the sequence never dereferences them.
     std::vector<char> storage(100000);
     auto action = [&](int i) { return reinterpret_cast<TMacroAction*>(storage.data() + i); };
@@ -64,14 +59,7 @@ void TestActionRows::followsAPlainVector()
             for (int i = 0; i < run && next < int(storage.size()); ++i)
                 added.push_back(action(next++));
             reference.insert(reference.begin() + at, added.begin(), added.end());
-            if (reserve)
-                rows.reserve(int(added.size()));
-            // Inserted one at a time, as a paste does, or in one piece.
-            if (step % 2 == 0)
-                rows.insert(at, added.data(), int(added.size()));
-            else
-                for (int i = 0; i < int(added.size()); ++i)
-                    rows.insert(at + i, added[std::size_t(i)]);
+            rows.insert(at, added.data(), int(added.size()));
         } else {
             const int at = int(random.bounded(size));
             const int run = std::min(1 + int(random.bounded(maxRun)), size - at);

@@ -369,7 +369,10 @@ void ActionListController::LoadRows()
     UpdateTmpSel = -1;
     m_valueTexts.clear();
     m_descriptionTexts.clear();
-    std::vector<TMacroAction*> rows;
+    // The row pass fills the scratch list it kept from the last pass: a list as long as the document, made
+    // afresh, is new memory to fault in on every reload.
+    std::vector<TMacroAction*>& rows = m_loadedRows;
+    rows.clear();
     m_lines.clear();
     m_rowWindows.clear();
     m_rowIndexes.clear();

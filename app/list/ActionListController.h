@@ -450,6 +450,8 @@ private:
     mutable std::unordered_map<const TMacroAction*, QString> m_valueTexts;
     /// Description-column texts set in place of an action's Description.
     std::unordered_map<const TMacroAction*, QString> m_descriptionTexts;
+    /// The rows of the last row pass, kept for its memory (see LoadRows).
+    std::vector<TMacroAction*> m_loadedRows;
     /// Fills the line, window and index tables for `rows` in one walk of the document.
     void buildLineTables(const std::vector<TMacroAction*>& rows) const;
 

@@ -122,10 +122,11 @@ inline std::int64_t roundHalfEven(double value) noexcept
     constexpr double kBelow2p63 = 9223372036854774784.0; // the largest double below 2^63; it saturates too
 #if defined(__x86_64__) && defined(__GNUC__)
     // Processors with SSE4.1 (nearly all) round in one instruction, in the mode it names (8: to nearest even,
-    // the control register's mode not taken).
+    // the control register's mode not taken). It rounds in place: roundsd keeps its target's upper half, so a
+    // target of its own would make each rounding wait for the last one that wrote that register.
     if (__builtin_cpu_supports("sse4.1")) [[likely]] {
-        double nearest;
-        asm("roundsd $8, %1, %0" : "=x"(nearest) : "x"(value));
+        double nearest = value;
+        asm("roundsd $8, %0, %0" : "+x"(nearest));
         if (std::fabs(nearest) < kBelow2p63) [[likely]]
             return std::int64_t(nearest);
         return roundHalfEvenEdge(value);

@@ -53,11 +53,14 @@ void TestMacroTypes::roundHalfEven_data()
     QTest::newRow("tiny") << 1e-300 << qint64(0);
     QTest::newRow("just below a half") << 0.49999999999999994 << qint64(0);
     QTest::newRow("just above a half") << 0.5000000000000001 << qint64(1);
+    QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << std::numeric_limits<qint64>::max();
+    QTest::newRow("-tiny") << -1e-300 << qint64(0);
     QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << std::numeric_limits<qint64>::min();
     // The last halves a double holds, and the whole numbers beyond them.
     QTest::newRow("2^52 - 0.5") << 4503599627370495.5 << qint64(4503599627370496);
     QTest::newRow("2^52 - 1.5") << 4503599627370494.5 << qint64(4503599627370494);
     QTest::newRow("-(2^52 - 0.5)") << -4503599627370495.5 << qint64(-4503599627370496);
+    QTest::newRow("2^52 + 0.5, held as 2^52") << 4503599627370496.5 << qint64(4503599627370496);
     QTest::newRow("2^52 + 1") << 4503599627370497.0 << qint64(4503599627370497);
     QTest::newRow("-2^53") << -9007199254740992.0 << qint64(-9007199254740992);
     QTest::newRow("largest below 2^63 saturates") << 9223372036854774784.0 << std::numeric_limits<qint64>::max();

@@ -335,15 +335,16 @@ public:
 
     // ---- Members, in their stored order, except that what the passes over every action of a long list
     // read lies together in the first two cache lines: the row pass (kind, fVisible, fParam5, fGroupAction,
-    // fLabelName, fGroup), the play-time estimate of the status bar (fDelay, kind, fEnabled, fLabelName) and
-    // the breakpoint check of the command states (fVisible, fIsBreakpoint). Such a pass is bound by the
-    // memory it touches; the two flags fill what would be padding behind fVisible ----
+    // fLabelName, fGroup), the play-time estimate of the status bar (fDelay, kind, fEnabled, fLabelName),
+    // the breakpoint check of the command states (fVisible, fIsBreakpoint) and the list's renumbering of
+    // the index hints after a change (fIndexHint). Such a pass is bound by the memory it touches ----
 
     std::int32_t fDelay = 50;
     TActionType fActionType = kActionTypeNone;
     bool fVisible = false;                   // run time only
     bool fEnabled = true;
     bool fIsBreakpoint = false;
+    mutable std::int32_t fIndexHint = -1;    // run time only
     std::int32_t fParam1 = 0;
     std::int32_t fParam2 = 0;
     std::int32_t fParam3 = 0;
@@ -370,7 +371,6 @@ public:
     mutable QImage fImageData;               // decoded picture cache
     mutable QImage fTmpImg;                  // picture of the last GetFieldValueBitmap that modifiers replaced
     bool fMarkedForDelete = false;           // run time only
-    mutable std::int32_t fIndexHint = -1;    // run time only
     MacroActionList fTrueSubActions;
     MacroActionList fFalseSubActions;
 

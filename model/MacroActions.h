@@ -333,13 +333,18 @@ public:
     /// The same from the device's position, which ends behind the record.
     bool LoadFromStream(QIODevice& stream);
 
-    // ---- Members, in their stored order, except that what the action list's row pass reads of every
-    // action (kind, fVisible, fParam5, fGroupAction, fLabelName, fGroup) lies together in the first two
-    // cache lines: on a long list that pass is bound by the memory it touches ----
+    // ---- Members, in their stored order, except that what the passes over every action of a long list
+    // read lies together in the first two cache lines: the row pass (kind, fVisible, fParam5, fGroupAction,
+    // fLabelName, fGroup), the play-time estimate of the status bar (fDelay, kind, fEnabled, fLabelName),
+    // the breakpoint check of the command states (fVisible, fIsBreakpoint) and the list's renumbering of
+    // the index hints after a change (fIndexHint). Such a pass is bound by the memory it touches ----
 
     std::int32_t fDelay = 50;
     TActionType fActionType = kActionTypeNone;
     bool fVisible = false;                   // run time only
+    bool fEnabled = true;
+    bool fIsBreakpoint = false;
+    mutable std::int32_t fIndexHint = -1;    // run time only
     std::int32_t fParam1 = 0;
     std::int32_t fParam2 = 0;
     std::int32_t fParam3 = 0;
@@ -362,13 +367,10 @@ public:
     std::uint32_t fGroupColor = 0;
     bool fEndOfGroup = false;
     bool fExpanded = true;
-    bool fIsBreakpoint = false;
     TMacroFile* fParentFile = nullptr;       // not owned
     mutable QImage fImageData;               // decoded picture cache
     mutable QImage fTmpImg;                  // picture of the last GetFieldValueBitmap that modifiers replaced
-    bool fEnabled = true;
     bool fMarkedForDelete = false;           // run time only
-    mutable std::int32_t fIndexHint = -1;    // run time only
     MacroActionList fTrueSubActions;
     MacroActionList fFalseSubActions;
 

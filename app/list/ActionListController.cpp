@@ -617,6 +617,8 @@ void ActionListController::EndListUpdate()
 
 void ActionListController::CommandStatesChanged()
 {
+    if (m_statesHeld > 0)
+        return;
     if (m_updateDepth > 0)
         m_pendingStates = true;
     else if (m_hooks.UpdateActions)

@@ -13,6 +13,7 @@
 #include "app/list/ActionRows.h"
 #include "model/ExShortcuts.h"
 
+#include <algorithm>
 #include <QObject>
 #include <QString>
 
@@ -176,8 +177,14 @@ public:
     void BeginListUpdate();
     void EndListUpdate();
     [[nodiscard]] bool InListUpdate() const noexcept { return m_updateDepth > 0; }
-    /// The command states changed: UpdateActions now, or once at the end of the list update.
+    /// The command states changed: UpdateActions now, or once at the end of the list update; nothing while
+    /// they are held.
     void CommandStatesChanged();
+    /// Between HoldCommandStates and ReleaseCommandStates (nested) CommandStatesChanged does nothing: for a
+    /// command that refreshes the whole window once it is through, which covers the command states. A
+    /// refresh of them reads the whole document; the steps in between would each ask for one.
+    void HoldCommandStates() noexcept { ++m_statesHeld; }
+    void ReleaseCommandStates() noexcept { m_statesHeld = std::max(m_statesHeld - 1, 0); }
 
     // ---- Paths (a path: a listed mouse move and the hidden mouse moves that directly follow it) ----
 
@@ -471,6 +478,7 @@ private:
     // Side work asked for inside a list update, run at its end.
     bool m_pendingModified = false;
     bool m_pendingStates = false;
+    int m_statesHeld = 0;
     int m_updateChanges = 0;
     bool m_resetOpen = false;
     bool m_lastReportSingly = false;

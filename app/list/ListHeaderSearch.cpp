@@ -239,6 +239,8 @@ void TListHeaderSearch::ShowLabelSearch(bool Show)
 {
     if (LabelDropDown == nullptr)
         return;
+    if (Show && m_stale)
+        ReindexDocument();
     LabelDropDown->setVisible(Show);
     LayoutLabelSearchButtons();
     if (Show)
@@ -504,6 +506,8 @@ void TListHeaderSearch::ReleaseLabelHandler()
 
 void TListHeaderSearch::BeginIndexing()
 {
+    // The load indexes every label it reads.
+    m_stale = false;
     m_labels.clear();
     m_nameOf.clear();
     m_indexing = true;
@@ -602,12 +606,27 @@ void TListHeaderSearch::FillLabelDropDown()
 
 void TListHeaderSearch::ReindexDocument()
 {
+    m_stale = false;
     m_labels.clear();
     if (const TMacroFile* doc = document())
         for (const auto& a : doc->ActionList())
             if (!a->LabelName().isEmpty())
                 m_labels.insert(a->LabelName(), a.get());
     FillLabelDropDown();
+}
+
+void TListHeaderSearch::ReindexWhenNeeded()
+{
+    m_stale = true;
+    if (LabelDropDown != nullptr && !LabelDropDown->isHidden())
+        ReindexDocument();
+}
+
+const QMap<QString, TMacroAction*>& TListHeaderSearch::LoadLabels()
+{
+    if (m_stale)
+        ReindexDocument();
+    return m_labels;
 }
 
 void TListHeaderSearch::scheduleReindex()

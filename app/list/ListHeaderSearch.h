@@ -107,10 +107,15 @@ public:
     /// RebuildLabelDropDown.
     void FillLabelDropDown();
     void RebuildLabelDropDown() { FillLabelDropDown(); }
-    /// LoadLabels built anew from the document's labels, then FillLabelDropDown (after Undo and Redo, and
-    /// after a label reached an action that was not yet in the document).
+    /// LoadLabels built anew from the document's labels, then FillLabelDropDown (after a label reached an
+    /// action that was not yet in the document, and through ReindexWhenNeeded).
     void ReindexDocument();
-    [[nodiscard]] const QMap<QString, TMacroAction*>& LoadLabels() const { return m_labels; }
+    /// ReindexDocument when the index is next needed: at once while the label box shows, else when it is
+    /// shown or LoadLabels is read (after Undo and Redo, which put actions back without label events; the
+    /// box is hidden while the list is edited, and a long document is not read again for every step).
+    void ReindexWhenNeeded();
+    /// The index, brought up to date first when ReindexWhenNeeded left it behind.
+    [[nodiscard]] const QMap<QString, TMacroAction*>& LoadLabels();
 
     // ---- The editors' services ----
 
@@ -166,6 +171,8 @@ private:
     QList<QIcon> m_images;
     int m_destroyedHandler = -1;
     bool m_reindexPending = false;
+    /// ReindexWhenNeeded was asked for and no index was built since: labels of actions put back are missing.
+    bool m_stale = false;
     bool m_handlerInstalled = false;
     /// Between BeginIndexing and FillLabelDropDown.
     bool m_indexing = false;

@@ -65,11 +65,12 @@ void ListCommands::CreateSearch()
             m_headerSearch->LayoutControls();
         }
     };
-    // Undo and Redo put actions back without label events: the index is read from the document again.
+    // Undo and Redo put actions back without label events: the index is read from the document again, once
+    // it is next needed.
     for (QAction* command : {m_host.Undo, m_host.Redo})
         connect(command, &QAction::triggered, this, [this] {
             if (m_headerSearch != nullptr)
-                m_headerSearch->ReindexDocument();
+                m_headerSearch->ReindexWhenNeeded();
         });
 
     TEditorContext& editors = EditorContext();

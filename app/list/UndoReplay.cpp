@@ -8,6 +8,8 @@
 #include "model/MacroActions.h"
 #include "model/UndoEngine.h"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -239,9 +241,18 @@ bool UndoReplay::run(bool undo)
     TMacroFile* doc = m_list.Document();
     if (!doc || (undo ? !m_undo.CanUndo() : !m_undo.CanRedo()))
         return false;
+    // The replay ends with a refresh of the whole window (below, or by the caller when it fails): the
+    // selection made here and each step taken from the history (reported to the window) ask for no command
+    // states of their own, each of which would read the whole document once more.
+    struct StatesHeld {
+        ActionListController& list;
+        explicit StatesHeld(ActionListController& l) : list(l) { list.HoldCommandStates(); }
+        ~StatesHeld() { list.ReleaseCommandStates(); }
+        StatesHeld(const StatesHeld&) = delete;
+        StatesHeld& operator=(const StatesHeld&) = delete;
+    };
+    std::optional<StatesHeld> held(std::in_place, m_list);
     m_list.SelectRow(m_list.GridRow(), true);
-    // Taking the steps moves the history one step at a time, and each move is reported to the window: inside
-    // the list update it refreshes its commands once, at the end, not once per step.
     m_list.BeginListUpdate();
     const Bracket steps = take(undo);
     // The steps stay valid until the history changes: check and apply before clearing anything.
@@ -266,6 +277,7 @@ bool UndoReplay::run(bool undo)
     m_touched.clear();
     // The window's Modified setter refreshes the window when recording is allowed: then once, not twice (a
     // refresh reads the whole document).
+    held.reset();
     const ActionListHooks& hooks = m_list.Hooks();
     const bool refreshed = hooks.SetModified && hooks.CanRecord && hooks.CanRecord();
     if (hooks.SetModified)

@@ -346,6 +346,39 @@ private slots:
         }
     }
 
+    void undoAndRedoLeaveTheCommandsAsTheHistoryHasThem()
+    {
+        // The replay refreshes the window once, at its end: no turn of the event loop is needed for the
+        // commands to follow the history and the selection.
+        WindowFixture f(QStringList{u"-hidden"_s});
+        f.window->settings().ShowDelDlg = false;
+        f.add(ak::Wait);
+        f.add(ak::KeyPress);
+        controller(f).SelectRow(1, true);
+        f.window->UpdateUI();
+        command(f, "DelAct")->trigger();
+        QAction* undo = f.window->Command(TCommand::Undo);
+        QAction* redo = f.window->Command(TCommand::Redo);
+        struct State {
+            int rows;
+            bool undo;
+            bool redo;
+            QString redoText;
+        };
+        const auto check = [&](const State& want) {
+            QCOMPARE(f.doc().ActionList().Count(), want.rows);
+            QCOMPARE(undo->isEnabled(), want.undo);
+            QCOMPARE(redo->isEnabled(), want.redo);
+            QCOMPARE(redo->text(), want.redoText);
+            QVERIFY(command(f, "DelAct")->isEnabled());
+        };
+        check({1, true, false, u"Redo"_s});
+        undo->trigger();
+        check({2, false, true, u"Redo \"Delete\""_s});
+        redo->trigger();
+        check({1, true, false, u"Redo"_s});
+    }
+
     // ---- Editing ----
 
     void editOfAnUnchangedActionChangesNothing()

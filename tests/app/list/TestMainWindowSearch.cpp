@@ -196,6 +196,19 @@ private slots:
         QCOMPARE(dropDown(f), QStringList{QStringLiteral("Next")});
         f.window->UpdateUI();
         f.window->Command(TCommand::Undo)->trigger();
+        // The label box lists what Undo put back once it opens, and while it shows at once.
+        TListHeaderSearch& search = f.window->listCommands().headerSearch();
+        search.ShowLabelSearch(true);
+        QCOMPARE(dropDown(f), (QStringList{QStringLiteral("Loop"), QStringLiteral("Next")}));
+        f.window->Command(TCommand::Redo)->trigger();
+        QCOMPARE(dropDown(f), QStringList{QStringLiteral("Next")});
+        f.window->Command(TCommand::Undo)->trigger();
+        QCOMPARE(dropDown(f), (QStringList{QStringLiteral("Loop"), QStringLiteral("Next")}));
+        search.ShowLabelSearch(false);
+        // With the box closed the index is read again when it is next asked for.
+        f.window->Command(TCommand::Redo)->trigger();
+        f.window->Command(TCommand::Undo)->trigger();
+        QCOMPARE(search.LoadLabels().value(QStringLiteral("Loop")), f.doc().ActionList()[0]);
         QCOMPARE(dropDown(f), (QStringList{QStringLiteral("Loop"), QStringLiteral("Next")}));
         // A pasted labelled action enters the drop-down.
         controller(f).SelectAndShowRow(1);

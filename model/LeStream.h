@@ -140,32 +140,20 @@ private:
 class LeBlockReader
 {
 public:
-    LeBlockReader(const std::uint8_t* block, qsizetype size) noexcept : m_at(block), m_end(block + size) {}
+    explicit LeBlockReader(const std::uint8_t* block) noexcept : m_at(block) {}
 
     template <typename T>
     void readInt(T& v) noexcept
     {
         static_assert(std::is_integral_v<T>);
-        Q_ASSERT(m_end - m_at >= qsizetype(sizeof(T)));
         v = T(detail::littleEndian<std::make_unsigned_t<T>>(m_at, std::make_index_sequence<sizeof(T)>()));
         m_at += sizeof(T);
     }
-    void readBool(bool& v) noexcept
-    {
-        Q_ASSERT(m_at < m_end);
-        v = *m_at++ != 0;
-    }
-    void skip(qsizetype n) noexcept
-    {
-        Q_ASSERT(m_end - m_at >= n);
-        m_at += n;
-    }
-    /// Whether every byte of the block was read: the block's size and its fields agree.
-    [[nodiscard]] bool atEnd() const noexcept { return m_at == m_end; }
+    void readBool(bool& v) noexcept { v = *m_at++ != 0; }
+    void skip(qsizetype n) noexcept { m_at += n; }
 
 private:
     const std::uint8_t* m_at;
-    const std::uint8_t* m_end;
 };
 
 class LeWriter

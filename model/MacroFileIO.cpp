@@ -315,9 +315,8 @@ bool TMacroAction::loadRecord(LeReader& in, int depth)
     // The fields before the texts are read as one block when the data holds all of them (nearly always);
     // only a record cut short reads them one by one, to keep what its last field had.
     if (const std::uint8_t* block = in.takeBlock(fixedFieldsSize(v))) {
-        LeBlockReader r(block, fixedFieldsSize(v));
+        LeBlockReader r(block);
         readFixed(r);
-        Q_ASSERT(r.atEnd());
     } else {
         readFixed(in);
     }

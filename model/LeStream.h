@@ -21,8 +21,8 @@
 namespace qv {
 
 namespace detail {
-/// The integer of the bytes at `at`, lowest first. Written out byte by byte, not as a loop over them: the
-/// optimiser makes these terms a single load, and left the loop a loop.
+/// The integer of the bytes at `at`, lowest first; written out byte by byte (a loop the optimiser leaves as
+/// one) so that it becomes a single load.
 template <typename U, std::size_t... I>
 [[nodiscard]] inline U littleEndian(const std::uint8_t* at, std::index_sequence<I...>) noexcept
 {

@@ -54,25 +54,19 @@ void fireLoadError(TMacroFile* doc, const QString& msg)
         OnLoadError(doc, 0, msg);
 }
 
-/// readText of a text that has code units: `count` is above 0.
-[[gnu::noinline]] bool readFullText(LeReader& in, QString& field, std::int32_t count)
-{
-    if (count > in.remaining())
-        return false;
-    field = in.utf16(count);
-    return true;
-}
-
-/// Text field: count, then the code units. False when the count runs past the end of the data. Most texts of
-/// a record are empty: their case is kept small enough to be inlined into the record's reader.
-inline bool readText(LeReader& in, QString& field)
+/// Text field: count, then the code units. False when the count runs past the end of the data.
+bool readText(LeReader& in, QString& field)
 {
     const std::int32_t count = in.take<std::int32_t>();
     if (in.truncated())
         return false;
-    if (count > 0)
-        return readFullText(in, field, count);
-    field.clear();
+    if (count <= 0) {
+        field.clear();
+        return true;
+    }
+    if (count > in.remaining())
+        return false;
+    field = in.utf16(count);
     return true;
 }
 

@@ -16,19 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <utility>
 
 namespace qv {
-
-namespace detail {
-/// The integer of the bytes at `at`, lowest first; written out byte by byte (a loop the optimiser leaves as
-/// one) so that it becomes a single load.
-template <typename U, std::size_t... I>
-[[nodiscard]] inline U littleEndian(const std::uint8_t* at, std::index_sequence<I...>) noexcept
-{
-    return U((U(U(at[I]) << (8 * I)) | ...));
-}
-} // namespace detail
 
 class LeReader
 {
@@ -70,9 +59,12 @@ public:
     {
         static_assert(std::is_integral_v<T>);
         using U = std::make_unsigned_t<T>;
-        if (remaining() >= qsizetype(sizeof(T))) { // the whole value: the compiler makes the bytes one load
+        if (remaining() >= qsizetype(sizeof(T))) { // the whole value (the compiler makes it one load)
             const auto* at = reinterpret_cast<const std::uint8_t*>(m_data.constData()) + m_pos;
-            v = T(detail::littleEndian<U>(at, std::make_index_sequence<sizeof(T)>()));
+            U u = 0;
+            for (std::size_t i = 0; i < sizeof(T); ++i)
+                u = U(u | U(U(at[i]) << (8 * i)));
+            v = T(u);
             m_pos += qsizetype(sizeof(T));
             return;
         }
@@ -102,10 +94,11 @@ public:
     /// `byteCount` is at most remaining().
     [[nodiscard]] QString utf16(qsizetype byteCount)
     {
+        QString s;
         if (byteCount <= 0)
-            return QString();
+            return s;
         const qsizetype units = byteCount / 2;
-        QString s(units, Qt::Uninitialized); // allocated at its size, without room to grow
+        s.resize(units);
         const auto* src = reinterpret_cast<const std::uint8_t*>(m_data.constData() + m_pos);
         char16_t* dst = reinterpret_cast<char16_t*>(s.data());
         if constexpr (std::endian::native == std::endian::little) {
@@ -118,42 +111,10 @@ public:
         return s;
     }
 
-    /// The next `n` bytes when that many remain, and the position moves past them; else null, and nothing
-    /// moves. For a block of fixed fields read with LeBlockReader.
-    [[nodiscard]] const std::uint8_t* takeBlock(qsizetype n) noexcept
-    {
-        if (remaining() < n)
-            return nullptr;
-        const auto* at = reinterpret_cast<const std::uint8_t*>(m_data.constData()) + m_pos;
-        m_pos += n;
-        return at;
-    }
-
 private:
     QByteArray m_data;
     qsizetype m_pos = 0;
     bool m_truncated = false;
-};
-
-/// Reads the fields of a block that LeReader::takeBlock found whole, with LeReader's calls but without
-/// checking each field against the end of the data. The caller reads no more than the block holds.
-class LeBlockReader
-{
-public:
-    explicit LeBlockReader(const std::uint8_t* block) noexcept : m_at(block) {}
-
-    template <typename T>
-    void readInt(T& v) noexcept
-    {
-        static_assert(std::is_integral_v<T>);
-        v = T(detail::littleEndian<std::make_unsigned_t<T>>(m_at, std::make_index_sequence<sizeof(T)>()));
-        m_at += sizeof(T);
-    }
-    void readBool(bool& v) noexcept { v = *m_at++ != 0; }
-    void skip(qsizetype n) noexcept { m_at += n; }
-
-private:
-    const std::uint8_t* m_at;
 };
 
 class LeWriter

@@ -228,11 +228,10 @@ TMacroAction::TMacroAction()
 {
 }
 
-// The members' initialisers are the state Reset() gives: a new action does not reset them again (a document
-// load constructs one action a record, and each reset builds and drops two pictures).
 TMacroAction::TMacroAction(TMacroFile* parent)
     : fParentFile(parent)
 {
+    Reset();
 }
 
 TMacroAction::~TMacroAction()

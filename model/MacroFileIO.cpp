@@ -93,27 +93,6 @@ int fileHeaderSize(std::int32_t formatVersion) noexcept
     return formatVersion <= FormatGate::FileHeader ? 28 : 48;
 }
 
-namespace {
-
-/// Bytes of the fields before an action record's first text, in format `v`.
-int fixedFieldsSize(std::int32_t v) noexcept
-{
-    int size = 4 + 4 + 5 * 4 + 4; // kind and three unused bytes, delay, params 1-5, count
-    if (v > FormatGate::Param6)
-        size += 4;
-    if (v > FormatGate::ExtraDataAndLabels)
-        size += 4; // extra data
-    if (v > FormatGate::GroupsAndSubActions)
-        size += 1 + 4; // enabled, group colour
-    if (v > FormatGate::GroupEnd)
-        size += 2;
-    if (v > FormatGate::Breakpoint)
-        size += 1;
-    return size;
-}
-
-} // namespace
-
 int minActionRecordSize(std::int32_t v) noexcept
 {
     int size = 4 + 4 + 5 * 4 + 4 + 4 + 4; // kind, delay, params 1-5, count, text, label
@@ -282,38 +261,28 @@ bool TMacroAction::loadRecord(LeReader& in, int depth)
 {
     const std::int32_t v = LoadFormatVersion;
     in.clearTruncated();
-    const auto readFixed = [this, v](auto& r) {
-        std::uint8_t kind = std::uint8_t(fActionType);
-        r.readInt(kind);
-        r.skip(3);
-        fActionType = TActionType(std::int8_t(kind));
-        r.readInt(fDelay);
-        for (std::int32_t* p : {&fParam1, &fParam2, &fParam3, &fParam4, &fParam5})
-            r.readInt(*p);
-        if (v > FormatGate::Param6)
-            r.readInt(fParam6);
-        r.readInt(fCount);
-        if (v > FormatGate::ExtraDataAndLabels)
-            r.readInt(fExtraData);
-        if (v > FormatGate::GroupsAndSubActions) {
-            r.readBool(fEnabled);
-            r.readInt(fGroupColor);
-        }
-        if (v > FormatGate::GroupEnd) {
-            r.readBool(fEndOfGroup);
-            r.readBool(fExpanded);
-        }
-        if (v > FormatGate::Breakpoint)
-            r.readBool(fIsBreakpoint);
-    };
-    // The fields before the texts are read as one block when the data holds all of them (nearly always);
-    // only a record cut short reads them one by one, to keep what its last field had.
-    if (const std::uint8_t* block = in.takeBlock(fixedFieldsSize(v))) {
-        LeBlockReader r(block);
-        readFixed(r);
-    } else {
-        readFixed(in);
+    std::uint8_t kind = std::uint8_t(fActionType);
+    in.readInt(kind);
+    in.skip(3);
+    fActionType = TActionType(std::int8_t(kind));
+    in.readInt(fDelay);
+    for (std::int32_t* p : {&fParam1, &fParam2, &fParam3, &fParam4, &fParam5})
+        in.readInt(*p);
+    if (v > FormatGate::Param6)
+        in.readInt(fParam6);
+    in.readInt(fCount);
+    if (v > FormatGate::ExtraDataAndLabels)
+        in.readInt(fExtraData);
+    if (v > FormatGate::GroupsAndSubActions) {
+        in.readBool(fEnabled);
+        in.readInt(fGroupColor);
     }
+    if (v > FormatGate::GroupEnd) {
+        in.readBool(fEndOfGroup);
+        in.readBool(fExpanded);
+    }
+    if (v > FormatGate::Breakpoint)
+        in.readBool(fIsBreakpoint);
     if (in.truncated() || !readText(in, fText))
         return false;
     if (v > FormatGate::Text2 && !readText(in, fText2))

@@ -2,7 +2,6 @@
 #include "model/ActionKinds.h"
 #include "model/DesktopUtils.h"
 #include "model/MacroActions.h"
-#include "model/LeStream.h"
 #include "model/MacroFileFormat.h"
 #include "model/ParamModifiers.h"
 
@@ -240,21 +239,6 @@ void TestMacroAction::resetKeepsIdentity()
     QCOMPARE(act->fDelay, 50);
     QCOMPARE(act->fCount, 1);
     QCOMPARE(act->TrueSubActions().Count(), 0);
-
-    // A new action starts in the reset state without being reset: every stored field and the run-time
-    // values Reset clears match those of one.
-    act->fTag = 4;
-    act->fExecValue = u"v"_qs;
-    act->Reset();
-    TMacroAction fresh(&other);
-    fresh.fActionType = act->fActionType;
-    LeWriter resetBytes, freshBytes;
-    act->SaveToStream(resetBytes);
-    fresh.SaveToStream(freshBytes);
-    QCOMPARE(resetBytes.data(), freshBytes.data());
-    QCOMPARE(fresh.fTag, act->fTag);
-    QCOMPARE(fresh.fTagData, act->fTagData);
-    QCOMPARE(fresh.fExecValue, act->fExecValue);
 }
 
 void TestMacroAction::assignMakesIndependentCopy()

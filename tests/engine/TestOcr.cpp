@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 
 using namespace qv;
 
@@ -131,46 +132,37 @@ void TestOcr::bandsReadAsOnePass_data()
 {
     QTest::addColumn<QImage>("page");
     QTest::addColumn<int>("words");
-    QFont font(QStringLiteral("DejaVu Sans"));
-    {
-        QImage page(760, 600, QImage::Format_ARGB32);
+    // A white page of `height` rows with `lines` numbered lines of five words each from its top; `extra`
+    // draws on it afterwards.
+    const auto numberedLines = [](int height, int lines, const std::function<void(QPainter&)>& extra) {
+        QImage page(760, height, QImage::Format_ARGB32);
         page.fill(Qt::white);
         QPainter painter(&page);
+        QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(18);
         painter.setFont(font);
         painter.setPen(Qt::black);
         const QStringList words = {u"window"_qs, u"button"_qs, u"status"_qs, u"value"_qs, u"macro"_qs, u"record"_qs};
-        for (int line = 0; line < 20; ++line) {
+        for (int line = 0; line < lines; ++line) {
             QString text = QString::number(100 + line);
             for (int w = 0; w < 5; ++w)
                 text += u' ' + words[(line * 5 + w) % words.size()];
             painter.drawText(QPoint(20, 28 + line * 29), text);
         }
-        painter.drawLine(20, 305, 700, 305);
-        QTest::newRow("gaps between the lines") << page << 20 * 6;
-    }
-    {
-        // The bands share out the lines in the top part, not the empty rows below them; the block cursor
-        // under the last line is a flat box, no gap to cut in.
-        QImage page(760, 900, QImage::Format_ARGB32);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        font.setPixelSize(18);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        const QStringList words = {u"window"_qs, u"button"_qs, u"status"_qs, u"value"_qs, u"macro"_qs, u"record"_qs};
-        for (int line = 0; line < 12; ++line) {
-            QString text = QString::number(100 + line);
-            for (int w = 0; w < 5; ++w)
-                text += u' ' + words[(line * 5 + w) % words.size()];
-            painter.drawText(QPoint(20, 28 + line * 29), text);
-        }
-        painter.fillRect(20, 28 + 12 * 29 - 14, 9, 17, Qt::black);
-        QTest::newRow("text in the top part, a cursor below") << page << 12 * 6;
-    }
+        extra(painter);
+        painter.end();
+        return page;
+    };
+    QTest::newRow("gaps between the lines")
+        << numberedLines(600, 20, [](QPainter& p) { p.drawLine(20, 305, 700, 305); }) << 20 * 6;
+    // The bands share out the lines in the top part, not the empty rows below them; the block cursor under the
+    // last line is a flat box, no gap to cut in.
+    QTest::newRow("text in the top part, a cursor below")
+        << numberedLines(900, 12, [](QPainter& p) { p.fillRect(20, 28 + 12 * 29 - 14, 9, 17, Qt::black); }) << 12 * 6;
     {
         QImage page(700, 600, QImage::Format_ARGB32);
         QPainter painter(&page);
+        QFont font(QStringLiteral("DejaVu Sans"));
         for (int y = 0; y < page.height(); ++y)
             painter.fillRect(0, y, page.width(), 1, y % 2 ? QColor(248, 248, 248) : QColor(240, 240, 240));
         font.setPixelSize(40);

@@ -48,6 +48,11 @@ def run(d):
     check(0 < later < first <= 60, f"the countdown read {first} s, then {later} s")
     cancel = app.find("button", "Cancel")
     at = cancel.centre()
+    # Where the screen reader says Cancel is lies inside the countdown's window as the X server has it (the
+    # program once kept such a window's place as 0,0 under openbox, and a click there missed the button).
+    shown = [d.geometry(w) for w in d.windows(pid=app.proc.pid)]
+    check(any(x <= at[0] < x + w and y <= at[1] < y + h and (w, h) == (360, 98) for x, y, w, h in shown),
+          f"Cancel is reported at {at}, outside the countdown's window; the program's windows: {shown}")
     cancel.click(user)
     try:
         wait_for(lambda: not app.exists("label", "Seconds left", contains=True), 10, "the countdown to end on Cancel")

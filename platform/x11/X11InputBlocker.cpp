@@ -101,6 +101,10 @@ struct X11InputBlocker::Worker {
     bool evdev = true;
     HookBlocking grabbed;             // what the grabs in place block
     std::set<std::pair<int, unsigned>> takenGrabs; // taken combinations grabbed one by one: X key code, mask
+    // Combinations taken until the change being applied: a press their grab caught before it went is still
+    // the program's (the stop key whose press ends a recording, and with it the taking) and never reaches the
+    // focus window, however late this thread answers it.
+    std::set<std::pair<int, unsigned>> lettingGo;
     std::set<unsigned> grabbedButtons;
     std::set<unsigned> userButtons;   // buttons of the user held under our grab
     std::optional<std::pair<int64_t, Time>> lateUngrab; // steady ms when due, event time
@@ -266,7 +270,8 @@ void X11InputBlocker::run(Worker& worker)
         const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Key,
                                          int(e.keycode), e.type == KeyPress, std::nullopt,
                                          InjectionLedger::steadyNowMs());
-        const bool taken = worker.takenGrabs.count({int(e.keycode), e.state & kComboModifierMask}) != 0;
+        const std::pair<int, unsigned> combination{int(e.keycode), e.state & kComboModifierMask};
+        const bool taken = worker.takenGrabs.count(combination) != 0 || worker.lettingGo.count(combination) != 0;
         if (ours || !(worker.grabbed.keys || taken))
             XAllowEvents(display, ReplayKeyboard, CurrentTime);
         else
@@ -328,17 +333,27 @@ void X11InputBlocker::run(Worker& worker)
     };
 
     /// Grabs what `want` blocks and lets go of the rest. A device whose grabs go away is also thawed and released:
-    /// the events it already handed over are answered first (by the new state, so replayed), after an XSync that
-    /// makes sure no passive grab of the old state can still activate.
+    /// the events it already handed over are answered first (by the new state, so replayed, but for presses of
+    /// combinations taken until now, which stay swallowed), after an XSync that makes sure no passive grab of the
+    /// old state can still activate.
     const auto apply = [&](const HookBlocking& want) {
         // Taken combinations are grabbed one by one while the keys are not blocked as a whole (whose grab of
         // every key covers them, and whose ending lets go of every key grab of ours).
-        std::set<std::pair<int, unsigned>> taken;
-        if (!want.keys) {
-            for (const KeyCombination& key : want.keysTaken)
+        const auto combinations = [&](const HookBlocking& blocking) {
+            std::set<std::pair<int, unsigned>> keys;
+            for (const KeyCombination& key : blocking.keysTaken)
                 if (const int code = xKeyCodeOfMacKey(display, worker.evdev, key.keyCode); code > 0)
-                    taken.insert({code, xModifierMask(key.modifiers)});
-        }
+                    keys.insert({code, xModifierMask(key.modifiers)});
+            return keys;
+        };
+        const std::set<std::pair<int, unsigned>> wanted = combinations(want);
+        worker.lettingGo.clear();
+        for (const auto& combination : combinations(worker.grabbed))
+            if (wanted.count(combination) == 0)
+                worker.lettingGo.insert(combination);
+        std::set<std::pair<int, unsigned>> taken;
+        if (!want.keys)
+            taken = wanted;
         const bool keysOff = (worker.grabbed.keys && !want.keys) || (!worker.takenGrabs.empty() && taken.empty());
         if (want.keys != worker.grabbed.keys) {
             if (want.keys)
@@ -392,10 +407,11 @@ void X11InputBlocker::run(Worker& worker)
         const bool buttonsOff = buttons.empty() && !worker.grabbedButtons.empty();
         worker.grabbedButtons = buttons;
         worker.grabbed = want;
-        if (!keysOff && !buttonsOff)
+        if (!keysOff && !buttonsOff && worker.lettingGo.empty())
             return;
         XSync(display, False);
         drain();
+        worker.lettingGo.clear();
         if (keysOff) {
             XAllowEvents(display, AsyncKeyboard, CurrentTime);
             XUngrabKeyboard(display, CurrentTime);

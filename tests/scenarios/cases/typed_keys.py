@@ -34,7 +34,8 @@ def save_and_read(d, user, save_button, path):
         wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10, f"xedit to save {path}")
     except ScenarioFailure as e:
         # xedit says "Save: Can't resolve pathname" when its file name box is empty or names a folder that is
-        # not there: tell the two apart.
+        # not there: tell the two apart. The box empties when an Escape reaches xedit (its line-edit mode), as
+        # the stop key did once when the program let go of it before answering its press.
         raise ScenarioFailure(f"{e}; the folder {'is' if os.path.isdir(folder) else 'is NOT'} there, holding "
                               f"{sorted(os.listdir(folder)) if os.path.isdir(folder) else []}") from None
     time.sleep(0.3)

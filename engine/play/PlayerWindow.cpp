@@ -18,8 +18,11 @@ namespace {
 
 constexpr int64_t kWindowWaitStepMs = 2;
 constexpr int64_t kRaiseSettleMs = 300;
-/// How long the window manager may take to bring a raised window's process to the front.
+/// How long the window manager may take to bring a raised window's process to the front, or to move or
+/// resize a window as asked.
 constexpr int64_t kRaiseTakesMs = 2000;
+/// How often a window being moved is looked at (each look lists the windows).
+constexpr int64_t kMoveWaitStepMs = 10;
 constexpr int kTextDifferentDisplays = 90;
 constexpr int kTextMoreInfo = 198;
 
@@ -97,6 +100,19 @@ TWaitCheckResult Player::ExecuteWindowAction(TMacroAction* Act, int& Index, bool
         if (fit.Outcome == TWindowFit::SetBounds) {
             SetWindowBoundsByScript(windows, info, fit.Bounds.x(), fit.Bounds.y(), fit.Bounds.width(),
                                     fit.Bounds.height());
+            // The window manager moves the window in its own time too. The actions that follow look for what
+            // the window shows where it is going (a click found on a window still where it was lands where
+            // it is no more), so the window is waited for until it has left its old bounds: a manager may
+            // put it a little apart from where it was asked to, or keep it where it is; then the actions get
+            // it anyway, a little later.
+            const auto moved = [&](int64_t) {
+                for (const platform::WindowEntry& e : windows.windowsFrontToBack())
+                    if (e.wid == info.WID)
+                        return e.bounds != info.Bounds;
+                return true; // gone: nothing to wait for
+            };
+            if (!moved(0))
+                WaitWhilePlaying(kRaiseTakesMs, kMoveWaitStepMs, true, moved);
             LastFocusTime = Services().clock->monoMs();
             windowPos = fit.AtTarget ? targetPos : fit.Bounds.topLeft();
         }

@@ -295,7 +295,10 @@ bool FakeWindows::setWindowBounds(int64_t pid, const QString& app, const QString
     const FakeWindow* w = find(list, pid, app, title, false);
     if (w == nullptr)
         return false;
-    m_desktop.setBounds(w->entry.wid, boundsPt);
+    if (m_lagClock != nullptr)
+        m_lagClock->callAfter(m_lagMs, [this, wid = w->entry.wid, boundsPt] { m_desktop.setBounds(wid, boundsPt); });
+    else
+        m_desktop.setBounds(w->entry.wid, boundsPt);
     return true;
 }
 

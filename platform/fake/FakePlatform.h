@@ -154,8 +154,9 @@ public:
     /// Overrides the frontmost process (0: the owner of the front window of layer 0).
     void setFrontmostPid(int64_t pid) { m_frontmostPid = pid; }
     /// A window manager that takes its time: an activation brings the windows to the front at once, but the
-    /// process in front stays the one before until `ms` have passed on `clock` (nullptr: no lag).
-    void setActivationLag(FakeClock* clock, int64_t ms)
+    /// process in front stays the one before until `ms` have passed on `clock`, and a window moved or resized
+    /// keeps its old bounds as long (nullptr: no lag).
+    void setManagerLag(FakeClock* clock, int64_t ms)
     {
         m_lagClock = clock;
         m_lagMs = ms;

@@ -189,7 +189,7 @@ private slots:
         auto& windows = f.fake->fakeWindows();
         windows.setFrontmostPid(windows.currentPid());
         if (lagMs > 0)
-            windows.setActivationLag(&f.fake->fakeClock(), lagMs);
+            windows.setManagerLag(&f.fake->fakeClock(), lagMs);
         addWindowAction(f, QRect(10, 50, 400, 300));
         addClick(f, 20, 20);
         const int64_t start = f.now();
@@ -197,6 +197,37 @@ private slots:
         QCOMPARE(downs(f), QStringList{u"down0 20,20"_qs});
         const int64_t clickAt = f.fake->fakeSynth().log().back().timeMs - start;
         QVERIFY2(clickAt >= clickAtMs && clickAt <= clickAtMs + 6, qPrintable(QString::number(clickAt)));
+    }
+
+    // A window put back into its recorded rectangle is moved by the window manager in its own time; what
+    // follows the window action waits until it has moved (the click lands on the window where it is now, not
+    // where it was), and for no more than a bound when it never moves.
+    void nextActionWaitsForTheMovedWindow_data()
+    {
+        QTest::addColumn<int>("lagMs");
+        QTest::addColumn<int>("clickAtMs");
+        QTest::newRow("moved at once") << 0 << 310;
+        QTest::newRow("in front and moved after 500 ms each") << 500 << 1310;
+        QTest::newRow("never in time") << 60000 << 4310;
+    }
+    void nextActionWaitsForTheMovedWindow()
+    {
+        QFETCH(int, lagMs);
+        QFETCH(int, clickAtMs);
+        PlayerFixture f;
+        f.player.fFixWindowRect = true;
+        addEditor(f, QRect(110, 50, 400, 300));
+        auto& windows = f.fake->fakeWindows();
+        windows.setFrontmostPid(windows.currentPid());
+        if (lagMs > 0)
+            windows.setManagerLag(&f.fake->fakeClock(), lagMs);
+        addWindowAction(f, QRect(10, 50, 400, 300));
+        addClick(f, 20, 20);
+        const int64_t start = f.now();
+        f.play();
+        QCOMPARE(downs(f), QStringList{u"down0 20,20"_qs});
+        const int64_t clickAt = f.fake->fakeSynth().log().back().timeMs - start;
+        QVERIFY2(clickAt >= clickAtMs && clickAt <= clickAtMs + 12, qPrintable(QString::number(clickAt)));
     }
 
     // A stored part "????" (the editor's empty application or title) stands for any value, in the wait as in

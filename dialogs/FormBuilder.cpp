@@ -178,12 +178,37 @@ QTimeEdit* FormBuilder::time(const char* name)
     return edit;
 }
 
+void MakeEditable(QComboBox& combo)
+{
+    if (combo.isEditable())
+        return;
+    auto* line = new QLineEdit(&combo);
+    line->setPalette(combo.palette());
+    combo.setLineEdit(line);
+}
+
+void SetComboItems(QComboBox& combo, const QStringList& items)
+{
+    bool same = combo.count() == items.size();
+    for (int i = 0; same && i < items.size(); ++i)
+        same = combo.itemText(i) == items.at(i);
+    if (same)
+        return;
+    const QString shown = combo.currentText();
+    // One insertion for the whole list: the model, the completer and the size hint follow once.
+    combo.clear();
+    combo.addItems(items);
+    if (combo.isEditable())
+        combo.setEditText(shown);
+}
+
 QComboBox* FormBuilder::combo(const char* name, int itemTextId, int itemCount, bool editable)
 {
     auto* box = place(new QComboBox(m_parent), name, itemCount > 0 ? itemTextId : 0);
-    box->setEditable(editable);
-    if (editable)
+    if (editable) {
+        MakeEditable(*box);
         box->setInsertPolicy(QComboBox::NoInsert);
+    }
     for (int i = 0; i < itemCount; ++i)
         box->addItem(UiText(itemTextId + i));
     QObject::connect(box, &QComboBox::currentTextChanged, &m_dialog, &TMacroDlg::RefreshRules);
@@ -236,7 +261,7 @@ VarNameCombo* FormBuilder::variableCombo(const char* name)
 VarNameCombo::VarNameCombo(QWidget* parent)
     : QComboBox(parent)
 {
-    setEditable(true);
+    MakeEditable(*this);
     setInsertPolicy(QComboBox::NoInsert);
     FillNames();
 }

@@ -28,6 +28,17 @@ class JumpTargetCombo;
 class TMacroDlg;
 class VarRichEdit;
 
+/// Makes `combo` editable as QComboBox::setEditable(true) does: a line edit in the combo's palette, with Qt's
+/// default case-insensitive inline completer over the combo's items. Unlike setEditable, it leaves the
+/// drop-down list (its view, its frame and their delegate) to be built when the list first drops down, as
+/// the list of any combo is, rather than at once; an editor shows several such combos and most never drop
+/// down. Nothing when the combo is editable already.
+void MakeEditable(QComboBox& combo);
+
+/// Sets the items of `combo` to `items`, keeping the shown text of an editable combo. A combo that holds
+/// those items already is left alone (its current item, its size hint and its completer stay as they are).
+void SetComboItems(QComboBox& combo, const QStringList& items);
+
 /// An editable combo that lists the known variable names (the store's order) and lists them again whenever
 /// its list drops down, so a name added meanwhile (a rich field's "New variable") is offered; the typed text
 /// stays.

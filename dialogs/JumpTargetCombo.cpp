@@ -2,6 +2,7 @@
 #include "dialogs/JumpTargetCombo.h"
 
 #include "dialogs/EditorContext.h"
+#include "dialogs/FormBuilder.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 
@@ -18,7 +19,7 @@ constexpr int kSpecialTargets = 3;
 JumpTargetCombo::JumpTargetCombo(QString emptyDefault, QWidget* parent)
     : QComboBox(parent), m_emptyDefault(std::move(emptyDefault))
 {
-    setEditable(true);
+    MakeEditable(*this);
     setInsertPolicy(QComboBox::NoInsert);
     FillTargets();
     setEditText(QString());
@@ -36,11 +37,7 @@ void JumpTargetCombo::FillTargets()
             if (!name.isEmpty() && !items.contains(name))
                 items << name;
     }
-    const QString shown = currentText();
-    // One insertion for the whole list: the model, the completer and the size hint follow once.
-    clear();
-    addItems(items);
-    setEditText(shown);
+    SetComboItems(*this, items);
 }
 
 void JumpTargetCombo::SetTarget(const QString& stored)

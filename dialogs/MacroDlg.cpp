@@ -4,6 +4,7 @@
 #include "dialogs/Bindings.h"
 #include "dialogs/DevActionsDlg.h"
 #include "dialogs/EditorContext.h"
+#include "dialogs/FormBuilder.h"
 #include "dialogs/RichPopup.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
@@ -396,7 +397,7 @@ void TMacroDlg::DevBtnClick()
 
 void TMacroDlg::RegisterFieldControl(TActionField AField, QComboBox* Combo)
 {
-    Combo->setEditable(true);
+    MakeEditable(*Combo);
     Combo->setInsertPolicy(QComboBox::NoInsert);
     Combo->lineEdit()->setPlaceholderText(UiText(kTextValueOrVariable));
     m_getVarFieldControls[AField] = Combo;
@@ -424,7 +425,7 @@ void TMacroDlg::UnRegisterFieldControl(TActionField AField)
 
 void TMacroDlg::RegisterSetVarControl(TVariableSource ASource, QComboBox* Combo)
 {
-    Combo->setEditable(true);
+    MakeEditable(*Combo);
     Combo->setInsertPolicy(QComboBox::NoInsert);
     m_setVarFieldControls[ASource] = Combo;
 }
@@ -440,16 +441,10 @@ void TMacroDlg::FillVariableCombos()
     QStringList names;
     for (const QString& name : VariableStore().VarNames())
         names.append(name);
-    const auto fill = [&names](QComboBox* combo) {
-        const QString text = combo->currentText();
-        combo->clear();
-        combo->addItems(names);
-        combo->setEditText(text);
-    };
     for (const auto& entry : m_getVarFieldControls)
-        fill(entry.second);
+        SetComboItems(*entry.second, names);
     for (const auto& entry : m_setVarFieldControls)
-        fill(entry.second);
+        SetComboItems(*entry.second, names);
 }
 
 void TMacroDlg::SelectBoundVariables()

@@ -17,7 +17,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -180,6 +183,88 @@ private slots:
         bool multi = false;
         QVERIFY(!ExecuteNewActionDialog(kKind, multi, false));
         QCOMPARE(items, QStringList({u"Start"_qs, u"End"_qs, u"Next"_qs, u"L1"_qs, u"L2"_qs}));
+    }
+
+    /// Every editable combo of the frame behaves as a combo made editable by Qt: typed text completes inline
+    /// from its items, case-insensitively, and its list, built when it first drops down, is the list of an
+    /// editable combo (its delegate and scroll bars).
+    void editableCombosCompleteAndDropDownAsQtMakesThem_data()
+    {
+        QTest::addColumn<QString>("combo");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        // The typed letters stay as typed; the rest of the item is appended.
+        QTest::newRow("timeout target") << "JumpCombo" << "st" << "start";
+        QTest::newRow("found target") << "LabelCombo" << "NE" << "NExt";
+        QTest::newRow("found X") << "XVarCombo" << "po" << "posX";
+        QTest::newRow("found Y") << "YVarCombo" << "pO" << "pOsX";
+    }
+
+    void editableCombosCompleteAndDropDownAsQtMakesThem()
+    {
+        QFETCH(QString, combo);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        VariableStore().AddVarName(u"posX"_qs);
+        QComboBox reference;
+        reference.setEditable(true);
+        reference.addItem(u"posX"_qs);
+        EditorHarness harness;
+        QString completed;
+        QString delegate;
+        Qt::ScrollBarPolicy scrollBars = Qt::ScrollBarAlwaysOn;
+        QCompleter::CompletionMode mode = QCompleter::PopupCompletion;
+        harness.script([&](TMacroDlg& editor) {
+            auto* box = editor.findChild<QComboBox*>(combo);
+            QVERIFY(box && box->isEditable() && box->completer());
+            mode = box->completer()->completionMode();
+            box->setFocus();
+            box->lineEdit()->clear();
+            QTest::keyClicks(box->lineEdit(), typed);
+            completed = box->currentText();
+            delegate = QString::fromLatin1(box->view()->itemDelegate()->metaObject()->className());
+            scrollBars = box->view()->verticalScrollBarPolicy();
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        bool multi = false;
+        QVERIFY(!ExecuteNewActionDialog(kKind, multi, false));
+        QCOMPARE(completed, shown);
+        QCOMPARE(mode, reference.completer()->completionMode());
+        QCOMPARE(delegate, QString::fromLatin1(reference.view()->itemDelegate()->metaObject()->className()));
+        QCOMPARE(scrollBars, reference.view()->verticalScrollBarPolicy());
+    }
+
+    /// A label added to the macro between the editor's creation and its loading is offered, and the target
+    /// shown stays; an unchanged list leaves the combo as it was.
+    void targetsAreListedAgainOnlyWhenTheyChanged_data()
+    {
+        QTest::addColumn<QStringList>("atCreation");
+        QTest::addColumn<QStringList>("atLoad");
+        QTest::newRow("unchanged") << QStringList{u"L1"_qs} << QStringList{u"L1"_qs};
+        QTest::newRow("one added") << QStringList{u"L1"_qs} << QStringList{u"L1"_qs, u"L2"_qs};
+        QTest::newRow("one renamed") << QStringList{u"L1"_qs} << QStringList{u"L9"_qs};
+        QTest::newRow("all gone") << QStringList{u"L1"_qs} << QStringList{};
+    }
+
+    void targetsAreListedAgainOnlyWhenTheyChanged()
+    {
+        QFETCH(QStringList, atCreation);
+        QFETCH(QStringList, atLoad);
+        QStringList labels = atCreation;
+        EditorContext().OnGetLabelNames = [&labels](QStringList& names) { names << labels; };
+        JumpTargetCombo combo{QString(kTargetEnd)};
+        combo.SetTarget(u"L1"_qs);
+        const int index = combo.currentIndex();
+        labels = atLoad;
+        combo.FillTargets();
+        QStringList items;
+        for (int i = 0; i < combo.count(); ++i)
+            items << combo.itemText(i);
+        QCOMPARE(items, QStringList({u"Start"_qs, u"End"_qs, u"Next"_qs}) + atLoad);
+        QCOMPARE(combo.currentText(), u"L1"_qs);
+        QCOMPARE(combo.Target(), u"L1"_qs);
+        if (atLoad == atCreation)
+            QCOMPARE(combo.currentIndex(), index);
     }
 
     /// A new action: the remembered values; only a confirmed editor changes them.

@@ -128,6 +128,14 @@ TUndoAction TUndoEngine::Redo()
     return step;
 }
 
+void TUndoEngine::MoveTo(int position)
+{
+    if (position < 0 || position > int(fList.size()))
+        throw std::out_of_range("TUndoEngine::MoveTo: no such position");
+    fPosition = position;
+    changed();
+}
+
 void TUndoEngine::Clear()
 {
     fList.clear();

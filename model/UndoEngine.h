@@ -72,6 +72,10 @@ public:
     TUndoAction Undo();
     /// The step at the position; the position moves on. Caller error without CanRedo(): std::out_of_range.
     TUndoAction Redo();
+    /// Moves the position to `position` (0..Count()) as that many calls of Undo() or Redo() would, and fires
+    /// OnChange once: a replay that takes a bracket of thousands of steps reports once, not once a step.
+    /// Caller error for a position out of range: std::out_of_range, position unchanged.
+    void MoveTo(int position);
     /// Frees every copy, empties the history, closes every bracket and fires OnChange.
     void Clear();
 

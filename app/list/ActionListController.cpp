@@ -182,7 +182,12 @@ void ActionListController::buildLineTables(const std::vector<TMacroAction*>& row
     std::size_t k = 0;
     if (m_doc) {
         const MacroActionList& list = m_doc->ActionList();
-        for (int i = 0; i < list.Count(); ++i) {
+        const int n = list.Count();
+        for (int i = 0; i < n; ++i) {
+            // The walk reads the kind and the shown and enabled flags, on each action's first line: asked for
+            // kPrefetchActions ahead, as the row pass does.
+            if (i + kPrefetchActions < n)
+                __builtin_prefetch(list[i + kPrefetchActions]);
             const TMacroAction* act = list[i];
             if (k < rows.size() && act == rows[k]) {
                 m_rowWindows[k] = act->ActionType() == ak::WindowChange ? act : window;

@@ -86,10 +86,19 @@ public:
 
 private:
     [[nodiscard]] std::size_t mask() const noexcept { return m_slots.size() - 1; }
+    /// Keys within one aligned megabyte take slots in the order of their 16-byte granules, from a place that
+    /// a mix of the megabyte's number chooses. Objects made one after the other (the actions of a paste, a
+    /// load) lie side by side, and so do their slots: a pass over them reads the table in order and stays in
+    /// the cache, where a mix of every key's bits would miss it once per key as soon as the table outgrows
+    /// the cache. Heap objects start on a granule and never share one, so keys of one megabyte collide only
+    /// in a table of fewer slots than its granules; the megabytes' places are spread like any hash, and so
+    /// are keys within a granule (never two heap objects, but keys all the same).
     [[nodiscard]] std::size_t slotOf(const void* key) const noexcept
     {
         const auto k = std::uint64_t(reinterpret_cast<std::uintptr_t>(key));
-        return std::size_t((k * 0x9E3779B97F4A7C15ull) >> 20) & mask();
+        const std::uint64_t place = ((k >> 20) * 0x9E3779B97F4A7C15ull) >> 32;
+        const std::uint64_t within = (k & 15) * 0x9E3779B1ull;
+        return std::size_t((k >> 4) + place + within) & mask();
     }
     void rehash(std::size_t capacity)
     {

@@ -36,31 +36,30 @@ UndoReplay::Bracket UndoReplay::take(bool undo)
 {
     Bracket steps;
     steps.stride = undo ? -1 : 1;
-    const auto canTake = [&] { return undo ? m_undo.CanUndo() : m_undo.CanRedo(); };
-    // The index of the step Undo() / Redo() passes over; the copy they return is not needed.
-    const auto takeOne = [&] {
-        if (undo) {
-            m_undo.Undo();
-            return m_undo.Position();
-        }
-        const int at = m_undo.Position();
-        m_undo.Redo();
-        return at;
-    };
-    if (!canTake())
+    if (undo ? !m_undo.CanUndo() : !m_undo.CanRedo())
         return steps;
-    int at = takeOne();
+    // The steps are found by reading the history, and the position moves over all of them at once: the
+    // engine then reports the move once, where a bracket taken a step at a time through Undo() or Redo()
+    // would report (and copy) every one of its thousands of steps.
+    const int count = m_undo.Count();
+    const int at = undo ? m_undo.Position() - 1 : m_undo.Position();
     const TUserActionType opens = undo ? UserAction::BracketEnd : UserAction::BracketStart;
     const TUserActionType closes = undo ? UserAction::BracketStart : UserAction::BracketEnd;
-    if (m_undo.Step(at).UserActionType != opens)
+    if (m_undo.Step(at).UserActionType != opens) {
+        m_undo.MoveTo(undo ? at : at + 1);
         return {at, 1, steps.stride};
-    steps.first = at + steps.stride;
-    while (canTake()) {
-        at = takeOne();
-        if (m_undo.Step(at).UserActionType == closes)
-            break;
-        ++steps.count;
     }
+    steps.first = at + steps.stride;
+    int k = steps.first;
+    for (; k >= 0 && k < count && m_undo.Step(k).UserActionType != closes; k += steps.stride)
+        ++steps.count;
+    // Behind the closing step, or at the end of the history when the bracket was never closed.
+    if (k < 0)
+        m_undo.MoveTo(0);
+    else if (k >= count)
+        m_undo.MoveTo(count);
+    else
+        m_undo.MoveTo(undo ? k : k + 1);
     return steps;
 }
 

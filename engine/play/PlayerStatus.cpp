@@ -52,6 +52,9 @@ int64_t cappedProduct(int64_t a, int64_t b)
     return __builtin_mul_overflow(a, b, &r) ? kEstimateCapMs : capped(r);
 }
 
+/// How many actions ahead the estimate's walk prefetches.
+constexpr int kPrefetchActions = 12;
+
 int64_t roundUpToSecond(int64_t ms)
 {
     return ms <= 0 ? 0 : capped(ms) / 1000 * 1000 + (ms % 1000 != 0 ? 1000 : 0);
@@ -131,8 +134,16 @@ private:
             m_sums.push_back(0);
         }
         const MacroActionList& list = m_doc->ActionList();
+        const int count = list.Count();
         while (int(m_sums.size()) <= n) {
             const int i = int(m_sums.size()) - 1;
+            // Each action is a cache miss of its own: ask for the two lines the share reads (the kind, the
+            // enabled flag, the delay, the label) of the action kPrefetchActions ahead.
+            if (i + kPrefetchActions < count) {
+                const char* ahead = reinterpret_cast<const char*>(list.Items(i + kPrefetchActions));
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
             TMacroAction* act = list.Items(i);
             m_sums.push_back(m_sums.back() + share(act, i));
             if (const QString& label = act->LabelName(); !label.isEmpty() && !m_labels.contains(label))

@@ -181,8 +181,20 @@ void TestUndoEngine::notificationsAndNames()
         QCOMPARE(engine.Undo().UserActionType, UserAction::BracketEnd);
         QCOMPARE(engine.RedoActionName(), 1313);
         QCOMPARE(changes, 3);
-        engine.Clear();
+        // A move over any number of steps fires once; a position outside the history is refused.
+        engine.MoveTo(0);
+        QCOMPARE(engine.Position(), 0);
+        QCOMPARE(engine.RedoActionName(), 0);
         QCOMPARE(changes, 4);
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, engine.MoveTo(engine.Count() + 1));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, engine.MoveTo(-1));
+        QCOMPARE(engine.Position(), 0);
+        QCOMPARE(changes, 4);
+        engine.MoveTo(engine.Count());
+        QCOMPARE(engine.UndoActionName(), 1313);
+        QCOMPARE(changes, 5);
+        engine.Clear();
+        QCOMPARE(changes, 6);
         QCOMPARE(engine.Count(), 0);
         QVERIFY(!engine.CanUndo());
         // A bracket left open by Clear does not swallow later steps.
@@ -191,7 +203,7 @@ void TestUndoEngine::notificationsAndNames()
         engine.EndComlexAction();
         QCOMPARE(engine.Count(), 0);
     }
-    QCOMPARE(changes, 6); // the destructor clears once more
+    QCOMPARE(changes, 8); // the destructor clears once more
 }
 
 void TestUndoEngine::copiesAreTheEnginesOwn()

@@ -2,12 +2,15 @@
 // The block-cut row sequence against a plain vector: the same inserts and removals, anywhere and in runs
 // long enough to split and empty blocks, give the same rows and the same row of every action, whether the
 // row of an action is asked for after every change or only now and then (the index from action to row is
-// then built late, over the changes made without it), and after the rows were assigned anew midway.
+// then built late, over the changes made without it), and after the rows were assigned anew midway. The
+// pointer map under them against a std::map, for keys laid out as objects of a heap lie and as they never do.
 #include "app/list/ActionRows.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -21,6 +24,8 @@ private slots:
     void followsAPlainVector_data();
     void followsAPlainVector();
     void rowSetFollowsAStdSet();
+    void pointerMapFollowsAStdMap_data();
+    void pointerMapFollowsAStdMap();
 };
 
 void TestActionRows::followsAPlainVector_data()
@@ -113,6 +118,63 @@ void TestActionRows::rowSetFollowsAStdSet()
     }
     for (int row = -70; row < 770; ++row)
         QCOMPARE(set.contains(row), reference.count(row) == 1);
+}
+
+void TestActionRows::pointerMapFollowsAStdMap_data()
+{
+    // Keys are fake addresses, never dereferenced: in each of `megabytes` megabytes, `count` keys `stride`
+    // bytes apart from the same offset.
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("stride");
+    QTest::newRow("objects side by side") << 1 << 2500 << 384;
+    QTest::newRow("one granule apart") << 1 << 3000 << 16;
+    QTest::newRow("every byte, many to a slot") << 1 << 2000 << 1;
+    QTest::newRow("neighbours at one offset of many megabytes") << 64 << 40 << 48;
+    QTest::newRow("one key a megabyte") << 3000 << 1 << 16;
+}
+
+void TestActionRows::pointerMapFollowsAStdMap()
+{
+    QFETCH(int, megabytes);
+    QFETCH(int, count);
+    QFETCH(int, stride);
+    const std::uint64_t base = 0x7f0000000000ull;
+    std::vector<const void*> keys;
+    for (int mb = 0; mb < megabytes; ++mb)
+        for (int i = 0; i < count; ++i)
+            keys.push_back(reinterpret_cast<const void*>(base + (std::uint64_t(mb) << 20) + std::uint64_t(i * stride)));
+    PointerMap<int> map;
+    std::map<const void*, int> reference;
+    QRandomGenerator random(11);
+    for (int step = 0; step < 20000; ++step) {
+        const void* key = keys[random.bounded(int(keys.size()))];
+        switch (random.bounded(step % 4000 == 3999 ? 1 : 4)) {
+        case 0:
+            if (step % 4000 == 3999) {
+                map.clear();
+                reference.clear();
+            } else {
+                map.set(key, step);
+                reference[key] = step;
+            }
+            break;
+        case 1:
+            map.erase(key);
+            reference.erase(key);
+            break;
+        default: {
+            const int* found = map.find(key);
+            const auto it = reference.find(key);
+            QCOMPARE(found != nullptr, it != reference.end());
+            if (found)
+                QCOMPARE(*found, it->second);
+        }
+        }
+        QCOMPARE(map.size(), reference.size());
+    }
+    for (const void* key : keys)
+        QCOMPARE(map.contains(key), reference.count(key) == 1);
 }
 
 QTEST_APPLESS_MAIN(TestActionRows)

@@ -30,6 +30,7 @@ private slots:
     void foldedMoveUndo();
     void groupIconUndo();
     void captionsFollowHistory();
+    void replayTakesABracketWhole();
     void staleStepClearsHistory_data();
     void staleStepClearsHistory();
     void inPlaceEditKeepsHistory_data();
@@ -163,6 +164,31 @@ void TestListUndo::captionsFollowHistory()
     QVERIFY(f.clip->EditPasteActExecute());
     QVERIFY(!f.undo.CanRedo());
     QCOMPARE(f.undo.UndoActionName(), UndoName::Paste);
+}
+
+void TestListUndo::replayTakesABracketWhole()
+{
+    // A paste of three actions is one bracket of five steps: Undo and Redo each pass over all of it, and the
+    // history reports each move once.
+    EditFixture f(QStringLiteral("w c k"));
+    f.select({0, 1, 2});
+    f.clip->EditCopyActExecute();
+    f.select({2});
+    QVERIFY(f.clip->EditPasteActExecute());
+    QCOMPARE(f.undo.Count(), 5);
+    const QByteArray pasted = actionBytes(f.doc);
+    int changes = 0;
+    f.undo.SetOnChange([&](TUndoEngine*) { ++changes; });
+    QVERIFY(f.replay.UndoActExecute());
+    QCOMPARE(f.undo.Position(), 0);
+    QCOMPARE(changes, 1);
+    QCOMPARE(f.doc.ActionList().Count(), 3);
+    QVERIFY(f.replay.RedoActExecute());
+    QCOMPARE(f.undo.Position(), 5);
+    QCOMPARE(changes, 2);
+    QCOMPARE(actionBytes(f.doc), pasted);
+    QVERIFY(!f.replay.RedoActExecute());
+    QCOMPARE(changes, 2);
 }
 
 void TestListUndo::staleStepClearsHistory_data()

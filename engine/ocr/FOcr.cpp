@@ -76,7 +76,12 @@ constexpr int64_t kSmallAreaPixels = 200'000;
 // 13 pixels a line) is read at kSmallTextScale times its size only: as it is, the engine takes such letters
 // for others (m for n, w for u). The lines are the runs of rows that differ from the row above; at least
 // kMinInkLines of them, each 3 to 40 rows high, tell the height (their median). It costs about a third more
-// than reading as it is (the engine scales every line to one height anyway), not four times.
+// than reading as it is (the engine scales every line to one height anyway), not four times. The engine's
+// work on a line grows with the columns it gets once the line is scaled to its model's height, but the
+// factors that give it fewer read worse on xterm's bitmap fonts from 5x8 to 8x13: 1.25 times as wide and 1.5
+// times as high lost up to 15 % of the words, 1.5 times up to 5 %, 2 by 3 times up to 2 % on all fonts but
+// 6x10 (a factor that is not whole samples a one-pixel stroke unevenly); twice with repeated pixels (nearest
+// neighbour) lost 2 %.
 constexpr int kSmallInkHeight = 11;
 constexpr int kMinInkLines = 8;
 

@@ -39,6 +39,8 @@ class TestOcr : public QObject
 
 private slots:
     void recognisesSaveAs();
+    void coloursRead_data();
+    void coloursRead();
     void singleCharacterMode();
     void emptyAndTinyPictures();
     void bandsReadAsOnePass_data();
@@ -95,6 +97,38 @@ void TestOcr::recognisesSaveAs()
     QCOMPARE(ocr.SymbolCount(), 0);
     ocr.Recognize();
     QCOMPARE(ocr.Text().trimmed(), u"Open File"_qs);
+}
+
+// A picture of grey pixels only goes to the engine as one channel, any other in its three: text whose colour
+// one channel alone does not tell from the ground (red on white, below rows of white only) reads as black on
+// white does.
+void TestOcr::coloursRead_data()
+{
+    QTest::addColumn<QColor>("ink");
+    QTest::addColumn<QColor>("ground");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("grey on light grey") << QColor(60, 60, 60) << QColor(230, 230, 230);
+    QTest::newRow("red on white") << QColor(255, 0, 0) << QColor(Qt::white);
+}
+
+void TestOcr::coloursRead()
+{
+    QFETCH(QColor, ink);
+    QFETCH(QColor, ground);
+    QImage picture(200, 50, QImage::Format_RGB32);
+    picture.fill(ground);
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(QRect(40, 15, 160, 35), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Save As"));
+    painter.end();
+    TFOcr ocr;
+    ocr.SetActive(true);
+    ocr.SetPicture(picture);
+    ocr.Recognize();
+    QCOMPARE(ocr.Text().trimmed(), u"Save As"_qs);
 }
 
 void TestOcr::singleCharacterMode()

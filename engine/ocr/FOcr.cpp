@@ -76,7 +76,12 @@ constexpr int64_t kSmallAreaPixels = 200'000;
 // 13 pixels a line) is read at kSmallTextScale times its size only: as it is, the engine takes such letters
 // for others (m for n, w for u). The lines are the runs of rows that differ from the row above; at least
 // kMinInkLines of them, each 3 to 40 rows high, tell the height (their median). It costs about a third more
-// than reading as it is (the engine scales every line to one height anyway), not four times.
+// than reading as it is (the engine scales every line to one height anyway), not four times. The engine's
+// work on a line grows with the columns it gets once the line is scaled to its model's height, but the
+// factors that give it fewer read worse on xterm's bitmap fonts from 5x8 to 8x13: 1.25 times as wide and 1.5
+// times as high lost up to 15 % of the words, 1.5 times up to 5 %, 2 by 3 times up to 2 % on all fonts but
+// 6x10 (a factor that is not whole samples a one-pixel stroke unevenly); twice with repeated pixels (nearest
+// neighbour) lost 2 %.
 constexpr int kSmallInkHeight = 11;
 constexpr int kMinInkLines = 8;
 
@@ -719,6 +724,26 @@ void fitToInk(Page& page, const QImage& rgb, int top)
     }
 }
 
+/// The picture (24-bit colour) as one channel of 8 bits when every pixel of it is grey (its three channels
+/// equal), as a terminal's black on white is; a null picture otherwise.
+QImage greyOnly(const QImage& rgb)
+{
+    QImage grey(rgb.size(), QImage::Format_Grayscale8);
+    const size_t width = size_t(rgb.width());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* p = rgb.constScanLine(y);
+        uchar* out = grey.scanLine(y);
+        uchar differ = 0;
+        for (size_t x = 0; x < width; ++x, p += 3) {
+            differ |= uchar((p[0] ^ p[1]) | (p[0] ^ p[2]));
+            out[x] = p[0];
+        }
+        if (differ)
+            return {};
+    }
+    return grey;
+}
+
 } // namespace
 
 TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
@@ -733,7 +758,15 @@ TFOcr::Page TFOcr::readPass(void* engine, const QImage& rgb, int top) const
         api.setMaxActiveLevels(0);
     api.setPageSegMode(engine, m_pageSegmentation == TOcrPageSegmentation::psSingleChar ? kPsmShortText
                                                                                         : kPsmAuto);
-    api.setImage(engine, rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
+    // The engine cuts every line it reads out of the picture it was given, stores it (as a PNG file in
+    // memory) and makes it grey before its model reads it; it reads a grey picture's one channel as it reads
+    // three equal ones (its thresholds and its grey are the same), with a third of the bytes to cut, store and
+    // convert.
+    const QImage grey = greyOnly(rgb);
+    if (!grey.isNull())
+        api.setImage(engine, grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    else
+        api.setImage(engine, rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
     api.setSourceResolution(engine, kScreenPpi);
     if (api.recognize(engine, nullptr) != 0) {
         api.clear(engine);

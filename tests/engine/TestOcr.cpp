@@ -39,6 +39,8 @@ class TestOcr : public QObject
 
 private slots:
     void recognisesSaveAs();
+    void coloursRead_data();
+    void coloursRead();
     void singleCharacterMode();
     void emptyAndTinyPictures();
     void bandsReadAsOnePass_data();
@@ -51,6 +53,7 @@ private slots:
     void smallTextEnlarged();
     void smallCapturesReadRight_data();
     void smallCapturesReadRight();
+    void smallBitmapLinesRead();
     void boxesFitTheInk_data();
     void labelsBesideFieldsRead();
     void boxesFitTheInk();
@@ -94,6 +97,38 @@ void TestOcr::recognisesSaveAs()
     QCOMPARE(ocr.SymbolCount(), 0);
     ocr.Recognize();
     QCOMPARE(ocr.Text().trimmed(), u"Open File"_qs);
+}
+
+// A picture of grey pixels only goes to the engine as one channel, any other in its three: text whose colour
+// one channel alone does not tell from the ground (red on white, below rows of white only) reads as black on
+// white does.
+void TestOcr::coloursRead_data()
+{
+    QTest::addColumn<QColor>("ink");
+    QTest::addColumn<QColor>("ground");
+    QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("grey on light grey") << QColor(60, 60, 60) << QColor(230, 230, 230);
+    QTest::newRow("red on white") << QColor(255, 0, 0) << QColor(Qt::white);
+}
+
+void TestOcr::coloursRead()
+{
+    QFETCH(QColor, ink);
+    QFETCH(QColor, ground);
+    QImage picture(200, 50, QImage::Format_RGB32);
+    picture.fill(ground);
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.setPen(ink);
+    painter.drawText(QRect(40, 15, 160, 35), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Save As"));
+    painter.end();
+    TFOcr ocr;
+    ocr.SetActive(true);
+    ocr.SetPicture(picture);
+    ocr.Recognize();
+    QCOMPARE(ocr.Text().trimmed(), u"Save As"_qs);
 }
 
 void TestOcr::singleCharacterMode()
@@ -416,6 +451,44 @@ void TestOcr::smallCapturesReadRight()
     read.sort();
     words.sort();
     QCOMPARE(read, words);
+}
+
+// A capture of a terminal (xterm's "fixed" font, 13 pixels a line, under Xvfb) whose 13 lines each show a
+// number and 24 words. Its small letters are read enlarged: nearly every word right (as it is, the engine
+// reads m for n and the like in one word of eight), and every word's box the box of its ink in the capture's
+// pixels, though the engine placed it in the enlarged picture's.
+void TestOcr::smallBitmapLinesRead()
+{
+    const QImage capture(QStringLiteral(QV_TEST_DATA_DIR "/ocr/terminal-lines.png"));
+    QVERIFY(!capture.isNull());
+    const QStringList vocabulary =
+        u"alpha bravo charlie delta echo foxtrot golf hotel india juliet kilo lima mike november oscar papa quebec "
+        u"romeo sierra tango uniform victor whiskey xray yankee zulu window button status value number macro "
+        u"action record replay screen search capture result option setting"_qs.split(u' ');
+    QStringList shown;
+    for (int line = 0; line < 13; ++line) {
+        shown << QStringLiteral("%1").arg(line, 3, 10, QChar(u'0'));
+        for (int word = 0; word < 24; ++word)
+            shown << vocabulary[(line * 7 + word * 3) % vocabulary.size()];
+    }
+    TFOcr ocr;
+    ocr.SetActive(true);
+    ocr.SetPicture(capture);
+    ocr.Recognize();
+    QStringList missed = shown;
+    for (const TOcrWord& word : ocr.Words()) {
+        missed.removeOne(word.Text);
+        // The ink about the box, a little wider (the next word lies a letter's width away) and a row higher
+        // and lower, is the box.
+        const QRect about = word.Location.adjusted(-2, -1, 2, 1).intersected(capture.rect());
+        QRect ink;
+        for (int y = about.top(); y <= about.bottom(); ++y)
+            for (int x = about.left(); x <= about.right(); ++x)
+                if (qGray(capture.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY2(ink == word.Location, qPrintable(word.Text));
+    }
+    QVERIFY2(missed.size() <= shown.size() / 50, qPrintable(missed.join(u' ')));
 }
 
 // The engine places the letters of a lone line of small text (the status bar, read as it is) off their

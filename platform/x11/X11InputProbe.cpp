@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include <poll.h>
 
@@ -26,6 +27,21 @@ QString grabAnswer(int status)
 }
 
 } // namespace
+
+bool pressKeyAsAnotherClient(const char* keysym, bool down)
+{
+    // Kept open: a connection made for every key would put its start-up between the key and what the test
+    // does the moment the server has it.
+    static Display* const display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
 
 QString stuckInput()
 {

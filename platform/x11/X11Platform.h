@@ -28,6 +28,12 @@ struct X11PlatformServices : PlatformServices {
 /// connection of its own to $DISPLAY; any thread.
 [[nodiscard]] QString stuckInput();
 
+/// Another client's key, as the user's: presses (down) or releases the key that types the X key symbol named
+/// `keysym` ("Escape", "a") through XTest, on a connection of its own that stays open for the process, and
+/// returns once the server has handled it. For the tests of what reaches other programs; false without a
+/// server or such a key. Main thread.
+bool pressKeyAsAnotherClient(const char* keysym, bool down);
+
 /// Another client's synchronous grab of the left button on the root, as a window manager that focuses on click
 /// holds one: the first press freezes the pointer for `holdMs`, then is replayed to its window. For the tests of
 /// synthesis; opens a connection of its own to $DISPLAY. The grab goes when this ends (after the held press was

@@ -170,22 +170,30 @@ private slots:
         QVERIFY2(clickAt >= 1010 && clickAt <= 1014, qPrintable(QString::number(clickAt)));
     }
 
-    // The window manager brings the raised window's process to the front in its own time; what follows the
-    // window action waits for it, and for no more than a bound when it never comes.
-    void nextActionWaitsForTheRaisedWindow_data()
+    // The window manager brings the raised window's process to the front, and moves a window put back into
+    // its recorded rectangle, in its own time; what follows the window action waits for both (the click lands
+    // on the window where it is now, not where it was), and for no more than a bound for each when it never
+    // comes.
+    void nextActionWaitsForTheWindowManager_data()
     {
+        QTest::addColumn<bool>("putBack"); // the window stands 100 to the right of its recorded place
         QTest::addColumn<int>("lagMs");
         QTest::addColumn<int>("clickAtMs");
-        QTest::newRow("in front at once") << 0 << 310;
-        QTest::newRow("in front after 500 ms") << 500 << 810;
-        QTest::newRow("never in time") << 60000 << 2310;
+        QTest::newRow("in front at once") << false << 0 << 310;
+        QTest::newRow("in front after 500 ms") << false << 500 << 810;
+        QTest::newRow("never in front") << false << 60000 << 2310;
+        QTest::newRow("in front and moved at once") << true << 0 << 310;
+        QTest::newRow("in front and moved after 500 ms each") << true << 500 << 1310;
+        QTest::newRow("never in front, never moved") << true << 60000 << 4310;
     }
-    void nextActionWaitsForTheRaisedWindow()
+    void nextActionWaitsForTheWindowManager()
     {
+        QFETCH(bool, putBack);
         QFETCH(int, lagMs);
         QFETCH(int, clickAtMs);
         PlayerFixture f;
-        addEditor(f, QRect(10, 50, 400, 300));
+        f.player.fFixWindowRect = putBack;
+        addEditor(f, QRect(putBack ? 110 : 10, 50, 400, 300));
         auto& windows = f.fake->fakeWindows();
         windows.setFrontmostPid(windows.currentPid());
         if (lagMs > 0)
@@ -196,38 +204,9 @@ private slots:
         f.play();
         QCOMPARE(downs(f), QStringList{u"down0 20,20"_qs});
         const int64_t clickAt = f.fake->fakeSynth().log().back().timeMs - start;
-        QVERIFY2(clickAt >= clickAtMs && clickAt <= clickAtMs + 6, qPrintable(QString::number(clickAt)));
-    }
-
-    // A window put back into its recorded rectangle is moved by the window manager in its own time; what
-    // follows the window action waits until it has moved (the click lands on the window where it is now, not
-    // where it was), and for no more than a bound when it never moves.
-    void nextActionWaitsForTheMovedWindow_data()
-    {
-        QTest::addColumn<int>("lagMs");
-        QTest::addColumn<int>("clickAtMs");
-        QTest::newRow("moved at once") << 0 << 310;
-        QTest::newRow("in front and moved after 500 ms each") << 500 << 1310;
-        QTest::newRow("never in time") << 60000 << 4310;
-    }
-    void nextActionWaitsForTheMovedWindow()
-    {
-        QFETCH(int, lagMs);
-        QFETCH(int, clickAtMs);
-        PlayerFixture f;
-        f.player.fFixWindowRect = true;
-        addEditor(f, QRect(110, 50, 400, 300));
-        auto& windows = f.fake->fakeWindows();
-        windows.setFrontmostPid(windows.currentPid());
-        if (lagMs > 0)
-            windows.setManagerLag(&f.fake->fakeClock(), lagMs);
-        addWindowAction(f, QRect(10, 50, 400, 300));
-        addClick(f, 20, 20);
-        const int64_t start = f.now();
-        f.play();
-        QCOMPARE(downs(f), QStringList{u"down0 20,20"_qs});
-        const int64_t clickAt = f.fake->fakeSynth().log().back().timeMs - start;
-        QVERIFY2(clickAt >= clickAtMs && clickAt <= clickAtMs + 12, qPrintable(QString::number(clickAt)));
+        // The front is looked for every 2 ms, the window's place every 10 ms.
+        const int slack = putBack ? 12 : 6;
+        QVERIFY2(clickAt >= clickAtMs && clickAt <= clickAtMs + slack, qPrintable(QString::number(clickAt)));
     }
 
     // A stored part "????" (the editor's empty application or title) stands for any value, in the wait as in

@@ -13,10 +13,6 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 using namespace qv;
 using platform::HookBlocking;
 using platform::RawEventType;
@@ -227,21 +223,15 @@ private slots:
         // A recording ends at its stop key's press and lets go of the key then: the press stays the program's
         // however late the blocker comes to answer it (on a busy machine, after the change that ends the
         // taking has reached it). Seen as an Escape reaching the program the user recorded in. The user's
-        // press is made by a connection of the test's own, and the taking ends as soon as the server has it.
+        // press is made by another client, and the taking ends as soon as the server has it.
         const std::unique_ptr<TestApp> line = focusedLine();
         TestApp& app = *line;
-        Display* user = XOpenDisplay(nullptr);
-        QVERIFY(user != nullptr);
-        const auto closeUser = qScopeGuard([user] { XCloseDisplay(user); });
-        const KeyCode escapeCode = XKeysymToKeycode(user, XK_Escape);
         for (int round = 0; round < 20; ++round) {
             hook().setBlocking({false, false, false, false, {platform::KeyCombination{53, 0}}});
             const qsizetype from = m_events.size();
-            XTestFakeKeyEvent(user, escapeCode, True, CurrentTime);
-            XSync(user, False);
+            QVERIFY(platform::x11::pressKeyAsAnotherClient("Escape", true));
             hook().setBlocking({});
-            XTestFakeKeyEvent(user, escapeCode, False, CurrentTime);
-            XSync(user, False);
+            QVERIFY(platform::x11::pressKeyAsAnotherClient("Escape", false));
             QVERIFY2(hookSaw(RawEventType::KeyUp, from), qPrintable(hookTail()));
         }
         // What was typed after the last round arrives, and no Escape before it did.

@@ -9,18 +9,18 @@
 // Every reading goes the same way, on as many threads as the machine has cores (one core: one pass). A
 // picture, or each of its pieces (the parts of a screen that its windows show), is read on its own. One at
 // least kMinBandedHeight high is cut into horizontal bands that hold about as much of its text each, at gaps
-// between its lines of text (rows that repeat the row above); a cut that text turns out to reach is dropped (its two bands read again as one), so is
-// the cut below a band that shows lines but reads as nothing (above it for the last band), and the words of
-// the bands are merged by position (blocks continued across the cuts joined), so the results have
-// the form of one pass over it. A picture or piece on a dark ground is read inverted (the engine reads dark
-// text on a light ground, and reads every light line twice otherwise). A small picture or piece (a few lines high, or a small window such as a
-// calculator's) is also read enlarged, for text too small for the engine, and the reading with more letters
-// and digits is kept; a larger one whose lines of text are only a few pixels high (a terminal in a small
-// bitmap font) is read enlarged only. The bands of all pieces and enlargements are laid out first and then read together,
-// the largest first, each by the engine of the thread that takes it. Every place is reported in the pixels of
-// the picture that was set (or that the pieces come from); pieces follow one another in their order. A
-// letter's box is the ink inside the box the engine gives it (which on small text can lie off the letter),
-// and a word's box is its letters'.
+// between its lines of text (rows that repeat the row above); a cut that text turns out to reach is dropped
+// (its two bands read again as one), so is the cut below a band that shows lines but reads as nothing (above
+// it for the last band), and the words of the bands are merged by position (blocks continued across the cuts
+// joined), so the results have the form of one pass over it. A picture or piece on a dark ground is read
+// inverted (the engine reads dark text on a light ground, and reads every light line twice otherwise). A small
+// picture or piece (a few lines high, or a small window such as a calculator's) is also read enlarged, for
+// text too small for the engine, and the reading with more letters and digits is kept; a larger one whose
+// lines of text are only a few pixels high (a terminal in a small bitmap font) is read enlarged only. The
+// bands of all pieces and enlargements are laid out first and then read together, the largest first, each by
+// the engine of the thread that takes it. Every place is reported in the pixels of the picture that was set
+// (or that the pieces come from); pieces follow one another in their order. A letter's box is the ink inside
+// the box the engine gives it (which on small text can lie off the letter), and a word's box is its letters'.
 //
 // A band whose pixels equal those of a band of the previous recognition (with the same language and
 // segmentation) takes that band's words without being read again: the rounds of a wait for text read only

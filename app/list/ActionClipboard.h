@@ -38,7 +38,7 @@ struct ActionClipboardHooks {
     std::function<void(const QString& text)> ShowError;
     /// A pasted action with a label enters the window's label index (DoIndexLabel).
     std::function<void(TMacroAction* action, const QString& label)> IndexLabel;
-    /// After a paste that brought labels: the label drop-down is filled again (RebuildLabelDropDown).
+    /// After a paste that brought labels: the label drop-down is filled again (FillLabelDropDown).
     std::function<void()> LabelsChanged;
     /// The window's relative-mouse-move setting (the stream's relative mode is on when it or the document's
     /// is on).

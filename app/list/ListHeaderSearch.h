@@ -103,10 +103,8 @@ public:
     void DoIndexLabel(TMacroAction* Action, const QString& OldName, const QString& NewName);
     /// Empties LoadLabels and installs DoIndexLabel as the model's handler (before a file is read).
     void BeginIndexing();
-    /// The drop-down's items from LoadLabels in the map's order; installs DoLabelChange again. Alias
-    /// RebuildLabelDropDown.
+    /// The drop-down's items from LoadLabels in the map's order; installs DoLabelChange again.
     void FillLabelDropDown();
-    void RebuildLabelDropDown() { FillLabelDropDown(); }
     /// LoadLabels built anew from the document's labels, then FillLabelDropDown (after a label reached an
     /// action that was not yet in the document, and through ReindexWhenNeeded).
     void ReindexDocument();

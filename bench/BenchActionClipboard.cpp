@@ -5,6 +5,14 @@
 // in turn, round by round, and the medians compared. Aim: the 20,000 runs within 2.2 times the 10,000 ones,
 // for twice the rows. Check, which fails the bench: a paste doubles the rows, its Undo restores them, and a
 // copy puts the stream of every action on the clipboard.
+//
+// Both sizes start each step of the rounds alike. Taken in turn as they come, a step at 10,000 ran on the
+// memory the 20,000 one before it had just freed, which the heap had partly kept and the caches still held,
+// while the 20,000 one faulted in megabytes from the system (some 3,000 page faults, at 15 to 30 us each on a
+// virtual machine) and started from cold caches: the ratio measured the order of the rounds, up to 11 times.
+// So the rounds keep the freed memory in the heap (one untimed step at 20,000 grows it to its peak first)
+// and every step starts after a pass over a buffer larger than the caches. The table shows each step's page
+// faults beside its time: none is expected.
 #include "bench/BenchAim.h"
 #include "model/ClipboardStream.h"
 #include "tests/app/EditFixture.h"
@@ -18,6 +26,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 using namespace qv;
 using qv::test::EditFixture;
@@ -114,20 +125,50 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-/// One step on a fresh list of `count` actions after `prepare`, in ms; `check` tells what went wrong, if
-/// anything.
-double timedStep(int count, const std::function<void(EditFixture&)>& prepare,
-                 const std::function<void(EditFixture&)>& step,
-                 const std::function<std::string(EditFixture&, int)>& check)
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+/// Writes and reads a buffer larger than the processor's caches, so that every step starts with cold caches
+/// whatever the step before it left there.
+void evictCaches()
+{
+    static std::vector<char> buffer(std::size_t(256) << 20);
+    static unsigned char pass = 0;
+    ++pass;
+    long sum = 0;
+    for (std::size_t i = 0; i < buffer.size(); i += 64) {
+        buffer[i] = char(pass);
+        sum += buffer[i];
+    }
+    benchmark::DoNotOptimize(sum);
+}
+
+struct Timed {
+    double ms = 0;
+    long faults = 0;
+};
+
+/// One step on a fresh list of `count` actions after `prepare`, from a trimmed heap; `check` tells what went
+/// wrong, if anything.
+Timed timedStep(int count, const std::function<void(EditFixture&)>& prepare,
+                const std::function<void(EditFixture&)>& step,
+                const std::function<std::string(EditFixture&, int)>& check)
 {
     auto f = std::make_unique<EditFixture>(listOf(count));
     prepare(*f);
+    evictCaches();
+    const long faults = minorFaults();
     const auto start = std::chrono::steady_clock::now();
     step(*f);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const Timed timed{ms, minorFaults() - faults};
     if (const std::string wrong = check(*f, count); !wrong.empty())
         qvbench::benchFail(wrong);
-    return ms;
+    return timed;
 }
 
 void interleaved(int rounds)
@@ -162,17 +203,26 @@ void interleaved(int rounds)
          },
          [](EditFixture& f) { f.replay.UndoActExecute(); }, rows(1)},
     };
-    std::printf("\nEach step at 10,000 and at 20,000 actions in turn, median of %d rounds (ms)\n", rounds);
-    std::printf("%-12s %10s %10s %7s\n", "step", "10,000", "20,000", "ratio");
+    std::printf("\nEach step at 10,000 and at 20,000 actions in turn, median of %d rounds (ms, page faults)\n",
+                rounds);
+    std::printf("%-12s %10s %8s %10s %8s %7s\n", "step", "10,000", "faults", "20,000", "faults", "ratio");
     for (const Step& s : steps) {
         std::vector<double> small;
         std::vector<double> large;
+        std::vector<double> smallFaults;
+        std::vector<double> largeFaults;
+        timedStep(20000, s.prepare, s.step, s.check); // the heap grows to its peak once
         for (int r = 0; r < rounds; ++r) {
-            small.push_back(timedStep(10000, s.prepare, s.step, s.check));
-            large.push_back(timedStep(20000, s.prepare, s.step, s.check));
+            const Timed a = timedStep(10000, s.prepare, s.step, s.check);
+            const Timed b = timedStep(20000, s.prepare, s.step, s.check);
+            small.push_back(a.ms);
+            smallFaults.push_back(double(a.faults));
+            large.push_back(b.ms);
+            largeFaults.push_back(double(b.faults));
         }
         const double ratio = median(large) / median(small);
-        std::printf("%-12s %10.2f %10.2f %7.2f\n", s.name, median(small), median(large), ratio);
+        std::printf("%-12s %10.2f %8.0f %10.2f %8.0f %7.2f\n", s.name, median(small), median(smallFaults),
+                    median(large), median(largeFaults), ratio);
         qvbench::reportAim(std::string("actionclipboard/") + s.name + " 20k vs 10k", ratio, qvbench::Relation::AtMost,
                            2.2, "x");
     }
@@ -192,6 +242,10 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Freed memory stays in the heap: no trimming of its top, and blocks up to 32 MiB (the documents, the
+    // clipboard stream) come from the heap rather than from a mapping of their own that is unmapped on free.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     interleaved(7);
     return 0;
 }

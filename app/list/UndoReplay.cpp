@@ -8,6 +8,7 @@
 #include "model/MacroActions.h"
 #include "model/UndoEngine.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace qv {
@@ -81,13 +82,37 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
         const TMacroAction* action;
         const QString* group; ///< null: the action's own
     };
+    // No step reaches before its lowest position, and inserting or removing at or behind it moves nothing
+    // before it: the shadow starts there. Undoing a paste at the end of a long list copies the pasted part,
+    // not the whole order.
+    int lowest = doc->ActionList().Count();
+    for (int k = 0; k < steps.count; ++k) {
+        const TUndoAction& s = step(steps, k);
+        switch (s.UserActionType) {
+        case UserAction::BracketStart:
+        case UserAction::BracketEnd:
+            break;
+        case UserAction::Inserted:
+            lowest = std::min(lowest, s.NewPosition);
+            break;
+        case UserAction::Moved:
+            lowest = std::min({lowest, s.OldPosition, s.NewPosition});
+            break;
+        default:
+            lowest = std::min(lowest, s.OldPosition);
+            break;
+        }
+    }
+    const int base = std::max(lowest, 0);
     std::vector<Place> shadow;
-    shadow.reserve(std::size_t(doc->ActionList().Count()) + std::size_t(steps.count));
-    for (const auto& a : doc->ActionList())
-        shadow.push_back({a.get(), nullptr});
-    const auto inRange = [&](int i) { return i >= 0 && i < int(shadow.size()); };
+    shadow.reserve(std::size_t(doc->ActionList().Count() - base) + std::size_t(steps.count));
+    for (auto it = doc->ActionList().begin() + base; it != doc->ActionList().end(); ++it)
+        shadow.push_back({it->get(), nullptr});
+    // Positions are the document's; the shadow holds those from `base` on.
+    const auto inRange = [&](int i) { return i >= base && i - base < int(shadow.size()); };
+    const auto place = [&](int i) -> Place& { return shadow[std::size_t(i - base)]; };
     const auto groupAt = [&](int i) -> const QString& {
-        const Place& p = shadow[std::size_t(i)];
+        const Place& p = place(i);
         return p.group ? *p.group : p.action->Group();
     };
     for (int k = 0; k < steps.count; ++k) {
@@ -100,14 +125,13 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
             if (!s.Data)
                 return false;
             if (inserts) {
-                if (at < 0 || at > int(shadow.size()))
+                if (at < base || at - base > int(shadow.size()))
                     return false;
-                shadow.insert(shadow.begin() + at, {s.Data, &s.Data->Group()});
+                shadow.insert(shadow.begin() + (at - base), {s.Data, &s.Data->Group()});
             } else {
-                if (!inRange(at) || !sameAction(shadow[std::size_t(at)].action, s.Data)
-                    || groupAt(at) != s.Data->Group())
+                if (!inRange(at) || !sameAction(place(at).action, s.Data) || groupAt(at) != s.Data->Group())
                     return false;
-                shadow.erase(shadow.begin() + at);
+                shadow.erase(shadow.begin() + (at - base));
             }
             break;
         }
@@ -115,7 +139,7 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
         case UserAction::LeaderLost:
             if (!inRange(s.OldPosition) || !(undo ? s.Data : s.Data2))
                 return false;
-            shadow[std::size_t(s.OldPosition)].group = &(undo ? s.Data : s.Data2)->Group();
+            place(s.OldPosition).group = &(undo ? s.Data : s.Data2)->Group();
             break;
         case UserAction::Collapsed:
         case UserAction::Expanded:
@@ -133,9 +157,9 @@ bool UndoReplay::fits(const Bracket& steps, bool undo) const
             // A move step keeps the action's group data only.
             if (!inRange(from) || !inRange(to) || !s.Data || groupAt(from) != s.Data->Group())
                 return false;
-            const Place moving = shadow[std::size_t(from)];
-            shadow.erase(shadow.begin() + from);
-            shadow.insert(shadow.begin() + to, moving);
+            const Place moving = place(from);
+            shadow.erase(shadow.begin() + (from - base));
+            shadow.insert(shadow.begin() + (to - base), moving);
             break;
         }
         case UserAction::BracketStart:

@@ -6,14 +6,12 @@
 // for twice the rows. Check, which fails the bench: a paste doubles the rows, its Undo restores them, and a
 // copy puts the stream of every action on the clipboard.
 //
-// Both sizes start each step of the rounds alike. Taken in turn as they come, a step at 10,000 ran on the
-// memory the 20,000 one before it had just freed, which the heap had partly kept and the caches still held,
-// while the 20,000 one faulted in megabytes from the system (some 3,000 page faults, at 15 to 30 us each on a
-// virtual machine) and started from cold caches: the ratio measured the order of the rounds, up to 11 times.
-// So the rounds keep the freed memory in the heap (one untimed step at 20,000 grows it to its peak first)
-// and every step starts after a pass over a buffer larger than the caches. The table shows each step's page
-// faults beside its time: none is expected.
+// Both sizes start every step of the rounds alike (bench/BenchMemory.h): taken as they came, a step at
+// 10,000 ran on the memory and caches the 20,000 one before it had just left, and the ratio measured the
+// order of the rounds (up to 11 times on a virtual machine, where the 20,000 step faulted in some 3,000
+// pages). The table shows each step's page faults beside its time: none is expected.
 #include "bench/BenchAim.h"
+#include "bench/BenchMemory.h"
 #include "model/ClipboardStream.h"
 #include "tests/app/EditFixture.h"
 
@@ -26,9 +24,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <malloc.h>
-#include <sys/resource.h>
 
 using namespace qv;
 using qv::test::EditFixture;
@@ -125,28 +120,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-long minorFaults()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
-
-/// Writes and reads a buffer larger than the processor's caches, so that every step starts with cold caches
-/// whatever the step before it left there.
-void evictCaches()
-{
-    static std::vector<char> buffer(std::size_t(256) << 20);
-    static unsigned char pass = 0;
-    ++pass;
-    long sum = 0;
-    for (std::size_t i = 0; i < buffer.size(); i += 64) {
-        buffer[i] = char(pass);
-        sum += buffer[i];
-    }
-    benchmark::DoNotOptimize(sum);
-}
-
 struct Timed {
     double ms = 0;
     long faults = 0;
@@ -160,12 +133,12 @@ Timed timedStep(int count, const std::function<void(EditFixture&)>& prepare,
 {
     auto f = std::make_unique<EditFixture>(listOf(count));
     prepare(*f);
-    evictCaches();
-    const long faults = minorFaults();
+    qvbench::evictCaches();
+    const long faults = qvbench::minorFaults();
     const auto start = std::chrono::steady_clock::now();
     step(*f);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const Timed timed{ms, minorFaults() - faults};
+    const Timed timed{ms, qvbench::minorFaults() - faults};
     if (const std::string wrong = check(*f, count); !wrong.empty())
         qvbench::benchFail(wrong);
     return timed;
@@ -242,10 +215,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // Freed memory stays in the heap: no trimming of its top, and blocks up to 32 MiB (the documents, the
-    // clipboard stream) come from the heap rather than from a mapping of their own that is unmapped on free.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    qvbench::keepFreedMemory();
     interleaved(7);
     return 0;
 }

@@ -7,7 +7,12 @@
 // on both sides in turn, round by round, and the medians compared. Aims: the window's Redo within 2 times the
 // editor's, its Paste, Delete and Undo within 3 times. Check, which fails the bench: both sides end each step
 // with the same number of rows.
+//
+// Both sides start every timed step alike (bench/BenchMemory.h): the memory freed before it kept in the heap,
+// after one untimed round of each side, and cold caches. Taken as they came, the editor's step ran on the
+// memory and caches the window's step before it had just left. The table shows each side's page faults.
 #include "bench/BenchAim.h"
+#include "bench/BenchMemory.h"
 #include "app/list/ActionListController.h"
 #include "app/list/ActionListEditor.h"
 #include "app/list/ListCommands.h"
@@ -287,34 +292,50 @@ void interleaved(int count, int rounds)
          },
          [](Editor& e) { e.f.replay.RedoActExecute(); }, 2.0},
     };
-    std::printf("\n%d rows into %d, each side in turn, median of %d rounds (ms)\n", count, count, rounds);
-    std::printf("%-14s %10s %10s %7s\n", "step", "editor", "window", "ratio");
+    std::printf("\n%d rows into %d, each side in turn, median of %d rounds (ms, page faults)\n", count, count,
+                rounds);
+    std::printf("%-14s %10s %8s %10s %8s %7s\n", "step", "editor", "faults", "window", "faults", "ratio");
     for (const Step& step : steps) {
         std::vector<double> editor;
         std::vector<double> inWindow;
-        for (int r = 0; r < rounds; ++r) {
+        std::vector<double> editorFaults;
+        std::vector<double> windowFaults;
+        for (int r = -1; r < rounds; ++r) { // round -1 grows the heap to its peak
             auto e = std::make_unique<Editor>(count);
             step.editorPrepare(*e);
+            qvbench::evictCaches();
+            long faults = qvbench::minorFaults();
             auto start = std::chrono::steady_clock::now();
             step.editorStep(*e);
-            editor.push_back(msSince(start));
+            const double editorMs = msSince(start);
+            const long editorFaulted = qvbench::minorFaults() - faults;
             const int editorRows = e->f.list.RowCount();
             e.reset();
 
             Window& w = window();
             w.loadAndCopy(count);
             step.windowPrepare(w);
+            qvbench::evictCaches();
+            faults = qvbench::minorFaults();
             start = std::chrono::steady_clock::now();
             step.windowStep(w);
             QCoreApplication::processEvents(); // what the step left for the event loop belongs to it
-            inWindow.push_back(msSince(start));
+            const double windowMs = msSince(start);
+            const long windowFaulted = qvbench::minorFaults() - faults;
+            if (r >= 0) {
+                editor.push_back(editorMs);
+                editorFaults.push_back(double(editorFaulted));
+                inWindow.push_back(windowMs);
+                windowFaults.push_back(double(windowFaulted));
+            }
             if (w.list().RowCount() != editorRows)
                 qvbench::benchFail(std::string(step.name) + ": the window ends with " +
                                    std::to_string(w.list().RowCount()) + " rows, the editor with " +
                                    std::to_string(editorRows));
         }
         const double ratio = median(inWindow) / median(editor);
-        std::printf("%-14s %10.2f %10.2f %7.2f\n", step.name, median(editor), median(inWindow), ratio);
+        std::printf("%-14s %10.2f %8.0f %10.2f %8.0f %7.2f\n", step.name, median(editor), median(editorFaults),
+                    median(inWindow), median(windowFaults), ratio);
         qvbench::reportAim(std::string("windowediting/") + step.name + " 20k: window vs list editor", ratio,
                            qvbench::Relation::AtMost, step.aim, "x");
     }
@@ -346,6 +367,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    qvbench::keepFreedMemory();
     interleaved(20000, 5);
     return 0;
 }

@@ -40,7 +40,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+
 #include <algorithm>
+#include <optional>
 
 namespace qv {
 
@@ -670,11 +672,21 @@ void ListCommands::UpdateCommandStates()
     QWidget* window = m_host.Window;
     // Each refresh sets a hundred targets by name; a search of the window's whole tree for each would cost
     // more than the states themselves. A target found once is kept while it lives and keeps its name (a
-    // command is preferred to a tool button of the same name, as the search prefers it).
+    // command is preferred to a tool button of the same name, as the search prefers it). Names this window
+    // has no target for are told apart by one walk of the tree per refresh, not by two searches each.
+    std::optional<QSet<QString>> names;
     const auto target = [&](const QString& name) -> QObject* {
         if (const auto it = m_stateTargets.constFind(name);
             it != m_stateTargets.constEnd() && *it != nullptr && (*it)->objectName() == name)
             return *it;
+        if (!names) {
+            names.emplace();
+            for (const QObject* o : window->findChildren<QObject*>())
+                if (qobject_cast<const QAction*>(o) != nullptr || qobject_cast<const QToolButton*>(o) != nullptr)
+                    names->insert(o->objectName());
+        }
+        if (!names->contains(name))
+            return nullptr;
         QObject* found = window->findChild<QAction*>(name);
         if (found == nullptr)
             found = window->findChild<QToolButton*>(name);

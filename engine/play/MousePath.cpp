@@ -36,6 +36,9 @@ int EffectivePlaybackSpeed(std::int32_t Speed) noexcept
 
 std::int64_t ScaleDurationToSpeed(std::int64_t Ms, std::int32_t Speed) noexcept
 {
+    // At the usual speed a duration stays as it is: the estimate of a long macro scales every action's.
+    if (EffectivePlaybackSpeed(Speed) == 100)
+        return Ms;
     const double scaled = static_cast<double>(Ms) * 100.0 / EffectivePlaybackSpeed(Speed);
     return roundHalfEven(scaled);
 }

@@ -158,13 +158,18 @@ void ActionRows::erase(int row, int count)
 
 void ActionRows::assign(const std::vector<TMacroAction*>& actions)
 {
-    m_blocks.clear();
+    // The blocks there are take the new rows in their storage: a reload of a long list then frees and
+    // allocates nothing, where a hundred freed blocks would also have the allocator merge its free lists.
+    const std::size_t count = (actions.size() + kBlockRows - 1) / kBlockRows;
+    if (m_blocks.size() > count)
+        m_blocks.resize(count);
+    while (m_blocks.size() < count)
+        m_blocks.push_back(std::make_unique<Block>());
     m_indexed = false;
-    for (std::size_t from = 0; from < actions.size(); from += kBlockRows) {
-        auto b = std::make_unique<Block>();
+    for (std::size_t bi = 0; bi < count; ++bi) {
+        const std::size_t from = bi * kBlockRows;
         const std::size_t to = std::min(actions.size(), from + kBlockRows);
-        b->items.assign(actions.begin() + std::ptrdiff_t(from), actions.begin() + std::ptrdiff_t(to));
-        m_blocks.push_back(std::move(b));
+        m_blocks[bi]->items.assign(actions.begin() + std::ptrdiff_t(from), actions.begin() + std::ptrdiff_t(to));
     }
     m_size = int(actions.size());
     m_dirty = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/FormBuilder.h"
 
+#include "dialogs/CachedFrameGroupBox.h"
 #include "dialogs/EditorIcons.h"
 #include "dialogs/JumpTargetCombo.h"
 #include "dialogs/MacroDlg.h"
@@ -13,7 +14,6 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,7 +283,7 @@ void VarNameCombo::showPopup()
 
 FormBuilder FormBuilder::group(const char* name, int textId)
 {
-    auto* box = place(new QGroupBox(UiText(textId), m_parent), name, textId);
+    auto* box = place(new CachedFrameGroupBox(UiText(textId), m_parent), name, textId);
     auto* layout = new QVBoxLayout(box);
     return FormBuilder(m_dialog, layout, box);
 }

@@ -86,7 +86,7 @@ public:
     VarNameCombo* variableCombo(const char* name);
     /// A hidden warning row (icon and label) with the text of textId, or Text when textId is 0.
     WarningRow warning(const char* imgName, const char* lblName, int textId, const QString& Text = QString());
-    /// A titled group with a vertical layout; builds into it.
+    /// A titled group (CachedFrameGroupBox.h) with a vertical layout; builds into it.
     FormBuilder group(const char* name, int textId);
     /// A horizontal row inside the current layout; builds into it.
     FormBuilder row();

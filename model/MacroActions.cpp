@@ -269,8 +269,12 @@ void TMacroAction::Reset()
     fExpanded = true;
     fEndOfGroup = false;
     fIsBreakpoint = false;
-    fImageData = QImage();
-    fTmpImg = QImage();
+    // A null picture is left alone rather than replaced by a new null one: a new action's pictures are null,
+    // and a file's load makes one new action per record.
+    if (!fImageData.isNull())
+        fImageData = QImage();
+    if (!fTmpImg.isNull())
+        fTmpImg = QImage();
     fTrueSubActions.Clear();
     fFalseSubActions.Clear();
 }

@@ -374,24 +374,54 @@ void ActionListController::LoadRows()
     UpdateTmpSel = -1;
     m_valueTexts.clear();
     m_descriptionTexts.clear();
-    m_lineCount = 0;
+    // The row pass fills the scratch list it kept from the last pass: a list as long as the document, made
+    // afresh, is new memory to fault in on every reload.
+    std::vector<TMacroAction*>& rows = m_loadedRows;
+    rows.clear();
+    m_lines.clear();
+    m_rowWindows.clear();
+    m_rowIndexes.clear();
+    int line = 1;
     if (m_doc) {
-        // The row pass fills the tables it kept from the last pass: tables as long as the document, made
-        // afresh, are new memory to fault in on every reload.
-        buildRowTables(m_doc->ActionList(), m_doc->ActiveActions(), m_rowPass);
-        m_lines.swap(m_rowPass.lines);
-        m_rowWindows.swap(m_rowPass.windows);
-        m_rowIndexes.swap(m_rowPass.indexes);
-        m_lineCount = m_rowPass.lineCount;
+        // One walk: the path rule the player's MarkPathPoints applies, the kind filter, the rows and their
+        // line, window and index tables.
         const MacroActionList& list = m_doc->ActionList();
-        LastAction = list.isEmpty() ? nullptr : list[list.Count() - 1];
-    } else {
-        m_rowPass.rows.clear();
-        m_lines.clear();
-        m_rowWindows.clear();
-        m_rowIndexes.clear();
+        const std::uint64_t shown = m_doc->ActiveActions();
+        const int n = list.Count();
+        rows.reserve(std::size_t(n));
+        const TMacroAction* prev = nullptr;
+        const TMacroAction* window = nullptr;
+        for (int i = 0; i < n; ++i) {
+            // Each action is a cache miss of its own: ask for the two lines the walk reads (the kind, the
+            // shown state, the group and the label lie there) of the action kPrefetchActions ahead.
+            if (i + kPrefetchActions < n) {
+                const char* ahead = reinterpret_cast<const char*>(list[i + kPrefetchActions]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
+            TMacroAction* act = list[i];
+            const int kind = act->ActionType();
+            const bool kindShown = kind == -1 || (shown & kindBit(kind)) != 0;
+            // Written only when it changes: a line left clean costs no write-back.
+            const bool visible = kindShown && !ContinuesMousePath(prev, act);
+            if (act->Visible() != visible)
+                act->SetVisible(visible);
+            if (act->ShowInList()) {
+                rows.push_back(act);
+                m_lines.push_back(line);
+                m_rowWindows.push_back(kind == ak::WindowChange ? act : window);
+                m_rowIndexes.push_back(i);
+            }
+            if (act->Visible())
+                ++line;
+            if (kind == ak::WindowChange && act->Enabled())
+                window = act;
+            prev = act;
+        }
+        LastAction = list.isEmpty() ? nullptr : list[n - 1];
     }
-    m_rows.assign(m_rowPass.rows);
+    m_rows.assign(rows);
+    m_lineCount = line - 1;
     m_linesValid = true;
     endReset();
     UpdateSelectionRange();

@@ -11,7 +11,6 @@
 #pragma once
 
 #include "app/list/ActionRows.h"
-#include "app/list/RowPass.h"
 #include "model/ExShortcuts.h"
 
 #include <algorithm>
@@ -146,8 +145,7 @@ public:
 
     /// Rebuilds every row of a freshly loaded document by the loader's row rule: a mouse move that continues
     /// the move before it is a hidden point of that path, every other action of a shown kind is visible, and
-    /// the visible actions outside collapsed groups get rows. One reset of the observer. A long document is
-    /// walked by pool threads beside this one (buildRowTables); the call returns when the walk is done.
+    /// the visible actions outside collapsed groups get rows. One reset of the observer.
     void LoadRows();
     /// Drops every row and the selection (before the document is cleared).
     void ClearRows();
@@ -459,8 +457,8 @@ private:
     mutable std::unordered_map<const TMacroAction*, QString> m_valueTexts;
     /// Description-column texts set in place of an action's Description.
     std::unordered_map<const TMacroAction*, QString> m_descriptionTexts;
-    /// The tables of the last row pass, kept for their memory (see LoadRows).
-    RowTables m_rowPass;
+    /// The rows of the last row pass, kept for its memory (see LoadRows).
+    std::vector<TMacroAction*> m_loadedRows;
     /// Fills the line, window and index tables for `rows` in one walk of the document.
     void buildLineTables(const std::vector<TMacroAction*>& rows) const;
 

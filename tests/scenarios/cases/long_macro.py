@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A long macro as a user opens it: 30,000 actions in blocks of a click, a mouse path of six points, a wait,
 a key press and a second wait. Each path shows as one row, so the list holds 15,000 rows numbered 1 to 15,000,
-the status bar says so, and rows anywhere in the list (beside the places where a long document's rows are
-built in parts) show their own action and line number. Ctrl+End goes to the last row."""
+the status bar says so, and rows anywhere in the list show their own action and line number. Ctrl+End goes
+to the last row."""
 import os
 
 from qvscen import User, action, check, header, wait_for, wait_ms
@@ -39,8 +39,8 @@ def run(d):
     def row(r):
         return [(t.getAccessibleAt(r, c).name or "") for c in range(t.nColumns)]
 
-    # The rows of blocks at the start, around the action indexes where a long document is cut into parts
-    # (every 8,192 actions, some of them inside a path) and at the end.
+    # The rows of blocks at the start, in the middle (some of them around action indexes that are powers of
+    # two, where tables grow) and at the end.
     for b in (0, 818, 819, 820, 1637, 1638, 2457, BLOCKS - 1):
         cells = [row(b * ROWS + k) for k in range(ROWS)]
         wanted = [f"{b * ROWS + k + 1}" for k in range(ROWS)]

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,15 @@ public:
     /// playback runs.
     [[nodiscard]] bool dynamic() const { return m_dynamic; }
 
+    /// Whether some visible action is a breakpoint (TMacroFile::HasBreakpoints), noted on the way when the
+    /// estimate has read every action; nullopt when it has read only some.
+    [[nodiscard]] std::optional<bool> hasBreakpoints() const
+    {
+        if (int(m_sums.size()) <= m_doc->ActionList().Count() && m_doc->ActionList().Count() > 0)
+            return std::nullopt;
+        return m_breakpoint;
+    }
+
 private:
     // Each share is at most kEstimateCapMs (2^62), so sums over any list fit 128 bits exactly.
     __extension__ typedef __int128 Wide;
@@ -145,6 +155,7 @@ private:
                 __builtin_prefetch(ahead + 64);
             }
             TMacroAction* act = list.Items(i);
+            m_breakpoint = m_breakpoint || (act->Visible() && act->IsBreakpoint());
             m_sums.push_back(m_sums.back() + share(act, i));
             if (const QString& label = act->LabelName(); !label.isEmpty() && !m_labels.contains(label))
                 m_labels.insert(label, i);
@@ -171,12 +182,13 @@ private:
     Player& m_player;
     TMacroFile* m_doc;
     bool m_dynamic = false;
+    bool m_breakpoint = false;
     std::vector<Wide> m_sums;
     /// The first index of every label among the actions summed so far.
     QHash<QString, int> m_labels;
 };
 
-void Player::UpdateStatus(int Repeats)
+void Player::UpdateStatus(int Repeats, std::optional<bool>* HasBreakpoints)
 {
     TMacroFile* doc = CurrentMacro();
     const int rows = m_host.RowCount();
@@ -213,10 +225,10 @@ void Player::UpdateStatus(int Repeats)
         m_host.SetStatusText(StatusLabel::Time,
                              FormatPlayTime(RecStartTime.isValid() ? RecStartTime.msecsTo(m_services.clock->now()) : 0));
     else if (doc != nullptr)
-        m_host.SetStatusText(StatusLabel::Time, FormatPlayTime(WholeMacroEstimate(doc)));
+        m_host.SetStatusText(StatusLabel::Time, FormatPlayTime(WholeMacroEstimate(doc, HasBreakpoints)));
 }
 
-int64_t Player::WholeMacroEstimate(TMacroFile* Doc)
+int64_t Player::WholeMacroEstimate(TMacroFile* Doc, std::optional<bool>* HasBreakpoints)
 {
     // While a playback runs nothing edits the document, so an estimate without repeat actions (whose share
     // follows modifiers and the clock) is computed once per pass instead of before every action.
@@ -224,6 +236,9 @@ int64_t Player::WholeMacroEstimate(TMacroFile* Doc)
         return m_estimateMs;
     PlayTimeEstimate estimate(*this, Doc);
     const int64_t ms = roundUpToSecond(estimate.range(0, Doc->ActionList().Count() - 1));
+    if (HasBreakpoints != nullptr)
+        if (const std::optional<bool> breakpoints = estimate.hasBreakpoints())
+            *HasBreakpoints = breakpoints;
     m_estimateDoc = Running() && !estimate.dynamic() ? Doc : nullptr;
     m_estimateMs = ms;
     return ms;

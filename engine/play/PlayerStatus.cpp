@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -84,7 +85,13 @@ bool findMissingLoop(const MacroActionList& list)
 class PlayTimeEstimate
 {
 public:
-    PlayTimeEstimate(Player& player, TMacroFile* doc) : m_player(player), m_doc(doc) {}
+    PlayTimeEstimate(Player& player, TMacroFile* doc) : m_player(player), m_doc(doc)
+    {
+        // Neither the list filter nor the speed changes during one estimate: asked once, not per action.
+        for (int kind = kActionTypeNone; kind < kFirstKindNotKept; ++kind)
+            m_kindShown[std::size_t(kind - kActionTypeNone)] = Player::IsKindShown(doc, kind);
+        m_usualSpeed = Player::EffectiveSpeed(doc) == 100;
+    }
 
     /// Milliseconds of From..To, not rounded.
     int64_t range(int from, int to)
@@ -162,10 +169,16 @@ private:
         }
     }
 
+    bool kindShown(int kind) const
+    {
+        return kind >= kActionTypeNone && kind < kFirstKindNotKept ? m_kindShown[std::size_t(kind - kActionTypeNone)]
+                                                                   : Player::IsKindShown(m_doc, kind);
+    }
+
     int64_t share(TMacroAction* act, int index)
     {
         const int kind = act->ActionType();
-        if (!act->Enabled() || !Player::IsKindShown(m_doc, kind))
+        if (!act->Enabled() || !kindShown(kind))
             return 0;
         if (kind == ak::RepeatFromLabel) {
             m_dynamic = true;
@@ -175,12 +188,18 @@ private:
             return 300;
         if ((kind >= ak::MouseMove && kind <= ak::Wait) || kind == ak::TextOutput || kind == ak::HotkeyPress ||
             kind == ak::EmbedMacro || kind == kActionTypeNone)
-            return capped(Player::ScaleBySpeed(act->Delay(), m_doc));
+            // At the usual speed a duration is not scaled (ScaleDurationToSpeed).
+            return capped(m_usualSpeed ? act->Delay() : Player::ScaleBySpeed(act->Delay(), m_doc));
         return 0;
     }
 
+    /// One past the last kind of the catalogue (-1 to 45): their filter answers are kept in m_kindShown.
+    static constexpr int kFirstKindNotKept = 46;
+
     Player& m_player;
     TMacroFile* m_doc;
+    std::array<bool, std::size_t(kFirstKindNotKept - kActionTypeNone)> m_kindShown{};
+    bool m_usualSpeed = true;
     bool m_dynamic = false;
     bool m_breakpoint = false;
     std::vector<Wide> m_sums;

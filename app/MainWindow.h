@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QKeyEvent;
@@ -207,7 +208,9 @@ private:
     void CreateShell();
     /// The busy state changed: the list takes input and the commands' states follow it.
     void BusyChanged();
-    void UpdateActions();
+    /// The commands' states. `HasBreakpoints`: the document's answer to TMacroFile::HasBreakpoints when the
+    /// caller has it at hand for the document as it stands; nullopt: the states ask the document.
+    void UpdateActions(std::optional<bool> HasBreakpoints = std::nullopt);
     void Terminate();
     [[nodiscard]] TSettingsContext SettingsContext();
     void CaptureSettings();

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <optional>
 #include <utility>
 
 namespace qv {
@@ -295,8 +296,11 @@ void TqvMainFMX::UpdateUI()
         return;
     m_list->SetAcceptsInput(!m_run->Playing() && !m_run->Recording() && !m_busy->IsLoading);
     m_shell->UpdateCaption();
-    m_run->player().UpdateStatus(1);
-    UpdateActions();
+    // The status bar's play-time estimate reads every action of the document; the command states' breakpoint
+    // check takes its answer from that walk instead of reading them all again.
+    std::optional<bool> breakpoints;
+    m_run->player().UpdateStatus(1, &breakpoints);
+    UpdateActions(CurrentMacro() == m_document.get() ? breakpoints : std::nullopt);
     if (m_tray != nullptr)
         m_tray->UpdateTrayIcon();
     m_files->UpdateTipPanel();
@@ -305,10 +309,10 @@ void TqvMainFMX::UpdateUI()
     emit uiUpdated();
 }
 
-void TqvMainFMX::UpdateActions()
+void TqvMainFMX::UpdateActions(std::optional<bool> HasBreakpoints)
 {
     if (m_listCommands != nullptr)
-        m_listCommands->UpdateCommandStates();
+        m_listCommands->UpdateCommandStates(HasBreakpoints);
     // The window's own rules on top of the command table: no play or record command while the window is
     // busy (a dialog shows, a document loads), and the commands the table does not name.
     const bool playing = m_run->Playing();

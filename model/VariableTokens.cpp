@@ -89,7 +89,9 @@ QString DecodeOpenerEscapes(const QString& Part)
 
 QString ExpandVariableTokens(const QString& Text, const TVariableResolver& Resolve)
 {
-    if (Text.isEmpty() || !Resolve)
+    // Without "{#" the text holds neither a placeholder nor an escaped opener: it reads as it stands. Most
+    // texts are such (a jump target read for every repeat of a long macro's play-time estimate).
+    if (Text.isEmpty() || !Resolve || !Text.contains(u"{#"))
         return Text;
     QString out;
     const std::vector<TVariableTextPart> parts = ScanVariableTokens(Text);

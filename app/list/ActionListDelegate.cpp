@@ -151,8 +151,12 @@ TRowStyleInput RowStyleInputFor(const ActionListController& list, int row, bool 
     const TMacroAction* leader = a->GroupAction();
     if (leader && leader->GroupColor() != 0 && list.GroupHasMembers(leader))
         in.GroupColor = leader->GroupColor();
-    if (const TMacroAction* window = list.WindowForRow(row))
-        in.WindowPalette = window->Param5();
+    // The window colour shows only where neither the selection nor a group colour covers it (RowStyle). The
+    // first row drawn after an edit that asks for it has the list's line tables rebuilt, a walk of the whole
+    // document: rows that cannot show it (the rows just pasted, selected) do not ask.
+    if (!in.Selected && in.ShowFocus && in.GroupColor == 0)
+        if (const TMacroAction* window = list.WindowForRow(row))
+            in.WindowPalette = window->Param5();
     return in;
 }
 

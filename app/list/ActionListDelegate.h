@@ -51,7 +51,8 @@ struct TRowStyle {
 /// Selection beats group colour, group colour beats window colour; group and window colours only while
 /// window changes are listed, adapted to the theme, with their contrast text colour.
 [[nodiscard]] TRowStyle RowStyle(const TRowStyleInput& in);
-/// The inputs of a row of the controller (selection, group, window palette, theme).
+/// The inputs of a row of the controller (selection, group, window palette, theme). The window palette is
+/// looked up only when RowStyle shows it (not selected, window changes listed, no group colour); else -1.
 [[nodiscard]] TRowStyleInput RowStyleInputFor(const ActionListController& list, int row, bool editedCell,
                                               bool dragOrDrop);
 

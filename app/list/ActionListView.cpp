@@ -118,8 +118,16 @@ void ActionListView::mirrorSelection()
     if (m_mirroring || !selectionModel())
         return;
     m_mirroring = true;
-    std::vector<int> rows = m_list.SelectedRows();
-    std::sort(rows.begin(), rows.end());
+    // The selection runs as ranges of rows in ascending order. A selection of many rows comes mostly in that
+    // order already (a range selected, a paste or a replay): then it is read as it stands, not copied and
+    // sorted.
+    const std::vector<int>& selected = m_list.SelectedRows();
+    std::vector<int> sorted;
+    if (!std::is_sorted(selected.begin(), selected.end())) {
+        sorted = selected;
+        std::sort(sorted.begin(), sorted.end());
+    }
+    const std::vector<int>& rows = sorted.empty() ? selected : sorted;
     QItemSelection selection;
     const int last = m_model->columnCount() - 1;
     for (std::size_t i = 0; i < rows.size();) {

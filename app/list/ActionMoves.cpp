@@ -45,8 +45,10 @@ int groupEndIndex(const MacroActionList& list, int leaderIndex)
 void RelinkGroupsFromPositions(TMacroFile& doc)
 {
     TMacroAction* leader = nullptr;
+    int index = 0;
     for (const auto& owned : doc.ActionList()) {
         TMacroAction* act = owned.get();
+        act->SetIndexHint(index++);
         if (!act->Group().isEmpty()
             || (GroupByLabels && !act->LabelName().isEmpty() && (!leader || leader->Group().isEmpty()))) {
             act->SetGroupAction(nullptr);

@@ -18,7 +18,8 @@ class TMacroFile;
 class TUndoEngine;
 
 /// Derives every action's group leader from the stored group data, as the file loader does: a group
-/// leader starts a group, the actions behind it belong to it up to the one that closes it.
+/// leader starts a group, the actions behind it belong to it up to the one that closes it. On the way each
+/// action's index hint is set to its index, so that the look-ups after a change need no walk of their own.
 void RelinkGroupsFromPositions(TMacroFile& doc);
 
 class ActionMover

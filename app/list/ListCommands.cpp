@@ -631,7 +631,7 @@ void ListCommands::SelectAllActExecute()
 
 // ==== Command states ====================================================================================
 
-TCommandStateInput ListCommands::CommandStateInput() const
+TCommandStateInput ListCommands::CommandStateInput(std::optional<bool> HasBreakpoints) const
 {
     const ActionListController& list = m_host.List->Controller();
     TCommandStateInput in;
@@ -646,7 +646,7 @@ TCommandStateInput ListCommands::CommandStateInput() const
         in.CurrentActionEnabled = current->Enabled();
         in.CurrentIsWindowChange = current->ActionType() == kWindowChange;
     }
-    in.HasBreakpoints = m_host.Document->HasBreakpoints();
+    in.HasBreakpoints = HasBreakpoints ? *HasBreakpoints : m_host.Document->HasBreakpoints();
     in.SelectionInOneGroup = list.SelectionInOneGroup();
     // Without a breakpoint in the document the selection holds none either: no walk over a long selection.
     in.SelectionHasBreakpoint = in.HasBreakpoints && list.SelectionHasBreakpoint();
@@ -665,7 +665,7 @@ TCommandStateInput ListCommands::CommandStateInput() const
     return in;
 }
 
-void ListCommands::UpdateCommandStates()
+void ListCommands::UpdateCommandStates(std::optional<bool> HasBreakpoints)
 {
     if (m_undoCaptionsPending && m_undoEngine)
         refreshUndoCaptions(*m_undoEngine);
@@ -698,7 +698,7 @@ void ListCommands::UpdateCommandStates()
         auto* action = qobject_cast<QAction*>(target(name));
         return action != nullptr ? action : window->findChild<QAction*>(name);
     };
-    const std::vector<TTargetState> states = ComputeCommandStates(CommandStateInput());
+    const std::vector<TTargetState> states = ComputeCommandStates(CommandStateInput(HasBreakpoints));
     for (const TTargetState& s : states) {
         QObject* named = target(s.Name);
         if (auto* action = qobject_cast<QAction*>(named)) {

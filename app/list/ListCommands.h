@@ -21,6 +21,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -168,8 +169,8 @@ public:
     void GoToLineActExecute();
     void SelectAllActExecute();
     /// Every command's enabled, visible and checked state and the captions that follow the state, from one
-    /// snapshot (ComputeCommandStates); then HideEditHints.
-    void UpdateCommandStates();
+    /// snapshot (ComputeCommandStates); then HideEditHints. `HasBreakpoints` as for CommandStateInput.
+    void UpdateCommandStates(std::optional<bool> HasBreakpoints = std::nullopt);
     /// The window has just been refreshed as a whole (UpdateUI): the refresh that a selection change asked
     /// for on the next turn of the event loop would only repeat it.
     void WindowRefreshed();
@@ -178,8 +179,10 @@ public:
     /// The list's context menu and the insert menu.
     [[nodiscard]] QMenu* listPopup() const { return ListPopup; }
     [[nodiscard]] QMenu* insertPopup() const { return InsertPopup; }
-    /// The snapshot UpdateCommandStates computes from.
-    [[nodiscard]] TCommandStateInput CommandStateInput() const;
+    /// The snapshot UpdateCommandStates computes from. `HasBreakpoints`: the document's answer to
+    /// TMacroFile::HasBreakpoints, when the caller has it for the document as it stands (a walk of its own
+    /// over every action); nullopt: asked here.
+    [[nodiscard]] TCommandStateInput CommandStateInput(std::optional<bool> HasBreakpoints = std::nullopt) const;
     /// Whether the clipboard holds copied actions; empty: the system clipboard carries the format "QVXCLBFMT".
     std::function<bool()> ClipboardHasActions;
     /// Whether the current selection holds something to merge (the optimiser's check run); empty: nothing.

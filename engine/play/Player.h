@@ -206,7 +206,11 @@ public:
 
     // ==== Playback status and timing (PlayerStatus.cpp) ====
 
-    void UpdateStatus(int Repeats);
+    /// Writes the status bar's texts for CurrentMacro(). When `HasBreakpoints` is given and the play-time
+    /// estimate read every action of the document for them, it is set to what TMacroFile::HasBreakpoints
+    /// answers for the document as it stands (the same walk), so that a refresh of the window reads a long
+    /// document once; otherwise (recording, an estimate kept while playing, no document) it is left as it is.
+    void UpdateStatus(int Repeats, std::optional<bool>* HasBreakpoints = nullptr);
     /// Estimated play time of From..To of Doc in milliseconds, rounded up to whole seconds.
     [[nodiscard]] int64_t EstimatePlayTime(int From, int To, TMacroFile* Doc);
     void UpdateEmbedProgress(TMacroFile* Doc);
@@ -436,7 +440,8 @@ private:
     bool StartPass(int From, int To, TMacroFile* Doc, bool KeepState, bool IsRepetition, bool CheckWindowFirst);
     void ResetPlayState();
     /// EstimatePlayTime of the whole document, kept while a playback runs when it cannot change.
-    int64_t WholeMacroEstimate(TMacroFile* Doc);
+    /// `HasBreakpoints` (may be null) as for UpdateStatus.
+    int64_t WholeMacroEstimate(TMacroFile* Doc, std::optional<bool>* HasBreakpoints = nullptr);
     /// Drops every pointer to an action that is being freed.
     void ForgetAction(const TMacroAction* Act);
     /// The AI executors' one request: runs Call as a pool task and waits for its hand-back in 10 ms steps

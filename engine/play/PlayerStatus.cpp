@@ -10,7 +10,9 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,7 +85,13 @@ bool findMissingLoop(const MacroActionList& list)
 class PlayTimeEstimate
 {
 public:
-    PlayTimeEstimate(Player& player, TMacroFile* doc) : m_player(player), m_doc(doc) {}
+    PlayTimeEstimate(Player& player, TMacroFile* doc) : m_player(player), m_doc(doc)
+    {
+        // Neither the list filter nor the speed changes during one estimate: asked once, not per action.
+        for (int kind = kActionTypeNone; kind < kFirstKindNotKept; ++kind)
+            m_kindShown[std::size_t(kind - kActionTypeNone)] = Player::IsKindShown(doc, kind);
+        m_usualSpeed = Player::EffectiveSpeed(doc) == 100;
+    }
 
     /// Milliseconds of From..To, not rounded.
     int64_t range(int from, int to)
@@ -121,6 +129,15 @@ public:
     /// playback runs.
     [[nodiscard]] bool dynamic() const { return m_dynamic; }
 
+    /// Whether some visible action is a breakpoint (TMacroFile::HasBreakpoints), noted on the way when the
+    /// estimate has read every action; nullopt when it has read only some.
+    [[nodiscard]] std::optional<bool> hasBreakpoints() const
+    {
+        if (int(m_sums.size()) <= m_doc->ActionList().Count() && m_doc->ActionList().Count() > 0)
+            return std::nullopt;
+        return m_breakpoint;
+    }
+
 private:
     // Each share is at most kEstimateCapMs (2^62), so sums over any list fit 128 bits exactly.
     __extension__ typedef __int128 Wide;
@@ -145,16 +162,23 @@ private:
                 __builtin_prefetch(ahead + 64);
             }
             TMacroAction* act = list.Items(i);
+            m_breakpoint = m_breakpoint || (act->Visible() && act->IsBreakpoint());
             m_sums.push_back(m_sums.back() + share(act, i));
             if (const QString& label = act->LabelName(); !label.isEmpty() && !m_labels.contains(label))
                 m_labels.insert(label, i);
         }
     }
 
+    bool kindShown(int kind) const
+    {
+        return kind >= kActionTypeNone && kind < kFirstKindNotKept ? m_kindShown[std::size_t(kind - kActionTypeNone)]
+                                                                   : Player::IsKindShown(m_doc, kind);
+    }
+
     int64_t share(TMacroAction* act, int index)
     {
         const int kind = act->ActionType();
-        if (!act->Enabled() || !Player::IsKindShown(m_doc, kind))
+        if (!act->Enabled() || !kindShown(kind))
             return 0;
         if (kind == ak::RepeatFromLabel) {
             m_dynamic = true;
@@ -164,19 +188,26 @@ private:
             return 300;
         if ((kind >= ak::MouseMove && kind <= ak::Wait) || kind == ak::TextOutput || kind == ak::HotkeyPress ||
             kind == ak::EmbedMacro || kind == kActionTypeNone)
-            return capped(Player::ScaleBySpeed(act->Delay(), m_doc));
+            // At the usual speed a duration is not scaled (ScaleDurationToSpeed).
+            return capped(m_usualSpeed ? act->Delay() : Player::ScaleBySpeed(act->Delay(), m_doc));
         return 0;
     }
 
+    /// One past the last kind of the catalogue (-1 to 45): their filter answers are kept in m_kindShown.
+    static constexpr int kFirstKindNotKept = 46;
+
     Player& m_player;
     TMacroFile* m_doc;
+    std::array<bool, std::size_t(kFirstKindNotKept - kActionTypeNone)> m_kindShown{};
+    bool m_usualSpeed = true;
     bool m_dynamic = false;
+    bool m_breakpoint = false;
     std::vector<Wide> m_sums;
     /// The first index of every label among the actions summed so far.
     QHash<QString, int> m_labels;
 };
 
-void Player::UpdateStatus(int Repeats)
+void Player::UpdateStatus(int Repeats, std::optional<bool>* HasBreakpoints)
 {
     TMacroFile* doc = CurrentMacro();
     const int rows = m_host.RowCount();
@@ -213,10 +244,10 @@ void Player::UpdateStatus(int Repeats)
         m_host.SetStatusText(StatusLabel::Time,
                              FormatPlayTime(RecStartTime.isValid() ? RecStartTime.msecsTo(m_services.clock->now()) : 0));
     else if (doc != nullptr)
-        m_host.SetStatusText(StatusLabel::Time, FormatPlayTime(WholeMacroEstimate(doc)));
+        m_host.SetStatusText(StatusLabel::Time, FormatPlayTime(WholeMacroEstimate(doc, HasBreakpoints)));
 }
 
-int64_t Player::WholeMacroEstimate(TMacroFile* Doc)
+int64_t Player::WholeMacroEstimate(TMacroFile* Doc, std::optional<bool>* HasBreakpoints)
 {
     // While a playback runs nothing edits the document, so an estimate without repeat actions (whose share
     // follows modifiers and the clock) is computed once per pass instead of before every action.
@@ -224,6 +255,9 @@ int64_t Player::WholeMacroEstimate(TMacroFile* Doc)
         return m_estimateMs;
     PlayTimeEstimate estimate(*this, Doc);
     const int64_t ms = roundUpToSecond(estimate.range(0, Doc->ActionList().Count() - 1));
+    if (HasBreakpoints != nullptr)
+        if (const std::optional<bool> breakpoints = estimate.hasBreakpoints())
+            *HasBreakpoints = breakpoints;
     m_estimateDoc = Running() && !estimate.dynamic() ? Doc : nullptr;
     m_estimateMs = ms;
     return ms;

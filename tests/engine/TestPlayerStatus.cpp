@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace qv;
 using qv::test::PlayerFixture;
 
@@ -15,6 +17,8 @@ class TestPlayerStatus : public QObject
 private slots:
     void estimates_data();
     void estimates();
+    void breakpointsFromTheEstimate_data();
+    void breakpointsFromTheEstimate();
     void playTimeText_data();
     void playTimeText();
     void passNumberInTheStatusBar_data();
@@ -73,6 +77,41 @@ void TestPlayerStatus::estimates()
     QCOMPARE(f.player.EstimatePlayTime(0, f.count() - 1, &f.doc), ms);
     f.player.UpdateStatus(1);
     QCOMPARE(f.host.StatusText(StatusLabel::Time), Player::FormatPlayTime(ms));
+}
+
+void TestPlayerStatus::breakpointsFromTheEstimate_data()
+{
+    QTest::addColumn<QString>("macro");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<int>("expected"); // -1: no answer, else whether a visible breakpoint is there
+    // The status's answer must be the document's own: a visible breakpoint, enabled or not, anywhere.
+    QTest::newRow("none") << "move 10 | kind 5" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("visible") << "move 10 | !kind 5" << false << 1;
+    QTest::newRow("disabled") << "-!move 10 | kind 5" << false << 1;
+    QTest::newRow("hidden") << "move 10 | ~!kind 5" << false << 0;
+    // The walk goes on behind a repeat's look back at the actions before it.
+    QTest::newRow("behind a repeat") << "S: move 10 | repeat 1 2 S | !kind 5" << false << 1;
+    // While recording the status reads no action, so it has no answer to give.
+    QTest::newRow("recording") << "!kind 5" << true << -1;
+}
+
+void TestPlayerStatus::breakpointsFromTheEstimate()
+{
+    QFETCH(QString, macro);
+    QFETCH(bool, recording);
+    QFETCH(int, expected);
+    PlayerFixture f;
+    if (!macro.isEmpty())
+        f.addMacro(macro);
+    f.player.fRecording = recording;
+    std::optional<bool> seen;
+    f.player.UpdateStatus(1, &seen);
+    QCOMPARE(seen.has_value(), expected >= 0);
+    if (seen) {
+        QCOMPARE(*seen, expected == 1);
+        QCOMPARE(*seen, f.doc.HasBreakpoints());
+    }
 }
 
 void TestPlayerStatus::playTimeText_data()

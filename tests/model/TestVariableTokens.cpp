@@ -63,6 +63,9 @@ void TestVariableTokens::expandAndWalk_data()
     QTest::newRow("adjacent tokens") << u"{#get NAME}{#get DIR}"_qs << u"value/home/u"_qs
                                      << QStringList{QString(), u"$NAME"_qs, QString(), u"$DIR"_qs};
     QTest::newRow("case-sensitive names") << u"{#get name}"_qs << QString() << QStringList{QString(), u"$name"_qs};
+    // Without an opener nothing is decoded: backslashes, braces and the rest of an opener stay as written.
+    QTest::newRow("no opener") << u"C:\\\\dir\\ {x} #get }"_qs << u"C:\\\\dir\\ {x} #get }"_qs
+                               << QStringList{u"C:\\\\dir\\ {x} #get }"_qs};
     QTest::newRow("empty") << QString() << QString() << QStringList{};
 }
 

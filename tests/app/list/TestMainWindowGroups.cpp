@@ -38,6 +38,7 @@ class TestMainWindowGroups : public QObject
 private slots:
     void colourMenus();
     void listMenuAndDoubleClicks();
+    void playWithoutBreakpointsFollowsThem();
 };
 
 void TestMainWindowGroups::colourMenus()
@@ -114,6 +115,29 @@ void TestMainWindowGroups::listMenuAndDoubleClicks()
     QCOMPARE(f.window->listCommands().EditCommand(QStringLiteral("ToggleBreakpointAct"))->text(), UiText(1417));
     QVERIFY(f.window->Modified());
     f.window->SetModified(false);
+}
+
+void TestMainWindowGroups::playWithoutBreakpointsFollowsThem()
+{
+    // A refresh takes the breakpoint answer of the command states from the status bar's walk of the document:
+    // a breakpoint set, hidden by the list filter or cleared must show or hide the command at the next one.
+    WindowFixture f({QStringLiteral("-hidden")});
+    f.add(ak::Wait);
+    f.add(ak::Wait);
+    QAction* noDebug = f.window->Command(TCommand::PlayNoDebug);
+    f.window->UpdateUI();
+    QVERIFY(!noDebug->isVisible());
+    TMacroAction* act = f.doc().ActionList()[1];
+    act->SetIsBreakpoint(true);
+    f.window->UpdateUI();
+    QVERIFY(noDebug->isVisible());
+    act->SetVisible(false);
+    f.window->UpdateUI();
+    QVERIFY(!noDebug->isVisible());
+    act->SetVisible(true);
+    act->SetIsBreakpoint(false);
+    f.window->UpdateUI();
+    QVERIFY(!noDebug->isVisible());
 }
 
 QTEST_MAIN(TestMainWindowGroups)

@@ -286,6 +286,8 @@ class Desktop:
         if w.monitors:
             listed = self.run(["xrandr", "--listmonitors"]).stdout
             check(listed.startswith(f"Monitors: {len(w.monitors)}"), "the screen was not split into monitors:\n" + listed)
+            x, y, mw, mh = w.monitors[0]
+            self.run(["xdotool", "mousemove", str(x + mw // 2), str(y + mh // 2)], check_rc=True)
         if w.layout:
             self.set_layout(w.layout)
 
@@ -426,10 +428,11 @@ class Desktop:
 
     def at(self, x, y):
         """A place given on the 1920x1080 desktop the cases are written for, at the same place of this world's
-        screen (twice as far right on two monitors side by side, twice as far on a screen of twice the pixels),
-        so that target programs stand clear of Quorvel's window, which grows with the world's scale."""
-        w, h = self.screen
-        return round(x * w / 1920), round(y * h / 1080)
+        screen, so that target programs stand clear of Quorvel's window: twice as far on a screen of twice the
+        pixels (where Quorvel's window is twice as large), and on the last monitor of several (Quorvel's window
+        opens on the first, where the pointer is at the start)."""
+        mx, my, mw, mh = self.monitors[-1]
+        return mx + round(x * mw / 1920), my + round(y * mh / 1080)
 
     def move_window(self, window, x, y):
         """Moves a window to a place given as for `at`."""

@@ -106,10 +106,11 @@ def write_service_files(services_dir, log_path):
 
 
 def monitor_commands(world):
-    """xrandr calls that split the screen into the world's monitors. The first monitor takes the server's one
+    """xrandr calls that split the screen into the world's monitors, in the order the server then lists them
+    (the first is the one window managers take for the primary). The first monitor takes the server's one
     output, which replaces the monitor the server made for it; the others have no output."""
     calls = []
-    for i, (x, y, w, h) in reversed(list(enumerate(world.monitors))):
+    for i, (x, y, w, h) in enumerate(world.monitors):
         # Millimetres at 96 dots per inch.
         geometry = f"{w}/{round(w * 25.4 / 96)}x{h}/{round(h * 25.4 / 96)}+{x}+{y}"
         calls.append(["xrandr", "--setmonitor", f"qv-monitor-{i}", geometry, "screen" if i == 0 else "none"])

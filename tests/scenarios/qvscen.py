@@ -203,7 +203,8 @@ class Desktop:
         r, w = os.pipe()
         log = open(os.path.join(self.logs, "xvfb.log"), "ab")
         width, height = self.screen
-        popen = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+        popen = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24",
+                                  "-nolisten", "tcp",
                                   "-noreset", "+extension", "XTEST"], pass_fds=(w,), stdout=log, stderr=log,
                                  start_new_session=True)
         os.close(w)
@@ -244,7 +245,8 @@ class Desktop:
     def start_notifications(self):
         """Starts the notification server (at set-up, or later for a scenario that begins without one)."""
         slow = ["2"] if self.world_spec.services else []  # the services world's server answers after 2 s
-        p = self.start_process("notifyd", ["/usr/bin/python3", os.path.join(HERE, "notifyd.py"), self.notify_log, *slow])
+        p = self.start_process("notifyd", ["/usr/bin/python3", os.path.join(HERE, "notifyd.py"), self.notify_log,
+                                           *slow])
         wait_for(lambda: os.path.exists(self.notify_log) or not p.alive(), 15, "the notification server")
         check(p.alive(), "the notification server did not start:\n" + p.output())
 
@@ -285,7 +287,8 @@ class Desktop:
             self.run(call, check_rc=True)
         if w.monitors:
             listed = self.run(["xrandr", "--listmonitors"]).stdout
-            check(listed.startswith(f"Monitors: {len(w.monitors)}"), "the screen was not split into monitors:\n" + listed)
+            check(listed.startswith(f"Monitors: {len(w.monitors)}"),
+                  "the screen was not split into monitors:\n" + listed)
             x, y, mw, mh = w.monitors[0]
             self.run(["xdotool", "mousemove", str(x + mw // 2), str(y + mh // 2)], check_rc=True)
         if w.layout:

@@ -21,7 +21,7 @@ from qvscen import TIMEOUT_STOP, User, action, check, halves, header, run_progra
 TIME_LIMIT = 360
 WORLDS = ("default", "load", "services")
 PENDING = {
-    "services": "W6-03: a command-line start waits on the silent keyring longer than the user waits to press the stop key",
+    "services": "W6-03: a command-line start waits on the silent keyring past the user's stop key",
 }
 
 

@@ -144,15 +144,16 @@ class App:
         while queue and seen < limit:
             acc = queue.pop(0)
             seen += 1
+            # An object can go away between being listed and being read (a dialog closing): it is passed over.
             try:
                 count = acc.childCount
+                if acc is not root and _matches(acc, role, name, contains) and (not showing or _showing(acc)):
+                    return acc
+                if acc is not root and showing and not _showing(acc) and acc.getRole() != pyatspi.ROLE_APPLICATION:
+                    continue
+                if acc.getRole() in _DATA_ROLES and role not in ("listitem", None) and name is not None:
+                    continue
             except Exception:
-                continue
-            if acc is not root and _matches(acc, role, name, contains) and (not showing or _showing(acc)):
-                return acc
-            if acc is not root and showing and not _showing(acc) and acc.getRole() != pyatspi.ROLE_APPLICATION:
-                continue
-            if acc.getRole() in _DATA_ROLES and role not in ("listitem", None) and name is not None:
                 continue
             for i in range(min(count, 2000)):
                 try:

@@ -299,7 +299,7 @@ class Desktop:
         whole screen again and again. They are the desktop's processes, stopped with it."""
         for i in range(worlds.busy_count()):
             self.start_process(f"busy-{i}", [sys.executable, "-c", worlds.BUSY_LOOP])
-        self.start_process("x-grabber", ["/bin/sh", "-c", worlds.GRAB_LOOP])
+        self.start_process("x-grabber", [sys.executable, "-c", worlds.GRAB_LOOP])
 
     def set_layout(self, layout):
         """Switches the server's keyboard layout, as a user does while programs run."""

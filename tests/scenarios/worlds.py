@@ -84,10 +84,15 @@ def busy_count():
     return 2 * len(os.sched_getaffinity(0))
 
 
-BUSY_LOOP = "while True:\n    pass\n"
+# Each load process ends with the harness that started it, also when the harness itself is killed (it is
+# stopped by its process id otherwise): the kernel sends it SIGKILL when its parent ends.
+_ORPHAN_DIES = "import ctypes, os, signal\nctypes.CDLL(None).prctl(1, signal.SIGKILL)\n"
+
+BUSY_LOOP = _ORPHAN_DIES + "while True:\n    pass\n"
 
 # An X client that keeps the server busy: a grab of the whole screen, again and again.
-GRAB_LOOP = "while :; do xwd -root -silent > /dev/null 2>&1 || sleep 0.1; done"
+GRAB_LOOP = _ORPHAN_DIES + ("os.execv('/bin/sh', ['sh', '-c', "
+                            "'while :; do xwd -root -silent > /dev/null 2>&1 || sleep 0.1; done'])\n")
 
 SILENT_SERVICE = """[D-BUS Service]
 Name={name}

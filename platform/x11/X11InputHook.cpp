@@ -9,6 +9,7 @@
 #include "platform/x11/KeyTable.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputBlocker.h"
+#include "platform/x11/XkbKeymap.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -81,9 +82,9 @@ private:
     void deliver(const RawInputEvent& event);
     /// The macOS key at an X key code, -1 for a key without a place on the keyboard.
     [[nodiscard]] int macKeyAt(Display* display, int xKeyCode) const;
-    /// The first UTF-16 unit of what the X key types with the Shift held now (its plain symbol when it has no
-    /// shifted one), 0 when it types no character.
-    [[nodiscard]] char16_t characterAt(Display* display, int xKeyCode) const;
+    /// The first UTF-16 unit of what the X key types in the keyboard's state now (with Shift, the level keys
+    /// and the group in force), 0 when it types no character.
+    [[nodiscard]] char16_t characterAt(int xKeyCode) const;
 
     std::shared_ptr<InjectionLedger> m_ledger;
     X11InputBlocker m_blocker;
@@ -100,6 +101,8 @@ private:
     std::set<int> m_slaves;
     std::set<int> m_xtestSlaves;
     bool m_evdev = false;
+    XkbKeymap m_keymap;
+    unsigned m_keyboardState = 0;  // the lookup modifiers and group, as a core state, as the server reported it
     uint64_t m_flags = 0;          // the modifiers held: those held at start, then each key's own
     uint64_t m_flagsAtStart = 0;   // held before the hook started, by keys it has not seen pressed
     std::set<uint16_t> m_heldModifierKeys;
@@ -141,6 +144,11 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
     XIEventMask mask{XIAllDevices, int(sizeof bits), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
     m_evdev = serverUsesEvdevKeyCodes(display);
+    // The server reports a change of its state before the raw event of the next key, so each key is read
+    // in the state its press met.
+    m_keymap.watchChanges(display, true);
+    m_keymap.load(display);
+    m_keyboardState = XkbKeymap::presentState(display);
     refreshDevices(display);
     m_heldModifierKeys.clear();
     m_unplacedDown.clear();
@@ -213,6 +221,15 @@ void X11InputHook::run(Display* display, int xiOpcode)
                 XRefreshKeyboardMapping(&event.xmapping); // keys mapped anew type other characters
                 continue;
             }
+            if (const std::optional<unsigned> state = m_keymap.stateOf(event)) {
+                m_keyboardState = *state;
+                continue;
+            }
+            if (m_keymap.isMapChange(event)) {
+                m_keymap.load(display); // another layout, or a key mapped to a character for the moment
+                m_evdev = serverUsesEvdevKeyCodes(display);
+                continue;
+            }
             XGenericEventCookie* cookie = &event.xcookie;
             if (cookie->type != GenericEvent || cookie->extension != xiOpcode || !XGetEventData(display, cookie))
                 continue;
@@ -258,6 +275,9 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
     case XI_RawKeyRelease: {
         const bool press = evtype == XI_RawKeyPress;
         out.injected = ours(InjectionLedger::Kind::Key, raw.detail, press, std::nullopt);
+        // AltGr and its kind choose what the other keys type: their effect is in the characters reported.
+        if (m_keymap.isLevelKey(int(raw.detail)))
+            return;
         const int macKey = macKeyAt(display, int(raw.detail));
         if (macKey < 0) {
             // A key without a place carries only the character it types now: the program that mapped it may
@@ -265,7 +285,7 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
             out.type = press ? RawEventType::KeyDown : RawEventType::KeyUp;
             out.keyCode = kUnplacedKeyCode;
             if (press) {
-                out.character = characterAt(display, int(raw.detail));
+                out.character = characterAt(int(raw.detail));
                 if (out.character == 0)
                     return;
                 m_unplacedDown[int(raw.detail)] = out.character;
@@ -299,7 +319,7 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
             out.type = RawEventType::FlagsChanged; // a lock, not one of the four modifiers: their mask is unchanged
         } else {
             out.type = press ? RawEventType::KeyDown : RawEventType::KeyUp;
-            out.character = characterAt(display, int(raw.detail));
+            out.character = characterAt(int(raw.detail));
         }
         out.flags = m_flags;
         break;
@@ -341,14 +361,9 @@ int X11InputHook::macKeyAt(Display* display, int xKeyCode) const
     return -1;
 }
 
-char16_t X11InputHook::characterAt(Display* display, int xKeyCode) const
+char16_t X11InputHook::characterAt(int xKeyCode) const
 {
-    KeySym sym = NoSymbol;
-    if ((m_flags & ModifierFlag::Shift) != 0)
-        sym = XkbKeycodeToKeysym(display, KeyCode(xKeyCode), 0, 1);
-    if (sym == NoSymbol)
-        sym = XkbKeycodeToKeysym(display, KeyCode(xKeyCode), 0, 0);
-    const uint32_t cp = xkb_keysym_to_utf32(uint32_t(sym));
+    const uint32_t cp = xkb_keysym_to_utf32(m_keymap.keysymAt(xKeyCode, m_keyboardState));
     return cp != 0 && cp < 0x10000 ? char16_t(cp) : char16_t(0);
 }
 

@@ -118,7 +118,8 @@ private slots:
     }
 
     // The hook reports the character each key typed with everything held and in force: Shift, AltGr and the
-    // other level keys (which are no modifier of their own), whatever layout the server has just been given.
+    // other level keys (which are no modifier of their own), dead keys before it, whatever layout the server
+    // has just been given.
     void hookReportsWhatKeysType_data()
     {
         QTest::addColumn<QString>("layout");
@@ -136,6 +137,8 @@ private slots:
         QTest::newRow("de AltGr e") << u"de"_qs << QStringList{u"key"_qs, u"ISO_Level3_Shift+e"_qs} << 14
                                     << u"€"_qs << quint64(0);
         QTest::newRow("de z") << u"de"_qs << QStringList{u"key"_qs, u"z"_qs} << 16 << u"z"_qs << quint64(0);
+        QTest::newRow("de dead key") << u"de"_qs << QStringList{u"key"_qs, u"dead_acute"_qs, u"e"_qs} << 14
+                                     << u"é"_qs << quint64(0);
         QTest::newRow("us spare") << u"us"_qs << QStringList{u"type"_qs, u"½"_qs} << -1 << u"½"_qs << quint64(0);
     }
 

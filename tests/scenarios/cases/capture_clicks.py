@@ -10,6 +10,7 @@ from _steps import insert_action
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 150
+WORLDS = ("default", "load", "hidpi", "twomonitors")
 
 
 def events(proc):

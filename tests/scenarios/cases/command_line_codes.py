@@ -19,6 +19,7 @@ from _steps import editor, insert_action, play_and_wait, press_ok
 from qvscen import TIMEOUT_STOP, User, action, check, halves, header, run_program, wait_for, wait_ms
 
 TIME_LIMIT = 360
+WORLDS = ("default", "load", "services")
 
 
 def quorvel_windows(d):

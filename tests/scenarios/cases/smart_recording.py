@@ -8,6 +8,7 @@ from _steps import STOP, check_xcalc_shows, play_and_wait, row_texts
 from qvscen import User, XCalc, check, wait_for
 
 TIME_LIMIT = 360
+WORLDS = ("default", "load", "hidpi", "hidpi15", "twomonitors")
 SEQUENCE = ["7", "*", "6", "="]
 
 

@@ -5,6 +5,7 @@ from _steps import check_xcalc_shows, click_sequence, play_and_wait, record, rec
 from qvscen import User, XCalc, check
 
 TIME_LIMIT = 240
+WORLDS = ("default", "load", "hidpi", "hidpi15", "de", "twomonitors")
 SEQUENCE = ["7", "*", "6", "="]
 
 

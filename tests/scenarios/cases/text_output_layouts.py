@@ -7,7 +7,7 @@ from _steps import play_and_wait
 from qvscen import TIMEOUT_STOP, User, action, check, halves, header
 
 TIME_LIMIT = 300
-WORLDS = ("default", "de")
+WORLDS = ("default", "load", "de")
 
 
 def run(d):

@@ -8,7 +8,11 @@ from _steps import play_and_wait, record, row_texts
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 300
-WORLDS = ("default", "de")
+WORLDS = ("default", "load", "de")
+PENDING = {
+    "default": "W6-04: what the US layout lacks, typed on a key mapped for a moment, is at times lost by the target",
+    "load": "W6-04: what the US layout lacks, typed on a key mapped for a moment, is at times lost by the target",
+}
 
 
 def run(d):

@@ -7,7 +7,6 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 #include <QStyleHints>
 
 #include <X11/XKBlib.h>
@@ -78,7 +77,7 @@ private:
     void typeCodePoint(char32_t cp);
     std::optional<KeyLevel> findKey(char32_t cp, KeySym keysym);
     std::optional<KeyCode> spareKeyFor(KeySym keysym);
-    QPoint toPx(QPointF pt) const { return QPoint(int(std::lround(pt.x() * m_scale)), int(std::lround(pt.y() * m_scale))); }
+    static QPoint toPx(QPointF pt) { return QPoint(int(std::lround(pt.x())), int(std::lround(pt.y()))); }
     /// The pointer's position and its buttons' mask, as the server last processed them.
     QPoint pointerPx(unsigned* mask = nullptr);
     /// Waits, for a bounded time, until the server has processed the last button event posted.
@@ -88,7 +87,6 @@ private:
     Display* m_display = nullptr;
     std::shared_ptr<InjectionLedger> m_ledger;
     bool m_evdev = false;
-    double m_scale = 1.0;
     uint64_t m_heldFlags = 0;
     char16_t m_pendingHigh = 0;
     std::vector<KeyCode> m_spares;        // key codes without symbols, ours to map
@@ -104,9 +102,6 @@ X11InputSynth::X11InputSynth(std::shared_ptr<InjectionLedger> ledger)
 {
     if (m_display == nullptr)
         return;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        m_scale = screen->devicePixelRatio();
-
     m_evdev = serverUsesEvdevKeyCodes(m_display);
 
     int minCode = 0, maxCode = 0, perCode = 0;
@@ -366,8 +361,7 @@ QPointF X11InputSynth::pointerPos()
 {
     if (m_display == nullptr)
         return {};
-    const QPoint px = pointerPx();
-    return QPointF(px.x() / m_scale, px.y() / m_scale);
+    return QPointF(pointerPx());
 }
 
 uint64_t X11InputSynth::systemModifierFlags()

@@ -9,6 +9,7 @@ from _steps import add_run_program, add_window_focus, play_and_wait
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 240
+WORLDS = ("default", "load", "twomonitors")
 
 
 def run(d):

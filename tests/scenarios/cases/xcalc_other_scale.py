@@ -3,7 +3,7 @@
 the same at the desktop's scale: 7 x 6 = on xcalc is recorded and saved by a Quorvel at one scale, and played
 from the command line by a Quorvel at the other. xcalc shows 42 each time and keeps its size, and the saved
 clicks are the screen points the user clicked."""
-from _steps import check_xcalc_shows, click_sequence, record, recorded_clicks, row_texts
+from _steps import check_xcalc_shows, record_xcalc_clicks
 from qvscen import User, XCalc, check, wait_for
 
 TIME_LIMIT = 420
@@ -24,14 +24,7 @@ def record_at(d, user, calc, scale, path):
     app = d.start_quorvel(name=f"quorvel-record-{scale:g}", scale=scale)
     user.click(*calc.button_centre("AC"))
     check_xcalc_shows(calc, "0")
-    record(app, user, lambda: click_sequence(user, calc, SEQUENCE))
-    check_xcalc_shows(calc, "42")
-    clicks = recorded_clicks(app)
-    wanted = [calc.button_centre(label) for label in SEQUENCE]
-    check(len(clicks) == len(wanted) and all(abs(c[0] - w[0]) <= 2 and abs(c[1] - w[1]) <= 2
-                                             for c, w in zip(clicks, wanted)),
-          f"recorded at scale {scale:g}, the macro should hold the clicks at {wanted}, it holds {clicks}:\n"
-          + "\n".join(row_texts(app)))
+    record_xcalc_clicks(app, user, calc, SEQUENCE, "42")
     save_as(d, app, user, path)
     app.proc.stop()  # one Quorvel at a time: a second one would hand the playback over to it
 

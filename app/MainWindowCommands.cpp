@@ -24,6 +24,7 @@
 #include "model/Translate.h"
 #include "model/UndoEngine.h"
 #include "platform/Platform.h"
+#include "platform/ScreenPixels.h"
 
 #include <QAction>
 #include <QEvent>
@@ -162,7 +163,8 @@ void TqvMainFMX::CreateRun()
             },
         .TrayIconContains =
             [this](const QPoint& P) {
-                return m_tray != nullptr && m_tray->icon().TrayIcon.Backend().geometry().contains(P);
+                return m_tray != nullptr
+                       && platform::toScreenPixels(m_tray->icon().TrayIcon.Backend().geometry()).contains(P);
             },
         .ShowHint =
             [this](const QString& Text, const QString& Link, int Tag) {

@@ -10,6 +10,7 @@
 #include "model/i18n/ui/FormTranslator.h"
 #include "platform/Displays.h"
 #include "platform/Platform.h"
+#include "platform/ScreenPixels.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,8 +51,8 @@ std::vector<QRect> displayBounds()
             out.push_back(display.boundsPt);
         return out;
     }
-    for (const QScreen* screen : QGuiApplication::screens())
-        out.push_back(screen->geometry());
+    for (const platform::ScreenPixelArea& screen : platform::screenPixelAreas())
+        out.push_back(screen.pixels);
     return out;
 }
 

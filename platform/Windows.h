@@ -41,6 +41,9 @@ public:
     /// Gives one of this program's own top-level windows (its native id, as Qt's winId() gives it) the focus
     /// and raises it above the other windows. False when the system refused or the window is unknown.
     virtual bool bringOwnWindowToFront(int64_t wid) = 0;
+    /// Whether a window manager runs that minimizes (iconifies) this program's windows when asked. Without
+    /// one, a window asked to minimize stays where it is.
+    [[nodiscard]] virtual bool windowManagerMinimizes() = 0;
     /// Whether that own window is minimized (iconified). False for an unknown window.
     [[nodiscard]] virtual bool isOwnWindowMinimized(int64_t wid) = 0;
     /// Where that own window's client area begins as the system has it now (global points), whatever the

@@ -3,6 +3,7 @@
 
 #include "app/list/FindReplace.h"
 #include "model/Translate.h"
+#include "model/ui/StaysOnTop.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -88,8 +89,7 @@ void TFindRepDlg::Translate()
 void TFindRepDlg::ShowFor(QWidget* owner)
 {
     const bool onTop = owner != nullptr && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop)
-        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    SetStaysOnTop(*this, onTop);
     if (!isVisible() && owner != nullptr)
         move(owner->geometry().center() - rect().center());
     show();

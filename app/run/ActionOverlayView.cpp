@@ -12,6 +12,7 @@
 #include "engine/ui/OverlayForms.h"
 #include "model/MacroActions.h"
 #include "platform/Platform.h"
+#include "platform/ScreenPixels.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -144,7 +145,8 @@ bool ActionOverlayView::IsPointerOverActionRow(int Index, TMacroFile* Doc)
     ActionListView& view = m_host.List->ListView();
     if (!view.isVisible())
         return false;
-    const QPoint local = view.viewport()->mapFromGlobal(m_host.Play->Input().GetMousePos());
+    const QPoint local =
+        view.viewport()->mapFromGlobal(platform::fromScreenPixels(QPointF(m_host.Play->Input().GetMousePos()))).toPoint();
     if (!view.viewport()->rect().contains(local))
         return false;
     const int row = view.rowAt(local.y());

@@ -19,10 +19,12 @@
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
 #include "platform/Platform.h"
+#include "platform/ScreenPixels.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <utility>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -158,6 +160,12 @@ void RunControl::SetPlaying(bool playing)
             if (m_host.HideInTray())
                 window().hide();
         }
+        // Where nothing minimizes (no window manager) a minimized window would stay over the screen the run
+        // clicks and reads: it leaves the screen until the run ends.
+        if (window().isVisible() && window().isMinimized() && !m_host.Platform->windows->windowManagerMinimizes()) {
+            HiddenForRun = true;
+            window().hide();
+        }
         p.CancelNotification(TBubbleType::btAll, kPlayerNotificationId);
         p.HideHintOnPlay();
         if (p.RelativeMoveOn()) {
@@ -175,6 +183,8 @@ void RunControl::SetPlaying(bool playing)
         if (!fRecording)
             StopInputHook();
         ClearIgnoreState();
+        if (std::exchange(HiddenForRun, false))
+            window().show();
         if (m_host.Settings->MinimizeOnPlay && WasMinimizedOnPlay)
             OpenMainWndActExecute();
         WasMinimizedOnPlay = false;
@@ -251,7 +261,8 @@ void RunControl::PlaceSmartStatus(const QPoint& pointPt)
         if (display.isNull())
             display = info.boundsPt;
     }
-    QRect badge(pointPt + QPoint(kBadgeOffset, kBadgeOffset), QSize(TRecStatusForm::kSize, TRecStatusForm::kSize));
+    const int side = qRound(TRecStatusForm::kSize * platform::screenPixelRatioAt(pointPt));
+    QRect badge(pointPt + QPoint(kBadgeOffset, kBadgeOffset), QSize(side, side));
     if (!display.isNull()) {
         if (badge.right() > display.right())
             badge.moveRight(display.right());
@@ -262,7 +273,7 @@ void RunControl::PlaceSmartStatus(const QPoint& pointPt)
         if (badge.top() < display.top())
             badge.moveTop(display.top());
     }
-    m_smartStatus->move(badge.topLeft());
+    m_smartStatus->move(platform::fromScreenPixels(QPointF(badge.topLeft())).toPoint());
 }
 
 void RunControl::ShowSmartStatus(TRecStatus status)
@@ -380,7 +391,7 @@ bool RunControl::OwnsScreenPoint(const QPoint& P)
 {
     // An open menu grabs the pointer and lies above everything, so its frame alone decides.
     if (const QWidget* popup = QApplication::activePopupWidget();
-        popup != nullptr && popup->frameGeometry().contains(P))
+        popup != nullptr && platform::toScreenPixels(popup->frameGeometry()).contains(P))
         return true;
     return m_host.TrayIconContains(P);
 }

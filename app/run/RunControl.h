@@ -325,6 +325,8 @@ private:
     bool fCanRecord = true;
     bool fShowInterruptedHint = true;
     bool WasMinimizedOnPlay = false;
+    /// The window asked to minimize for a run where no window manager minimizes: hidden until the run ends.
+    bool HiddenForRun = false;
     std::array<TExShortcut, std::size_t(THotkeyKind::Count)> m_hotkeys{};
 };
 

@@ -141,7 +141,7 @@ class SelectOverlay final : public ISelectOverlay
 public:
     SelectOverlay(TOverlayContext& context, const QRect& bounds) : m_form(context)
     {
-        m_form.setGeometry(bounds);
+        m_form.SetPixelGeometry(bounds);
         m_form.show();
         m_form.DelayTimer.Start();
     }

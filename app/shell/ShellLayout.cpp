@@ -27,6 +27,7 @@
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
+#include "model/ui/StaysOnTop.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -436,11 +437,7 @@ void ShellLayout::SetStayOnTop(bool Value)
         m_pinButton->setChecked(Value);
     if (StayOnTop() == Value)
         return;
-    QMainWindow* window = m_host.Window;
-    const bool wasVisible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, Value);
-    if (wasVisible)
-        window->show();
+    SetStaysOnTop(*m_host.Window, Value);
 }
 
 void ShellLayout::UpdatePlaybackControls()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/shell/WindowPositionSync.h"
 
+#include "platform/ScreenPixels.h"
 #include "platform/Windows.h"
 
 #include <QCoreApplication>
@@ -51,8 +52,8 @@ bool WindowPositionSync::eventFilter(QObject* watched, QEvent* event)
         return false;
     window->setProperty(kPlaceChecked, true);
     const std::optional<QPoint> origin = m_windows.ownWindowOrigin(int64_t(window->winId()));
-    if (origin && *origin != window->position())
-        window->setPosition(*origin);
+    if (origin && *origin != platform::toScreenPixels(QPointF(window->position())))
+        window->setPosition(platform::fromScreenPixels(QPointF(*origin)).toPoint());
     return false;
 }
 

@@ -11,9 +11,11 @@
 #include "model/StrParse.h"
 #include "model/Translate.h"
 #include "model/VariableStore.h"
+#include "model/ui/StaysOnTop.h"
 #include "model/ui/VarRichEdit.h"
 #include "platform/Clipboard.h"
 #include "platform/Displays.h"
+#include "platform/ScreenPixels.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -539,10 +541,7 @@ void TVarsViewDlg::SetAlwaysOnTop(bool Value)
     PinAct->setChecked(Value);
     if (AlwaysOnTop() == Value)
         return;
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, Value);
-    if (shown)
-        show();
+    SetStaysOnTop(*this, Value);
 }
 
 bool TVarsViewDlg::PreviewWordWrap() const
@@ -566,17 +565,17 @@ void TVarsViewDlg::SetPreviewLast(bool Value)
 void TVarsViewDlg::UpdatePosition(const QRect& R)
 {
     const int right = R.x() + R.width();
-    const QPoint centre = R.center();
+    const QPoint centre = platform::toScreenPixels(QPointF(R.center()));
     std::optional<QRect> work;
     if (m_services.Displays != nullptr) {
         const auto displays = m_services.Displays->displays();
         for (const platform::DisplayInfo& d : displays)
             if (d.boundsPt.contains(centre)) {
-                work = d.workAreaPt;
+                work = platform::fromScreenPixels(d.workAreaPt);
                 break;
             }
         if (!work && !displays.empty())
-            work = displays.front().workAreaPt;
+            work = platform::fromScreenPixels(displays.front().workAreaPt);
     }
     const int w = frameGeometry().width();
     const bool room = !work || work->x() + work->width() >= right + w;

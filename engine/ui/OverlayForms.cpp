@@ -5,6 +5,7 @@
 #include "engine/screen/ScreenUtils.h"
 #include "model/MacroActions.h"
 #include "platform/Displays.h"
+#include "platform/ScreenPixels.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -121,8 +122,22 @@ QImage TOverlayForm::Render() const
     image.fill(Qt::transparent);
     QPainter canvas(&image);
     canvas.setRenderHint(QPainter::Antialiasing);
+    ScaleToPixels(canvas);
     FormPaint(canvas);
     return image;
+}
+
+void TOverlayForm::SetPixelGeometry(const QRect& px)
+{
+    m_pixelRect = px;
+    const QRect logical = platform::fromScreenPixels(px);
+    setGeometry(QRect(logical.topLeft(), logical.size().expandedTo(QSize(1, 1))));
+}
+
+void TOverlayForm::ScaleToPixels(QPainter& Canvas) const
+{
+    if (PixelWidth() > 0 && PixelHeight() > 0 && (PixelWidth() != width() || PixelHeight() != height()))
+        Canvas.scale(double(width()) / PixelWidth(), double(height()) / PixelHeight());
 }
 
 void TOverlayForm::UpdateShape()
@@ -153,7 +168,7 @@ double TOverlayForm::FormDisplayScale() const
 {
     const std::vector<platform::DisplayInfo> list = m_context.Displays.displays();
     for (const platform::DisplayInfo& d : list)
-        if (d.boundsPt.contains(pos()))
+        if (d.boundsPt.contains(m_pixelRect.topLeft()))
             return d.scale;
     return list.empty() ? 1.0 : list.front().scale;
 }
@@ -165,6 +180,7 @@ void TOverlayForm::paintEvent(QPaintEvent*)
     canvas.fillRect(rect(), Qt::transparent);
     canvas.setCompositionMode(QPainter::CompositionMode_SourceOver);
     canvas.setRenderHint(QPainter::Antialiasing);
+    ScaleToPixels(canvas);
     FormPaint(canvas);
 }
 
@@ -206,7 +222,8 @@ TSelectForm::TSelectForm(TOverlayContext& Context)
 
 void TSelectForm::UpdateSelection(const QRect& R)
 {
-    SelRect = QRectF(R.left() - x(), R.top() - y(), R.width(), R.height());
+    const QPoint at = PixelGeometry().topLeft();
+    SelRect = QRectF(R.left() - at.x(), R.top() - at.y(), R.width(), R.height());
     PaintTimer.Start();
 }
 
@@ -219,7 +236,7 @@ void TSelectForm::SetIsSelecting(bool Value)
 void TSelectForm::FormShow()
 {
     Scale = FormDisplayScale();
-    FormRect = QRectF(0, 0, width(), height());
+    FormRect = QRectF(0, 0, PixelWidth(), PixelHeight());
     UpdateShape();
 }
 
@@ -237,7 +254,7 @@ void TSelectForm::PaintTimerTimer()
 void TSelectForm::FormPaint(QPainter& Canvas) const
 {
     const QColor shade = colorOf(kSelectShade);
-    const double w = width(), h = height();
+    const double w = PixelWidth(), h = PixelHeight();
     if (!fIsSelecting || SelRect.width() <= 0 || SelRect.height() <= 0) {
         Canvas.fillRect(QRectF(0, 0, w, h), shade);
         return;
@@ -259,7 +276,7 @@ TAnimForm::TAnimForm(TOverlayContext& Context)
     : TOverlayForm(Context, true, kStrokeShapeAlpha)
     , Timer(Context.Clock, Context.WakeAt, 1100)
 {
-    resize(160, 160);
+    ResizePixels(160, 160);
     Timer.SetOnTimer([this] { TimerTimer(); });
     DelayTimer.Start();
 }
@@ -271,11 +288,11 @@ void TAnimForm::InitData(int ActPos_, const QPoint& Point, int Button_, int64_t 
     Button = Button_;
     Callback = std::move(Callback_);
     PenColor = MarkerColor(Button, Color);
-    Center = QPoint(width() / 2 + 1, height() / 2 + 1);
+    Center = QPoint(PixelWidth() / 2 + 1, PixelHeight() / 2 + 1);
     WndPos = Point - Center;
     Scale = ScaleAtPos(Point);
     IsHidden = WndPos.y() < WorkAreaAt(Point).top();
-    move(WndPos);
+    MoveToPixel(WndPos);
     UpdateShape();
 }
 
@@ -321,7 +338,7 @@ void TRectForm::InitData(const QRect& R, bool AutoHide_, uint32_t FillColor_)
     WndPos = R.topLeft();
     SelRect = QRectF(0, 0, R.width(), R.height());
     Scale = ScaleAtPos(R.topLeft());
-    setGeometry(R);
+    SetPixelGeometry(R);
     UpdateShape();
 }
 
@@ -341,7 +358,7 @@ void TRectForm::FormHide()
 void TRectForm::FormPaint(QPainter& Canvas) const
 {
     const QColor color = colorOf(FillColor);
-    const QRectF r(0, 0, width(), height());
+    const QRectF r(0, 0, PixelWidth(), PixelHeight());
     Canvas.setPen(QPen(color, 1));
     Canvas.setBrush(Qt::NoBrush);
     Canvas.drawRect(r);
@@ -422,7 +439,7 @@ void TAnimMoveForm::InitData(const TMacroAction& Action, int StartAct_, int EndA
     }
     StartPt = StartPt + Offset - WndPos;
     EndPt = EndPt + Offset - WndPos;
-    setGeometry(bounds);
+    SetPixelGeometry(bounds);
     Scale = PathMode == kPathModeAsRecorded ? FormDisplayScale() : ScaleAtPos(WndPos);
     UpdateShape();
 }
@@ -509,7 +526,7 @@ TAnimPixelForm::TAnimPixelForm(TOverlayContext& Context)
     , Timer(Context.Clock, Context.WakeAt, 1100)
     , AnimTimer(Context.Clock, Context.WakeAt, 500)
 {
-    resize(144, 144);
+    ResizePixels(144, 144);
     Timer.SetOnTimer([this] { TimerTimer(); });
     AnimTimer.SetOnTimer([this] { AnimTimerTimer(); });
     DelayTimer.Start();
@@ -520,7 +537,7 @@ void TAnimPixelForm::InitData(int ActPos_, const QPoint& Point, uint32_t Color, 
 {
     Timer.Stop();
     hide();
-    resize(31, 31);
+    ResizePixels(31, 31);
     ActPos = ActPos_;
     Callback = std::move(Callback_);
     BrushColor = Color;
@@ -528,9 +545,9 @@ void TAnimPixelForm::InitData(int ActPos_, const QPoint& Point, uint32_t Color, 
     WndPos = Point - QPoint(15, 15);
     Scale = ScaleAtPos(Point);
     IsHidden = WndPos.y() < WorkAreaAt(Point).top();
-    move(WndPos);
+    MoveToPixel(WndPos);
     IsFromTimer = false;
-    Center = QRectF(4, 4, width() - 8, height() - 8).center(); // the middle of the pixel at Point
+    Center = QRectF(4, 4, PixelWidth() - 8, PixelHeight() - 8).center(); // the middle of the pixel at Point
     UpdateShape();
 }
 
@@ -571,7 +588,7 @@ void TAnimPixelForm::FormPaint(QPainter& Canvas) const
 {
     // The strokes leave the middle pixel, which the pixel wait reads, and its neighbours free.
     const QColor red = colorOf(kPixelMarkerColor);
-    const double w = width(), h = height(), cx = Center.x(), cy = Center.y();
+    const double w = PixelWidth(), h = PixelHeight(), cx = Center.x(), cy = Center.y();
     Canvas.setBrush(Qt::NoBrush);
     Canvas.setPen(QPen(red, 4));
     Canvas.drawEllipse(QRectF(4, 4, w - 8, h - 8));

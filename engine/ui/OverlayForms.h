@@ -7,7 +7,8 @@
 // Without a compositor the X server shows no translucency, so each form is shaped to what it draws (a mask
 // from the painted alpha): the screen shows through everywhere else, and a capture of the pixel under the
 // pixel marker reads the screen, not the marker. Every form except the selection lets all input through.
-// Main thread only. Positions passed in are global screen points.
+// Main thread only. Positions passed in are screen pixels; each form keeps its place and size in pixels and
+// draws in pixels, whatever Qt's display scale (the widget geometry follows from them).
 #pragma once
 
 #include "engine/OverlayHooks.h"
@@ -54,8 +55,13 @@ public:
 
     /// Shows or hides the window, then runs FormShow or FormHide when the visibility changed.
     void setVisible(bool visible) override;
-    /// What FormPaint draws, on a transparent picture of the form's size (ARGB32 premultiplied).
+    /// What FormPaint draws, on a transparent picture of the form's size (ARGB32 premultiplied, one pixel per
+    /// unit of Qt's geometry).
     [[nodiscard]] QImage Render() const;
+    /// Where the form lies on the screen, in pixels.
+    [[nodiscard]] const QRect& PixelGeometry() const { return m_pixelRect; }
+    /// Places the form at px (screen pixels).
+    void SetPixelGeometry(const QRect& px);
 
     /// Runs once, 100 ms after it starts: raises the form when it is visible by then.
     TOverlayTimer DelayTimer;
@@ -65,11 +71,17 @@ protected:
     /// painted pixel that belongs to the window's shape.
     TOverlayForm(TOverlayContext& Context, bool InputTransparent, int ShapeAlpha);
 
+    /// Draws in the form's pixels: (0, 0) is its top-left, PixelWidth × PixelHeight its size.
     virtual void FormPaint(QPainter& Canvas) const = 0;
     virtual void FormShow() {}
     virtual void FormHide() {}
     /// Recomputes the window's shape from what FormPaint draws now, and repaints.
     void UpdateShape();
+    [[nodiscard]] int PixelWidth() const { return m_pixelRect.width(); }
+    [[nodiscard]] int PixelHeight() const { return m_pixelRect.height(); }
+    /// Keeps the size, moves the top-left to px.
+    void MoveToPixel(const QPoint& px) { SetPixelGeometry(QRect(px, m_pixelRect.size())); }
+    void ResizePixels(int w, int h) { SetPixelGeometry(QRect(m_pixelRect.topLeft(), QSize(w, h))); }
 
     /// The work area of the display that holds P (the main display's when none does), in points.
     [[nodiscard]] QRect WorkAreaAt(const QPoint& P) const;
@@ -88,7 +100,10 @@ protected:
 
 private:
     void DelayTimerTimer();
+    /// Maps the form's pixels onto Qt's geometry of the widget.
+    void ScaleToPixels(QPainter& Canvas) const;
     int m_shapeAlpha;
+    QRect m_pixelRect;
 };
 
 /// The dimmed display with the rectangle being selected. One per display, its bounds set by the owner; the
@@ -99,7 +114,7 @@ class TSelectForm final : public TOverlayForm
 public:
     explicit TSelectForm(TOverlayContext& Context);
 
-    /// SelRect := R (global points) moved into the form's coordinates; starts PaintTimer.
+    /// SelRect := R (screen pixels) moved into the form's coordinates; starts PaintTimer.
     void UpdateSelection(const QRect& R);
     [[nodiscard]] bool IsSelecting() const { return fIsSelecting; }
     void SetIsSelecting(bool Value);
@@ -155,7 +170,7 @@ class TRectForm final : public TOverlayForm
 public:
     explicit TRectForm(TOverlayContext& Context);
 
-    /// The form's bounds become R (global points).
+    /// The form's bounds become R (screen pixels).
     void InitData(const QRect& R, bool AutoHide, uint32_t FillColor);
 
     TOverlayTimer Timer; ///< 3200 ms after showing, once, with AutoHide: hides the form

@@ -48,7 +48,7 @@ void TScreenOverlays::ShowMousePath(const TMacroAction& Action, int StartAct, in
     m_path = std::make_unique<TAnimMoveForm>(m_context);
     m_path->InitData(Action, StartAct, EndAct, Button, Offset, PathMode, std::move(ActionPosCallback),
                      std::move(Callback));
-    if (MaxSide > 0 && (m_path->width() > MaxSide || m_path->height() > MaxSide))
+    if (MaxSide > 0 && (m_path->PixelGeometry().width() > MaxSide || m_path->PixelGeometry().height() > MaxSide))
         return;
     m_path->show();
 }

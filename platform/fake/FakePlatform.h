@@ -143,6 +143,9 @@ public:
     bool raiseWindow(int64_t pid, const QString& app, const QString& titleContains) override;
     bool setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& boundsPt) override;
     bool bringOwnWindowToFront(int64_t wid) override;
+    bool windowManagerMinimizes() override { return m_managerMinimizes; }
+    /// Whether windowManagerMinimizes says so (true at start).
+    void setWindowManagerMinimizes(bool value) { m_managerMinimizes = value; }
     bool isOwnWindowMinimized(int64_t wid) override { return m_minimized.count(wid) != 0; }
     /// The program's own windows are the toolkit's here, not the virtual desktop's: where they are is not told.
     std::optional<QPoint> ownWindowOrigin(int64_t) override { return std::nullopt; }
@@ -175,6 +178,7 @@ private:
     int64_t m_lagMs = 0;
     QStringList m_calls;
     std::set<int64_t> m_minimized;
+    bool m_managerMinimizes = true;
 };
 
 class FakeScreenCapture final : public IScreenCapture

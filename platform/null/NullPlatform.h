@@ -44,6 +44,7 @@ public:
     bool raiseWindow(int64_t, const QString&, const QString&) override { return false; }
     bool setWindowBounds(int64_t, const QString&, const QString&, const QRect&) override { return false; }
     bool bringOwnWindowToFront(int64_t) override { return false; }
+    bool windowManagerMinimizes() override { return true; }
     bool isOwnWindowMinimized(int64_t) override { return false; }
     std::optional<QPoint> ownWindowOrigin(int64_t) override { return std::nullopt; }
 };

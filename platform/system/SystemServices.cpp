@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/system/SystemServices.h"
 
+#include "platform/ScreenPixels.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -142,32 +144,20 @@ void TtyBell::bell()
         [[maybe_unused]] const ssize_t written = write(fd, &bel, 1);
 }
 
-namespace {
-
-QRect scaled(const QRect& pt, double scale)
-{
-    return QRect(qRound(pt.x() * scale), qRound(pt.y() * scale), qRound(pt.width() * scale),
-                 qRound(pt.height() * scale));
-}
-
-} // namespace
-
 std::vector<DisplayInfo> QtDisplays::displays()
 {
+    // Every service speaks screen pixels, so each display is its pixel rectangle at a scale of 1 whatever
+    // Qt's own scale; the work area is Qt's available geometry brought to pixels the same way.
     std::vector<DisplayInfo> result;
-    QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary != nullptr) {
-        screens.removeAll(primary);
-        screens.prepend(primary);
-    }
-    for (QScreen* screen : std::as_const(screens)) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const ScreenPixelArea& area : screenPixelAreas()) {
         DisplayInfo info;
-        info.scale = screen->devicePixelRatio();
-        info.boundsPt = screen->geometry();
-        info.workAreaPt = screen->availableGeometry();
-        info.boundsPx = scaled(info.boundsPt, info.scale);
-        info.workAreaPx = scaled(info.workAreaPt, info.scale);
+        info.boundsPt = info.boundsPx = area.pixels;
+        QRect work = area.logical;
+        for (const QScreen* screen : screens)
+            if (screen->geometry() == area.logical)
+                work = screen->availableGeometry();
+        info.workAreaPt = info.workAreaPx = toScreenPixels(work).intersected(area.pixels);
         result.push_back(info);
     }
     return result;

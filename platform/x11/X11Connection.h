@@ -82,6 +82,9 @@ void wakeAndJoin(std::thread& thread, int (&wake)[2]);
 /// The whole root window in device pixels (IScreenCapture's format), through MIT-SHM when the server offers it,
 /// on the calling thread's shared connection; null when the server cannot be reached or refuses. Any thread.
 [[nodiscard]] QImage grabRootWindow();
+/// The root window's size in pixels, asked of the server (it follows a change of the screen's size); invalid
+/// when the server cannot be reached. Any thread.
+[[nodiscard]] QSize rootPixelSize();
 
 /// Whether the server at $DISPLAY offers what the X11 backend needs (XTEST and XInput 2).
 [[nodiscard]] bool serverHasInputExtensions();

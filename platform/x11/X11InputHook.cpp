@@ -11,10 +11,8 @@
 #include "platform/x11/X11InputBlocker.h"
 #include "platform/x11/XkbKeymap.h"
 
-#include <QGuiApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <QScreen>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -188,7 +186,6 @@ private:
     QObject m_context;                                  // lives on the main thread; queued calls run there
     std::thread m_thread;
     int m_wake[2] = {-1, -1};
-    double m_scale = 1.0;
 
     // Hook thread only.
     std::atomic<uint64_t> m_threadGeneration{0};
@@ -260,8 +257,6 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
     m_flags = m_flagsAtStart = heldModifierFlags(display);
     m_lastPointer = pointerOf(display); // read before install returns: later moves are reported
     XSync(display, False);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        m_scale = screen->devicePixelRatio();
     m_thread = std::thread([this, display, opcode] { run(display, opcode); });
     m_blocker.set(m_blocking);
     return true;
@@ -277,12 +272,7 @@ void X11InputHook::setBlocking(const HookBlocking& blocking)
 
 std::vector<PressCapture> X11InputHook::takePressCaptures()
 {
-    std::vector<PressCapture> captures = m_blocker.takePressCaptures();
-    for (PressCapture& c : captures) {
-        c.pos /= m_scale;
-        c.screenPt = QRect(QPoint(0, 0), QSizeF(c.screenPt.size() / m_scale).toSize());
-    }
-    return captures;
+    return m_blocker.takePressCaptures();
 }
 
 void X11InputHook::remove()
@@ -370,7 +360,7 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
     }
     reportMoveTo(QPoint(rootX, rootY), true); // a move not reported yet comes first
     RawInputEvent out;
-    out.pos = QPointF(rootX / m_scale, rootY / m_scale);
+    out.pos = QPointF(rootX, rootY);
     const int64_t now = InjectionLedger::steadyNowMs();
     const auto ours = [&](InjectionLedger::Kind kind, int detail, bool press, std::optional<QPoint> pos) {
         return xtest && m_ledger->take(InjectionLedger::Reader::Hook, kind, detail, press, pos, now);
@@ -524,7 +514,7 @@ void X11InputHook::reportMoveTo(QPoint px, bool mayBeOurs)
         return;
     m_lastPointer = px;
     RawInputEvent out;
-    out.pos = QPointF(px.x() / m_scale, px.y() / m_scale);
+    out.pos = QPointF(px);
     out.injected = mayBeOurs
                    && m_ledger->take(InjectionLedger::Reader::Hook, InjectionLedger::Kind::Motion, 0, false, px,
                                      InjectionLedger::steadyNowMs());

@@ -10,7 +10,6 @@
 #include "platform/x11/XkbKeymap.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 #include <QStyleHints>
 #include <QTimer>
 
@@ -76,7 +75,7 @@ private:
     std::optional<KeyCode> spareKeyFor(KeySym keysym);
     /// Puts back the spares mapped to characters, unless another program has mapped them meanwhile.
     void restoreSpares();
-    QPoint toPx(QPointF pt) const { return QPoint(int(std::lround(pt.x() * m_scale)), int(std::lround(pt.y() * m_scale))); }
+    static QPoint toPx(QPointF pt) { return QPoint(int(std::lround(pt.x())), int(std::lround(pt.y()))); }
     /// The pointer's position and its buttons' mask, as the server last processed them.
     QPoint pointerPx(unsigned* mask = nullptr);
     /// Waits, for a bounded time, until the server has processed the last button event posted.
@@ -86,7 +85,6 @@ private:
     Display* m_display = nullptr;
     std::shared_ptr<InjectionLedger> m_ledger;
     bool m_evdev = false;
-    double m_scale = 1.0;
     uint64_t m_heldFlags = 0;
     char16_t m_pendingHigh = 0;
     XkbKeymap m_keymap;
@@ -108,8 +106,6 @@ X11InputSynth::X11InputSynth(std::shared_ptr<InjectionLedger> ledger, std::chron
 {
     if (m_display == nullptr)
         return;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        m_scale = screen->devicePixelRatio();
     m_evdev = serverUsesEvdevKeyCodes(m_display);
     m_keymap.watchChanges(m_display, false);
 }
@@ -394,8 +390,7 @@ QPointF X11InputSynth::pointerPos()
 {
     if (m_display == nullptr)
         return {};
-    const QPoint px = pointerPx();
-    return QPointF(px.x() / m_scale, px.y() / m_scale);
+    return QPointF(pointerPx());
 }
 
 uint64_t X11InputSynth::systemModifierFlags()

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/x11/X11Platform.h"
 
+#include "platform/ScreenPixels.h"
 #include "platform/dbus/FreedesktopNotifier.h"
 #include "platform/dbus/LogindPower.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/systemd/SystemdScheduler.h"
 #include "platform/system/SystemServices.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Parts.h"
 
 namespace qv::platform::x11 {
@@ -34,6 +36,7 @@ std::unique_ptr<X11PlatformServices> createX11Platform()
     services->inputHook = makeX11InputHook(services->ledger);
     services->windows = makeX11Windows();
     services->screenCapture = makeX11ScreenCapture();
+    setScreenPixelExtent(rootPixelSize);
     services->notifier = makeFreedesktopNotifier(QDBusConnection::sessionBus());
     services->power = makeLogindPower(QDBusConnection::systemBus());
     services->scheduler = std::make_unique<SystemdUserScheduler>();

@@ -9,7 +9,8 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QGuiApplication>
-#include <QScreen>
+#include <QRegion>
+#include <QWindow>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -21,8 +22,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -380,35 +383,103 @@ QImage toQImage(XImage* image, QImage* reuse = nullptr)
     return out;
 }
 
+/// A plain copy of part of the root window (no shared memory); null when the server refuses.
+QImage grabArea(Display* display, const QRect& px);
+
+/// This program's windows that float over the screen outside any window manager's frame (the overlays and
+/// markers, the recording badge, tool tips): unmapped while a capture is taken, so that the picture shows what
+/// they cover, and mapped again after it at the same place in the stacking order. Main thread only (it reads
+/// Qt's windows).
+class OwnFloatingWindowsHidden
+{
+public:
+    OwnFloatingWindowsHidden(Display* display, const QRect& px) : m_display(display)
+    {
+        for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (!window->isVisible() || window->handle() == nullptr)
+                continue;
+            const Window w = Window(window->winId());
+            XWindowAttributes a{};
+            X11ErrorTrap trap(display);
+            if (XGetWindowAttributes(display, w, &a) == 0 || trap.error() != 0 || a.override_redirect == False
+                || a.map_state != IsViewable)
+                continue;
+            const QRect covered = QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width) & px;
+            if (covered.isEmpty())
+                continue;
+            XUnmapWindow(display, w);
+            m_hidden.push_back(w);
+            m_uncovered |= covered;
+        }
+        if (!m_hidden.empty())
+            awaitRepaint();
+    }
+    OwnFloatingWindowsHidden(const OwnFloatingWindowsHidden&) = delete;
+    OwnFloatingWindowsHidden& operator=(const OwnFloatingWindowsHidden&) = delete;
+    ~OwnFloatingWindowsHidden()
+    {
+        if (m_hidden.empty())
+            return;
+        X11ErrorTrap trap(m_display); // a window may have gone meanwhile
+        for (const Window w : m_hidden)
+            XMapWindow(m_display, w);
+        XSync(m_display, False);
+    }
+
+private:
+    /// The windows below repaint what the hidden ones covered once they get their exposure: the capture waits
+    /// until the uncovered area has kept still for a moment (bounded, so a busy desktop costs a second at most).
+    void awaitRepaint()
+    {
+        using namespace std::chrono;
+        constexpr auto kStep = milliseconds(10), kQuiet = milliseconds(40), kLongest = milliseconds(1000);
+        XSync(m_display, False);
+        const QRect area = m_uncovered.boundingRect();
+        const auto start = steady_clock::now();
+        auto stillSince = start;
+        QImage last = grabArea(m_display, area);
+        while (steady_clock::now() - start < kLongest) {
+            std::this_thread::sleep_for(kStep);
+            const QImage now = grabArea(m_display, area);
+            if (now != last) {
+                last = now;
+                stillSince = steady_clock::now();
+            } else if (steady_clock::now() - stillSince >= kQuiet) {
+                return;
+            }
+        }
+    }
+
+    Display* m_display;
+    std::vector<Window> m_hidden;
+    QRegion m_uncovered;
+};
+
 class X11ScreenCapture final : public IScreenCapture
 {
 public:
-    explicit X11ScreenCapture(bool useSharedMemory)
-        : m_useShm(useSharedMemory)
-    {
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            m_scale = screen->devicePixelRatio();
-    }
+    explicit X11ScreenCapture(bool useSharedMemory) : m_useShm(useSharedMemory) {}
 
-    QImage capture(const QRect& rectPt, int64_t) override
+    QImage capture(const QRect& rect, int64_t) override
     {
         // The root window holds what is on screen, so a window's area shows it and everything above it.
         Display* display = X11Connection::forThisThread();
         if (display == nullptr)
             return {};
         const QRect root = rootRect(display);
-        QRect px = rectPt.isEmpty() ? root : toPx(rectPt).intersected(root);
+        QRect px = rect.isEmpty() ? root : rect.intersected(root);
         if (px.isEmpty())
             return {};
+        const OwnFloatingWindowsHidden hidden(display, px);
         return grab(display, px, m_useShm);
     }
 
-    std::optional<uint32_t> pixel(int xPt, int yPt) override
+    std::optional<uint32_t> pixel(int x, int y) override
     {
         Display* display = X11Connection::forThisThread();
         if (display == nullptr)
             return std::nullopt;
-        const QPoint p = toPx(QRect(xPt, yPt, 1, 1)).topLeft();
+        const QPoint p(x, y);
         if (!rootRect(display).contains(p))
             return std::nullopt;
         const QImage one = grab(display, QRect(p, QSize(1, 1)), false);
@@ -422,14 +493,6 @@ private:
     {
         const int screen = DefaultScreen(display);
         return QRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen));
-    }
-
-    QRect toPx(const QRect& pt) const
-    {
-        if (m_scale == 1.0)
-            return pt;
-        const auto s = [this](int v) { return int(std::lround(v * m_scale)); };
-        return QRect(QPoint(s(pt.left()), s(pt.top())), QPoint(s(pt.right() + 1) - 1, s(pt.bottom() + 1) - 1));
     }
 
 public:
@@ -464,10 +527,27 @@ public:
 
 private:
     bool m_useShm;
-    double m_scale = 1.0; // set once on the main thread, read from any thread
 };
 
+QImage grabArea(Display* display, const QRect& px)
+{
+    return X11ScreenCapture::grab(display, px, false);
+}
+
 } // namespace
+
+QSize rootPixelSize()
+{
+    Display* display = X11Connection::forThisThread();
+    if (display == nullptr)
+        return {};
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth) == 0)
+        return {};
+    return QSize(int(w), int(h));
+}
 
 QImage grabRootWindow()
 {

@@ -9,8 +9,6 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -136,8 +134,6 @@ public:
     {
         if (m_connection.isOpen())
             m_atoms.emplace(m_connection.display());
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            m_scale = screen->devicePixelRatio();
     }
 
     std::vector<WindowEntry> windowsFrontToBack() override;
@@ -145,8 +141,9 @@ public:
     int64_t currentPid() override { return int64_t(getpid()); }
     int activateProcess(int64_t pid) override;
     bool raiseWindow(int64_t pid, const QString& app, const QString& titleContains) override;
-    bool setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& boundsPt) override;
+    bool setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& bounds) override;
     bool bringOwnWindowToFront(int64_t wid) override;
+    bool windowManagerMinimizes() override { return m_atoms && manager().present; }
     bool isOwnWindowMinimized(int64_t wid) override;
     std::optional<QPoint> ownWindowOrigin(int64_t wid) override;
 
@@ -173,14 +170,11 @@ private:
     void sendToRoot(Window w, Atom type, std::array<long, 5> data);
     std::optional<WindowEntry> find(int64_t pid, const QString& app, const std::function<bool(const QString&)>& title);
 
-    int px(double pt) const { return int(std::nearbyint(pt * m_scale)); }
-    int pt(double px) const { return int(std::nearbyint(px / m_scale)); }
     Display* display() const { return m_connection.display(); }
     Window root() const { return DefaultRootWindow(display()); }
 
     X11Connection m_connection;
     std::optional<Atoms> m_atoms;
-    double m_scale = 1.0;
 };
 
 X11Windows::Manager X11Windows::manager()
@@ -293,7 +287,7 @@ std::optional<WindowEntry> X11Windows::describe(Window w, const Manager& wm)
     entry.layer = layerOf(w, attributes.override_redirect != False, &ownerOverride);
     entry.owner = ownerOverride != nullptr ? std::optional<QString>(QString::fromLatin1(ownerOverride))
                                            : owner(w, entry.pid);
-    entry.bounds = QRect(QPoint(pt(left), pt(top)), QPoint(pt(right) - 1, pt(bottom) - 1));
+    entry.bounds = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
     return entry;
 }
 
@@ -481,7 +475,7 @@ std::optional<QPoint> X11Windows::ownWindowOrigin(int64_t wid)
     int x = 0, y = 0;
     if (XTranslateCoordinates(display(), Window(wid), root(), 0, 0, &x, &y, &child) == 0 || trap.error() != 0)
         return std::nullopt;
-    return QPoint(pt(x), pt(y));
+    return QPoint(x, y);
 }
 
 int X11Windows::activateProcess(int64_t pid)
@@ -514,7 +508,7 @@ bool X11Windows::raiseWindow(int64_t pid, const QString& app, const QString& tit
     return trap.error() == 0;
 }
 
-bool X11Windows::setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& boundsPt)
+bool X11Windows::setWindowBounds(int64_t pid, const QString& app, const QString& title, const QRect& bounds)
 {
     if (!m_atoms || title.isEmpty())
         return false;
@@ -527,9 +521,9 @@ bool X11Windows::setWindowBounds(int64_t pid, const QString& app, const QString&
     const Window w = Window(e->wid);
     // The rectangle is the outer frame; the client gets what the frame leaves.
     const std::array<long, 4> frame = frameExtents(w, wm);
-    const int x = px(boundsPt.x()), y = px(boundsPt.y());
-    const int width = std::max(1, px(boundsPt.x() + boundsPt.width()) - x - int(frame[0] + frame[1]));
-    const int height = std::max(1, px(boundsPt.y() + boundsPt.height()) - y - int(frame[2] + frame[3]));
+    const int x = bounds.x(), y = bounds.y();
+    const int width = std::max(1, bounds.width() - int(frame[0] + frame[1]));
+    const int height = std::max(1, bounds.height() - int(frame[2] + frame[3]));
     if (wm.supports(m_atoms->moveResize)) {
         constexpr long northWest = 1, allFields = 0xF << 8, fromPager = 2L << 12;
         sendToRoot(w, m_atoms->moveResize, {northWest | allFields | fromPager, x, y, width, height});

@@ -356,7 +356,7 @@ private slots:
     {
         Overlays o;
         TSelectForm form(o.overlays.Context());
-        form.setGeometry(100, 50, 200, 100);
+        form.SetPixelGeometry(QRect(100, 50, 200, 100));
         form.show();
         QVERIFY(!form.windowFlags().testFlag(Qt::WindowTransparentForInput)); // the user drags on it
         const QImage idle = form.Render().convertToFormat(QImage::Format_ARGB32);
@@ -387,7 +387,7 @@ private slots:
     {
         Overlays o;
         TSelectForm form(o.overlays.Context());
-        form.setGeometry(0, 0, 300, 200);
+        form.SetPixelGeometry(QRect(0, 0, 300, 200));
         form.show();
         form.SetIsSelecting(true);
         form.UpdateSelection(QRect(10, 10, 50, 50));

@@ -148,7 +148,8 @@ inline QByteArray rootStringProperty(const QString& name)
     return open < 0 || close <= open + 2 ? QByteArray() : out.mid(open + 3, close - open - 3);
 }
 
-/// openbox for the cases that run under a window manager; stopped by stop() or when it goes.
+/// A window manager for the cases that run under one (openbox unless another is named); stopped by stop() or
+/// when it goes.
 class WindowManager
 {
 public:
@@ -162,21 +163,29 @@ public:
     /// (it is never exposed) until some later event wakes openbox. The command openbox runs as its loop begins
     /// sets a root property to a mark of this start: the mark says the loop runs, and its change is an event
     /// that wakes the loop, which then takes whatever came before.
-    bool start(int timeoutMs = 20000)
+    ///
+    /// Another manager (fluxbox, xfwm4) counts as started once its check window names itself; a case waits
+    /// for its own window to be framed before it relies on the manager.
+    bool start(int timeoutMs = 20000, const QString& program = QStringLiteral("openbox"))
     {
         if (running())
             return true;
         static int starts = 0;
         const QByteArray mark = QByteArray::number(QCoreApplication::applicationPid()) + '-' + QByteArray::number(++starts);
         const QString property = QStringLiteral("_QV_TEST_WM_READY");
+        const bool openbox = program == QStringLiteral("openbox");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("openbox"),
-                        {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                         QStringLiteral("xprop -root -f %1 8s -set %1 %2").arg(property, QString::fromLatin1(mark))});
+        if (openbox)
+            m_process.start(program, {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
+                                      QStringLiteral("xprop -root -f %1 8s -set %1 %2").arg(property, QString::fromLatin1(mark))});
+        else if (program == QStringLiteral("xfwm4"))
+            m_process.start(program, {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")});
+        else
+            m_process.start(program, {});
         QDeadlineTimer deadline(timeoutMs);
-        while (rootStringProperty(property) != mark || !windowManagerRunning()) {
+        while ((openbox && rootStringProperty(property) != mark) || !windowManagerRunning()) {
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
-                qWarning("openbox did not take the screen within %d ms (state %d)", timeoutMs,
+                qWarning("%s did not take the screen within %d ms (state %d)", qPrintable(program), timeoutMs,
                          int(m_process.state()));
                 return false;
             }

@@ -75,6 +75,19 @@ def set_spin(app, user, name, value):
     wait_for(lambda: int(spin.value()) == value, 5, f"{name} to read {value}")
 
 
+def record_xcalc_clicks(app, user, calc, labels, result):
+    """Records clicks on xcalc's buttons `labels`, checks that xcalc shows `result`, and that the recording
+    holds the clicks at the screen points the user clicked (within 2 pixels)."""
+    record(app, user, lambda: click_sequence(user, calc, labels))
+    check_xcalc_shows(calc, result)
+    clicks = recorded_clicks(app)
+    wanted = [calc.button_centre(label) for label in labels]
+    if not (len(clicks) == len(wanted) and all(abs(c[0] - w[0]) <= 2 and abs(c[1] - w[1]) <= 2
+                                               for c, w in zip(clicks, wanted))):
+        raise ScenarioFailure(f"the recording should hold the user's clicks at {wanted}, it holds {clicks}:\n"
+                              + "\n".join(row_texts(app)))
+
+
 def check_xcalc_shows(calc, value):
     if not wait_for(lambda: calc.shows(value) or None, 10, f"xcalc to show {value}", interval=0.5):
         raise ScenarioFailure(f"xcalc does not show {value}")

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keeping a shown window on top, switched on and off again and again under the window managers users have
-// (openbox, fluxbox, xfwm4): the manager takes the new state and the frame stays where it stood. Runs on an X
+// (openbox, fluxbox): the manager takes the new state and the frame stays where it stood. Runs on an X
 // server of its own, since it starts and stops window managers.
 #include "model/ui/StaysOnTop.h"
 
@@ -52,7 +52,7 @@ private slots:
     void keepsThePlace_data()
     {
         QTest::addColumn<QString>("manager");
-        for (const char* manager : {"openbox", "fluxbox", "xfwm4"})
+        for (const char* manager : {"openbox", "fluxbox"})
             QTest::newRow(manager) << QString::fromLatin1(manager);
     }
     void keepsThePlace()

@@ -462,7 +462,9 @@ void Recorder::OnHookButton(int Button, bool Down, const QPoint& At, bool Inject
 void Recorder::OnHookWheel(int Axis, int Delta, bool Injected)
 {
     if (!fRecording) {
-        if (pauseOnKeys() && !Injected)
+        // A wheel step that blocking holds back reached nothing: the playback goes on.
+        const THookClient* hook = InstalledHookClient();
+        if (pauseOnKeys() && !Injected && !(hook != nullptr && hook->BlockMouseWheel()))
             stopPlaying();
         return;
     }
@@ -535,7 +537,12 @@ void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Inje
     }
 
     if (!fRecording) {
-        if (!ignored && Down && !Injected && (pauseOnKeys() || (KeyCode == kEscapeKey && stopKey == 0))
+        // Keys that blocking holds back reach no program: the user may type while the playback goes on. Escape
+        // without a stop hot key still ends it (the way out when nothing else is set).
+        const THookClient* hook = InstalledHookClient();
+        const bool keysHeld = hook != nullptr && hook->BlockKeys();
+        if (!ignored && Down && !Injected
+            && ((pauseOnKeys() && !keysHeld) || (KeyCode == kEscapeKey && stopKey == 0))
             && !m_host.IsDlgShowing()) {
             if (playing() && !paused())
                 AbortPlayback(RecorderBubble::btKeyPaused);

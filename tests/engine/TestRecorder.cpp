@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder on virtual time: scripts of hook events, as the input hook delivers them, against the actions
 // they leave in the document, and the playback guards (aborts, the stop hot key, awaited text).
+#include "engine/input/HookClient.h"
 #include "engine/input/IO.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
@@ -439,6 +440,10 @@ private slots:
             "!m 9,1 !m 10,1 !m 11,1 !m 12,1 !m 13,1 !m 14,1 !m 15,1 !m 16,1 !m 17,1 !m 18,1 !m 19,1 !m 20,1 "
             "!m 21,1 !m 22,1 !m 23,1 !m 24,1 !m 25,1 !m 26,1", "");
         row("after playback a key cancels the countdown", "idle", "@10 +a", "countdown off");
+        row("blocked keys: a key does not abort", "blocked", "@10 +a -a", "");
+        row("blocked keys: escape still aborts", "blocked", "@10 +esc", "stop; notify 4 3000");
+        row("blocked wheel does not end playback", "blocked", "@10 w 2048 1", "");
+        row("blocked keys: a click still aborts", "blocked", "@10 d0", "stop; notify 5 3000");
     }
     void playbackGuards()
     {
@@ -449,6 +454,11 @@ private slots:
         m_host->SetPlaying(!options.contains(u"idle"));
         m_host->countdown = options.contains(u"idle");
         m_host->SetOnStop([this] { m_host->log.append(QStringLiteral("stop command")); });
+        if (options.contains(u"blocked")) { // "Block key presses during playback"
+            QVERIFY(InstallInputHook(*m_fake, m_rec->HookCallback()));
+            SetHookBlockKeys(true);
+            SetHookBlockMouseWheel(true);
+        }
         run(script);
         QCOMPARE(m_host->log.join(QStringLiteral("; ")), expected);
         QCOMPARE(m_doc->ActionList().Count(), 0);

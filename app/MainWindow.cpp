@@ -172,7 +172,7 @@ void TqvMainFMX::FormCreate()
     hooks.UpdateActions = [this] { UpdateActions(); };
     hooks.UpdateStatus = [this] {
         if (Player* player = m_run != nullptr ? m_run->currentPlayer() : nullptr)
-            player->UpdateStatus(1);
+            player->RefreshStatus();
     };
     hooks.ClearMovesOnly = [this] {
         if (Recorder* recorder = m_run != nullptr ? m_run->currentRecorder() : nullptr)

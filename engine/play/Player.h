@@ -211,6 +211,9 @@ public:
     /// answers for the document as it stands (the same walk), so that a refresh of the window reads a long
     /// document once; otherwise (recording, an estimate kept while playing, no document) it is left as it is.
     void UpdateStatus(int Repeats, std::optional<bool>* HasBreakpoints = nullptr);
+    /// UpdateStatus for the pass of CurrentMacro() that plays now (1 when none plays): what the window's own
+    /// refreshes call, so that they keep the pass number the play loop shows.
+    void RefreshStatus(std::optional<bool>* HasBreakpoints = nullptr);
     /// Estimated play time of From..To of Doc in milliseconds, rounded up to whole seconds.
     [[nodiscard]] int64_t EstimatePlayTime(int From, int To, TMacroFile* Doc);
     void UpdateEmbedProgress(TMacroFile* Doc);
@@ -472,6 +475,7 @@ private:
     int m_destroyedHandlerId = -1;
     TMacroFile* m_estimateDoc = nullptr; // the document of m_estimateMs; null: compute anew
     int64_t m_estimateMs = 0;
+    int m_statusRepeats = 1; // passes still to play, this one included, of the pass of CurrentMacro() playing
     /// The link to the desktop's notifications (PlayerMessages.cpp), made on first use.
     PlayerNotifications& Notifications();
     std::shared_ptr<PlayerNotifications> m_notifications;

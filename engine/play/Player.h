@@ -460,6 +460,10 @@ private:
     /// Waits for the hand-back of `Task` in 10 ms steps while processing messages; a Stop cancels it and the
     /// result is false.
     bool WaitForAITask(AIEngineTask& Task);
+    /// The wait on work that runs on another thread (a request to a server): until Finished() answers true,
+    /// in 10 ms steps that process messages, going on through a pause. A Stop calls Cancel() and ends the
+    /// wait at once with false; the work then ends by itself and what it produces is dropped.
+    bool WaitForBackground(const std::function<bool()>& Finished, const std::function<void()>& Cancel);
 
     platform::PlatformServices& m_services;
     IPlaybackHost& m_host;

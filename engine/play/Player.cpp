@@ -565,6 +565,9 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                         } else if (result != TWaitCheckResult::wcrOK) {
                             BubbleAction = act;
                             ReportPlayResult(result);
+                            // A repeat block's "stop" after its last pass is a planned end, not a time-out.
+                            if (result == TWaitCheckResult::wcrTimeout && index < 0 && kind != ak::RepeatFromLabel)
+                                ReportTimeoutStop(act);
                             if (stopOnAny || result != TWaitCheckResult::wcrTimeout || index < 0) {
                                 failed = true;
                                 break;

@@ -301,6 +301,9 @@ public:
 
     /// Reports the failure Code of BubbleAction to the user (nothing for wcrOK, wcrTimeout, wcrRestart).
     void ReportPlayResult(TWaitCheckResult Code);
+    /// A wait whose time-out choice stopped the playback: the log, and (unless the run is silent) the window,
+    /// say which row waited, for what and how long.
+    void ReportTimeoutStop(TMacroAction* Act);
     /// Posts the notification; true when it shows. A notification of a failure (kinds btBadWnd and
     /// btActError) always goes to the log too, and one that does not show (no notification service, the
     /// "ShowBubbleHints" setting off, a long-wait notification showing) to the window (IPlaybackHost::ShowFailure).

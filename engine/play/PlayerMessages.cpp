@@ -326,8 +326,9 @@ void Player::ExecuteNotification(TMacroAction* Act, int& Index)
     clicks.awaiting = true;
     WaitNotifClick = true;
     WaitActionRunning = true;
-    // No message processing here: the click arrives on the notifier's thread.
-    WaitWhilePlaying(kClickWaitMs, 1, false, [&clicks](int64_t) { return clicks.clicked.load(); });
+    // The click arrives on the notifier's thread; messages are processed all the same, so that Stop, Pause and
+    // the stop hot key reach the wait at once.
+    WaitWhilePlaying(kClickWaitMs, 1, true, [&clicks](int64_t) { return clicks.clicked.load(); });
     clicks.awaiting = false;
     const bool clicked = clicks.clicked.exchange(false);
     WaitNotifClick = false;

@@ -398,8 +398,10 @@ void Recorder::OnHookButton(int Button, bool Down, const QPoint& At, bool Inject
     const bool oppositeOfLast = isKind(LastAction, kButton) && LastAction->Param1() == Button
                                 && (LastAction->Param2() == 1) != Down;
     const bool due = waitDue(e) && (m_settings.fMouseUpDownSleep || !oppositeOfLast);
+    // Where the press or release came, as the hook saw it: on a busy machine this handler runs late, when the
+    // pointer may have gone on to the next place already.
     if (m_settings.fMinMouseDelta > 1 && !SmartRecording)
-        LastMousePos = m_input.GetMousePos();
+        LastMousePos = At;
 
     bool moveNeeded = false;
     QPoint moveStart(0, 0);

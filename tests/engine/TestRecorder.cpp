@@ -148,8 +148,9 @@ class TestRecorder : public QObject
     }
 
     /// Runs a script: "@ms" moves time on; "m x,y" a pointer move; "d0"/"u0" a button; "+key"/"-key" a key;
-    /// "w axis delta" a wheel step; "look" the editor window's hover and pressed look at the pointer
-    /// (pressedLookAt), "unlook" its plain look again; "stop" ends the recording; a leading "!" marks an event as injected. Events go straight to the
+    /// "away x,y" the pointer goes there with no event yet (a busy recorder); "w axis delta" a wheel step; "look"
+    /// the editor window's hover and pressed look at the pointer (pressedLookAt), "unlook" its plain look again;
+    /// "stop" ends the recording; a leading "!" marks an event as injected. Events go straight to the
     /// recorder, or with `throughHook` moves and buttons go through the installed fake hook, which swallows
     /// what the blocking in force when they come holds back; they arrive at the next turn of the run loop,
     /// which every "@ms" and the script's end take first.
@@ -163,6 +164,7 @@ class TestRecorder : public QObject
             if (throughHook)
                 m_fake->fakeRunLoop().processEvents(0);
         };
+        QPointF eventPos = m_fake->fakeSynth().pointerPos(); // where the hook saw the pointer last
         for (int i = 0; i < tokens.size(); ++i) {
             QString t = tokens[i];
             const bool injected = t.startsWith(u'!');
@@ -175,6 +177,7 @@ class TestRecorder : public QObject
                 const QStringList xy = tokens[++i].split(u',');
                 const int x = xy[0].toInt(), y = xy[1].toInt();
                 m_fake->fakeSynth().setPointerPos(QPointF(x, y));
+                eventPos = QPointF(x, y);
                 if (throughHook)
                     m_fake->fakeHook().feed({.type = RawEventType::MouseMoved, .pos = QPointF(x, y), .injected = injected});
                 else
@@ -188,8 +191,12 @@ class TestRecorder : public QObject
                                              .button = button,
                                              .injected = injected});
                 else
-                    m_rec->DoHookAction(THookActionType::MouseButton, button, m_fake->fakeSynth().pointerPos().x(),
-                                        m_fake->fakeSynth().pointerPos().y(), down, injected);
+                    m_rec->DoHookAction(THookActionType::MouseButton, button, eventPos.x(), eventPos.y(), down,
+                                        injected);
+            } else if (t == u"away") {
+                // The pointer goes on before the recorder handles what came: no event of the move yet.
+                const QStringList xy = tokens[++i].split(u',');
+                m_fake->fakeSynth().setPointerPos(QPointF(xy[0].toInt(), xy[1].toInt()));
             } else if (t == u"w") {
                 const int axis = tokens[++i].toInt();
                 m_rec->DoHookAction(THookActionType::MouseWheel, axis, tokens[++i].toInt(), 0, 0, injected);
@@ -324,6 +331,8 @@ private slots:
         row("moves extend one action without paths", "nopaths", "@20 m 106,100 @40 m 117,100 @300 m 130,100",
             win + u"; move 100,100>130,100 d330");
         row("press and release make a click", "", "@100 d0 @400 u0", win + u"; " + firstMove + u"; click0 100,100");
+        row("a release handled after the pointer went on is where it came", "", "@100 d0 @400 away 300,300 u0",
+            win + u"; " + firstMove + u"; click0 100,100");
         row("a long hold gives press, wait, release", "nosleep", "@100 d0 @2100 u0",
             win + u"; " + firstMove + u"; btn0 down 100,100; wait 2000; btn0 up 100,100");
         row("double click", "", "@100 d0 @150 u0 @250 d0 @300 u0", win + u"; " + firstMove + u"; click0 100,100 x2");

@@ -33,9 +33,10 @@ bool InjectionLedger::take(Reader reader, Kind kind, int detail, bool press, std
             same = it->detail == detail && it->press == press;
         if (same) {
             // The reader has passed our earlier events of this device: keys and the pointer are frozen apart, so an
-            // earlier entry of the other device may still be on its way.
+            // earlier entry of the other device may still be on its way. A motion is known by where the pointer is
+            // when its event is read, which may be a later motion's target: it passes earlier motions only.
             for (auto seen = m_entries.begin(); seen != it + 1; ++seen)
-                if ((seen->kind == Kind::Key) == (kind == Kind::Key))
+                if (seen->kind == kind || (kind == Kind::Button && seen->kind == Kind::Motion))
                     seen->takenBy |= bit;
             dropSpent();
             return true;

@@ -31,8 +31,8 @@ public:
     /// detail: X key code or button; targetPx: where a motion goes.
     void append(Kind kind, int detail, bool press, std::optional<QPoint> targetPx);
     /// Whether an arrived event is the program's own: marks the oldest live entry the reader has not taken yet
-    /// that matches it as taken by the reader, and the reader's earlier ones of the same device (keys, or buttons
-    /// and motion) too (their events never came: a motion to where the pointer already was makes none); the other
+    /// that matches it as taken by the reader, and the reader's earlier ones of its kind (a button its earlier
+    /// motions too) (their events never came: a motion to where the pointer already was makes none); the other
     /// device's may still come, since the blocker gets keys and the pointer frozen apart. A motion matches when
     /// it has no position or the same target. An entry whose event never comes (a release of a key that is not
     /// down) is spent this way by the next event of its device that is the program's own.

@@ -43,6 +43,8 @@ private slots:
         QTest::newRow("another client's key in between") << u"+k38 =+k40 =+k38"_qs << u"uo"_qs;
         QTest::newRow("same key twice from the user") << u"+k38 =+k38 =+k38"_qs << u"ou"_qs;
         QTest::newRow("a motion that made no event is skipped") << u"m5,5 +b1 =+b1 =m5,5"_qs << u"ou"_qs;
+        QTest::newRow("a motion read where the pointer went on passes no click")
+            << u"m5,5 +b1 -b1 m9,9 =m9,9 =+b1 =-b1"_qs << u"ooo"_qs;
         QTest::newRow("motion to the noted place") << u"m10,20 =m10,21 =m10,20"_qs << u"uo"_qs;
         QTest::newRow("an entry whose event never came is spent by a later own one")
             << u"-k38 +k40 =+k40 =-k38"_qs << u"ou"_qs;

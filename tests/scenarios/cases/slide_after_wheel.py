@@ -4,27 +4,16 @@
 qv-testapp shows a picture that glides 240 pixels down over 0.6 s after a wheel turn, as a page scrolls smoothly.
 The macro turns the wheel over the window, then a "Find image" row with a left click looks for the picture: the
 click lands on the picture at its resting place, once."""
-import json
 import subprocess
 import time
 
-from _steps import play_and_wait
+from _steps import play_and_wait, testapp_events
 from qvscen import User, action, check, find_image, header, wait_for
 from xwdpng import Grab
 
 TIME_LIMIT = 150
 WORLDS = ("default", "load")
 PICTURE = (48, 32)
-
-
-def events(proc):
-    lines = []
-    for line in proc.output().splitlines():
-        try:
-            lines.append(json.loads(line))
-        except ValueError:
-            continue
-    return lines
 
 
 def picture(path):
@@ -50,14 +39,14 @@ def run(d):
     target = d.start_process("qv-testapp", [d.tool("qv-testapp"), "--frame", f"{x},{y},400,500", "--title",
                                             "sliding target", "--image", f"60,40,{path}", "--slide", "240,600"],
                               stdin=subprocess.PIPE)  # it runs while its input is open
-    ready = wait_for(lambda: [e for e in events(target) if e.get("event") == "ready"], 30, "qv-testapp")[0]
+    ready = wait_for(lambda: [e for e in testapp_events(target) if e.get("event") == "ready"], 30, "qv-testapp")[0]
     over = (ready["x"] + 300, ready["y"] + 100)  # a place of the window beside the picture
     rows = [action(0, params=[*over, *over, 0, 0]), action(2, params=[2048, -1, 0, 0, 0, 0]), find_image(text)]
     macro = d.macro(d.file("slide.qvf"), rows, **header())
     app = d.start_quorvel(f"-open={macro}")
     d.activate(app.window_id)
-    play_and_wait(app, user, until=lambda: [e for e in events(target) if e.get("event") == "press"] or None)
-    seen = events(target)
+    play_and_wait(app, user, until=lambda: [e for e in testapp_events(target) if e.get("event") == "press"] or None)
+    seen = testapp_events(target)
     slid = [e for e in seen if e.get("event") == "slid"]
     check(slid, "the picture never slid: the wheel turn did not reach qv-testapp")
     rest = slid[-1]

@@ -172,7 +172,7 @@ void TqvMainFMX::FormCreate()
     hooks.UpdateActions = [this] { UpdateActions(); };
     hooks.UpdateStatus = [this] {
         if (Player* player = m_run != nullptr ? m_run->currentPlayer() : nullptr)
-            player->UpdateStatus(1);
+            player->RefreshStatus();
     };
     hooks.ClearMovesOnly = [this] {
         if (Recorder* recorder = m_run != nullptr ? m_run->currentRecorder() : nullptr)
@@ -291,6 +291,12 @@ void TqvMainFMX::FormCreate()
         {[this] { return Command(TCommand::Play)->isEnabled(); }, [this] { m_run->PlayNoDebugActExecute(); }},
         {[this] { return Command(TCommand::Rec)->isEnabled(); }, [this] { m_run->RecActExecute(); }},
         {[this] { return Command(TCommand::Stop)->isEnabled(); }, [this] { m_run->StopActExecute(); }}});
+    // A second start that handed its switches over is answered before the window asks or tells its user
+    // anything about them.
+    m_busy->SetBeforeModal([this](const MessageDlgRequest* Request) {
+        if (m_startup != nullptr)
+            m_startup->BeforeModal(Request);
+    });
     m_files->BindLoaderEvents();
     // Dropped files become embed-macro actions at the drop row, with the list editor's undo step.
     m_files->InsertAction = [this](std::unique_ptr<TMacroAction> action) {

@@ -301,7 +301,7 @@ void TqvMainFMX::UpdateUI()
     // The status bar's play-time estimate reads every action of the document; the command states' breakpoint
     // check takes its answer from that walk instead of reading them all again.
     std::optional<bool> breakpoints;
-    m_run->player().UpdateStatus(1, &breakpoints);
+    m_run->player().RefreshStatus(&breakpoints);
     UpdateActions(CurrentMacro() == m_document.get() ? breakpoints : std::nullopt);
     if (m_tray != nullptr)
         m_tray->UpdateTrayIcon();

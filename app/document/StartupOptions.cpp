@@ -2,6 +2,7 @@
 #include "app/document/StartupOptions.h"
 
 #include "app/document/SiblingExport.h"
+#include "model/DialogService.h"
 #include "engine/play/Player.h"
 #include "engine/record/Recorder.h"
 #include "model/Log.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -136,9 +138,11 @@ void StartupOptions::OpenNamedFiles()
                 fStartFileProblem.clear();
             else if (const QString problem = m_host.LastLoadProblem(); !problem.isEmpty())
                 fStartFileProblem = problem;
-            else
+            else {
                 fStartFileProblem = QStringLiteral("the file %1 was not opened: the open document was kept")
                                         .arg(QDir::toNativeSeparators(file.Value));
+                m_startFileDeclined = true;
+            }
             if (file.Action == TArgAction::ExistingFile)
                 m_host.OpenMainWindow();
         });
@@ -184,12 +188,34 @@ void StartupOptions::Accept()
         std::exchange(m_reply, {})({platform::StartupAnswer::Kind::Accepted, 0, {}});
 }
 
+platform::StartupReply StartupOptions::TakePendingReply()
+{
+    if (m_reply)
+        return std::exchange(m_reply, {});
+    return std::exchange(m_acceptedEarly, {});
+}
+
+void StartupOptions::BeforeModal(const MessageDlgRequest* Request)
+{
+    if (!m_handingOver || !m_reply)
+        return;
+    const bool question = Request == nullptr || Request->ButtonNames.size() > 1;
+    if (!question) {
+        const QString problem = m_host.LastLoadProblem();
+        Refuse(ExitCode::NothingPlayed, !problem.isEmpty() ? problem : QString(Request->Text).replace(u'\n', u' '));
+        return;
+    }
+    if (PlayRequested() && ExitRequested())
+        m_acceptedEarly = m_reply;
+    Accept();
+}
+
 void StartupOptions::Refuse(int Code, const QString& Message)
 {
     if (m_handingOver) {
         LogMessage(QStringLiteral("Quorvel: %1 -> the request is not carried out").arg(Message));
-        if (m_reply)
-            std::exchange(m_reply, {})(Refused(Code, Message));
+        if (platform::StartupReply reply = TakePendingReply())
+            reply(Refused(Code, Message));
         return;
     }
     m_host.TellStarter(QStringLiteral("Quorvel: ") + Message);
@@ -201,6 +227,8 @@ void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply
     // A request may arrive while another one's question or playback runs: each keeps its own answer.
     const QScopedValueRollback handingOver(m_handingOver, true);
     const QScopedValueRollback reply(m_reply, std::move(Reply));
+    const QScopedValueRollback acceptedEarly(m_acceptedEarly, platform::StartupReply{});
+    const QScopedValueRollback declined(m_startFileDeclined, false);
     if (m_host.Destroyed()) {
         Refuse(ExitCode::HandOverRefused, QStringLiteral("the window is closing"));
         return;
@@ -227,12 +255,28 @@ void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply
     const std::uint16_t wordBefore = CmdExtraData;
     const int repeatBefore = m_host.Play->ForceRepeatCount;
     const int startBefore = StartFromAction;
+    // A request that comes while another one is being carried out (its playback runs, and this one with
+    // it) carries out its own commands, not the other's: "-stop" during a handed-over playback stops it.
+    // The other's commands and its quit come back when this one is done, for that playback's end.
+    constexpr std::uint16_t ownCommands = CmdBit::Open | CmdBit::Play | CmdBit::Record | CmdBit::Stop;
+    constexpr std::uint16_t outerBits = ownCommands | CmdBit::QuitAfterRun | CmdBit::AfterPlayShutdown |
+                                        CmdBit::AfterPlayRestart;
+    const bool nested = m_runDepth > 0;
+    const auto giveBackOuter = qScopeGuard([this, nested, wordBefore] {
+        if (!nested)
+            return;
+        CmdExtraData = std::uint16_t(CmdExtraData | (wordBefore & outerBits));
+        SyncStartupFields();
+    });
+    if (nested)
+        CmdExtraData &= std::uint16_t(~ownCommands);
     m_host.Sibling->LxbVer = 0;
     for (const TArgEffect& effect : effects)
         ApplyArg(effect, false);
     OpenNamedFiles();
     if (!fStartFileProblem.isEmpty()) {
-        Refuse(ExitCode::NothingPlayed, std::exchange(fStartFileProblem, {}));
+        Refuse(m_startFileDeclined ? ExitCode::HandOverRefused : ExitCode::NothingPlayed,
+               std::exchange(fStartFileProblem, {}));
         CmdExtraData = wordBefore;
         m_host.Play->ForceRepeatCount = repeatBefore;
         StartFromAction = startBefore;
@@ -247,6 +291,9 @@ void StartupOptions::DoParamsEvent(const QString& Params, platform::StartupReply
         RunStartupOptions();
     // What the options did not refuse they carried out (or wait to, for the sibling's version).
     Accept();
+    // Accepted before a question, to play and quit, and then nothing played: the sender must not wait on.
+    if (m_acceptedEarly)
+        std::exchange(m_acceptedEarly, {})(Refused(ExitCode::NothingPlayed, QStringLiteral("nothing was played")));
 }
 
 bool StartupOptions::RunDeferredStartup()
@@ -270,10 +317,14 @@ bool StartupOptions::RunStartupOptions()
     if ((m_host.Play->IsRunningFromLxb || IsExportExitMode() || ExportRequested()) && !sibling.CheckLxbVersion()) {
         if (PlayRequested() && ExitRequested() && m_reply)
             m_waitingReply = m_reply;
+        else if (PlayRequested() && ExitRequested() && m_acceptedEarly)
+            m_waitingReply = std::exchange(m_acceptedEarly, {});
         return false;
     }
     bool result = false;
     bool recording = false;
+    ++m_runDepth;
+    const auto ran = qScopeGuard([this] { --m_runDepth; });
     if (!fStartFileProblem.isEmpty()) {
         // The file named at start did not open (a request's file refused it already). A run that quits
         // afterwards has nobody to see what a half-read macro does: it plays nothing and ends with a status
@@ -294,6 +345,8 @@ bool StartupOptions::RunStartupOptions()
                 m_host.Play->fCurrentFileName = m_host.CurrentFileName();
                 if (ExitRequested() && m_reply)
                     m_waitingReply = m_reply;
+                else if (ExitRequested() && m_acceptedEarly)
+                    m_waitingReply = std::exchange(m_acceptedEarly, {});
                 Accept();
                 m_host.PlayCommand.Run();
                 // A playback that did not start still answers the sender that waits for its end.

@@ -33,6 +33,7 @@ namespace qv {
 namespace platform {
 struct PlatformServices;
 }
+struct MessageDlgRequest;
 class Player;
 class Recorder;
 class SiblingExport;
@@ -125,6 +126,12 @@ public:
     /// The playback of a run that was to quit afterwards ended: the exit status, and the answer to the
     /// request that waits for it.
     void PlayAndQuitEnded(TPlayEnd End);
+    /// A modal message box (Request) or another modal dialog (null) is about to show. While a request of
+    /// another process is being carried out and its sender has no answer yet, it gets one first, so that a
+    /// script never waits for the window's user: a message (one button) refuses the request with the reason
+    /// (why its file did not open, else the message); a question accepts it (the window asks its user), and a
+    /// play-and-quit sender then waits on for the playback's code, or for a refusal when the user declines.
+    void BeforeModal(const MessageDlgRequest* Request);
     /// The exit code of a playback that ended so.
     [[nodiscard]] static int ExitCodeOf(TPlayEnd End);
 
@@ -187,6 +194,9 @@ private:
     /// The request is not carried out: the sender, or from the command line the starter and the exit
     /// status, learn why.
     void Refuse(int Code, const QString& Message);
+    /// The way back to the sender that still waits for the request being carried out: its reply, or, when it
+    /// was accepted before a question, the one kept for the end of its playback. Taken once.
+    platform::StartupReply TakePendingReply();
 
     TStartupHost m_host;
     std::unique_ptr<TEventParamManager> MacEventManager;
@@ -198,6 +208,14 @@ private:
     platform::StartupReply m_reply;
     /// The sender of a play-and-quit request waiting for the exit code of its playback.
     platform::StartupReply m_waitingReply;
+    /// The sender of the request being carried out, when it was accepted before a question to the user and
+    /// waits for the end of its playback; it learns how the rest goes (refused, or its playback's code).
+    platform::StartupReply m_acceptedEarly;
+    /// Why the named file did not open is the user's answer (the open document was kept): the request is
+    /// refused as declined rather than as unreadable.
+    bool m_startFileDeclined = false;
+    /// RunStartupOptions is carrying out a request's commands (a playback it started runs nested in it).
+    int m_runDepth = 0;
     /// Requests with a command that came before the deferred start-up, in order, with their senders.
     std::vector<std::pair<QString, platform::StartupReply>> m_earlyRequests;
 };

@@ -20,36 +20,42 @@ TBusyScope::~TBusyScope()
 
 TModalResult TBusyDialogService::ShowButtonsDlg(const ButtonsDlgRequest& Request)
 {
+    beforeModal(&Request);
     const TBusyScope busy(m_flag, m_changed);
     return m_inner.ShowButtonsDlg(Request);
 }
 
 CheckBoxDlgAnswer TBusyDialogService::ShowCheckBoxDlg(const CheckBoxDlgRequest& Request)
 {
+    beforeModal(&Request);
     const TBusyScope busy(m_flag, m_changed);
     return m_inner.ShowCheckBoxDlg(Request);
 }
 
 TModalResult TBusyDialogService::ShowCountdownDlg(const CountdownRequest& Request)
 {
+    beforeModal(nullptr);
     const TBusyScope busy(m_flag, m_changed);
     return m_inner.ShowCountdownDlg(Request);
 }
 
 std::optional<QString> TBusyDialogService::ShowInputBox(const InputBoxRequest& Request)
 {
+    beforeModal(nullptr);
     const TBusyScope busy(m_flag, m_changed);
     return m_inner.ShowInputBox(Request);
 }
 
 std::optional<QString> TBusyDialogService::ShowOpenDlg(const FileDlgRequest& Request)
 {
+    beforeModal(nullptr);
     const TBusyScope busy(m_flag, m_changed);
     return m_inner.ShowOpenDlg(Request);
 }
 
 std::optional<QString> TBusyDialogService::ShowSaveDlg(const FileDlgRequest& Request)
 {
+    beforeModal(nullptr);
     const TBusyScope busy(m_flag, m_changed);
     return m_inner.ShowSaveDlg(Request);
 }

@@ -58,10 +58,21 @@ public:
     std::optional<QString> ShowOpenDlg(const FileDlgRequest& Request) override;
     std::optional<QString> ShowSaveDlg(const FileDlgRequest& Request) override;
 
+    /// Runs before every modal request shows, with the message box's request (null for the countdown, the
+    /// input box and the file panels): whoever waits for an answer about what led to it is answered first.
+    void SetBeforeModal(std::function<void(const MessageDlgRequest* Request)> Before) { m_before = std::move(Before); }
+
 private:
+    void beforeModal(const MessageDlgRequest* Request) const
+    {
+        if (m_before)
+            m_before(Request);
+    }
+
     IDialogService& m_inner;
     bool& m_flag;
     const std::function<void()>& m_changed;
+    std::function<void(const MessageDlgRequest*)> m_before;
 };
 
 /// The window's busy state: its two flags, the one entry of its commands, its busy scopes and the dialog
@@ -98,6 +109,11 @@ public:
     bool RunModal(const std::function<bool()>& Dialog);
     /// The given dialog service, marking the window busy while a question shows.
     [[nodiscard]] IDialogService& Dialogs() { return m_dialogs; }
+    /// TBusyDialogService::SetBeforeModal of that service.
+    void SetBeforeModal(std::function<void(const MessageDlgRequest* Request)> Before)
+    {
+        m_dialogs.SetBeforeModal(std::move(Before));
+    }
 
 private:
     std::function<void()> m_changed;

@@ -530,6 +530,7 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                             if (row >= 0)
                                 m_host.SelectAndShowRow(row);
                         }
+                        m_statusRepeats = Repeats;
                         UpdateStatus(Repeats);
                     } else {
                         UpdateEmbedProgress(Doc);
@@ -564,6 +565,9 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                         } else if (result != TWaitCheckResult::wcrOK) {
                             BubbleAction = act;
                             ReportPlayResult(result);
+                            // A repeat block's "stop" after its last pass is a planned end, not a time-out.
+                            if (result == TWaitCheckResult::wcrTimeout && index < 0 && kind != ak::RepeatFromLabel)
+                                ReportTimeoutStop(act);
                             if (stopOnAny || result != TWaitCheckResult::wcrTimeout || index < 0) {
                                 failed = true;
                                 break;
@@ -602,8 +606,10 @@ void Player::PlayMacro(int From, int To, int Repeats, TMacroFile* Doc, bool Keep
                 SetPlaying(false);
             const bool playedToEnd = index > To;
             if (playedToEnd && Repeats >= 2) {
-                if (isCurrent)
+                if (isCurrent) {
+                    m_statusRepeats = Repeats - 1;
                     UpdateStatus(Repeats - 1);
+                }
                 PauseNoMessages(kRepetitionPauseMs);
                 From = 0;
                 To = list.Count() - 1;

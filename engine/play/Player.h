@@ -211,6 +211,9 @@ public:
     /// answers for the document as it stands (the same walk), so that a refresh of the window reads a long
     /// document once; otherwise (recording, an estimate kept while playing, no document) it is left as it is.
     void UpdateStatus(int Repeats, std::optional<bool>* HasBreakpoints = nullptr);
+    /// UpdateStatus for the pass of CurrentMacro() that plays now (1 when none plays): what the window's own
+    /// refreshes call, so that they keep the pass number the play loop shows.
+    void RefreshStatus(std::optional<bool>* HasBreakpoints = nullptr);
     /// Estimated play time of From..To of Doc in milliseconds, rounded up to whole seconds.
     [[nodiscard]] int64_t EstimatePlayTime(int From, int To, TMacroFile* Doc);
     void UpdateEmbedProgress(TMacroFile* Doc);
@@ -298,6 +301,9 @@ public:
 
     /// Reports the failure Code of BubbleAction to the user (nothing for wcrOK, wcrTimeout, wcrRestart).
     void ReportPlayResult(TWaitCheckResult Code);
+    /// A wait whose time-out choice stopped the playback: the log, and (unless the run is silent) the window,
+    /// say which row waited, for what and how long.
+    void ReportTimeoutStop(TMacroAction* Act);
     /// Posts the notification; true when it shows. A notification of a failure (kinds btBadWnd and
     /// btActError) always goes to the log too, and one that does not show (no notification service, the
     /// "ShowBubbleHints" setting off, a long-wait notification showing) to the window (IPlaybackHost::ShowFailure).
@@ -457,6 +463,10 @@ private:
     /// Waits for the hand-back of `Task` in 10 ms steps while processing messages; a Stop cancels it and the
     /// result is false.
     bool WaitForAITask(AIEngineTask& Task);
+    /// The wait on work that runs on another thread (a request to a server): until Finished() answers true,
+    /// in 10 ms steps that process messages, going on through a pause. A Stop calls Cancel() and ends the
+    /// wait at once with false; the work then ends by itself and what it produces is dropped.
+    bool WaitForBackground(const std::function<bool()>& Finished, const std::function<void()>& Cancel);
 
     platform::PlatformServices& m_services;
     IPlaybackHost& m_host;
@@ -472,6 +482,7 @@ private:
     int m_destroyedHandlerId = -1;
     TMacroFile* m_estimateDoc = nullptr; // the document of m_estimateMs; null: compute anew
     int64_t m_estimateMs = 0;
+    int m_statusRepeats = 1; // passes still to play, this one included, of the pass of CurrentMacro() playing
     /// The link to the desktop's notifications (PlayerMessages.cpp), made on first use.
     PlayerNotifications& Notifications();
     std::shared_ptr<PlayerNotifications> m_notifications;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // AI executors and the web extraction.
 //
+// The web extraction's request also runs on a pool thread and is waited for in the same way (WaitForBackground).
+//
 // Every AI executor looks up its engine, prepares the request on the main thread and runs the one engine call
 // through RunAIRequest: a pool task (AIEngineTask) whose answer comes back through the main thread's message
 // loop while the executor waits in 10 ms steps. Stop cancels the engine's request and the task and the executor
@@ -26,7 +28,9 @@
 #include "platform/Platform.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 
+#include <atomic>
 #include <limits>
 #include <optional>
 
@@ -147,19 +151,24 @@ bool Player::RunAIRequest(TMacroAction* Act, const AIRequestSpec& Spec)
 
 bool Player::WaitForAITask(AIEngineTask& Task)
 {
-    const auto handedBack = [&Task](int64_t) { return Task.Finished(); };
-    while (!Task.Finished()) {
+    return WaitForBackground([&Task] { return Task.Finished(); }, [&Task] { Task.Cancel(); });
+}
+
+bool Player::WaitForBackground(const std::function<bool()>& Finished, const std::function<void()>& Cancel)
+{
+    const auto finished = [&Finished](int64_t) { return Finished(); };
+    while (!Finished()) {
         if (!fPlaying) {
-            Task.Cancel();
+            Cancel();
             return false;
         }
         if (fPaused) {
-            // The request goes on while playback is paused; Resume or Stop arrives with the messages.
+            // The work goes on while playback is paused; Resume or Stop arrives with the messages.
             ProcessMessageTurns();
             m_services.clock->sleepMs(kAIWaitStepMs);
             continue;
         }
-        WaitWhilePlaying(std::numeric_limits<int64_t>::max(), kAIWaitStepMs, true, handedBack);
+        WaitWhilePlaying(std::numeric_limits<int64_t>::max(), kAIWaitStepMs, true, finished);
     }
     return true;
 }
@@ -360,7 +369,21 @@ void Player::ExecuteWebExtract(TMacroAction* Act)
     request.expression = Act->GetFieldValueText(Field::Parameters);
     request.allMatches = Act->Param2() == 1;
     request.separator = Act->GetFieldValueText(Field::Value);
-    const WebExtractOutcome outcome = RunWebExtract(request);
+    // The request runs on a pool thread, so that the window answers and Stop ends the wait at once, however
+    // long the server takes; the task owns what it uses, since it may outlive this call.
+    struct WebTask {
+        net::CancelToken cancel;
+        std::atomic_bool done{false};
+        WebExtractOutcome outcome;
+    };
+    const auto task = std::make_shared<WebTask>();
+    QThreadPool::globalInstance()->start([task, request] {
+        task->outcome = RunWebExtract(request, &task->cancel);
+        task->done = true;
+    });
+    if (!WaitForBackground([&task] { return task->done.load(); }, [&task] { task->cancel.cancel(); }))
+        return; // stopped: nothing is stored, nothing reported
+    const WebExtractOutcome& outcome = task->outcome;
     if (!outcome.error.isEmpty()) {
         // Reported, and playback goes on: the variable keeps its value.
         ReportActionFailure(Act, QStringLiteral("Extract from web site"), outcome.error,

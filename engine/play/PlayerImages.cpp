@@ -27,7 +27,10 @@ namespace {
 /// prefers the feature search.
 constexpr int kAutoPrecision = 50;
 constexpr int kAutoCornerLimit = 3;
-/// The wait hint that a long picture search posts.
+/// A match that the pointer acts on is looked for again this long after it was found, and must be where it was:
+/// a picture taken while a page still scrolls smoothly, or a window still slides, shows the target where it no
+/// longer is. Some frames of a smooth animation pass in this time.
+constexpr int64_t kConfirmGapMs = 50;
 
 /// Everything one call of the picture search keeps between its tries.
 struct NeedleSearch {
@@ -179,6 +182,32 @@ TWaitCheckResult Player::ExecuteFindImage(TMacroAction* Act, int& N, bool GreySc
     }
     if (!hit)
         return result;
+
+    if (!ResultCallback && !NoWait && (LoWord(Act->Count()) != 0 || Act->ActionType() == ak::SmartClick)) {
+        // The match must stand still before the pointer goes there: a fresh look after a few frames has to find
+        // it in the same place; a match that moved is looked for again until it stays put or the wait ends.
+        const auto placeOf = [](const Hit& h) { return h.posPt + h.searchRectPt.topLeft(); };
+        platform::IClock& clock = *m_services.clock;
+        int64_t lastLook = clock.monoMs();
+        const auto standsStill = [&] {
+            if (clock.monoMs() - lastLook < kConfirmGapMs)
+                return false;
+            lastLook = clock.monoMs();
+            std::optional<Hit> again = searchOnce(*this, s);
+            const bool still = again && hit && placeOf(*again) == placeOf(*hit);
+            hit = std::move(again);
+            return still;
+        };
+        WaitEnd end = WaitWhilePlaying(kConfirmGapMs, 1, true);
+        if (end == WaitEnd::Elapsed)
+            end = standsStill() ? WaitEnd::Done : WaitForSearch(Act, standsStill);
+        if (end != WaitEnd::Done) {
+            LogMessage(QStringLiteral("The picture found did not stand still: nothing was clicked"));
+            if (end == WaitEnd::Elapsed)
+                return ApplyTimeoutChoice(Act, N, R::wcrWndError);
+            return fPaused ? R::wcrOK : R::wcrWndError; // paused: searched again on resume
+        }
+    }
 
     HideWaitHint();
     int X = hit->posPt.x() + hit->searchRectPt.left();

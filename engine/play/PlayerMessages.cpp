@@ -295,6 +295,25 @@ void Player::ReportPlayResult(TWaitCheckResult Code)
                              kHintTagWindowFocus);
 }
 
+void Player::ReportTimeoutStop(TMacroAction* Act)
+{
+    if (!fPlaying)
+        return;
+    const int row = m_host.RowOfAction(Act);
+    const int seconds = Act->GetFieldValueInt(Field::Delay);
+    const QString what = ActionDescription(*Act);
+    const QString text = row >= 0 ? QStringLiteral("Row %1 waited %2 s in vain for: %3. The playback stopped.")
+                                        .arg(row + 1)
+                                        .arg(seconds)
+                                        .arg(what)
+                                  : QStringLiteral("An embedded macro waited %1 s in vain for: %2. The playback stopped.")
+                                        .arg(seconds)
+                                        .arg(what);
+    LogMessage(text);
+    if (!fSilentStart)
+        m_host.ShowFailure(text);
+}
+
 void Player::ExecuteNotification(TMacroAction* Act, int& Index)
 {
     ShowNotification(Act->GetFieldValueText(Field::Text), TBubbleType::btAction, {});
@@ -307,8 +326,9 @@ void Player::ExecuteNotification(TMacroAction* Act, int& Index)
     clicks.awaiting = true;
     WaitNotifClick = true;
     WaitActionRunning = true;
-    // No message processing here: the click arrives on the notifier's thread.
-    WaitWhilePlaying(kClickWaitMs, 1, false, [&clicks](int64_t) { return clicks.clicked.load(); });
+    // The click arrives on the notifier's thread; messages are processed all the same, so that Stop, Pause and
+    // the stop hot key reach the wait at once.
+    WaitWhilePlaying(kClickWaitMs, 1, true, [&clicks](int64_t) { return clicks.clicked.load(); });
     clicks.awaiting = false;
     const bool clicked = clicks.clicked.exchange(false);
     WaitNotifClick = false;

@@ -247,6 +247,11 @@ void Player::UpdateStatus(int Repeats, std::optional<bool>* HasBreakpoints)
         m_host.SetStatusText(StatusLabel::Time, FormatPlayTime(WholeMacroEstimate(doc, HasBreakpoints)));
 }
 
+void Player::RefreshStatus(std::optional<bool>* HasBreakpoints)
+{
+    UpdateStatus(fPlaying ? m_statusRepeats : 1, HasBreakpoints);
+}
+
 int64_t Player::WholeMacroEstimate(TMacroFile* Doc, std::optional<bool>* HasBreakpoints)
 {
     // While a playback runs nothing edits the document, so an estimate without repeat actions (whose share

@@ -398,8 +398,10 @@ void Recorder::OnHookButton(int Button, bool Down, const QPoint& At, bool Inject
     const bool oppositeOfLast = isKind(LastAction, kButton) && LastAction->Param1() == Button
                                 && (LastAction->Param2() == 1) != Down;
     const bool due = waitDue(e) && (m_settings.fMouseUpDownSleep || !oppositeOfLast);
+    // Where the press or release came, as the hook saw it: on a busy machine this handler runs late, when the
+    // pointer may have gone on to the next place already.
     if (m_settings.fMinMouseDelta > 1 && !SmartRecording)
-        LastMousePos = m_input.GetMousePos();
+        LastMousePos = At;
 
     bool moveNeeded = false;
     QPoint moveStart(0, 0);
@@ -462,7 +464,9 @@ void Recorder::OnHookButton(int Button, bool Down, const QPoint& At, bool Inject
 void Recorder::OnHookWheel(int Axis, int Delta, bool Injected)
 {
     if (!fRecording) {
-        if (pauseOnKeys() && !Injected)
+        // A wheel step that blocking holds back reached nothing: the playback goes on.
+        const THookClient* hook = InstalledHookClient();
+        if (pauseOnKeys() && !Injected && !(hook != nullptr && hook->BlockMouseWheel()))
             stopPlaying();
         return;
     }
@@ -535,7 +539,12 @@ void Recorder::OnHookKey(int KeyCode, int Param2, int Char, bool Down, bool Inje
     }
 
     if (!fRecording) {
-        if (!ignored && Down && !Injected && (pauseOnKeys() || (KeyCode == kEscapeKey && stopKey == 0))
+        // Keys that blocking holds back reach no program: the user may type while the playback goes on. Escape
+        // without a stop hot key still ends it (the way out when nothing else is set).
+        const THookClient* hook = InstalledHookClient();
+        const bool keysHeld = hook != nullptr && hook->BlockKeys();
+        if (!ignored && Down && !Injected
+            && ((pauseOnKeys() && !keysHeld) || (KeyCode == kEscapeKey && stopKey == 0))
             && !m_host.IsDlgShowing()) {
             if (playing() && !paused())
                 AbortPlayback(RecorderBubble::btKeyPaused);

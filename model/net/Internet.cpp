@@ -121,7 +121,9 @@ net::HttpRequest RequestForSettings(const QByteArray& method, const QUrl& url)
     request.url = url;
     request.proxy = ProxyForSettings(settings);
     request.connectTimeoutMs = qMax(0, settings.ConnectTimeout);
-    request.readTimeoutMs = qMax(0, settings.ReadTimeout);
+    // A server that takes the request and then sends nothing must not hold its caller for ever: without a read
+    // limit of its own, the silence allowed is the connect time-out.
+    request.readTimeoutMs = settings.ReadTimeout > 0 ? settings.ReadTimeout : qMax(0, settings.ConnectTimeout);
     if (!settings.UserAgent.isEmpty())
         request.headers.append({QByteArrayLiteral("User-Agent"), settings.UserAgent.toUtf8()});
     return request;

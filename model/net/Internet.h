@@ -32,7 +32,7 @@ struct TInternetSettings {
     TProxyMode Mode = TProxyMode::None;
     /// Limits of web extraction, the update check and its download; the AI engines have limits of their own.
     int ConnectTimeout = 60000; ///< milliseconds; 0: no limit
-    int ReadTimeout = 0;        ///< milliseconds of silence; 0: no limit
+    int ReadTimeout = 0;        ///< milliseconds of silence; 0: as long as ConnectTimeout
     QString UserAgent;          ///< sent when not empty; AI engines keep their own otherwise
 };
 
@@ -52,7 +52,8 @@ void SetInternetSettings(const TInternetSettings& settings);
 /// without both user and password).
 [[nodiscard]] net::ProxyChoice ProxyForSettings(const TInternetSettings& settings);
 
-/// A request for url with the proxy, time-outs and user agent of PrepareInternetSettings().
+/// A request for url with the proxy, time-outs and user agent of PrepareInternetSettings(); a read time-out of 0
+/// takes the connect time-out, so no request waits for ever on a server that answers nothing.
 [[nodiscard]] net::HttpRequest RequestForSettings(const QByteArray& method, const QUrl& url);
 
 /// The message of the last error caught by the helpers of this file on the calling thread; never cleared

@@ -5,27 +5,26 @@
 
 namespace qv::platform::x11 {
 
-void InjectionLedger::append(Kind kind, int detail, bool press, std::optional<QPoint> targetPx, int64_t nowMs)
+void InjectionLedger::append(Kind kind, int detail, bool press, std::optional<QPoint> targetPx)
 {
     std::lock_guard lock(m_mutex);
-    m_entries.push_back({kind, detail, press, targetPx, nowMs});
-}
-
-void InjectionLedger::dropSpent(int64_t nowMs)
-{
-    while (!m_entries.empty()
-           && (nowMs - m_entries.front().timeMs > MaxAgeMs || (m_entries.front().takenBy & m_readers) == m_readers))
+    m_entries.push_back({kind, detail, press, targetPx});
+    while (m_entries.size() > MaxEntries)
         m_entries.pop_front();
 }
 
-bool InjectionLedger::take(Reader reader, Kind kind, int detail, bool press, std::optional<QPoint> posPx,
-                           int64_t nowMs)
+void InjectionLedger::dropSpent()
+{
+    while (!m_entries.empty() && (m_entries.front().takenBy & m_readers) == m_readers)
+        m_entries.pop_front();
+}
+
+bool InjectionLedger::take(Reader reader, Kind kind, int detail, bool press, std::optional<QPoint> posPx)
 {
     std::lock_guard lock(m_mutex);
     const unsigned bit = bitOf(reader);
-    dropSpent(nowMs);
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if ((it->takenBy & bit) != 0 || nowMs - it->timeMs > MaxAgeMs)
+        if ((it->takenBy & bit) != 0)
             continue;
         bool same = it->kind == kind;
         if (same && kind == Kind::Motion)
@@ -34,11 +33,12 @@ bool InjectionLedger::take(Reader reader, Kind kind, int detail, bool press, std
             same = it->detail == detail && it->press == press;
         if (same) {
             // The reader has passed our earlier events of this device: keys and the pointer are frozen apart, so an
-            // earlier entry of the other device may still be on its way.
+            // earlier entry of the other device may still be on its way. A motion is known by where the pointer is
+            // when its event is read, which may be a later motion's target: it passes earlier motions only.
             for (auto seen = m_entries.begin(); seen != it + 1; ++seen)
-                if ((seen->kind == Kind::Key) == (kind == Kind::Key))
+                if (seen->kind == kind || (kind == Kind::Button && seen->kind == Kind::Motion))
                     seen->takenBy |= bit;
-            dropSpent(nowMs);
+            dropSpent();
             return true;
         }
     }
@@ -50,8 +50,7 @@ void InjectionLedger::setReading(Reader reader, bool reading)
     std::lock_guard lock(m_mutex);
     m_readers = reading ? (m_readers | bitOf(reader)) : (m_readers & ~bitOf(reader));
     m_readers |= bitOf(Reader::Hook);
-    while (!m_entries.empty() && (m_entries.front().takenBy & m_readers) == m_readers)
-        m_entries.pop_front();
+    dropSpent();
 }
 
 int64_t InjectionLedger::steadyNowMs()

@@ -2,6 +2,9 @@
 // X11 does not mark synthesised events, so synthesis notes each request here before making it, and the input
 // hook takes an XTEST event for the program's own when it matches an entry. Events from other XTEST clients
 // (and from physical devices) find no entry and count as the user's.
+// An entry is known by what the request asks for (device, key or button, press or release, where a motion
+// goes), never by its age: a busy server may process a request, and the hook may read its event, seconds
+// after it was made, and the event is still the program's own.
 #pragma once
 
 #include <QPoint>
@@ -21,22 +24,24 @@ public:
     /// Who looks events up. Each reader sees every entry once: the hook reads the raw event and the blocker the
     /// grabbed one of the same request, in either order, since they arrive on connections of their own.
     enum class Reader { Hook, Blocker };
-    /// Entries older than this are dropped: the server answers within milliseconds.
-    static constexpr int64_t MaxAgeMs = 500;
+    /// The most entries kept: the oldest go first beyond it (a reader that never reads, such as a hook that is
+    /// not installed while synthesis runs, must not make the ledger grow without end).
+    static constexpr size_t MaxEntries = 4096;
 
     /// detail: X key code or button; targetPx: where a motion goes.
-    void append(Kind kind, int detail, bool press, std::optional<QPoint> targetPx, int64_t nowMs);
+    void append(Kind kind, int detail, bool press, std::optional<QPoint> targetPx);
     /// Whether an arrived event is the program's own: marks the oldest live entry the reader has not taken yet
-    /// that matches it as taken by the reader, and the reader's earlier ones of the same device (keys, or buttons
-    /// and motion) too (their events never came: a motion to where the pointer already was makes none); the other
+    /// that matches it as taken by the reader, and the reader's earlier ones of its kind (a button its earlier
+    /// motions too) (their events never came: a motion to where the pointer already was makes none); the other
     /// device's may still come, since the blocker gets keys and the pointer frozen apart. A motion matches when
-    /// it has no position or the same target.
-    bool take(Reader reader, Kind kind, int detail, bool press, std::optional<QPoint> posPx, int64_t nowMs);
+    /// it has no position or the same target. An entry whose event never comes (a release of a key that is not
+    /// down) is spent this way by the next event of its device that is the program's own.
+    bool take(Reader reader, Kind kind, int detail, bool press, std::optional<QPoint> posPx);
     /// Whether the reader takes entries at all; an entry is dropped once every reader that takes has taken it.
     /// The hook always takes; the blocker only while it runs.
     void setReading(Reader reader, bool reading);
     [[nodiscard]] size_t size() const;
-    /// The clock both sides use: milliseconds of the steady clock.
+    /// Milliseconds of the steady clock (the input blocker's timers).
     [[nodiscard]] static int64_t steadyNowMs();
 
 private:
@@ -45,11 +50,10 @@ private:
         int detail;
         bool press;
         std::optional<QPoint> target;
-        int64_t timeMs;
         unsigned takenBy = 0; // bit per Reader
     };
     static unsigned bitOf(Reader reader) { return 1u << unsigned(reader); }
-    void dropSpent(int64_t nowMs);
+    void dropSpent();
 
     mutable std::mutex m_mutex;
     std::deque<Entry> m_entries;

@@ -268,8 +268,7 @@ void X11InputBlocker::run(Worker& worker)
     // grab of ours began (the keyboard then stays frozen).
     const auto onKey = [&](const XKeyEvent& e) {
         const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Key,
-                                         int(e.keycode), e.type == KeyPress, std::nullopt,
-                                         InjectionLedger::steadyNowMs());
+                                         int(e.keycode), e.type == KeyPress, std::nullopt);
         const std::pair<int, unsigned> combination{int(e.keycode), e.state & kComboModifierMask};
         const bool taken = worker.takenGrabs.count(combination) != 0 || worker.lettingGo.count(combination) != 0;
         if (ours || !(worker.grabbed.keys || taken))
@@ -282,7 +281,7 @@ void X11InputBlocker::run(Worker& worker)
         const bool press = e.type == ButtonPress;
         const bool wheel = e.button >= 4 && e.button <= 7;
         const bool ours = m_ledger->take(InjectionLedger::Reader::Blocker, InjectionLedger::Kind::Button,
-                                         int(e.button), press, std::nullopt, InjectionLedger::steadyNowMs());
+                                         int(e.button), press, std::nullopt);
         if (ours || !(wheel ? worker.grabbed.wheel : worker.grabbed.buttons)
             || (press && worker.userButtons.empty() && isOwnTopLevel(display, e.subwindow))) {
             XAllowEvents(display, ReplayPointer, CurrentTime);

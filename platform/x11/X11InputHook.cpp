@@ -361,9 +361,8 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
     reportMoveTo(QPoint(rootX, rootY), true); // a move not reported yet comes first
     RawInputEvent out;
     out.pos = QPointF(rootX, rootY);
-    const int64_t now = InjectionLedger::steadyNowMs();
     const auto ours = [&](InjectionLedger::Kind kind, int detail, bool press, std::optional<QPoint> pos) {
-        return xtest && m_ledger->take(InjectionLedger::Reader::Hook, kind, detail, press, pos, now);
+        return xtest && m_ledger->take(InjectionLedger::Reader::Hook, kind, detail, press, pos);
     };
 
     switch (evtype) {
@@ -516,8 +515,7 @@ void X11InputHook::reportMoveTo(QPoint px, bool mayBeOurs)
     RawInputEvent out;
     out.pos = QPointF(px);
     out.injected = mayBeOurs
-                   && m_ledger->take(InjectionLedger::Reader::Hook, InjectionLedger::Kind::Motion, 0, false, px,
-                                     InjectionLedger::steadyNowMs());
+                   && m_ledger->take(InjectionLedger::Reader::Hook, InjectionLedger::Kind::Motion, 0, false, px);
     out.flags = m_flags;
     out.type = (m_buttonsHeld & 1u) != 0   ? RawEventType::LeftDragged
                : (m_buttonsHeld & 2u) != 0 ? RawEventType::RightDragged

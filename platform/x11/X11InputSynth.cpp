@@ -180,19 +180,19 @@ void X11InputSynth::fakeKey(int xKeyCode, bool press)
 {
     if (xKeyCode <= 0)
         return;
-    m_ledger->append(InjectionLedger::Kind::Key, xKeyCode, press, std::nullopt, InjectionLedger::steadyNowMs());
+    m_ledger->append(InjectionLedger::Kind::Key, xKeyCode, press, std::nullopt);
     XTestFakeKeyEvent(m_display, unsigned(xKeyCode), press ? True : False, CurrentTime);
 }
 
 void X11InputSynth::fakeButton(unsigned button, bool press)
 {
-    m_ledger->append(InjectionLedger::Kind::Button, int(button), press, std::nullopt, InjectionLedger::steadyNowMs());
+    m_ledger->append(InjectionLedger::Kind::Button, int(button), press, std::nullopt);
     XTestFakeButtonEvent(m_display, button, press ? True : False, CurrentTime);
 }
 
 void X11InputSynth::fakeMotion(QPoint px)
 {
-    m_ledger->append(InjectionLedger::Kind::Motion, 0, false, px, InjectionLedger::steadyNowMs());
+    m_ledger->append(InjectionLedger::Kind::Motion, 0, false, px);
     XTestFakeMotionEvent(m_display, -1, px.x(), px.y(), CurrentTime);
 }
 

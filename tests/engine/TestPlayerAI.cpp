@@ -6,6 +6,7 @@
 #include "model/DesktopUtils.h"
 #include "model/Log.h"
 #include "model/Translate.h"
+#include "model/net/Internet.h"
 #include "platform/fake/FakeDesktopServices.h"
 #include "tests/engine/PlayerFixture.h"
 #include "tests/support/AIStandIns.h"
@@ -15,6 +16,7 @@
 
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -142,6 +144,8 @@ private slots:
     void objectSearchAfterAWindowMovedClicksOnIt();
     void webExtraction_data();
     void webExtraction();
+    void webExtractionFromASilentServer_data();
+    void webExtractionFromASilentServer();
 };
 
 void TestPlayerAI::textActionStoresTheAnswer()
@@ -654,6 +658,66 @@ void TestPlayerAI::webExtraction()
     if (reported) {
         QVERIFY2(!posted[0].body.trimmed().isEmpty(), qPrintable(posted[0].body));
         QVERIFY2(hints[0].contains(url) && hints[0].contains(posted[0].body), qPrintable(hints[0]));
+    }
+}
+
+void TestPlayerAI::webExtractionFromASilentServer_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("Stop ends the wait at once") << true;
+    QTest::newRow("the silence limit ends it with a message") << false;
+}
+
+void TestPlayerAI::webExtractionFromASilentServer()
+{
+    // The server takes the request and answers nothing. The request runs beside the window, which goes on
+    // processing its messages; Stop ends the wait at once; left alone, the connect time-out's silence ends it.
+    QFETCH(bool, stop);
+    FakeHttpServer server;
+    QVERIFY(server.listen());
+    FakeHttpResponse silent = FakeHttpResponse::text(200, "late");
+    silent.hang = true;
+    server.route("GET", "/silent", silent);
+    TInternetSettings settings;
+    settings.ConnectTimeout = 300;
+    SetInternetSettings(settings);
+    const auto restore = qScopeGuard([&server] {
+        server.releaseHanging();
+        SetInternetSettings({});
+    });
+    const QString url = server.url(u"/silent"_qs).toString();
+
+    PlayerFixture f;
+    f.add(ak::WebExtract, [&](TMacroAction& a) {
+        a.SetText(url);
+        a.SetTargetLabel(u"res"_qs);
+    });
+    f.add(ak::Beep);
+    int turns = 0;
+    int64_t stoppedAt = -1;
+    f.fake->fakeRunLoop().setOnTurn([&] {
+        ++turns;
+        if (stop && stoppedAt < 0 && !server.requests().isEmpty()) {
+            stoppedAt = f.now();
+            f.player.SetPlaying(false);
+        }
+    });
+    f.play();
+    const int64_t returnedAt = f.now();
+    f.fake->fakeRunLoop().setOnTurn({});
+
+    QVERIFY(turns > 2); // the messages were processed during the wait
+    QCOMPARE(VariableStore().VarValues().count(u"res"_qs), size_t(0));
+    const QStringList hints = f.linesStarting(u"hint %1"_qs.arg(kFailureHintTag));
+    if (stop) {
+        QVERIFY(stoppedAt >= 0);
+        QVERIFY(returnedAt - stoppedAt <= 10); // within the wait step that saw the Stop (virtual time)
+        QCOMPARE(f.linesStarting(u"select"_qs), QStringList{u"select 0"_qs});
+        QCOMPARE(hints, QStringList());
+    } else {
+        QCOMPARE(hints.size(), 1);
+        QVERIFY2(hints[0].contains(url), qPrintable(hints[0]));
+        QCOMPARE(f.linesStarting(u"select"_qs), QStringList({u"select 0"_qs, u"select 1"_qs})); // went on
     }
 }
 

@@ -278,6 +278,49 @@ private slots:
         QVERIFY(f.synthesised().isEmpty());
     }
 
+    void slidingTargetIsClickedWhereItComesToRest_data()
+    {
+        QTest::addColumn<int>("slidingTurns"); // message turns during which the window slides down 3 px a turn
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("comes to rest") << 40 << true;
+        QTest::newRow("still sliding when the wait ends") << 1000000 << false;
+    }
+    void slidingTargetIsClickedWhereItComesToRest()
+    {
+        // A page that scrolls smoothly after a wheel turn: the picture is found while it still moves.
+        QFETCH(int, slidingTurns);
+        QFETCH(bool, clicked);
+        test::PlayerFixture f;
+        const QImage needle = icon();
+        const QPoint at = drawDesktop(f, needle);
+        const int64_t wid = f.fake->desktop.windows().back().entry.wid;
+        TMacroAction* act = addSearch(f, needle, TFindPictureSource::Desktop, 1, 0, 1, 1, 3);
+        int turns = 0;
+        QRect bounds = kWindowBounds;
+        f.fake->fakeRunLoop().setOnTurn([&] {
+            if (++turns > slidingTurns || bounds.bottom() > 2000)
+                return;
+            bounds.translate(0, 3);
+            f.fake->desktop.setBounds(wid, bounds);
+        });
+        f.player.SetPlaying(true);
+        int n = 0;
+        const TWaitCheckResult result = f.player.ExecuteFindImage(act, n, false, false, {});
+        f.fake->fakeRunLoop().setOnTurn({});
+        const QStringList clicks = f.synthesised().filter(QRegularExpression(QStringLiteral("^(down|up)")));
+        if (!clicked) {
+            QCOMPARE(result, TWaitCheckResult::wcrTimeout); // the time-out choice "stop"
+            QCOMPARE(n, -1);
+            QCOMPARE(clicks, QStringList());
+            return;
+        }
+        QCOMPARE(result, TWaitCheckResult::wcrOK);
+        const QPoint target = at + QPoint(0, 3 * slidingTurns) + QPoint(kIcon / 2, kIcon / 2);
+        QCOMPARE(f.player.LastFoundPos, target);
+        const QString pos = QStringLiteral("%1,%2").arg(target.x()).arg(target.y());
+        QCOMPARE(clicks, QStringList({u"down0 "_qs + pos, u"up0 "_qs + pos}));
+    }
+
     void pathToAFoundPointStartsAtThePointer()
     {
         // A window action left an offset of (100, 0): the path still starts at the pointer and ends at the

@@ -397,6 +397,24 @@ private slots:
             QCOMPARE(m_bus->server().calls().last().body, u"Click me"_qs);
     }
 
+    void stopEndsTheNotificationClickWait()
+    {
+        // The wait for a click on the notification processes messages: Stop reaches it at once.
+        MessagesFixture f;
+        f.add(ak::Notification, [](TMacroAction& a) {
+            a.SetText(u"Click me"_qs);
+            a.SetTargetLabel(u"Done"_qs);
+        });
+        f.add(ak::Wait);
+        f.addLabelled(ak::Wait, u"Done"_qs);
+        f.postAt(200, [&f] { f.messagesPlayer.SetPlaying(false); });
+        const int64_t start = f.now();
+        f.play();
+        QVERIFY2(f.now() - start < 250, qPrintable(QString::number(f.now() - start)));
+        QCOMPARE(f.selected(), QStringList{u"select 0"_qs});
+        QVERIFY(!f.messagesPlayer.WaitNotifClick);
+    }
+
     void messageBoxFollowsTheButtonsTarget_data()
     {
         QTest::addColumn<int>("buttonSet");

@@ -8,8 +8,10 @@
 #include "engine/input/KeyBd.h"
 #include "engine/record/DocumentRecorderHost.h"
 #include "engine/record/Recorder.h"
+#include "model/ActionListTexts.h"
 #include "platform/InputHook.h"
 #include "platform/InputSynth.h"
+#include "tests/support/LogCapture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -165,20 +167,33 @@ private slots:
     void pixelWaitTimeOutChoices_data()
     {
         QTest::addColumn<int>("choice");
+        QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("played");
-        QTest::newRow("next") << int(Next) << u"0 1 2 3"_qs;
-        QTest::newRow("stop") << int(Stop) << u"0"_qs;
-        QTest::newRow("time-out label") << int(TimeoutLabel) << u"0 3"_qs;
+        QTest::addColumn<bool>("told"); // the window says which row waited, for what and how long
+        QTest::newRow("next") << int(Next) << false << u"0 1 2 3"_qs << false;
+        QTest::newRow("stop") << int(Stop) << false << u"0"_qs << true;
+        QTest::newRow("stop in a silent run: the log only") << int(Stop) << true << u"0"_qs << false;
+        QTest::newRow("time-out label") << int(TimeoutLabel) << false << u"0 3"_qs << false;
     }
     void pixelWaitTimeOutChoices()
     {
         QFETCH(int, choice);
+        QFETCH(bool, silent);
         QFETCH(QString, played);
+        QFETCH(bool, told);
+        test::LogCapture log;
         Waits f;
-        f.macro(ak::WaitPixel, 2, uint16_t(choice), [](TMacroAction& a) { setPixelWait(a, {100, 100}, kRed, 10); });
+        f.player.fSilentStart = silent;
+        TMacroAction* wait = f.macro(ak::WaitPixel, 2, uint16_t(choice), [](TMacroAction& a) {
+            setPixelWait(a, {100, 100}, kRed, 10);
+        });
         const int64_t start = f.now();
         f.play();
         QCOMPARE(f.played(), played);
+        const QString text = u"Row 1 waited 2 s in vain for: %1. The playback stopped."_qs.arg(ActionDescription(*wait));
+        QCOMPARE(f.linesStarting(u"hint %1"_qs.arg(kFailureHintTag)),
+                 told ? QStringList{u"hint %1 %2 | "_qs.arg(kFailureHintTag).arg(text)} : QStringList());
+        QCOMPARE(log.copy().contains(text), choice == int(Stop));
         QVERIFY(f.now() - start >= 2000);
         QCOMPARE(f.overlays.calls.size(), 2);
         QCOMPARE(f.overlays.calls.last(), u"hide pixel"_qs);

@@ -23,6 +23,7 @@ private slots:
     void playTimeText();
     void passNumberInTheStatusBar_data();
     void passNumberInTheStatusBar();
+    void windowRefreshesKeepThePassNumber();
     void countdownShowsRemainingSecondsAndIsClearedAfterwards();
     void loopCountersShowInTheRowAndAreRestoredAtTheEnd();
     void missingLoopHint_data();
@@ -173,6 +174,26 @@ void TestPlayerStatus::passNumberInTheStatusBar()
     }
     QCOMPARE(seen, states);
     QCOMPARE(f.host.StatusText(StatusLabel::State), QString()); // idle at the end
+}
+
+void TestPlayerStatus::windowRefreshesKeepThePassNumber()
+{
+    // The window refreshes its status bar whenever it updates its commands; that must not reset the count.
+    PlayerFixture f;
+    f.addMacro(u"kind 34 | kind 34"_qs);
+    f.doc.SetDocRepeatCount(3);
+    f.player.SetRepeatEnabled(true);
+    f.player.SetPlaying(true);
+    for (int turn = 1; turn < 40; ++turn)
+        f.atTurn(turn, [&f] { f.player.RefreshStatus(); });
+    f.player.PlayMacro(0, 1, 3, &f.doc, false, false, false);
+    QStringList seen;
+    for (const QString& line : f.linesStarting(u"status state"_qs)) {
+        const QString text = line.mid(13);
+        if (!text.isEmpty() && (seen.isEmpty() || seen.last() != text))
+            seen.append(text);
+    }
+    QCOMPARE(seen, QStringList({u"Playing 1 of 3…"_qs, u"Playing 2 of 3…"_qs, u"Playing 3 of 3…"_qs}));
 }
 
 void TestPlayerStatus::countdownShowsRemainingSecondsAndIsClearedAfterwards()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recorder on virtual time: scripts of hook events, as the input hook delivers them, against the actions
 // they leave in the document, and the playback guards (aborts, the stop hot key, awaited text).
+#include "engine/input/HookClient.h"
 #include "engine/input/IO.h"
 #include "engine/play/ConsoleHost.h"
 #include "engine/play/Player.h"
@@ -147,8 +148,9 @@ class TestRecorder : public QObject
     }
 
     /// Runs a script: "@ms" moves time on; "m x,y" a pointer move; "d0"/"u0" a button; "+key"/"-key" a key;
-    /// "w axis delta" a wheel step; "look" the editor window's hover and pressed look at the pointer
-    /// (pressedLookAt), "unlook" its plain look again; "stop" ends the recording; a leading "!" marks an event as injected. Events go straight to the
+    /// "away x,y" the pointer goes there with no event yet (a busy recorder); "w axis delta" a wheel step; "look"
+    /// the editor window's hover and pressed look at the pointer (pressedLookAt), "unlook" its plain look again;
+    /// "stop" ends the recording; a leading "!" marks an event as injected. Events go straight to the
     /// recorder, or with `throughHook` moves and buttons go through the installed fake hook, which swallows
     /// what the blocking in force when they come holds back; they arrive at the next turn of the run loop,
     /// which every "@ms" and the script's end take first.
@@ -162,6 +164,7 @@ class TestRecorder : public QObject
             if (throughHook)
                 m_fake->fakeRunLoop().processEvents(0);
         };
+        QPointF eventPos = m_fake->fakeSynth().pointerPos(); // where the hook saw the pointer last
         for (int i = 0; i < tokens.size(); ++i) {
             QString t = tokens[i];
             const bool injected = t.startsWith(u'!');
@@ -174,6 +177,7 @@ class TestRecorder : public QObject
                 const QStringList xy = tokens[++i].split(u',');
                 const int x = xy[0].toInt(), y = xy[1].toInt();
                 m_fake->fakeSynth().setPointerPos(QPointF(x, y));
+                eventPos = QPointF(x, y);
                 if (throughHook)
                     m_fake->fakeHook().feed({.type = RawEventType::MouseMoved, .pos = QPointF(x, y), .injected = injected});
                 else
@@ -187,8 +191,12 @@ class TestRecorder : public QObject
                                              .button = button,
                                              .injected = injected});
                 else
-                    m_rec->DoHookAction(THookActionType::MouseButton, button, m_fake->fakeSynth().pointerPos().x(),
-                                        m_fake->fakeSynth().pointerPos().y(), down, injected);
+                    m_rec->DoHookAction(THookActionType::MouseButton, button, eventPos.x(), eventPos.y(), down,
+                                        injected);
+            } else if (t == u"away") {
+                // The pointer goes on before the recorder handles what came: no event of the move yet.
+                const QStringList xy = tokens[++i].split(u',');
+                m_fake->fakeSynth().setPointerPos(QPointF(xy[0].toInt(), xy[1].toInt()));
             } else if (t == u"w") {
                 const int axis = tokens[++i].toInt();
                 m_rec->DoHookAction(THookActionType::MouseWheel, axis, tokens[++i].toInt(), 0, 0, injected);
@@ -323,6 +331,8 @@ private slots:
         row("moves extend one action without paths", "nopaths", "@20 m 106,100 @40 m 117,100 @300 m 130,100",
             win + u"; move 100,100>130,100 d330");
         row("press and release make a click", "", "@100 d0 @400 u0", win + u"; " + firstMove + u"; click0 100,100");
+        row("a release handled after the pointer went on is where it came", "", "@100 d0 @400 away 300,300 u0",
+            win + u"; " + firstMove + u"; click0 100,100");
         row("a long hold gives press, wait, release", "nosleep", "@100 d0 @2100 u0",
             win + u"; " + firstMove + u"; btn0 down 100,100; wait 2000; btn0 up 100,100");
         row("double click", "", "@100 d0 @150 u0 @250 d0 @300 u0", win + u"; " + firstMove + u"; click0 100,100 x2");
@@ -439,6 +449,10 @@ private slots:
             "!m 9,1 !m 10,1 !m 11,1 !m 12,1 !m 13,1 !m 14,1 !m 15,1 !m 16,1 !m 17,1 !m 18,1 !m 19,1 !m 20,1 "
             "!m 21,1 !m 22,1 !m 23,1 !m 24,1 !m 25,1 !m 26,1", "");
         row("after playback a key cancels the countdown", "idle", "@10 +a", "countdown off");
+        row("blocked keys: a key does not abort", "blocked", "@10 +a -a", "");
+        row("blocked keys: escape still aborts", "blocked", "@10 +esc", "stop; notify 4 3000");
+        row("blocked wheel does not end playback", "blocked", "@10 w 2048 1", "");
+        row("blocked keys: a click still aborts", "blocked", "@10 d0", "stop; notify 5 3000");
     }
     void playbackGuards()
     {
@@ -449,6 +463,11 @@ private slots:
         m_host->SetPlaying(!options.contains(u"idle"));
         m_host->countdown = options.contains(u"idle");
         m_host->SetOnStop([this] { m_host->log.append(QStringLiteral("stop command")); });
+        if (options.contains(u"blocked")) { // "Block key presses during playback"
+            QVERIFY(InstallInputHook(*m_fake, m_rec->HookCallback()));
+            SetHookBlockKeys(true);
+            SetHookBlockMouseWheel(true);
+        }
         run(script);
         QCOMPARE(m_host->log.join(QStringLiteral("; ")), expected);
         QCOMPARE(m_doc->ActionList().Count(), 0);

@@ -268,6 +268,10 @@ void TestInternet::settingsReachTheRequest()
     QCOMPARE(request.readTimeoutMs, 567);
     QCOMPARE(request.headers.value(0).second, QByteArray("QvAgent/1"));
     QCOMPARE(request.proxy.mode, net::ProxyChoice::Mode::None);
+    // Without a read limit of its own, a request allows the connect time-out's silence, not an endless one.
+    settings.ReadTimeout = 0;
+    SetInternetSettings(settings);
+    QCOMPARE(RequestForSettings("GET", QUrl(u"http://127.0.0.1/"_qs)).readTimeoutMs, 1234);
 }
 
 void TestInternet::settingsProxyAnswersTheChallenge()

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <X11/Xlib.h>
+
 #include <thread>
 
 using namespace qv;
@@ -107,6 +109,29 @@ private slots:
         QVERIFY(wheel >= 0);
         QVERIFY(m_events[wheel].injected);
         QCOMPARE(m_events[wheel].wheelVertical, 1);
+    }
+
+    void ownSynthesisIsMarkedHoweverLateTheServerTakesIt()
+    {
+        // A busy server (one client reading the whole screen, another the resources of every client) takes our
+        // requests late; the events are still ours. Here another client holds the server for longer than the
+        // server ever needs when idle, while our key is on its way.
+        Display* busy = XOpenDisplay(nullptr);
+        QVERIFY(busy != nullptr);
+        m_events.clear();
+        XGrabServer(busy);
+        XSync(busy, False);
+        m_platform->inputSynth->postKey(0, true, 0, 0);
+        m_platform->inputSynth->postKey(0, false, 0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        XUngrabServer(busy);
+        XCloseDisplay(busy);
+        const qsizetype down = waitFor(RawEventType::KeyDown);
+        QVERIFY(down >= 0);
+        QVERIFY(m_events[down].injected);
+        const qsizetype up = waitFor(RawEventType::KeyUp, down);
+        QVERIFY(up > down);
+        QVERIFY(m_events[up].injected);
     }
 
     void replacingAndRemovingStopDelivery()

@@ -38,13 +38,18 @@ private slots:
         QTest::addColumn<QString>("verdicts");
         // "+k38" notes a press of key 38, "-k38" a release; "b1" a button press; "m10,20" a motion.
         // "=..." is an event that reaches the hook, "#..." one that reaches the input blocker (which takes only
-        // once "#on" has started it); "@n" moves the clock to n ms. Verdicts: o own, u user, per arrival.
+        // once "#on" has started it). Verdicts: o own, u user, per arrival.
         QTest::newRow("own press and release") << u"+k38 -k38 =+k38 =-k38"_qs << u"oo"_qs;
         QTest::newRow("another client's key in between") << u"+k38 =+k40 =+k38"_qs << u"uo"_qs;
         QTest::newRow("same key twice from the user") << u"+k38 =+k38 =+k38"_qs << u"ou"_qs;
         QTest::newRow("a motion that made no event is skipped") << u"m5,5 +b1 =+b1 =m5,5"_qs << u"ou"_qs;
+        QTest::newRow("a motion read where the pointer went on passes no click")
+            << u"m5,5 +b1 -b1 m9,9 =m9,9 =+b1 =-b1"_qs << u"ooo"_qs;
         QTest::newRow("motion to the noted place") << u"m10,20 =m10,21 =m10,20"_qs << u"uo"_qs;
-        QTest::newRow("old entries expire") << u"+k38 @600 =+k38"_qs << u"u"_qs;
+        QTest::newRow("an entry whose event never came is spent by a later own one")
+            << u"-k38 +k40 =+k40 =-k38"_qs << u"ou"_qs;
+        QTest::newRow("another client's events between ours, however many")
+            << u"+k38 -k38 =+k40 =-k40 =+k41 =-k41 =+k38 =-k38"_qs << u"uuuuoo"_qs;
         QTest::newRow("press is not release") << u"+k38 =-k38 =+k38"_qs << u"uo"_qs;
         QTest::newRow("hook and blocker each see it once") << u"#on +k38 =+k38 #+k38 #+k38 =+k38"_qs << u"oouu"_qs;
         QTest::newRow("blocker first") << u"#on +b1 -b1 #+b1 =+b1 =-b1 #-b1"_qs << u"oooo"_qs;
@@ -58,13 +63,8 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, verdicts);
         InjectionLedger ledger;
-        int64_t now = 1000;
         QString seen;
         for (const QString& step : script.split(u' ')) {
-            if (step.startsWith(u'@')) {
-                now = 1000 + step.mid(1).toLongLong();
-                continue;
-            }
             if (step == u"#on") {
                 ledger.setReading(Reader::Blocker, true);
                 continue;
@@ -88,11 +88,20 @@ private slots:
                 detail = s.mid(1).toInt();
             }
             if (arrival)
-                seen += ledger.take(reader, kind, detail, press, pos, now) ? u'o' : u'u';
+                seen += ledger.take(reader, kind, detail, press, pos) ? u'o' : u'u';
             else
-                ledger.append(kind, detail, press, pos, now);
+                ledger.append(kind, detail, press, pos);
         }
         QCOMPARE(seen, verdicts);
+    }
+
+    void ledgerKeepsAtMostItsLimit()
+    {
+        // A reader that never reads (no hook while synthesis runs) leaves entries behind: the oldest go.
+        InjectionLedger ledger;
+        for (size_t i = 0; i < InjectionLedger::MaxEntries + 10; ++i)
+            ledger.append(Kind::Key, int(i % 200) + 8, true, std::nullopt);
+        QCOMPARE(ledger.size(), InjectionLedger::MaxEntries);
     }
 };
 

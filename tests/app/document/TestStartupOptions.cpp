@@ -253,6 +253,7 @@ private slots:
     void programShutdownClosesOnceTheLoopRuns();
     void requestsThroughTheSocket();
     void oldSiblingAnsweredOnceAtATime();
+    void stopRightAfterAPlayHandOver();
     void earlyRequestAnsweredOnce();
     void earlyPlayAndQuitAnsweredToItsEnd();
     void exportRoundTrip_data();
@@ -450,36 +451,46 @@ void TestStartupOptions::handOverIsAnswered_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QList<int>>("texts"); // message boxes, by text id
-    QTest::addColumn<bool>("asksToSave"); // the last box is the save question (answered Cancel)
+    QTest::addColumn<bool>("asksToSave"); // the last box is the save question
+    QTest::addColumn<int>("choice");      // the answer to the save question
     const int accepted = int(Kind::Accepted);
     const int refused = int(Kind::Refused);
     const int ended = int(Kind::Ended);
     QTest::newRow("play and quit") << u"-play=%f|-exit"_qs << false << QList{accepted, ended} << 0 << QString() << true
-                                   << QList{1, 2} << QList<int>{} << false;
+                                   << QList{1, 2} << QList<int>{} << false << int(mrCancel);
     QTest::newRow("play and quit, stops on an error") << u"-play=%e|-exit"_qs << false << QList{accepted, ended} << 2
-                                                      << QString() << true << QList<int>{} << QList<int>{} << false;
+                                                      << QString() << true << QList<int>{} << QList<int>{} << false << int(mrCancel);
     QTest::newRow("play, no quit") << u"-play=%f"_qs << false << QList{accepted} << 0 << QString() << false
-                                   << QList{1, 2} << QList<int>{} << false;
+                                   << QList{1, 2} << QList<int>{} << false << int(mrCancel);
     // The modified document stays, with its mark, and the window too; nobody was asked anything.
     QTest::newRow("cut file, modified document") << u"-play=%c|-exit"_qs << true << QList{refused} << 1
-                                                 << u"cut short"_qs << false << QList<int>{} << QList<int>{} << false;
+                                                 << u"cut short"_qs << false << QList<int>{} << QList<int>{} << false << int(mrCancel);
     QTest::newRow("missing file to play") << u"-play=%m|-exit"_qs << true << QList{refused} << 1
-                                          << u"could not be read"_qs << false << QList<int>{} << QList<int>{} << false;
+                                          << u"could not be read"_qs << false << QList<int>{} << QList<int>{} << false << int(mrCancel);
     QTest::newRow("missing file to open") << u"-open=%m"_qs << false << QList{refused} << 1
                                           << u"could not be read"_qs << false << QList<int>{}
-                                          << QList{int(TFileCommands::kReadFailedText)} << false;
+                                          << QList{int(TFileCommands::kReadFailedText)} << false << int(mrCancel);
     QTest::newRow("name in capitals") << u"-open=%F"_qs << false << QList{accepted} << 0 << QString() << false
-                                      << QList<int>{} << QList<int>{} << false;
+                                      << QList<int>{} << QList<int>{} << false << int(mrCancel);
     QTest::newRow("not a .qvf name") << u"-open=%t"_qs << false << QList{refused} << 1 << u".qvf"_qs << false
-                                     << QList<int>{} << QList{int(TFileCommands::kReadFailedText)} << false;
+                                     << QList<int>{} << QList{int(TFileCommands::kReadFailedText)} << false << int(mrCancel);
     QTest::newRow("nothing to play") << u"-play|-exit"_qs << false << QList{refused} << 1 << u"nothing to play"_qs
-                                     << false << QList<int>{} << QList<int>{} << false;
-    // Quitting asks about the modified document; Cancel keeps the window, and the sender learns it.
-    QTest::newRow("quit, user keeps the document") << u"-exit"_qs << true << QList{refused} << 4 << u"stays open"_qs
-                                                   << false << QList<int>{} << QList<int>{} << true;
+                                     << false << QList<int>{} << QList<int>{} << false << int(mrCancel);
+    // Quitting asks about the modified document: the sender is answered before the question, which Cancel
+    // answers here; the window stays.
+    QTest::newRow("quit, user keeps the document") << u"-exit"_qs << true << QList{accepted} << 0 << QString()
+                                                   << false << QList<int>{} << QList<int>{} << true << int(mrCancel);
+    // Another file to play and quit over a modified document: accepted before the question; the sender waits
+    // on and learns what the user chose: kept (declined), or the playback's code.
+    QTest::newRow("play another file and quit, user keeps the document")
+        << u"-play=%f|-exit"_qs << true << QList{accepted, refused} << 4 << u"was kept"_qs << false << QList<int>{}
+        << QList<int>{} << true << int(mrCancel);
+    QTest::newRow("play another file and quit, user drops the document")
+        << u"-play=%f|-exit"_qs << true << QList{accepted, ended} << 0 << QString() << true << QList{1, 2}
+        << QList<int>{} << true << int(mrNo);
     // The modified document played and the run quits afterwards: not without the question either.
     QTest::newRow("play the modified document and quit") << u"-play|-exit"_qs << true << QList{accepted, ended} << 0
-                                                         << QString() << false << QList{7} << QList<int>{} << true;
+                                                         << QString() << false << QList{7} << QList<int>{} << true << int(mrCancel);
 }
 
 /// A second start hands its switches to the window through the start-up channel and is answered: accepted,
@@ -496,6 +507,7 @@ void TestStartupOptions::handOverIsAnswered()
     QFETCH(QList<int>, keys);
     QFETCH(QList<int>, texts);
     QFETCH(bool, asksToSave);
+    QFETCH(int, choice);
     WindowFixture f({u"-hidden"_qs});
     QTRY_VERIFY(f.window->StartupDone);
     const QString good = writeMacro(f.home.filePath(u"Good.qvf"_qs));
@@ -518,9 +530,12 @@ void TestStartupOptions::handOverIsAnswered()
     const QString nameBefore = f.window->CurrentFileName();
     const QStringList recentBefore = f.window->files().RecentFiles();
     const std::uint16_t wordBefore = f.window->startup().CmdExtraData;
-    f.dialogs.answerButtons({mrCancel});
+    f.dialogs.answerButtons({choice});
     QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
     platform::FakeStartupEvents& channel = f.fake->fakeStartupEvents();
+    // The sender has its first answer before the window shows any message or question about its request.
+    int shownUnanswered = 0;
+    f.dialogs.onButtonsDlg([&](const ButtonsDlgRequest&) { shownUnanswered += channel.answers.empty() ? 1 : 0; });
     channel.deliver(request);
     QTRY_COMPARE(int(channel.answers.size()), int(answers.size()));
     QList<int> kinds;
@@ -528,7 +543,8 @@ void TestStartupOptions::handOverIsAnswered()
         kinds.append(int(answer.kind));
     QCOMPARE(kinds, answers);
     QCOMPARE(channel.answers.back().code, code);
-    if (asksToSave) { // the question was cancelled
+    QCOMPARE(shownUnanswered, 0);
+    if (asksToSave) {
         QTRY_VERIFY(!f.dialogs.buttonsDialogs().empty());
         QCOMPARE(f.dialogs.buttonsDialogs().back().Text, UiText(45));
     } else {
@@ -719,6 +735,35 @@ void TestStartupOptions::oldSiblingAnsweredOnceAtATime()
     // Once it closed, the next old answer shows it again.
     QCOMPARE(sendFromAnotherProcess(c.ourSocket(), u"-lxbver=5000042|-export"_qs), 0);
     QTRY_COMPARE(shownTexts(c.f.dialogs), (QList<int>{37, 37}));
+}
+
+/// "-stop" handed over while a handed-over playback runs (here in a wait) stops that playback; the run that
+/// was to quit afterwards quits, and its sender learns that the user stopped it.
+void TestStartupOptions::stopRightAfterAPlayHandOver()
+{
+    WindowFixture f({u"-hidden"_qs});
+    QTRY_VERIFY(f.window->StartupDone);
+    TMacroFile doc;
+    for (int kind : {ak::KeyPress, ak::Wait, ak::KeyPress}) {
+        auto act = std::make_unique<TMacroAction>(&doc);
+        act->SetActionType(TActionType(kind));
+        act->SetParam1(kind == ak::Wait ? 60000 : 1); // a wait of a minute, in ms
+        doc.ActionList().Add(std::move(act));
+    }
+    const QString waiting = f.home.filePath(u"Waiting.qvf"_qs);
+    QVERIFY(doc.SaveToFile(waiting, false));
+    QSignalSpy closed(f.window.get(), &TqvMainFMX::closed);
+    platform::FakeStartupEvents& channel = f.fake->fakeStartupEvents();
+    f.fake->fakeClock().callAfter(1000, [&channel] { channel.deliver(u"-stop"_qs); });
+    channel.deliver(u"-play="_qs + waiting + u"|-exit"_qs);
+    QTRY_COMPARE(channel.answers.size(), std::size_t(3));
+    QCOMPARE(channel.answers[0].kind, Kind::Accepted); // the playback
+    QCOMPARE(channel.answers[1].kind, Kind::Accepted); // the stop
+    QCOMPARE(channel.answers[2].kind, Kind::Ended);    // the playback's end
+    QCOMPARE(channel.answers[2].code, ExitCode::StoppedByUser);
+    QCOMPARE(f.pressedKeys(), QList<int>{1});
+    QTRY_COMPARE(closed.count(), 1);
+    QCOMPARE(f.window->ExitStatus(), ExitCode::StoppedByUser);
 }
 
 /// A request that comes before the deferred start-up leaves its switches for that start-up, which answers

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Steps that several scenarios share: the ways a user works in Quorvel's main window."""
+import json
 import time
 
 from atspi import Widget, table_cells
@@ -232,3 +233,14 @@ def pick_in_menu(user, place):
     keyboard user does (Qt keeps popup menus out of the accessible tree): place 1 is the first, -1 the last."""
     time.sleep(0.6)
     user.key(*(["Down"] * place if place > 0 else ["Up"] * -place), "Return")
+
+
+def testapp_events(proc):
+    """The JSON lines qv-testapp has written so far (other lines left out)."""
+    lines = []
+    for line in proc.output().splitlines():
+        try:
+            lines.append(json.loads(line))
+        except ValueError:
+            continue
+    return lines

@@ -6,9 +6,6 @@ from qvscen import User, XCalc
 
 TIME_LIMIT = 240
 WORLDS = ("default", "load", "hidpi", "hidpi15", "de", "twomonitors")
-PENDING = {
-    "load": "W6-02: on a busy machine a click's release is recorded where the pointer went after it",
-}
 SEQUENCE = ["7", "*", "6", "="]
 
 

@@ -10,13 +10,17 @@
 // in the window's font, which --font sets. A --flip area shows #from and changes to the other colour on each "flip" line on
 // standard input, ms later on a "flip ms" line (and once by itself ms after the ready line when ms is given);
 // once the X server has the new picture it logs {"event":"flipped","colour":...,"t":...} with t the
-// CLOCK_MONOTONIC time in us. A "move x,y" line puts the first --image at that place of the window.
+// CLOCK_MONOTONIC time in us. A "move x,y" line puts the first --image at that place of the window. With
+// --slide dy,ms a wheel turn on the window makes the first --image glide dy pixels down in ms (slowing down to
+// its end, as a page scrolls smoothly), a step per frame; then it logs {"event":"slid","x":...,"y":...} with the
+// image's global place.
 // Lines: {"event":"ready",...} once the window is shown and the X server has its first picture (with the global
 // geometry of the window and of each named widget, and under "words" each word of the --text items with the
 // global box its line of text gives it: from its left end to its right, ascent to descent), then "press", "release", "dblclick", "move", "wheel",
 // "keypress", "keyrelease" with positions local to the receiving widget and global, and "text" when an edit
 // line's text changes, "clicked" when a button is clicked. Ends when standard input closes or on "quit".
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFont>
 #include <QFontMetrics>
@@ -36,6 +40,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <ctime>
 #include <cstdio>
 #include <functional>
@@ -85,6 +91,8 @@ public:
     size_t flipIndex = size_t(-1);
     QList<QColor> flipColours;
     int flipAfterMs = -1;
+    int slideBy = 0;
+    int slideMs = 0;
 
     /// Shows the other colour of the flip area and logs when the server has it.
     void flip()
@@ -100,6 +108,35 @@ public:
     }
 
 protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        event->accept();
+        auto image = std::find_if(items.begin(), items.end(), [](const Painted& p) { return p.kind == Painted::Image; });
+        if (slideBy == 0 || image == items.end())
+            return;
+        const size_t index = size_t(image - items.begin());
+        const QPoint from = image->rect.topLeft();
+        auto* timer = new QTimer(this);
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, this, [this, timer, clock, index, from] {
+            const double f = std::min(1.0, double(clock->elapsed()) / std::max(1, slideMs));
+            const double eased = 1.0 - (1.0 - f) * (1.0 - f);
+            items[index].rect.moveTopLeft(from + QPoint(0, int(std::lround(slideBy * eased))));
+            repaint();
+            if (f < 1.0)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            syncWithServer();
+            const QPoint global = mapToGlobal(items[index].rect.topLeft());
+            emitLine({{QStringLiteral("event"), QStringLiteral("slid")}, {QStringLiteral("x"), global.x()},
+                      {QStringLiteral("y"), global.y()}});
+        });
+        timer->start(16);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (onFirstPaint) {
@@ -262,6 +299,10 @@ int main(int argc, char** argv)
         } else if (option == u"--text") {
             const QList<int> v = numbers(parts, 2);
             window.items.push_back({Painted::Text, QRect(v[0], v[1], 0, 0), {}, parts.mid(2).join(u','), {}});
+        } else if (option == u"--slide") {
+            const QList<int> v = numbers(parts, 2);
+            window.slideBy = v[0];
+            window.slideMs = v[1];
         } else if (option == u"--image") {
             const QList<int> v = numbers(parts, 2);
             window.items.push_back({Painted::Image, QRect(v[0], v[1], 0, 0), {}, {}, QImage(parts.mid(2).join(u','))});

@@ -61,6 +61,13 @@ struct Env {
     {
         return readSetting(ctx.FileName, section, key);
     }
+    /// The store holds the proxy password `password`, and the settings file says the keyring holds it.
+    void keyringHoldsProxyPassword(FakeSecretStore& store, const QString& password)
+    {
+        store.entries.insert(u"Proxy/Password"_qs, password);
+        writeSettingsFile(ctx.FileName, {{u"Keyring"_qs, u"Entries"_qs, u"Proxy/Password"_qs}});
+        ctx.Secrets = &store;
+    }
 };
 
 } // namespace
@@ -762,9 +769,7 @@ void TestAppSettings::secretSetWhilePendingStands()
 {
     Env e;
     FakeSecretStore store;
-    store.entries.insert(u"Proxy/Password"_qs, u"keyring-pw"_qs);
-    writeSettingsFile(e.ctx.FileName, {{u"Keyring"_qs, u"Entries"_qs, u"Proxy/Password"_qs}});
-    e.ctx.Secrets = &store;
+    e.keyringHoldsProxyPassword(store, u"keyring-pw"_qs);
     TAppSettings s = e.load();
     // A save before it came leaves the keyring's secret alone.
     QVERIFY(SaveSettings(s, e.ctx));
@@ -781,9 +786,7 @@ void TestAppSettings::failedStoreLosesNothing()
 {
     Env e;
     FakeSecretStore store;
-    store.entries.insert(u"Proxy/Password"_qs, u"kept-pw"_qs);
-    writeSettingsFile(e.ctx.FileName, {{u"Keyring"_qs, u"Entries"_qs, u"Proxy/Password"_qs}});
-    e.ctx.Secrets = &store;
+    e.keyringHoldsProxyPassword(store, u"kept-pw"_qs);
     // A failed read: unknown for this run, and the store's values are never overwritten.
     store.failReads = true;
     TAppSettings s = e.load();

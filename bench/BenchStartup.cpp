@@ -167,7 +167,7 @@ public:
         m_address = address;
         if (services && !m_address.empty()) {
             const std::string log = m_dir.filePath(QStringLiteral("notifications.jsonl")).toStdString();
-            m_notifications.start({"/usr/bin/python3", (scenarios + QStringLiteral("/notifyd.py")).toStdString(), log,
+            m_notifications.start({"/usr/bin/python3", QString(scenarios + QStringLiteral("/notifyd.py")).toStdString(), log,
                                    std::to_string(kNotificationDelayS)},
                                   {"DBUS_SESSION_BUS_ADDRESS=" + m_address});
             // The server owns its name once its log has the "ready" line.
@@ -247,7 +247,7 @@ std::optional<double> timeToMapped(Display* display, const std::string& program,
     }
 }
 
-void benchStartup(benchmark::State& state, const std::string& program, bool services)
+void benchStartup(benchmark::State& state, const std::string& row, const std::string& program, bool services)
 {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -277,7 +277,7 @@ void benchStartup(benchmark::State& state, const std::string& program, bool serv
     const double median = times[times.size() / 2];
     state.counters["median_ms"] = median;
     state.counters["max_ms"] = times.back();
-    g_medianMs[state.name()] = median;
+    g_medianMs[row] = median;
 }
 
 } // namespace
@@ -288,9 +288,11 @@ int main(int argc, char** argv)
     const std::string peer = QV_STARTPEER_PATH;
     for (const bool services : {false, true}) {
         const std::string bus = services ? "services" : "empty";
-        for (const auto& [name, program] : {std::pair{"peer", peer}, std::pair{"quorvel", quorvel}})
-            benchmark::RegisterBenchmark(("startup/" + bus + "/" + name).c_str(), benchStartup, program, services)
+        for (const auto& [name, program] : {std::pair{"peer", peer}, std::pair{"quorvel", quorvel}}) {
+            const std::string row = "startup/" + bus + "/" + name;
+            benchmark::RegisterBenchmark(row.c_str(), benchStartup, row, program, services)
                 ->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     qvbench::runBenchmarks();

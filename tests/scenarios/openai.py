@@ -9,10 +9,11 @@ whether the key was the right one, and when it came.
     openai.py ADDRESS_FILE KEY ANSWER
 """
 import json
-import os
 import sys
 import time
-from http.server import BaseHTTPRequestHandler, HTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from localserver import serve
 
 address_file, key, answer = sys.argv[1], sys.argv[2], sys.argv[3]
 
@@ -47,9 +48,4 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
 
-server = HTTPServer(("127.0.0.1", 0), Handler)
-with open(address_file + ".part", "w") as f:
-    f.write(f"http://127.0.0.1:{server.server_address[1]}")
-# The rename makes the address appear whole.
-os.rename(address_file + ".part", address_file)
-server.serve_forever()
+serve(Handler, address_file)

@@ -11,6 +11,7 @@
 #include "app/list/ActionListView.h"
 #include "app/settings/AppPaths.h"
 #include "app/settings/BuildInfo.h"
+#include "app/settings/SecretArrivals.h"
 #include "app/document/FileCommands.h"
 #include "app/document/ScheduleCommands.h"
 #include "app/document/SiblingExport.h"
@@ -322,8 +323,9 @@ void TqvMainFMX::FormCreate()
     editors.BringMainWindowToFront = [this] { BringFormToFront(*m_services.Platform->windows, this); };
     editors.ActivateHelp = [this](const QString& keyword) { m_shell->ShowHelpTopic(keyword); };
     editors.OnShowActionOverlay = [this](const TMacroAction& action) { m_overlayView->ShowActionOverlay(&action); };
+    m_secretArrivals = std::make_unique<TSecretArrivals>(m_settings, m_services.Secrets);
     m_preferences = std::make_unique<Preferences>(TPreferencesHost{
-        &m_settings, &dialogs(), m_services.Secrets, this, m_services.MakePrefsDialog,
+        &m_settings, &dialogs(), m_services.Secrets, m_secretArrivals.get(), this, m_services.MakePrefsDialog,
         [this] { return m_shell->StayOnTop(); },
         [this](const std::function<bool()>& Dialog) { return m_busy->RunModal(Dialog); }, m_document.get(),
         [this](bool Value) { SetModified(Value); }, [this] { m_run->MergeMouseMoves(); }, [this] { ApplySettings(); },
@@ -418,7 +420,10 @@ void TqvMainFMX::FormCreate()
     setAcceptDrops(true);
 
     LogStartupMessage(QStringLiteral("initializing notifications center"));
-    if (!CheckNotificationPermission(platform.notifier.get()))
+    // Asked without waiting: a notification server that answers late never holds the start.
+    if (platform.notifier != nullptr)
+        platform.notifier->prepare();
+    else
         LogStartupMessage(QStringLiteral("notifications not allowed"));
     LogStartupMessage(QStringLiteral("initializing notifications done"));
 

@@ -54,6 +54,7 @@ class TFileCommands;
 class VariableExplorer;
 class WindowOptions;
 class TTheme;
+class TSecretArrivals;
 
 class TqvMainFMX : public QMainWindow
 {
@@ -195,6 +196,8 @@ protected:
     virtual void ShowExportHint();
 
 private:
+    /// A message about the settings file (it cannot be saved, or was reset), unless the run is silent.
+    void TellSettingsProblem(const QString& Text);
     void FormCreate();
     void FormClose();
     void FormDestroy();
@@ -222,6 +225,10 @@ private:
     std::unique_ptr<TTheme> m_ownTheme;
     TTheme* m_theme = nullptr;
     TAppSettings m_settings;
+    /// Reads the secrets the keyring holds when first needed (after m_settings: it goes first).
+    std::unique_ptr<TSecretArrivals> m_secretArrivals;
+    /// The user heard in this run that the settings cannot be saved.
+    bool m_toldSettingsNotSaved = false;
     std::unique_ptr<TMacroFile> m_document;
     /// Before the list: the list's hooks ask the run until the list has gone.
     std::unique_ptr<RunControl> m_run;

@@ -7,6 +7,7 @@
 #include "app/list/ActionListView.h"
 #include "app/settings/AppPaths.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/SecretArrivals.h"
 #include "app/shell/HintPanel.h"
 #include "app/shell/ShellLayout.h"
 #include "app/update/Updates.h"
@@ -14,11 +15,14 @@
 #include "app/list/FindRepDlg.h"
 #include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
+#include "app/document/CommandLine.h"
+#include "app/document/StartupOptions.h"
 #include "app/settings/WindowOptions.h"
 #include "app/variables/VariableExplorer.h"
 #include "engine/input/IO.h"
 #include "engine/play/Player.h"
 #include "engine/record/Recorder.h"
+#include "model/ActionListTexts.h"
 #include "model/ExShortcuts.h"
 #include "model/IOConsts.h"
 #include "model/Log.h"
@@ -35,6 +39,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolButton>
 
 namespace qv {
@@ -64,6 +69,10 @@ constexpr int kEnterText = 652;
 constexpr int kTextCopy = 426;
 constexpr int kTextSaveToFile = 1905;
 constexpr int kTextTextFilesFilter = 1111;
+/// Texts of our own: the settings file cannot be saved (the file, the system's reason); it could not be read
+/// and every setting was reset (the file, where the old one is kept).
+constexpr int kSettingsNotSavedText = 2150;
+constexpr int kSettingsResetText = 2151;
 static_assert(KeyNameTable[0].keyCode == 51 && KeyNameTable[17].keyCode == 117 && KeyNameTable[18].keyCode == 55);
 static_assert(KeyNameTable[19].keyCode == 55 && KeyNameTable[39].keyCode == 56 && KeyNameTable[44].keyCode == 58);
 static_assert(KeyNameTable[kNumEnterEntry].keyCode == 76);
@@ -155,6 +164,14 @@ void TqvMainFMX::LoadSettings()
     TSettingsContext context = SettingsContext();
     context.Modifiers = m_run->player().Input().CurrentModifierFlags();
     const QString startDocument = qv::LoadSettings(m_settings, context, start);
+    // The keyring is asked for a secret only when something needs it.
+    m_secretArrivals->Start();
+    if (!m_settings.BrokenFileKept.isEmpty()) {
+        // Told once the window shows: the start goes on with the defaults.
+        QTimer::singleShot(0, this, [this, file = context.FileName, kept = m_settings.BrokenFileKept] {
+            TellSettingsProblem(FormatUiText(UiText(kSettingsResetText), {file, kept}));
+        });
+    }
     m_options->SetDefLang(ApplyLanguageSetting(Translator(), m_settings.Language));
     // The pin first: a change of the window's flags makes a new native window, which would not keep a
     // place given before it.
@@ -248,8 +265,22 @@ void TqvMainFMX::SaveSettings()
         return;
     CaptureSettings();
     const bool exported = m_files != nullptr && m_files->IsInExportPath();
-    if (!qv::SaveSettings(m_settings, SettingsContext(), exported))
-        LogMessage(QStringLiteral("Settings could not be saved to %1").arg(AppDataPath() + kSettingsFileName));
+    const QString file = AppDataPath() + kSettingsFileName;
+    QString reason;
+    if (qv::SaveSettings(m_settings, SettingsContext(), exported, &reason))
+        return;
+    LogMessage(QStringLiteral("Settings could not be saved to %1: %2").arg(file, reason));
+    // Once a run: the later saves fail for the same reason.
+    if (!std::exchange(m_toldSettingsNotSaved, true))
+        TellSettingsProblem(FormatUiText(UiText(kSettingsNotSavedText), {file, reason}));
+}
+
+void TqvMainFMX::TellSettingsProblem(const QString& Text)
+{
+    // A silent or hidden run asks nobody: the log has the line.
+    if ((m_startup->CmdExtraData & CmdBit::SilentStart) != 0 || m_startup->fDoHidden || m_destroyed)
+        return;
+    m_run->ShowErrorMessage(Text);
 }
 
 } // namespace qv

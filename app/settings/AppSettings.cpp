@@ -12,8 +12,10 @@
 #include "model/StrParse.h"
 #include "model/i18n/Translator.h"
 #include "model/net/Internet.h"
+#include "model/settings/PendingSecrets.h"
 #include "model/settings/XMLConfigFile.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -123,6 +125,8 @@ constexpr KeyBinding kKeys[] = {
     {u"AI", u"WriteTimeout", &S::WriteTimeout},
     {u"AI", u"ClientID", &S::ClientID},
     {u"AI", u"OllamaURL", &S::OllamaURL},
+    // Last: the list follows what the writes of the secrets above left in the keyring.
+    {u"Keyring", u"Entries", &S::KeyringEntries},
 };
 
 constexpr bool keysUnique()
@@ -169,14 +173,23 @@ QString text(std::u16string_view v)
     return QString::fromUtf16(v.data(), qsizetype(v.size()));
 }
 
-QString entryName(const QString& section, const QString& key)
+constexpr QLatin1String kKeyringSection("Keyring");
+constexpr QLatin1String kKeyringEntriesKey("Entries");
+
+QByteArray digestOf(const QString& secret)
 {
-    return QString(section).remove(u' ') + u'/' + QString(key).remove(u' ');
+    return QCryptographicHash::hash(secret.toUtf8(), QCryptographicHash::Sha256);
 }
 
-QString engineKeyName(const QString& provider)
+/// The setting that holds the secret of `entry`; null for an entry the settings do not know.
+QString* secretOf(TAppSettings& s, const QString& entry)
 {
-    return MakeValidXMLName(provider) + u"APIKey"_qs;
+    if (entry == kProxyPasswordEntry)
+        return &s.ProxyPassword;
+    for (auto& [provider, key] : s.APIKeys)
+        if (APIKeySecretEntry(provider) == entry)
+            return &key;
+    return nullptr;
 }
 
 int roundEven(double v)
@@ -184,54 +197,77 @@ int roundEven(double v)
     return int(std::nearbyint(v));
 }
 
-/// Opens the settings file; a file that exists but does not parse is first copied to "config.xml.bad".
-std::unique_ptr<TXMLConfigFile> openSettings(const QString& fileName)
+/// Opens the settings file; a file that exists but cannot be read is first copied to "config.xml.bad".
+/// `kept` (when given): where the unreadable file is now kept, empty when the file was read or is new.
+std::unique_ptr<TXMLConfigFile> openSettings(const QString& fileName, QString* kept = nullptr)
 {
     auto config = std::make_unique<TXMLConfigFile>(fileName, QString::fromUtf16(kSettingsTemplate),
                                                    u"utf-8"_qs);
-    if (config->FailedToLoad() && QFileInfo::exists(fileName)) {
+    // A folder in the file's place is no file to keep: the save says why it cannot write there.
+    if (config->FailedToLoad() && QFileInfo(fileName).isFile()) {
         const QString bad = fileName + kBrokenSettingsSuffix;
         QFile::remove(bad);
-        if (QFile::copy(fileName, bad) && QFile::setPermissions(bad, kPrivateFileMode))
-            LogStartupMessage(u"configuration file does not parse; kept as "_qs + bad);
+        const bool copied = QFile::copy(fileName, bad) && QFile::setPermissions(bad, kPrivateFileMode);
+        if (copied)
+            LogStartupMessage(u"configuration file cannot be read; kept as "_qs + bad);
         else
-            LogStartupMessage(u"configuration file does not parse and could not be kept as "_qs + bad);
+            LogStartupMessage(u"configuration file cannot be read and could not be kept as "_qs + bad);
+        if (kept)
+            *kept = copied ? bad : fileName;
     }
     return config;
 }
 
+/// A secret from the file, where it is kept scrambled when no keyring took it. A value there is the newer one
+/// (an older file, or a run without keyring); the next save moves it. An empty one the keyring may hold: it
+/// becomes pending.
 QString readSecret(TXMLConfigFile& config, const QString& section, const QString& key, TAppSettings& settings,
-                   const TSettingsContext& context)
+                   const TSettingsContext& context, bool keyringUnlisted)
 {
     const QString stored = config.ReadString(section, key, QString());
     const QString fileValue = stored.isEmpty() ? QString() : DecodeSecretSetting(stored, context.ScrambleKey);
-    // A value in the file is the newer one (an older file, or a run without keyring); the next save moves it.
-    if (!context.Secrets || !fileValue.isEmpty())
+    if (!fileValue.isEmpty())
         return fileValue;
-    const QString entry = entryName(section, key);
-    const std::optional<QString> kept = context.Secrets->read(entry);
-    if (!kept) {
-        settings.UnknownSecrets.insert(entry);
-        return QString();
-    }
-    return *kept;
+    const QString entry = SecretEntryName(section, key);
+    if (keyringUnlisted && !settings.KeyringEntries.contains(entry))
+        settings.KeyringEntries.append(entry);
+    if (settings.KeyringEntries.contains(entry))
+        settings.PendingSecrets.insert(entry);
+    return QString();
 }
 
+/// Into the file and the keyring. The keyring hears only of a secret that is new, changed or cleared; a
+/// pending or unknown one that nobody set stays there as it is.
 bool writeSecret(TXMLConfigFile& config, const QString& section, const QString& key, const QString& value,
-                 const TAppSettings& settings, const TSettingsContext& context)
+                 TAppSettings& settings, const TSettingsContext& context)
 {
-    if (context.Secrets) {
-        const QString entry = entryName(section, key);
-        // A secret the keyring could not give us stays there untouched unless the user set a new one.
-        if (settings.UnknownSecrets.contains(entry) && value.isEmpty())
-            return config.WriteString(section, key, QString());
-        if (context.Secrets->write(entry, value))
-            return config.WriteString(section, key, QString());
+    const QString entry = SecretEntryName(section, key);
+    const bool listed = settings.KeyringEntries.contains(entry);
+    const auto known = settings.KeyringDigests.constFind(entry);
+    const bool isKnown = known != settings.KeyringDigests.cend();
+    // The legacy key in use while the keyring's own has not been read never replaces it (it stays in its old
+    // place meanwhile).
+    const bool legacyStandIn = !isKnown && !value.isEmpty() && value == settings.LegacyOpenAIKey &&
+                               entry == APIKeySecretEntry(kLegacyKeyProvider) && context.Secrets != nullptr &&
+                               context.Secrets->available();
+    if (value.isEmpty() ? (!listed || !isKnown) : (legacyStandIn || (isKnown && *known == digestOf(value))))
+        return config.WriteString(section, key, QString());
+    if (context.Secrets != nullptr && context.Secrets->write(entry, value)) {
+        if (value.isEmpty()) {
+            settings.KeyringEntries.removeAll(entry);
+            settings.KeyringDigests.remove(entry);
+        } else {
+            if (!listed)
+                settings.KeyringEntries.append(entry);
+            settings.KeyringDigests.insert(entry, digestOf(value));
+        }
+        return config.WriteString(section, key, QString());
     }
     return config.WriteString(section, key, EncodeSecretSetting(value, context.ScrambleKey));
 }
 
-void readKey(TXMLConfigFile& config, const KeyBinding& k, TAppSettings& s, const TSettingsContext& context)
+void readKey(TXMLConfigFile& config, const KeyBinding& k, TAppSettings& s, const TSettingsContext& context,
+             bool keyringUnlisted)
 {
     const QString section = text(k.Section);
     const QString key = text(k.Key);
@@ -245,7 +281,7 @@ void readKey(TXMLConfigFile& config, const KeyBinding& k, TAppSettings& s, const
                 s.*member = config.ReadInteger(section, key, s.*member);
             } else if constexpr (std::is_same_v<M, QString S::*>) {
                 if (k.Flags & sfSecret)
-                    s.*member = readSecret(config, section, key, s, context);
+                    s.*member = readSecret(config, section, key, s, context, keyringUnlisted);
                 else
                     s.*member = config.ReadString(section, key, s.*member);
             } else if constexpr (std::is_same_v<M, TDateTime S::*>) {
@@ -261,7 +297,7 @@ void readKey(TXMLConfigFile& config, const KeyBinding& k, TAppSettings& s, const
         k.Target);
 }
 
-bool writeKey(TXMLConfigFile& config, const KeyBinding& k, const TAppSettings& s, const TSettingsContext& context)
+bool writeKey(TXMLConfigFile& config, const KeyBinding& k, TAppSettings& s, const TSettingsContext& context)
 {
     const QString section = text(k.Section);
     const QString key = text(k.Key);
@@ -298,15 +334,17 @@ bool writeKey(TXMLConfigFile& config, const KeyBinding& k, const TAppSettings& s
         k.Target);
 }
 
-void readEngineKeys(TXMLConfigFile& config, TAppSettings& s, const TSettingsContext& context)
+void readEngineKeys(TXMLConfigFile& config, TAppSettings& s, const TSettingsContext& context, bool keyringUnlisted)
 {
     s.APIKeys.clear();
     for (const QString& provider : context.EngineProviders) {
-        QString key = readSecret(config, kAISection, engineKeyName(provider), s, context);
+        QString key = readSecret(config, kAISection, APIKeySettingName(provider), s, context, keyringUnlisted);
         if (key.isEmpty() && provider == kLegacyKeyProvider) {
             const QString stored = config.ReadString(kLegacyKeySection, kLegacyKeyName, QString());
-            if (!stored.isEmpty())
-                key = DecodeSecretSetting(stored, context.ScrambleKey);
+            key = stored.isEmpty() ? QString() : DecodeSecretSetting(stored, context.ScrambleKey);
+            // A key the keyring may hold is the newer one: it takes the legacy key's place when it comes.
+            if (!key.isEmpty() && s.PendingSecrets.contains(APIKeySecretEntry(provider)))
+                s.LegacyOpenAIKey = key;
         }
         s.APIKeys.emplace_back(provider, key);
     }
@@ -367,16 +405,23 @@ QString LoadSettings(TAppSettings& s, const TSettingsContext& context, TStartDoc
         if (context.Dialogs->ShowButtonsDlg(ask) == mrYes)
             QFile::remove(context.FileName);
     }
-    const auto config = openSettings(context.FileName);
+    const bool existed = QFileInfo(context.FileName).isFile();
+    const auto config = openSettings(context.FileName, &s.BrokenFileKept);
+    // The keyring's list first: the secrets read below look at it.
+    const bool listed = config->ValueExists(kKeyringSection, kKeyringEntriesKey);
+    s.KeyringEntries = ParseRecentFilesText(config->ReadString(kKeyringSection, kKeyringEntriesKey, QString()));
+    // A file without the list (written before it existed, or unreadable) may have left any of its secrets in
+    // the keyring.
+    const bool keyringUnlisted = existed && !listed;
 
     QString startDocument;
     s.NoUpdates = !s.DoUpdatesNag;
     for (const KeyBinding& k : kKeys) {
-        if (k.Flags & sfWriteOnly)
+        if ((k.Flags & sfWriteOnly) || k.Section == u"Keyring")
             continue;
-        readKey(*config, k, s, context);
+        readKey(*config, k, s, context, keyringUnlisted);
         if (k.Flags & sfThenEngineKeys)
-            readEngineKeys(*config, s, context);
+            readEngineKeys(*config, s, context, keyringUnlisted);
     }
     if (!start.CurrentFileName.isEmpty()) {
         // A named file that is gone opens nothing: "-play=" of a deleted macro must not play the last one.
@@ -407,8 +452,17 @@ QString LoadSettings(TAppSettings& s, const TSettingsContext& context, TStartDoc
     return startDocument;
 }
 
-bool SaveSettings(TAppSettings& s, const TSettingsContext& context, bool skipLastDocument)
+bool SaveSettings(TAppSettings& s, const TSettingsContext& context, bool skipLastDocument, QString* error)
 {
+    const auto fail = [error](const QString& reason) {
+        LogStartupMessage(u"configuration file not saved: "_qs + reason);
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // An unreadable file that could not be copied aside is never replaced: it may be all the user has.
+    if (!s.BrokenFileKept.isEmpty() && s.BrokenFileKept == context.FileName)
+        return fail(u"the file that could not be read is kept in its place"_qs);
     const auto config = openSettings(context.FileName);
     s.ShowDialogPrivacy = false;
     for (const KeyBinding& k : kKeys) {
@@ -416,15 +470,63 @@ bool SaveSettings(TAppSettings& s, const TSettingsContext& context, bool skipLas
             continue;
         writeKey(*config, k, s, context);
         if (k.Flags & sfThenEngineKeys)
-            for (const auto& [provider, key] : s.APIKeys)
-                writeSecret(*config, kAISection, engineKeyName(provider), key, s, context);
+            for (auto& [provider, key] : s.APIKeys)
+                writeSecret(*config, kAISection, APIKeySettingName(provider), key, s, context);
     }
     config->SetFileMode(kPrivateFileMode);
-    if (!config->UpdateFile(false)) {
-        LogStartupMessage(u"configuration file not saved: "_qs + config->LastError());
+    if (!config->UpdateFile(false))
+        return fail(config->LastError());
+    return true;
+}
+
+bool TakeSecret(TAppSettings& s, const QString& entry, const std::optional<QString>& value, QString* replaced)
+{
+    s.PendingSecrets.remove(entry);
+    QString* target = secretOf(s, entry);
+    if (!value) {
+        s.UnknownSecrets.insert(entry);
         return false;
     }
+    // The legacy key stood in until the keyring answered; a key the keyring has is the newer one.
+    const bool legacyStandIn = entry == APIKeySecretEntry(kLegacyKeyProvider) && target != nullptr &&
+                               !target->isEmpty() && *target == s.LegacyOpenAIKey;
+    if (entry == APIKeySecretEntry(kLegacyKeyProvider))
+        s.LegacyOpenAIKey.clear();
+    if (value->isEmpty()) {
+        // The keyring holds none after all.
+        s.KeyringEntries.removeAll(entry);
+        s.KeyringDigests.remove(entry);
+        return false;
+    }
+    s.KeyringDigests.insert(entry, digestOf(*value));
+    if (!s.KeyringEntries.contains(entry))
+        s.KeyringEntries.append(entry);
+    if (target == nullptr || (!target->isEmpty() && !legacyStandIn))
+        return false;
+    if (replaced)
+        *replaced = *target;
+    *target = *value;
     return true;
+}
+
+void ApplySecret(const TAppSettings& s, const QString& entry, const QString& replaced)
+{
+    if (entry == kProxyPasswordEntry) {
+        TInternetSettings net = InternetSettings();
+        if (net.Password == replaced) {
+            net.Password = s.ProxyPassword;
+            SetInternetSettings(net);
+        }
+        return;
+    }
+    for (const auto& [provider, key] : s.APIKeys) {
+        if (APIKeySecretEntry(provider) != entry)
+            continue;
+        for (const auto& engine : AIEngines())
+            if (engine->EngineProviderName() == provider && engine->APIKey() == replaced)
+                engine->SetAPIKey(key);
+        return;
+    }
 }
 
 TWindowPlacement LoadWindowSettings(const TXMLConfigFile& config, const QRectF& workArea)

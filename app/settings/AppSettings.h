@@ -6,12 +6,16 @@
 //
 // A file that does not parse is copied to "config.xml.bad" (mode 0600) before anything is written, so the
 // next save cannot silently lose it. Secrets go through an ISecretStore when one is given (see SecretStore.h),
-// else they are stored scrambled with the per-user key. Main thread only.
+// else they are stored scrambled with the per-user key. The file lists the secrets the keyring holds
+// ("Keyring"/"Entries"): loading never asks the keyring, it marks those secrets pending (PendingSecrets.h) and
+// TakeSecret puts each in place once read; saving asks the keyring only for a secret that changed. Main
+// thread only.
 #pragma once
 
 #include "model/ExShortcuts.h"
 #include "model/MacroTypes.h"
 
+#include <QHash>
 #include <QRect>
 #include <QRectF>
 #include <QSet>
@@ -19,6 +23,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -135,12 +140,26 @@ struct TAppSettings {
     QString ClientID;
     /// The local model server's base address (CurrentAppSettings gives the table's default).
     QString OllamaURL;
+    // "Keyring"
+    /// Entries of the secrets that the keyring holds (the settings file keeps them empty).
+    QStringList KeyringEntries;
 
     // ---- State of one run, not stored ----
     /// The command line's "-noupdatenag" cleared it; LoadSettings sets it to not NoUpdates.
     bool DoUpdatesNag = true;
     /// Secret entries whose keyring read failed: never written back to the keyring in this run.
     QSet<QString> UnknownSecrets;
+    /// Secret entries the keyring holds that have not been read yet (TakeSecret takes them).
+    QSet<QString> PendingSecrets;
+    /// What the keyring holds for the entries this run read or wrote (a digest of the value), so that a save
+    /// asks the keyring only for a secret that changed.
+    QHash<QString, QByteArray> KeyringDigests;
+    /// The key of the legacy OpenAI place, kept while the keyring may hold a newer one (a file that does not
+    /// list the keyring's entries); taken when the keyring has none.
+    QString LegacyOpenAIKey;
+    /// The settings file could not be read and every setting took its default: where the old file is kept
+    /// (config.xml.bad, or config.xml itself when it could not be copied; then no save replaces it).
+    QString BrokenFileKept;
 };
 
 /// The value kinds of the key table.
@@ -195,9 +214,21 @@ struct TStartDocument {
 QString LoadSettings(TAppSettings& settings, const TSettingsContext& context, TStartDocument& start);
 
 /// Writes every written key and saves the file with mode 0600. `skipLastDocument` (the document lies in the
-/// export folder): LastDocument is not written. Secrets that the store takes are written empty into the file. False when the file cannot be saved
-/// (the old one stays).
-bool SaveSettings(TAppSettings& settings, const TSettingsContext& context, bool skipLastDocument = false);
+/// export folder): LastDocument is not written. Secrets that the store takes are written empty into the file;
+/// the store is asked only for a secret that is new, changed or cleared. False when the file cannot be saved
+/// (the old one stays), with the system's reason in `error`.
+bool SaveSettings(TAppSettings& settings, const TSettingsContext& context, bool skipLastDocument = false,
+                  QString* error = nullptr);
+
+/// A secret the keyring gave for a pending entry, or none (`value` empty: the read failed; the entry is then
+/// unknown for this run). Becomes the setting's value unless a value was set meanwhile (which stands; the
+/// legacy OpenAI key only stands in until the keyring answers); the keyring's list and digests follow what it
+/// holds. False when the setting did not take the value; else `replaced` is what the setting held before.
+bool TakeSecret(TAppSettings& settings, const QString& entry, const std::optional<QString>& value,
+                QString* replaced = nullptr);
+/// Puts the secret of `entry` from the settings where it is used (the proxy record's password, the engine's
+/// key) when that still holds `replaced`, what the setting held before TakeSecret.
+void ApplySecret(const TAppSettings& settings, const QString& entry, const QString& replaced);
 
 /// Window bounds from the "Main Window" keys and the work area (left, top, width, height as floats).
 [[nodiscard]] TWindowPlacement LoadWindowSettings(const TXMLConfigFile& config, const QRectF& workArea);

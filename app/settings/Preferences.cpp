@@ -2,11 +2,14 @@
 #include "app/settings/Preferences.h"
 
 #include "app/settings/AppSettings.h"
+#include "app/settings/SecretArrivals.h"
 #include "app/settings/SecretStore.h"
 #include "model/DialogService.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
+
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <utility>
@@ -34,6 +37,16 @@ bool Preferences::Execute(int HelpIndex, int TabIndex, bool& SecretsTyped)
     }
     m_dialog->PrepareBubbleHelp(HelpIndex, TabIndex);
     m_dialog->SetStayOnTop(m_host.StayOnTop());
+    // The dialog shows the secrets and its OK writes them back: the keyring's are read first, and what comes
+    // later waits until it closed.
+    if (m_host.Arrivals != nullptr) {
+        m_host.Arrivals->AwaitAll(kSecretsWaitMs);
+        m_host.Arrivals->Hold();
+    }
+    const auto release = qScopeGuard([this] {
+        if (m_host.Arrivals != nullptr)
+            m_host.Arrivals->Release();
+    });
     const TAppSettings& settings = *m_host.Settings;
     const auto secretsOf = [](const TAppSettings& s) { return std::pair{s.ProxyPassword, s.APIKeys}; };
     const auto secretsBefore = secretsOf(settings);
@@ -89,7 +102,7 @@ void Preferences::HotkeyPressed(TExShortcut Key)
 void Preferences::TellSecretsInSettingsFile()
 {
     const TAppSettings& settings = *m_host.Settings;
-    const bool noKeyring = m_host.Secrets == nullptr;
+    const bool noKeyring = m_host.Secrets == nullptr || !m_host.Secrets->available();
     if (m_toldSecretsInFile || (!noKeyring && !m_host.Secrets->refused()))
         return;
     const bool anySecret = !settings.ProxyPassword.isEmpty() ||

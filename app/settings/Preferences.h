@@ -20,6 +20,7 @@ namespace qv {
 class IDialogService;
 class ISecretStore;
 struct TAppSettings;
+class TSecretArrivals;
 class TMacroFile;
 
 /// The preferences dialog as the window drives it: made once, on first use, and kept for the run.
@@ -43,6 +44,8 @@ struct TPreferencesHost {
     IDialogService* Dialogs = nullptr;
     /// Where secrets of the settings live; null keeps them scrambled in the file.
     ISecretStore* Secrets = nullptr;
+    /// The reader of the secrets the keyring has not given yet; null: none are awaited.
+    TSecretArrivals* Arrivals = nullptr;
     /// The main window: the dialog's owner.
     QWidget* Window = nullptr;
     /// Makes the dialog on first use; empty: the program has none.
@@ -71,6 +74,10 @@ public:
     /// keyring turned them down.
     static constexpr int kSecretsNoKeyringText = 2108;
     static constexpr int kSecretsKeyringRefusedText = 2109;
+
+    /// How long the dialog waits for the secrets the keyring has not given yet before it shows; what comes
+    /// later is put in place after it closed, unless a new value was typed.
+    static constexpr int kSecretsWaitMs = 5000;
 
     /// Shows the dialog (made on first use) with the help bubble and tab; true when it closed with OK.
     /// Nothing (false) without a dialog or while it shows. SecretsTyped: OK changed a password or a key.

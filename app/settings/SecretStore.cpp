@@ -2,11 +2,13 @@
 #include "app/settings/SecretStore.h"
 
 #include "model/Log.h"
+#include "model/settings/PendingSecrets.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
@@ -37,6 +39,37 @@ auto runJob(QKeychain::Job* job, int timeoutMs, Read read) -> std::optional<decl
     return result;
 }
 
+/// Runs done with value at the next turn of this thread's event loop.
+void answerLater(std::function<void(std::optional<QString>)> done, std::optional<QString> value)
+{
+    QTimer::singleShot(0, [done = std::move(done), value = std::move(value)] { done(value); });
+}
+
+/// What a finished read job gives: the text, the empty text for no entry, nothing after a failure.
+std::optional<QString> readResult(QKeychain::Job* done)
+{
+    auto* j = static_cast<QKeychain::ReadPasswordJob*>(done);
+    if (j->error() == QKeychain::NoError)
+        return j->textData();
+    if (j->error() == QKeychain::EntryNotFound)
+        return QString();
+    return std::nullopt;
+}
+
+QKeychain::ReadPasswordJob* readJob(const QString& entry)
+{
+    auto* job = new QKeychain::ReadPasswordJob(kSecretServiceName);
+    job->setKey(entry);
+    job->setInsecureFallback(false);
+    job->setAutoDelete(true);
+    return job;
+}
+
+void logUnread(const QString& entry)
+{
+    LogMessage(u"Settings secret not read from the keyring: "_qs + entry);
+}
+
 class KeyringStore final : public ISecretStore
 {
 public:
@@ -44,22 +77,30 @@ public:
 
     std::optional<QString> read(const QString& entry) override
     {
-        auto* job = new QKeychain::ReadPasswordJob(kSecretServiceName);
-        job->setKey(entry);
-        job->setInsecureFallback(false);
-        const auto r = runJob(job, m_timeoutMs, [](QKeychain::Job* done) -> std::optional<QString> {
-            auto* j = static_cast<QKeychain::ReadPasswordJob*>(done);
-            if (j->error() == QKeychain::NoError)
-                return j->textData();
-            if (j->error() == QKeychain::EntryNotFound)
-                return QString();
-            return std::nullopt;
-        });
+        const auto r = runJob(readJob(entry), m_timeoutMs, readResult);
         if (!r || !*r) {
-            LogMessage(u"Settings secret not read from the keyring: "_qs + entry);
+            logUnread(entry);
             return std::nullopt;
         }
         return **r;
+    }
+
+    void readLater(const QString& entry, std::function<void(std::optional<QString>)> done) override
+    {
+        // The job and the time-out race; whichever comes first answers, the other finds nothing to do.
+        auto pending = std::make_shared<std::function<void(std::optional<QString>)>>(std::move(done));
+        auto answer = [pending, entry](std::optional<QString> value) {
+            if (!*pending)
+                return;
+            if (!value)
+                logUnread(entry);
+            std::exchange(*pending, {})(std::move(value));
+        };
+        QKeychain::ReadPasswordJob* job = readJob(entry);
+        QObject::connect(job, &QKeychain::Job::finished, job,
+                         [answer](QKeychain::Job* finished) { answer(readResult(finished)); });
+        QTimer::singleShot(kSecretWaitMs, job, [answer] { answer(std::nullopt); });
+        job->start();
     }
 
     bool write(const QString& entry, const QString& value) override
@@ -107,10 +148,24 @@ public:
         if (m_refused)
             return false;
         const bool ok = m_inner->write(entry, value);
-        if (!ok)
+        if (!ok && m_inner->available())
             refuse();
         return ok;
     }
+    void readLater(const QString& entry, std::function<void(std::optional<QString>)> done) override
+    {
+        if (m_refused) {
+            answerLater(std::move(done), std::nullopt);
+            return;
+        }
+        m_inner->readLater(entry, [self = QPointer<QObject>(&m_alive), this, done = std::move(done)](
+                                      std::optional<QString> value) {
+            if (!value && self != nullptr && !m_refused && m_inner->available())
+                refuse();
+            done(std::move(value));
+        });
+    }
+    [[nodiscard]] bool available() override { return m_inner->available(); }
     [[nodiscard]] bool refused() const override { return m_refused; }
 
 private:
@@ -122,9 +177,54 @@ private:
 
     std::unique_ptr<ISecretStore> m_inner;
     bool m_refused = false;
+    QObject m_alive; ///< tells a late answer whether this store still exists
+};
+
+/// The keyring store, made at the first call that needs it when a Secret Service runs.
+class LazyKeyringStore final : public ISecretStore
+{
+public:
+    std::optional<QString> read(const QString& entry) override
+    {
+        return available() ? m_keyring->read(entry) : std::nullopt;
+    }
+    bool write(const QString& entry, const QString& value) override
+    {
+        return available() && m_keyring->write(entry, value);
+    }
+    void readLater(const QString& entry, std::function<void(std::optional<QString>)> done) override
+    {
+        if (available())
+            m_keyring->readLater(entry, std::move(done));
+        else
+            answerLater(std::move(done), std::nullopt);
+    }
+    bool available() override
+    {
+        if (!m_looked) {
+            m_looked = true;
+            if (SecretServiceAvailable()) {
+                LogStartupMessage(u"settings secrets are kept in the keyring"_qs);
+                m_keyring = CreateKeyringStore();
+            } else {
+                LogStartupMessage(u"settings secrets are kept scrambled in the settings file (no keyring service)"_qs);
+            }
+        }
+        return m_keyring != nullptr;
+    }
+
+private:
+    bool m_looked = false;
+    std::unique_ptr<ISecretStore> m_keyring;
 };
 
 } // namespace
+
+void ISecretStore::readLater(const QString& entry, std::function<void(std::optional<QString>)> done)
+{
+    // Read now, answered later: a store whose read does not wait.
+    answerLater(std::move(done), read(entry));
+}
 
 std::unique_ptr<ISecretStore> AskAtMostOnce(std::unique_ptr<ISecretStore> inner)
 {
@@ -148,12 +248,7 @@ std::unique_ptr<ISecretStore> CreateKeyringStore(int timeoutMs)
 
 std::unique_ptr<ISecretStore> CreateSettingsSecretStore()
 {
-    if (SecretServiceAvailable()) {
-        LogStartupMessage(u"settings secrets are kept in the keyring"_qs);
-        return AskAtMostOnce(CreateKeyringStore());
-    }
-    LogStartupMessage(u"settings secrets are kept scrambled in the settings file (no keyring service)"_qs);
-    return nullptr;
+    return AskAtMostOnce(std::make_unique<LazyKeyringStore>());
 }
 
 } // namespace qv

@@ -457,6 +457,9 @@ private:
     /// Whether the engine of an AI action can run requests (`IsConfigured`), asked on a pool task in the same
     /// way, so that a slow check never holds Stop. False after a Stop.
     bool EngineConfigured(const std::shared_ptr<TAIEngine>& Engine);
+    /// An engine whose API key the keyring has not given yet: asks for it and waits until it has come (at most
+    /// kSecretWaitMs; a pause goes on waiting). False when playback stopped meanwhile.
+    bool AwaitEngineKey(TAIEngine& Engine);
     /// `found` when its engine is configured; else null, and playback stops (PlayerAI.cpp).
     template <class I>
     std::shared_ptr<I> configuredEngine(std::shared_ptr<I> found, int kind);

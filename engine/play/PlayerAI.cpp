@@ -25,6 +25,7 @@
 #include "model/Translate.h"
 #include "model/VariableStore.h"
 #include "model/i18n/Translator.h"
+#include "model/settings/PendingSecrets.h"
 #include "platform/Platform.h"
 
 #include <QFileInfo>
@@ -100,7 +101,7 @@ auto storePicture(const QString& variable)
 template <class I>
 std::shared_ptr<I> Player::configuredEngine(std::shared_ptr<I> found, int kind)
 {
-    if (found != nullptr && EngineConfigured(EngineOf(found)))
+    if (found != nullptr && AwaitEngineKey(*EngineOf(found)) && EngineConfigured(EngineOf(found)))
         return found;
     if (!fPlaying)
         return nullptr;
@@ -169,6 +170,35 @@ bool Player::WaitForBackground(const std::function<bool()>& Finished, const std:
             continue;
         }
         WaitWhilePlaying(std::numeric_limits<int64_t>::max(), kAIWaitStepMs, true, finished);
+    }
+    return true;
+}
+
+bool Player::AwaitEngineKey(TAIEngine& Engine)
+{
+    TPendingSecrets& pending = PendingSecrets();
+    const QString entry = APIKeySecretEntry(Engine.EngineProviderName());
+    if (!pending.IsPending(entry))
+        return true;
+    pending.Need(entry);
+    platform::IClock& clock = *m_services.clock;
+    const int64_t start = clock.monoMs();
+    const auto arrived = [&pending, &entry](int64_t) { return !pending.IsPending(entry); };
+    while (pending.IsPending(entry)) {
+        if (!fPlaying)
+            return false;
+        const int64_t left = kSecretWaitMs - (clock.monoMs() - start);
+        if (left <= 0) {
+            // The request goes on without it: the engine then counts as not configured.
+            LogMessage(QStringLiteral("AI key of %1 not given by the keyring in time").arg(Engine.EngineProviderName()));
+            return true;
+        }
+        if (fPaused) {
+            ProcessMessageTurns();
+            clock.sleepMs(kAIWaitStepMs);
+            continue;
+        }
+        WaitWhilePlaying(left, kAIWaitStepMs, true, arrived);
     }
     return true;
 }

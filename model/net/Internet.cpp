@@ -2,6 +2,7 @@
 #include "model/net/Internet.h"
 
 #include "model/StrParse.h"
+#include "model/settings/PendingSecrets.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -108,8 +109,12 @@ net::ProxyChoice ProxyForSettings(const TInternetSettings& settings)
     proxy.port = quint16(qBound(1, settings.Port, 65535));
     proxy.user = settings.User;
     proxy.password = settings.Password;
-    proxy.mode = !settings.User.isEmpty() && !settings.Password.isEmpty() ? net::ProxyChoice::Mode::AnswerChallenge
-                                                                           : net::ProxyChoice::Mode::BasicUpFront;
+    // The proxy's first use is when its password is read, when the keyring holds it.
+    if (!proxy.user.isEmpty() && proxy.password.isEmpty() && PendingSecrets().IsPending(kProxyPasswordEntry)
+        && PendingSecrets().Await(kProxyPasswordEntry))
+        proxy.password = InternetSettings().Password;
+    proxy.mode = !proxy.user.isEmpty() && !proxy.password.isEmpty() ? net::ProxyChoice::Mode::AnswerChallenge
+                                                                     : net::ProxyChoice::Mode::BasicUpFront;
     return proxy;
 }
 

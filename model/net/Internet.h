@@ -49,7 +49,8 @@ void SetInternetSettings(const TInternetSettings& settings);
 
 /// The proxy a request takes under these settings: mode None or no host, no proxy; a host with both user and
 /// password, the credentials answer the proxy's challenge; a host otherwise, Basic credentials up front (none
-/// without both user and password).
+/// without both user and password). A proxy with a user whose password the keyring has not given yet waits
+/// for it first (PendingSecrets), then takes the password of the process-wide record.
 [[nodiscard]] net::ProxyChoice ProxyForSettings(const TInternetSettings& settings);
 
 /// A request for url with the proxy, time-outs and user agent of PrepareInternetSettings(); a read time-out of 0

@@ -4,6 +4,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QMutex>
@@ -131,6 +133,25 @@ public:
         return true;
     }
 
+    void prepare() override
+    {
+        if (m_authorized || !m_connection.isConnected() || (m_prepare != nullptr && !m_prepare->isFinished()))
+            return;
+        // The bus starts a server that is not running, as authorize() asks it to; the answer comes when the
+        // server has started.
+        const QDBusMessage ask = QDBusMessage::createMethodCall(Service, Path, Interface,
+                                                                QStringLiteral("GetCapabilities"));
+        m_prepare = std::make_unique<QDBusPendingCallWatcher>(m_connection.asyncCall(ask, kCallTimeoutMs));
+        QObject::connect(m_prepare.get(), &QDBusPendingCallWatcher::finished, m_prepare.get(),
+                         [this](QDBusPendingCallWatcher* call) {
+                             const QDBusPendingReply<QStringList> capabilities = *call;
+                             if (!capabilities.isValid() || m_authorized)
+                                 return;
+                             m_markup = capabilities.value().contains(QStringLiteral("body-markup"));
+                             m_authorized = true;
+                         });
+    }
+
     bool post(const QString& id, const QString& title, const QString& body, const QString& action) override
     {
         if (!m_authorized && !authorize())
@@ -212,6 +233,7 @@ private:
     std::shared_ptr<NotificationIds> m_ids;
     QDBusServiceWatcher m_watcher;
     std::unique_ptr<QDBusPendingCall> m_start; ///< the last request to start the server
+    std::unique_ptr<QDBusPendingCallWatcher> m_prepare; ///< the last question of prepare()
     QThread m_thread;
     NotificationListener* m_listener = nullptr;
     bool m_authorized = false;

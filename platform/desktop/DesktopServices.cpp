@@ -144,8 +144,8 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearanceGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kColorScheme = QStringLiteral("color-scheme");
-/// How long the start waits for the portal's first answer.
-constexpr int kPortalReadMs = 1000;
+/// How long the portal has to answer the first read; the start never waits for it.
+constexpr int kPortalReadMs = 25000;
 
 /// The number inside a portal value (older portals wrap the value in a second variant); -1 for anything else.
 int schemeOf(QVariant value)
@@ -167,15 +167,27 @@ PaletteAppearance::PaletteAppearance(const QDBusConnection& bus) : m_bus(bus)
         if (!m_bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
                            QStringLiteral("ssv"), this, SLOT(portalSettingChanged(QDBusMessage))))
             qWarning("appearance: the portal's setting changes cannot be followed");
+        // Asked without waiting: the look follows the answer when it comes, as it follows a change.
         QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
                                                            QStringLiteral("Read"));
         read << kAppearanceGroup << kColorScheme;
-        const QDBusMessage answer = m_bus.call(read, QDBus::Block, kPortalReadMs);
-        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
-            m_scheme = schemeOf(answer.arguments().constFirst());
+        if (!m_bus.callWithCallback(read, this, SLOT(portalAnswered(QDBusMessage)), SLOT(portalFailed(QDBusError)),
+                                    kPortalReadMs))
+            qWarning("appearance: the portal cannot be asked");
     }
     m_last = isLight();
 }
+
+void PaletteAppearance::portalAnswered(const QDBusMessage& answer)
+{
+    // A change that came first is newer than this answer.
+    if (m_scheme != -1 || answer.arguments().isEmpty())
+        return;
+    m_scheme = schemeOf(answer.arguments().constFirst());
+    report();
+}
+
+void PaletteAppearance::portalFailed(const QDBusError& /*error*/) {}
 
 PaletteAppearance::~PaletteAppearance()
 {

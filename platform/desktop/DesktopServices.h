@@ -10,6 +10,7 @@
 #include "platform/desktop/GetUrlChannel.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QObject>
 
@@ -57,7 +58,8 @@ private:
 /// its preference, followed through its SettingChanged signal while the program runs: the program sets a
 /// palette of its own, so the application palette no longer shows the desktop's. Without a portal or without
 /// a preference: light when the application palette's window colour is light, following palette and theme
-/// changes of the Qt application (without a QGuiApplication: always light, no changes).
+/// changes of the Qt application (without a QGuiApplication: always light, no changes). The portal is asked
+/// without waiting: until it answers, the palette decides, and its answer counts as a change.
 class PaletteAppearance final : public QObject, public IAppearance
 {
     Q_OBJECT
@@ -74,6 +76,10 @@ protected:
 private slots:
     /// The portal's SettingChanged (group, key, value) as it arrived.
     void portalSettingChanged(const QDBusMessage& message);
+    /// The answer to the first read, which the start does not wait for; a portal that does not answer leaves
+    /// the look to the palette.
+    void portalAnswered(const QDBusMessage& answer);
+    void portalFailed(const QDBusError& error);
 
 private:
     /// Calls the handler when the look is not the one last reported.

@@ -2,6 +2,7 @@
 // Helpers of the settings tests: a scripted secret store, a file writer and xmllint's verdict.
 #pragma once
 
+#include "app/settings/AppSettings.h"
 #include "app/settings/SecretStore.h"
 #include "model/settings/XMLConfigFile.h"
 
@@ -10,10 +11,16 @@
 
 namespace qv::test {
 
-/// Secrets in a map; reads or writes fail on request.
+/// Secrets in a map; reads or writes fail on request. Counts every call, available() included (a keyring
+/// that is looked for on the bus).
 class FakeSecretStore final : public ISecretStore
 {
 public:
+    bool available() override
+    {
+        ++looks;
+        return true;
+    }
     std::optional<QString> read(const QString& entry) override
     {
         ++reads;
@@ -37,7 +44,16 @@ public:
     bool failWrites = false;
     int reads = 0;
     int writes = 0;
+    int looks = 0;
 };
+
+/// What the keyring gives for every pending secret of `settings`, taken at once (as the reader does when the
+/// answers come).
+inline void takePendingSecrets(TAppSettings& settings, ISecretStore& store)
+{
+    for (const QString& entry : QSet<QString>(settings.PendingSecrets))
+        TakeSecret(settings, entry, store.read(entry));
+}
 
 /// A settings file with the given section/key/value triples.
 inline void writeSettingsFile(const QString& path, const QList<std::array<QString, 3>>& values)

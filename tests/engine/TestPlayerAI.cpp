@@ -7,6 +7,7 @@
 #include "model/Log.h"
 #include "model/Translate.h"
 #include "model/net/Internet.h"
+#include "model/settings/PendingSecrets.h"
 #include "platform/fake/FakeDesktopServices.h"
 #include "tests/engine/PlayerFixture.h"
 #include "tests/support/AIStandIns.h"
@@ -136,6 +137,8 @@ private slots:
     void engineErrorIsShownAndStopsPlayback();
     void stopReleasesABlockedEngine_data();
     void stopReleasesABlockedEngine();
+    void keyFromTheKeyringReachesTheRequest_data();
+    void keyFromTheKeyringReachesTheRequest();
     void imageActionsSendPicturesAndSettings_data();
     void imageActionsSendPicturesAndSettings();
     void objectSearchWithoutCaptureSendsNothing();
@@ -363,6 +366,59 @@ void TestPlayerAI::stopReleasesABlockedEngine()
         QTRY_COMPARE(loggedLines().filter(u"ended after Stop"_qs).size(), 1);
     QCOMPARE(p.f.linesStarting(u"dialog"_qs), QStringList());
     QCOMPARE(VariableStore().Setter(u"res"_qs), nullptr);
+}
+
+void TestPlayerAI::keyFromTheKeyringReachesTheRequest_data()
+{
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("the key comes while the action waits") << false;
+    QTest::newRow("Stop while the action waits") << true;
+}
+
+/// The engine's key is still in the keyring when the action runs: the action asks for it and waits; the
+/// request goes out with the key once it came, and Stop ends the wait at once without a request or a question.
+void TestPlayerAI::keyFromTheKeyringReachesTheRequest()
+{
+    QFETCH(bool, stopped);
+    AIPlayer p;
+    p.engine->SetAPIKey({});
+    p.engine->answer = u"done"_qs;
+    QString keySent;
+    p.engine->onRequest = [&](const qv::test::FakeAICall&) { keySent = p.engine->APIKey(); };
+    const QString entry = APIKeySecretEntry(u"OpenAI"_qs);
+    int reads = 0;
+    PendingSecrets().Reset({entry}, [&](const QString& asked) { reads += asked == entry ? 1 : 100; });
+    const auto forget = qScopeGuard([] { PendingSecrets().Reset({}, {}); });
+    p.f.add(ak::AIText, promptAndSettings(ak::AIText, u"p"_qs, u"s"_qs));
+    p.f.add(ak::Beep);
+    int turns = 0;
+    int64_t stoppedAt = -1;
+    p.f.fake->fakeRunLoop().setOnTurn([&] {
+        if (reads == 0 || ++turns != 20)
+            return;
+        if (stopped) {
+            stoppedAt = p.f.now();
+            p.f.player.SetPlaying(false);
+            return;
+        }
+        p.engine->SetAPIKey(u"sk-late"_qs);
+        PendingSecrets().Arrived(entry);
+    });
+    p.f.play();
+    const int64_t returnedAt = p.f.now();
+    p.f.fake->fakeRunLoop().setOnTurn({});
+
+    QCOMPARE(reads, 1);
+    QCOMPARE(p.f.linesStarting(u"dialog"_qs), QStringList());
+    if (stopped) {
+        QVERIFY(returnedAt - stoppedAt <= 10);
+        QCOMPARE(p.requests(), QStringList());
+        QCOMPARE(p.f.linesStarting(u"select"_qs), QStringList{u"select 0"_qs});
+    } else {
+        QCOMPARE(p.requests(), QStringList{u"GenerateText"_qs});
+        QCOMPARE(keySent, u"sk-late"_qs);
+        QCOMPARE(VariableStore().GetVariable(u"res"_qs), u"done"_qs);
+    }
 }
 
 void TestPlayerAI::imageActionsSendPicturesAndSettings_data()

@@ -93,6 +93,10 @@ void TestDesktopServices::desktopPreferenceShowsThroughTheProgramsPalette()
     light.setColor(QPalette::Window, QColor(240, 240, 240));
     QGuiApplication::setPalette(light);
     PaletteAppearance appearance(bus.connect(QStringLiteral("client")));
+    // The start does not wait for the portal: its answer comes as a change.
+    QList<bool> calls;
+    appearance.setChangedHandler([&](bool isLight) { calls.append(isLight); });
+    QTRY_COMPARE(calls, QList<bool>{false});
     QVERIFY(!appearance.isLight());
     QGuiApplication::setPalette(original);
 }
@@ -116,7 +120,7 @@ void TestDesktopServices::desktopSwitchIsFollowed()
     QVERIFY(portal.add(QStringLiteral("/org/freedesktop/portal/desktop"), fake.get()));
     portal.start();
     PaletteAppearance appearance(bus.connect(QStringLiteral("client")));
-    QVERIFY(appearance.isLight());
+    QTRY_VERIFY(appearance.isLight());
     QList<bool> calls;
     appearance.setChangedHandler([&](bool light) { calls.append(light); });
 

@@ -5,9 +5,10 @@ installed models (GET /api/tags, one: llama3.2:latest), text generation (POST /a
 and writes its base address into the file named on its command line once it listens; every request is
 logged on standard output as "METHOD PATH BODY"."""
 import json
-import os
 import sys
-from http.server import BaseHTTPRequestHandler, HTTPServer
+from http.server import BaseHTTPRequestHandler
+
+from localserver import serve
 
 address_file, answer = sys.argv[1], sys.argv[2]
 MODEL = "llama3.2:latest"
@@ -48,9 +49,4 @@ class Handler(BaseHTTPRequestHandler):
         pass
 
 
-server = HTTPServer(("127.0.0.1", 0), Handler)
-with open(address_file + ".part", "w") as f:
-    f.write(f"http://127.0.0.1:{server.server_address[1]}")
-# The rename makes the address appear whole.
-os.rename(address_file + ".part", address_file)
-server.serve_forever()
+serve(Handler, address_file)

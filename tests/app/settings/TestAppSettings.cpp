@@ -7,7 +7,9 @@
 #include "ai/AIServiceAddresses.h"
 #include "app/settings/AppPaths.h"
 #include "app/settings/AppSettings.h"
+#include "app/settings/SecretArrivals.h"
 #include "model/Log.h"
+#include "model/settings/PendingSecrets.h"
 #include "model/MacroActions.h"
 #include "model/i18n/Translator.h"
 #include "model/net/Internet.h"
@@ -19,9 +21,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSslSocket>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace qv;
 using test::FakeSecretStore;
@@ -54,6 +60,13 @@ struct Env {
     QString value(const QString& section, const QString& key) const
     {
         return readSetting(ctx.FileName, section, key);
+    }
+    /// The store holds the proxy password `password`, and the settings file says the keyring holds it.
+    void keyringHoldsProxyPassword(FakeSecretStore& store, const QString& password)
+    {
+        store.entries.insert(u"Proxy/Password"_qs, password);
+        writeSettingsFile(ctx.FileName, {{u"Keyring"_qs, u"Entries"_qs, u"Proxy/Password"_qs}});
+        ctx.Secrets = &store;
     }
 };
 
@@ -90,7 +103,13 @@ private slots:
     void brokenFileIsKept();
     void scrambledSecretsInFile();
     void secretsMoveIntoStore();
+    void noSecretNeverAsksTheKeyring();
+    void olderFileLetsTheKeyringDecide();
+    void secretSetWhilePendingStands();
     void failedStoreLosesNothing();
+    void arrivalsWaitWhileHeld();
+    void unsavableFileIsTold_data();
+    void unsavableFileIsTold();
     void refusingKeyringIsAskedOnce();
 };
 
@@ -629,6 +648,7 @@ void TestAppSettings::brokenFileIsKept()
     QCOMPARE(kept.readAll(), broken);
     QCOMPARE(kept.permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(log.filter(bad).size(), 1);
+    QCOMPARE(s.BrokenFileKept, bad);
     QVERIFY(SaveSettings(s, e.ctx));
     QVERIFY(test::xmllintAccepts(e.ctx.FileName));
 }
@@ -665,35 +685,112 @@ void TestAppSettings::secretsMoveIntoStore()
     // An older file with the scrambled form: the values are taken, the next save moves them into the store.
     writeSettingsFile(e.ctx.FileName,
                       {{u"Proxy"_qs, u"Password"_qs, EncodeSecretSetting(u"old-pw"_qs, kKey)},
-                       {u"AI"_qs, u"AnthropicClaudeAPIKey"_qs, EncodeSecretSetting(u"ant-key"_qs, kKey)}});
+                       {u"AI"_qs, u"AnthropicClaudeAPIKey"_qs, EncodeSecretSetting(u"ant-key"_qs, kKey)},
+                       {u"Keyring"_qs, u"Entries"_qs, QString()}});
     e.ctx.Secrets = &store;
     TAppSettings s = e.load();
     QCOMPARE(s.ProxyPassword, u"old-pw"_qs);
     QCOMPARE(s.APIKeys[1].second, u"ant-key"_qs);
+    QVERIFY(s.PendingSecrets.isEmpty());
     QVERIFY(SaveSettings(s, e.ctx));
     QCOMPARE(store.entries.value(u"Proxy/Password"_qs), u"old-pw"_qs);
     QCOMPARE(store.entries.value(u"AI/AnthropicClaudeAPIKey"_qs), u"ant-key"_qs);
     QCOMPARE(e.value(u"Proxy"_qs, u"Password"_qs), QString());
     QCOMPARE(e.value(u"AI"_qs, u"AnthropicClaudeAPIKey"_qs), QString());
-    const TAppSettings back = e.load();
+    QCOMPARE(ParseRecentFilesText(e.value(u"Keyring"_qs, u"Entries"_qs)),
+             (QStringList{u"Proxy/Password"_qs, u"AI/AnthropicClaudeAPIKey"_qs}));
+
+    // Loading asks the keyring nothing: the listed secrets wait until they are read.
+    const int reads = store.reads;
+    TAppSettings back = e.load();
+    QCOMPARE(store.reads, reads);
+    QCOMPARE(back.PendingSecrets, (QSet<QString>{u"Proxy/Password"_qs, u"AI/AnthropicClaudeAPIKey"_qs}));
+    QCOMPARE(back.ProxyPassword, QString());
+    test::takePendingSecrets(back, store);
     QCOMPARE(back.ProxyPassword, u"old-pw"_qs);
     QCOMPARE(back.APIKeys[1].second, u"ant-key"_qs);
-    // A cleared secret leaves the store.
-    TAppSettings cleared = back;
-    cleared.ProxyPassword.clear();
-    QVERIFY(SaveSettings(cleared, e.ctx));
+    QVERIFY(back.PendingSecrets.isEmpty());
+    // Unchanged secrets are not written again.
+    const int writes = store.writes;
+    QVERIFY(SaveSettings(back, e.ctx));
+    QCOMPARE(store.writes, writes);
+    // A cleared secret leaves the store and the list.
+    back.ProxyPassword.clear();
+    QVERIFY(SaveSettings(back, e.ctx));
     QVERIFY(!store.entries.contains(u"Proxy/Password"_qs));
+    QCOMPARE(e.load().PendingSecrets, QSet<QString>{u"AI/AnthropicClaudeAPIKey"_qs});
+}
+
+/// A user who never stored a secret: loading and saving never look for a keyring.
+void TestAppSettings::noSecretNeverAsksTheKeyring()
+{
+    Env e;
+    FakeSecretStore store;
+    e.ctx.Secrets = &store;
+    for (int run = 0; run < 2; ++run) {
+        TAppSettings s = e.load();
+        QVERIFY(s.PendingSecrets.isEmpty());
+        s.StayOnTop = run == 0;
+        QVERIFY(SaveSettings(s, e.ctx));
+    }
+    QCOMPARE(store.reads + store.writes + store.looks, 0);
+}
+
+/// A file written before the keyring's entries were listed: every secret it holds empty may be in the keyring.
+/// The one the keyring has stays listed; the one it does not have leaves the list.
+void TestAppSettings::olderFileLetsTheKeyringDecide()
+{
+    Env e;
+    FakeSecretStore store;
+    store.entries.insert(u"AI/OpenAIAPIKey"_qs, u"sk-kept"_qs);
+    writeSettingsFile(e.ctx.FileName, {{u"Proxy"_qs, u"Password"_qs, QString()},
+                                       {u"AI"_qs, u"OpenAIAPIKey"_qs, QString()},
+                                       {u"OpenAI"_qs, u"APIKey"_qs, EncodeSecretSetting(u"sk-legacy"_qs, kKey)}});
+    e.ctx.Secrets = &store;
+    TAppSettings s = e.load();
+    QCOMPARE(s.PendingSecrets, (QSet<QString>{u"Proxy/Password"_qs, u"AI/OpenAIAPIKey"_qs,
+                                              u"AI/AnthropicClaudeAPIKey"_qs}));
+    test::takePendingSecrets(s, store);
+    QCOMPARE(s.APIKeys[0].second, u"sk-kept"_qs); // the keyring's key is newer than the legacy place
+    QCOMPARE(s.KeyringEntries, QStringList{u"AI/OpenAIAPIKey"_qs});
+    QVERIFY(SaveSettings(s, e.ctx));
+    QCOMPARE(e.load().PendingSecrets, QSet<QString>{u"AI/OpenAIAPIKey"_qs});
+
+    // Without a key in the keyring the legacy place gives it.
+    store.entries.clear();
+    writeSettingsFile(e.ctx.FileName, {{u"OpenAI"_qs, u"APIKey"_qs, EncodeSecretSetting(u"sk-legacy"_qs, kKey)}});
+    TAppSettings old = e.load();
+    test::takePendingSecrets(old, store);
+    QCOMPARE(old.APIKeys[0].second, u"sk-legacy"_qs);
+}
+
+/// A secret that arrives after the user set another one: the new one stands and is what the next save keeps.
+void TestAppSettings::secretSetWhilePendingStands()
+{
+    Env e;
+    FakeSecretStore store;
+    e.keyringHoldsProxyPassword(store, u"keyring-pw"_qs);
+    TAppSettings s = e.load();
+    // A save before it came leaves the keyring's secret alone.
+    QVERIFY(SaveSettings(s, e.ctx));
+    QCOMPARE(store.writes, 0);
+    QCOMPARE(store.entries.value(u"Proxy/Password"_qs), u"keyring-pw"_qs);
+    s.ProxyPassword = u"typed-pw"_qs;
+    QVERIFY(!TakeSecret(s, u"Proxy/Password"_qs, store.read(u"Proxy/Password"_qs)));
+    QCOMPARE(s.ProxyPassword, u"typed-pw"_qs);
+    QVERIFY(SaveSettings(s, e.ctx));
+    QCOMPARE(store.entries.value(u"Proxy/Password"_qs), u"typed-pw"_qs);
 }
 
 void TestAppSettings::failedStoreLosesNothing()
 {
     Env e;
     FakeSecretStore store;
-    store.entries.insert(u"Proxy/Password"_qs, u"kept-pw"_qs);
-    e.ctx.Secrets = &store;
+    e.keyringHoldsProxyPassword(store, u"kept-pw"_qs);
     // A failed read: unknown for this run, and the store's values are never overwritten.
     store.failReads = true;
     TAppSettings s = e.load();
+    test::takePendingSecrets(s, store);
     QCOMPARE(s.ProxyPassword, QString());
     QVERIFY(s.UnknownSecrets.contains(u"Proxy/Password"_qs));
     store.failReads = false;
@@ -704,6 +801,7 @@ void TestAppSettings::failedStoreLosesNothing()
     QCOMPARE(store.writes, writes); // nothing unknown goes back into the store
     // A failed write keeps the file form.
     TAppSettings t = e.load();
+    test::takePendingSecrets(t, store);
     QCOMPARE(t.ProxyPassword, u"kept-pw"_qs);
     t.ProxyPassword = u"new-pw"_qs;
     store.failWrites = true;
@@ -711,6 +809,108 @@ void TestAppSettings::failedStoreLosesNothing()
     QCOMPARE(DecodeSecretSetting(e.value(u"Proxy"_qs, u"Password"_qs), kKey), u"new-pw"_qs);
     store.failWrites = false;
     QCOMPARE(e.load().ProxyPassword, u"new-pw"_qs);
+}
+
+/// What arrives while the preferences show (held) is put in place when they close, unless a value was typed
+/// meanwhile; it reaches the process-wide targets too. The reader asks the store once per secret.
+void TestAppSettings::arrivalsWaitWhileHeld()
+{
+    struct LateStore final : ISecretStore {
+        std::optional<QString> read(const QString&) override { return std::nullopt; }
+        bool write(const QString&, const QString&) override { return false; }
+        void readLater(const QString& entry, std::function<void(std::optional<QString>)> done) override
+        {
+            asked.append(entry);
+            answers.append(std::move(done));
+        }
+        QStringList asked;
+        QList<std::function<void(std::optional<QString>)>> answers;
+    } store;
+    Env e;
+    writeSettingsFile(e.ctx.FileName, {{u"Keyring"_qs, u"Entries"_qs, u"Proxy/Password|AI/OpenAIAPIKey"_qs}});
+    const TInternetSettings savedNet = InternetSettings();
+    const auto restore = qScopeGuard([savedNet] { SetInternetSettings(savedNet); });
+    TInternetSettings net = savedNet;
+    net.Password.clear();
+    SetInternetSettings(net);
+    TAppSettings s = e.load();
+    {
+        TSecretArrivals arrivals(s, &store);
+        arrivals.Start();
+        PendingSecrets().Need(kProxyPasswordEntry);
+        PendingSecrets().Need(kProxyPasswordEntry);
+        PendingSecrets().Need(u"AI/OpenAIAPIKey"_qs);
+        QCOMPARE(store.asked, (QStringList{u"Proxy/Password"_qs, u"AI/OpenAIAPIKey"_qs}));
+        arrivals.Hold();
+        store.answers[0](u"keyring-pw"_qs);
+        store.answers[1](u"sk-keyring"_qs);
+        QCOMPARE(s.ProxyPassword, QString());
+        QVERIFY(PendingSecrets().IsPending(kProxyPasswordEntry));
+        s.APIKeys[0].second = u"sk-typed"_qs; // typed in the preferences
+        arrivals.Release();
+        QCOMPARE(s.ProxyPassword, u"keyring-pw"_qs);
+        QCOMPARE(InternetSettings().Password, u"keyring-pw"_qs);
+        QCOMPARE(s.APIKeys[0].second, u"sk-typed"_qs);
+        QVERIFY(PendingSecrets().Pending().isEmpty());
+    }
+    QVERIFY(PendingSecrets().Pending().isEmpty());
+}
+
+void TestAppSettings::unsavableFileIsTold_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("read-only file") << u"read-only"_qs;
+    QTest::newRow("folder in its place") << u"folder"_qs;
+    QTest::newRow("settings folder cannot be made") << u"no folder"_qs;
+}
+
+/// A save that cannot write the file says why, and whatever is in the file's place stays as it was.
+void TestAppSettings::unsavableFileIsTold()
+{
+    QFETCH(QString, kind);
+    Env e;
+    const QByteArray before = "<?xml version=\"1.0\"?>\n<xml><qvconfig><UI><StayOnTop>1</StayOnTop></UI></qvconfig></xml>\n";
+    bool immutable = false;
+    if (kind == u"read-only") {
+        QFile f(e.ctx.FileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::ReadOwner));
+        // The superuser writes read-only files: only the file system's immutable flag stops it.
+        if (::geteuid() == 0) {
+            immutable = QProcess::execute(u"chattr"_qs, {u"+i"_qs, e.ctx.FileName}) == 0;
+            if (!immutable)
+                QSKIP("the superuser writes read-only files and chattr +i is not available here");
+        }
+    } else if (kind == u"folder") {
+        QVERIFY(QDir().mkpath(e.ctx.FileName));
+    } else {
+        QFile blocker(e.home.filePath(u"plain-file"_qs));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        e.ctx.FileName = blocker.fileName() + u"/Quorvel/config.xml"_qs;
+    }
+    const auto unlock = qScopeGuard([&] {
+        if (immutable)
+            QProcess::execute(u"chattr"_qs, {u"-i"_qs, e.ctx.FileName});
+    });
+    QStringList log;
+    const TLogSink previous = SetLogSink([&](const QString& line) { log.append(line); });
+    TAppSettings s = e.load();
+    s.ShowLineNumbers = true;
+    QString reason;
+    const bool saved = SaveSettings(s, e.ctx, false, &reason);
+    SetLogSink(previous);
+    QVERIFY(!saved);
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(log.filter(reason).size(), 1);
+    if (kind == u"read-only") {
+        QFile f(e.ctx.FileName);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    } else if (kind == u"folder") {
+        QVERIFY(QFileInfo(e.ctx.FileName).isDir());
+    }
 }
 
 /// A keyring that turns the first request down (its password prompt cancelled) is not asked again in this

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -154,6 +155,41 @@ private slots:
         for (const ButtonsDlgRequest& r : f.dialogs.buttonsDialogs())
             texts << r.Text;
         QCOMPARE(texts, told == 0 ? QStringList() : QStringList{UiText(told)});
+    }
+
+    void settingsProblemsAreTold_data()
+    {
+        QTest::addColumn<bool>("unreadable"); // else a folder stands where the file would be saved
+        QTest::newRow("file cannot be saved") << false;
+        QTest::newRow("file cannot be read") << true;
+    }
+    /// A settings file that cannot be saved is told at the first save that fails, and only then; one that
+    /// cannot be read is told once the window shows, naming where the old one is kept.
+    void settingsProblemsAreTold()
+    {
+        QFETCH(bool, unreadable);
+        WindowFixture f;
+        QVERIFY(QDir().mkpath(AppDataPath()));
+        if (unreadable) {
+            QFile broken(f.settingsFile());
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write(QByteArray::fromHex("8f013c786d6c3effe0072072616e646f6d"));
+        } else {
+            QVERIFY(QDir().mkpath(f.settingsFile()));
+        }
+        f.make({});
+        QTest::qWait(50);
+        f.window->SaveSettings();
+        f.window->SaveSettings();
+        QStringList texts;
+        for (const ButtonsDlgRequest& r : f.dialogs.buttonsDialogs())
+            texts << r.Text;
+        QVERIFY2(texts.size() == 1, qPrintable(texts.join(u"\n---\n"_qs)));
+        QVERIFY2(texts[0].contains(f.settingsFile()), qPrintable(texts[0]));
+        if (unreadable)
+            QVERIFY2(texts[0].contains(f.settingsFile() + u".bad"_qs), qPrintable(texts[0]));
+        else
+            QVERIFY(QFileInfo(f.settingsFile()).isDir());
     }
 
     void cancelChangesNothing()

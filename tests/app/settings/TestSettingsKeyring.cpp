@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Secrets of the settings in a real keyring: gnome-keyring's Secret Service on a private bus of the test's own
 // (which starts no service on demand), unlocked with a password on its standard input, in a temporary home.
-// Looked up independently with secret-tool. The daemon is stopped between a load and a save at the end.
+// Looked up independently with secret-tool; read back as the program does, when first needed. The daemon is
+// stopped between a load and a save at the end, and started again.
 #include "app/settings/AppSettings.h"
+#include "app/settings/SecretArrivals.h"
 #include "app/settings/SecretStore.h"
 #include "model/Log.h"
+#include "model/settings/PendingSecrets.h"
 #include "tests/app/SettingsFixture.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempHome.h"
@@ -38,6 +41,8 @@ private slots:
 
 private:
     [[nodiscard]] QString lookup(const QString& entry) const;
+    void startKeyring();
+    /// Loads the settings and reads their pending secrets from the keyring as the window does.
     TAppSettings load();
 
     std::unique_ptr<test::TempHome> m_home;
@@ -64,11 +69,7 @@ void TestSettingsKeyring::initTestCase()
     // Both Qt's and libsecret's connections read the session bus address from here on first use.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
 
-    m_keyring.start(u"gnome-keyring-daemon"_qs,
-                    {u"--foreground"_qs, u"--unlock"_qs, u"--components=secrets"_qs});
-    QVERIFY(m_keyring.waitForStarted());
-    m_keyring.write("test-login\n");
-    m_keyring.closeWriteChannel();
+    startKeyring();
     QTRY_VERIFY_WITH_TIMEOUT(SecretServiceAvailable(), 15000);
 
     m_previousSink = SetLogSink([this](const QString& line) { m_log.append(line); });
@@ -94,6 +95,15 @@ void TestSettingsKeyring::cleanupTestCase()
     m_store.reset();
 }
 
+void TestSettingsKeyring::startKeyring()
+{
+    m_keyring.start(u"gnome-keyring-daemon"_qs,
+                    {u"--foreground"_qs, u"--unlock"_qs, u"--components=secrets"_qs});
+    QVERIFY(m_keyring.waitForStarted());
+    m_keyring.write("test-login\n");
+    m_keyring.closeWriteChannel();
+}
+
 QString TestSettingsKeyring::lookup(const QString& entry) const
 {
     QProcess tool;
@@ -108,6 +118,10 @@ TAppSettings TestSettingsKeyring::load()
     TAppSettings s = CurrentAppSettings(46000);
     TStartDocument start;
     LoadSettings(s, m_ctx, start);
+    TSecretArrivals arrivals(s, m_store.get());
+    arrivals.Start();
+    for (const QString& entry : QSet<QString>(s.PendingSecrets))
+        PendingSecrets().Await(entry);
     return s;
 }
 
@@ -152,13 +166,23 @@ void TestSettingsKeyring::stoppedDaemonLosesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(!SecretServiceAvailable(), 5000);
     s.ProxyPassword = kProxyPw + u"-changed"_qs;
     QVERIFY(SaveSettings(s, m_ctx));
-    // The keyring is gone: both secrets are in the file's scrambled form.
+    // The keyring is gone: the changed password is in the file's scrambled form; the unchanged key stays
+    // where it is, and the file still says so.
     QVERIFY(DecodeSecretSetting(test::readSetting(m_ctx.FileName, u"Proxy"_qs, u"Password"_qs), kKey)
             == kProxyPw + u"-changed"_qs);
-    QVERIFY(DecodeSecretSetting(test::readSetting(m_ctx.FileName, u"AI"_qs, u"OpenAIAPIKey"_qs), kKey) == kApiKey);
-    const TAppSettings back = load();
-    QVERIFY(back.ProxyPassword == kProxyPw + u"-changed"_qs);
-    QVERIFY(back.APIKeys[0].second == kApiKey);
+    QCOMPARE(test::readSetting(m_ctx.FileName, u"AI"_qs, u"OpenAIAPIKey"_qs), QString());
+    const TAppSettings without = load();
+    QVERIFY(without.ProxyPassword == kProxyPw + u"-changed"_qs);
+    QVERIFY(without.APIKeys[0].second.isEmpty());
+    QVERIFY(without.UnknownSecrets.contains(u"AI/OpenAIAPIKey"_qs));
+
+    // Back again, the keyring still holds the key (asked by a program of its own: this process's keyring
+    // client keeps the session of the daemon that went away).
+    startKeyring();
+    QTRY_VERIFY_WITH_TIMEOUT(SecretServiceAvailable(), 15000);
+    QVERIFY(ParseRecentFilesText(test::readSetting(m_ctx.FileName, u"Keyring"_qs, u"Entries"_qs))
+                .contains(u"AI/OpenAIAPIKey"_qs));
+    QVERIFY(lookup(u"AI/OpenAIAPIKey"_qs) == kApiKey);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsKeyring)

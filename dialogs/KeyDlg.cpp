@@ -116,7 +116,10 @@ void TKeyDlg::SaveMacroAction()
         return;
     const int act = m_actCombo->currentIndex();
     action->SetActionType(act == PressRelease ? 5 : 4);
-    action->SetParam1(std::int32_t(std::uint16_t(m_keyCombo->currentData().toInt())));
+    const auto key = std::int32_t(std::uint16_t(m_keyCombo->currentData().toInt()));
+    if (key != action->Param1())
+        action->SetParam4(0); // the character the old key typed when it was recorded is not the new key's
+    action->SetParam1(key);
     action->SetParam3(act == Down ? 1 : 0);
     action->SetCount(act == Up ? 1 : m_countEdit->value());
 }

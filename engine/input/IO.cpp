@@ -41,6 +41,20 @@ void TInputUtilities::SimulateKey(uint16_t KeyCode, bool Down)
     m_poster.SendKey(KeyCode, Down, 0);
 }
 
+void TInputUtilities::SimulateKey(uint16_t KeyCode, char16_t Char, bool Down, bool UseVK)
+{
+    const bool unplaced = KeyCode == platform::kUnplacedKeyCode;
+    const bool typed = TypedChar(KeyCode, Char) >= 32 && Char != 0x7F && !QChar::isSurrogate(Char);
+    const bool onlyShift = (m_poster.HeldFlags() & ~platform::ModifierFlag::Shift) == 0;
+    if (typed && (unplaced || (!UseVK && onlyShift))) {
+        if (Down)
+            m_poster.SendUnicodeChar(Char);
+        return;
+    }
+    if (!unplaced)
+        SimulateKey(KeyCode, Down);
+}
+
 void TInputUtilities::SimulateMouseButton(int Button, bool Down, bool AtCurrentPos)
 {
     m_poster.SendMouseButton(Button, Down, AtCurrentPos, true);

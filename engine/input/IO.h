@@ -42,6 +42,11 @@ public:
     explicit TInputUtilities(platform::PlatformServices& services);
 
     void SimulateKey(uint16_t KeyCode, bool Down);
+    /// A key that typed Char when it was recorded (0: none known). Unless UseVK, a typed character (one that
+    /// TypedChar keeps) goes out as that character, on the press only, while synthesis holds no modifier but
+    /// Shift: so it types the same whatever layout is in use. Otherwise the key itself goes down or up. A key
+    /// without a place on the keyboard is always typed as its character, and is nothing without one.
+    void SimulateKey(uint16_t KeyCode, char16_t Char, bool Down, bool UseVK);
     /// Button 0 left, 1 right, 2 other.
     void SimulateMouseButton(int Button, bool Down, bool AtCurrentPos);
     void SimulateMouseMove(int X, int Y, bool Relative);

@@ -59,6 +59,8 @@ public:
     void SendUnicodeChar(char16_t Ch);
     /// SendUnicodeChar for every UTF-16 unit, in order.
     void SendUnicodeText(const QString& Text);
+    /// The modifier flags that synthesis holds now.
+    [[nodiscard]] uint64_t HeldFlags() const { return m_flags; }
 
 
 private:

@@ -27,6 +27,13 @@ namespace qv {
 namespace {
 
 constexpr int64_t kInputPauseMs = 10;
+
+/// The character a recorded key typed (its fourth parameter), 0 when it holds none that is one.
+char16_t RecordedCharOf(const TMacroAction* Act)
+{
+    const std::int32_t ch = Act->Param4();
+    return ch > 0 && ch <= 0xFFFF ? char16_t(ch) : char16_t(0);
+}
 /// "Could not start %s: %s" (the program, document or address; the reason).
 constexpr int kProgramFailedText = 2112;
 
@@ -91,9 +98,9 @@ int Player::PlayInputAction(TMacroAction* Act, int Index)
         case ak::KeyPress: {
             const auto key = static_cast<uint16_t>(Act->Param1());
             SkipStopAction = io.ShortcutFromPressedKeys(static_cast<uint8_t>(key)) == fStopHotkey;
-            io.SimulateKey(key, true);
+            io.SimulateKey(key, RecordedCharOf(Act), true, fAlwaysUseVK);
             PauseNoMessages(kInputPauseMs);
-            io.SimulateKey(key, false);
+            io.SimulateKey(key, RecordedCharOf(Act), false, fAlwaysUseVK);
             break;
         }
         case ak::Characters:
@@ -116,9 +123,13 @@ void Player::PlayTypedText(TMacroAction* Act)
     case TTypingMode::Nothing:
         break;
     case TTypingMode::KeyPress: {
+        // The key that typed the character when it was recorded types it again in the same layout; in another
+        // one, or when the character took more than the key (AltGr, a key mapped for the moment), the character
+        // is typed itself.
         const auto key = static_cast<uint16_t>(Act->Param2());
-        io.SimulateKey(key, true);
-        io.SimulateKey(key, false);
+        const char16_t ch = plan.Text.at(0).unicode();
+        io.SimulateKey(key, ch, true, fAlwaysUseVK);
+        io.SimulateKey(key, ch, false, fAlwaysUseVK);
         break;
     }
     case TTypingMode::Type:
@@ -259,7 +270,7 @@ void Player::PlayKeyAction(TMacroAction* Act)
     if (down)
         SkipStopAction = io.ShortcutFromPressedKeys(static_cast<uint8_t>(key)) == fStopHotkey;
     io.SetKeyHeld(key, down);
-    io.SimulateKey(key, down);
+    io.SimulateKey(key, RecordedCharOf(Act), down, fAlwaysUseVK);
 }
 
 void Player::TypeChunk(const QString& Chunk, int DelayMs, int PauseMs)

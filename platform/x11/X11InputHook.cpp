@@ -9,6 +9,7 @@
 #include "platform/x11/KeyTable.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11InputBlocker.h"
+#include "platform/x11/XkbKeymap.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -19,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <poll.h>
@@ -26,6 +28,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -55,6 +58,92 @@ uint64_t modifierFlagOf(uint16_t macKey)
     return 0;
 }
 
+/// Dead keys and the Compose key, resolved with the compose table of the locale, as the programs that get the
+/// keys resolve them: a key that starts or goes on with a sequence types nothing yet, the one that ends it
+/// types the sequence's character. Hook thread.
+class DeadKeys
+{
+public:
+    enum class Result { Plain, Pending, Composed };
+
+    DeadKeys() = default;
+    ~DeadKeys()
+    {
+        xkb_compose_state_unref(m_state);
+        xkb_compose_table_unref(m_table);
+        xkb_context_unref(m_context);
+    }
+    DeadKeys(const DeadKeys&) = delete;
+    DeadKeys& operator=(const DeadKeys&) = delete;
+
+    /// The press of a key that gives keysym; composed is the character of a sequence it ends.
+    Result feed(uint32_t keysym, char16_t& composed)
+    {
+        if (!m_loaded)
+            load();
+        if (m_state == nullptr || keysym == 0)
+            return Result::Plain;
+        if (xkb_compose_state_feed(m_state, keysym) == XKB_COMPOSE_FEED_IGNORED)
+            return Result::Plain;
+        switch (xkb_compose_state_get_status(m_state)) {
+        case XKB_COMPOSE_COMPOSING:
+            return Result::Pending;
+        case XKB_COMPOSE_COMPOSED: {
+            // The sequence's symbol first: the tables of 8-bit locales write their strings in that charset.
+            QString text;
+            if (const char32_t cp = xkb_keysym_to_utf32(xkb_compose_state_get_one_sym(m_state)); cp != 0) {
+                text = QString::fromUcs4(&cp, 1);
+            } else {
+                char utf8[64] = {};
+                xkb_compose_state_get_utf8(m_state, utf8, sizeof utf8);
+                text = QString::fromUtf8(utf8);
+            }
+            xkb_compose_state_reset(m_state);
+            if (text.isEmpty())
+                return Result::Plain;
+            composed = text.at(0).unicode();
+            return Result::Composed;
+        }
+        default:
+            xkb_compose_state_reset(m_state);
+            return Result::Plain;
+        }
+    }
+    void reset()
+    {
+        if (m_state != nullptr)
+            xkb_compose_state_reset(m_state);
+    }
+
+private:
+    /// The table is read on the first key: reading it takes a moment nobody should wait for at start-up.
+    void load()
+    {
+        m_loaded = true;
+        m_context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        if (m_context == nullptr)
+            return;
+        const char* locale = nullptr;
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(name);
+            if (value != nullptr && *value != 0) {
+                locale = value;
+                break;
+            }
+        }
+        m_table = xkb_compose_table_new_from_locale(m_context, locale != nullptr ? locale : "C",
+                                                    XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (m_table == nullptr)
+            m_table = xkb_compose_table_new_from_locale(m_context, "C.UTF-8", XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (m_table != nullptr)
+            m_state = xkb_compose_state_new(m_table, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
+
+    bool m_loaded = false;
+    xkb_context* m_context = nullptr;
+    xkb_compose_table* m_table = nullptr;
+    xkb_compose_state* m_state = nullptr;
+};
 
 class X11InputHook final : public IInputHook
 {
@@ -81,9 +170,15 @@ private:
     void deliver(const RawInputEvent& event);
     /// The macOS key at an X key code, -1 for a key without a place on the keyboard.
     [[nodiscard]] int macKeyAt(Display* display, int xKeyCode) const;
-    /// The first UTF-16 unit of what the X key types with the Shift held now (its plain symbol when it has no
-    /// shifted one), 0 when it types no character.
-    [[nodiscard]] char16_t characterAt(Display* display, int xKeyCode) const;
+    /// The first UTF-16 unit of what the X key types in the keyboard's state now (with Shift, the level keys
+    /// and the group in force), 0 when it types no character.
+    [[nodiscard]] char16_t characterAt(int xKeyCode) const;
+    /// Remembers what the keys without a place show in the map just read.
+    void noteUnplacedSymbols(Display* display);
+    /// The character of a key without a place: what the map shows, or, when it shows nothing, what it showed
+    /// a moment ago. A typing tool maps such a key, presses it and takes the mapping back; the server may
+    /// report the press only after that, and a map read late shows the key empty already.
+    [[nodiscard]] char16_t unplacedCharacterAt(int xKeyCode) const;
 
     std::shared_ptr<InjectionLedger> m_ledger;
     X11InputBlocker m_blocker;
@@ -100,10 +195,19 @@ private:
     std::set<int> m_slaves;
     std::set<int> m_xtestSlaves;
     bool m_evdev = false;
+    XkbKeymap m_keymap;
+    unsigned m_keyboardState = 0;  // the lookup modifiers and group, as a core state, as the server reported it
     uint64_t m_flags = 0;          // the modifiers held: those held at start, then each key's own
     uint64_t m_flagsAtStart = 0;   // held before the hook started, by keys it has not seen pressed
     std::set<uint16_t> m_heldModifierKeys;
     std::map<int, char16_t> m_unplacedDown; // X key codes without a place that are down, with their character
+    DeadKeys m_deadKeys;
+    struct SeenSymbol {
+        uint32_t keysym;
+        int64_t atMs;
+    };
+    std::map<int, SeenSymbol> m_unplacedSymbols; // the last symbol each key without a place was seen with
+    std::set<int> m_composingDown; // X key codes down that went into a sequence of dead keys
     unsigned m_buttonsHeld = 0; // bit per button 1..3 and other
     QPoint m_lastPointer;
 };
@@ -141,9 +245,18 @@ bool X11InputHook::install(std::function<void(const RawInputEvent&)> sink)
     XIEventMask mask{XIAllDevices, int(sizeof bits), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
     m_evdev = serverUsesEvdevKeyCodes(display);
+    // The server reports a change of its state before the raw event of the next key, so each key is read
+    // in the state its press met.
+    m_keymap.watchChanges(display, true);
+    m_keymap.load(display);
+    m_unplacedSymbols.clear();
+    noteUnplacedSymbols(display);
+    m_keyboardState = XkbKeymap::presentState(display);
     refreshDevices(display);
     m_heldModifierKeys.clear();
     m_unplacedDown.clear();
+    m_composingDown.clear();
+    m_deadKeys.reset();
     m_flags = m_flagsAtStart = heldModifierFlags(display);
     m_lastPointer = pointerOf(display); // read before install returns: later moves are reported
     XSync(display, False);
@@ -213,6 +326,16 @@ void X11InputHook::run(Display* display, int xiOpcode)
                 XRefreshKeyboardMapping(&event.xmapping); // keys mapped anew type other characters
                 continue;
             }
+            if (const std::optional<unsigned> state = m_keymap.stateOf(event)) {
+                m_keyboardState = *state;
+                continue;
+            }
+            if (m_keymap.isMapChange(event)) {
+                m_keymap.load(display); // another layout, or a key mapped to a character for the moment
+                m_evdev = serverUsesEvdevKeyCodes(display);
+                noteUnplacedSymbols(display);
+                continue;
+            }
             XGenericEventCookie* cookie = &event.xcookie;
             if (cookie->type != GenericEvent || cookie->extension != xiOpcode || !XGetEventData(display, cookie))
                 continue;
@@ -258,6 +381,9 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
     case XI_RawKeyRelease: {
         const bool press = evtype == XI_RawKeyPress;
         out.injected = ours(InjectionLedger::Kind::Key, raw.detail, press, std::nullopt);
+        // AltGr and its kind choose what the other keys type: their effect is in the characters reported.
+        if (m_keymap.isLevelKey(int(raw.detail)))
+            return;
         const int macKey = macKeyAt(display, int(raw.detail));
         if (macKey < 0) {
             // A key without a place carries only the character it types now: the program that mapped it may
@@ -265,7 +391,7 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
             out.type = press ? RawEventType::KeyDown : RawEventType::KeyUp;
             out.keyCode = kUnplacedKeyCode;
             if (press) {
-                out.character = characterAt(display, int(raw.detail));
+                out.character = unplacedCharacterAt(int(raw.detail));
                 if (out.character == 0)
                     return;
                 m_unplacedDown[int(raw.detail)] = out.character;
@@ -299,7 +425,28 @@ void X11InputHook::handle(Display* display, const XIRawEvent& raw, int evtype)
             out.type = RawEventType::FlagsChanged; // a lock, not one of the four modifiers: their mask is unchanged
         } else {
             out.type = press ? RawEventType::KeyDown : RawEventType::KeyUp;
-            out.character = characterAt(display, int(raw.detail));
+            out.character = characterAt(int(raw.detail));
+            // A dead key types nothing of its own: the key after it types the character they make together
+            // (with Control, Option or Command held no sequence is made). Neither the dead key's press nor its
+            // release is reported.
+            if (!press) {
+                if (m_composingDown.erase(int(raw.detail)) != 0)
+                    return;
+            } else if ((m_flags & (ModifierFlag::Control | ModifierFlag::Option | ModifierFlag::Command)) != 0) {
+                m_deadKeys.reset();
+            } else {
+                char16_t composed = 0;
+                switch (m_deadKeys.feed(m_keymap.keysymAt(int(raw.detail), m_keyboardState), composed)) {
+                case DeadKeys::Result::Pending:
+                    m_composingDown.insert(int(raw.detail));
+                    return;
+                case DeadKeys::Result::Composed:
+                    out.character = composed;
+                    break;
+                case DeadKeys::Result::Plain:
+                    break;
+                }
+            }
         }
         out.flags = m_flags;
         break;
@@ -341,14 +488,33 @@ int X11InputHook::macKeyAt(Display* display, int xKeyCode) const
     return -1;
 }
 
-char16_t X11InputHook::characterAt(Display* display, int xKeyCode) const
+char16_t X11InputHook::characterAt(int xKeyCode) const
 {
-    KeySym sym = NoSymbol;
-    if ((m_flags & ModifierFlag::Shift) != 0)
-        sym = XkbKeycodeToKeysym(display, KeyCode(xKeyCode), 0, 1);
-    if (sym == NoSymbol)
-        sym = XkbKeycodeToKeysym(display, KeyCode(xKeyCode), 0, 0);
-    const uint32_t cp = xkb_keysym_to_utf32(uint32_t(sym));
+    const uint32_t cp = xkb_keysym_to_utf32(m_keymap.keysymAt(xKeyCode, m_keyboardState));
+    return cp != 0 && cp < 0x10000 ? char16_t(cp) : char16_t(0);
+}
+
+void X11InputHook::noteUnplacedSymbols(Display* display)
+{
+    const int64_t now = InjectionLedger::steadyNowMs();
+    for (int code = m_keymap.minKeyCode(); code <= m_keymap.maxKeyCode(); ++code) {
+        if (m_keymap.isEmpty(code) || macKeyAt(display, code) >= 0)
+            continue;
+        if (const uint32_t sym = m_keymap.keysymAt(code, 0); sym != 0)
+            m_unplacedSymbols[code] = {sym, now};
+    }
+}
+
+char16_t X11InputHook::unplacedCharacterAt(int xKeyCode) const
+{
+    // A moment: about as long as a map read late can be late.
+    constexpr int64_t kRecentMs = 2000;
+    if (const char16_t ch = characterAt(xKeyCode); ch != 0)
+        return ch;
+    const auto it = m_unplacedSymbols.find(xKeyCode);
+    if (it == m_unplacedSymbols.end() || InjectionLedger::steadyNowMs() - it->second.atMs > kRecentMs)
+        return 0;
+    const uint32_t cp = xkb_keysym_to_utf32(it->second.keysym);
     return cp != 0 && cp < 0x10000 ? char16_t(cp) : char16_t(0);
 }
 

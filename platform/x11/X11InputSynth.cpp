@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Synthesis through XTest on the main thread's own connection. Key codes map by position; characters are
-// typed by finding a key and level that produce them, or by mapping a spare key code to the character for as
-// long as it is not needed for another one. Modifier flags become real presses of the left modifier keys.
+// typed by finding a key and level that produce them in the layout in use (with Shift and the level keys it
+// takes, AltGr among them), or by mapping a spare key code to the character for the moment. The map is read
+// again whenever the server reports a change of it. Modifier flags become real presses of the left modifier
+// keys.
 #include "platform/x11/X11Parts.h"
 
 #include "platform/x11/X11Connection.h"
+#include "platform/x11/XkbKeymap.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -21,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -39,20 +44,10 @@ constexpr ModifierKey modifierKeys[] = {
     {ModifierFlag::Command, 55},
 };
 
-/// How long a spare stays mapped after its last key before the map is put back on leaving. A receiver
-/// translates a key code with the map it fetches when it handles the mapping change, which a busy receiver
-/// may do well after the key was sent; put back too early, the key arrives as nothing.
-constexpr std::chrono::milliseconds kSpareKeepAfterUse{2000};
-
-struct KeyLevel {
-    KeyCode keyCode;
-    int level; // 0 plain, 1 with Shift
-};
-
 class X11InputSynth final : public IInputSynth
 {
 public:
-    explicit X11InputSynth(std::shared_ptr<InjectionLedger> ledger);
+    X11InputSynth(std::shared_ptr<InjectionLedger> ledger, std::chrono::milliseconds spareKeep);
     ~X11InputSynth() override;
 
     bool available() const override { return m_display != nullptr; }
@@ -76,8 +71,11 @@ private:
     /// Presses and releases the left modifier keys until synthesis holds exactly flags.
     void holdModifiers(uint64_t flags);
     void typeCodePoint(char32_t cp);
-    std::optional<KeyLevel> findKey(char32_t cp, KeySym keysym);
+    /// Reads the keyboard map again when the server reported a change since the last look.
+    void followMapChanges();
     std::optional<KeyCode> spareKeyFor(KeySym keysym);
+    /// Puts back the spares mapped to characters, unless another program has mapped them meanwhile.
+    void restoreSpares();
     QPoint toPx(QPointF pt) const { return QPoint(int(std::lround(pt.x() * m_scale)), int(std::lround(pt.y() * m_scale))); }
     /// The pointer's position and its buttons' mask, as the server last processed them.
     QPoint pointerPx(unsigned* mask = nullptr);
@@ -91,37 +89,29 @@ private:
     double m_scale = 1.0;
     uint64_t m_heldFlags = 0;
     char16_t m_pendingHigh = 0;
-    std::vector<KeyCode> m_spares;        // key codes without symbols, ours to map
+    XkbKeymap m_keymap;
+    bool m_keymapStale = true;
+    std::vector<KeyCode> m_spares;        // key codes without symbols (or with one of ours), ours to map
+    std::set<int> m_spareSet;             // the same, for skipping them in the map
     std::map<KeySym, KeyCode> m_mapped;   // characters mapped onto spares
     size_t m_nextSpare = 0;
+    std::chrono::milliseconds m_spareKeep;
     std::chrono::steady_clock::time_point m_lastSpareUse; // when a key on a mapped spare was last sent
+    std::unique_ptr<QTimer> m_restoreTimer; // made by the first mapping, on the thread that types
 };
 
-X11InputSynth::X11InputSynth(std::shared_ptr<InjectionLedger> ledger)
+X11InputSynth::X11InputSynth(std::shared_ptr<InjectionLedger> ledger, std::chrono::milliseconds spareKeep)
     : m_connection(X11Connection::sharedForThisThread())
     , m_display(m_connection->display())
     , m_ledger(std::move(ledger))
+    , m_spareKeep(spareKeep)
 {
     if (m_display == nullptr)
         return;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         m_scale = screen->devicePixelRatio();
-
     m_evdev = serverUsesEvdevKeyCodes(m_display);
-
-    int minCode = 0, maxCode = 0, perCode = 0;
-    XDisplayKeycodes(m_display, &minCode, &maxCode);
-    KeySym* syms = XGetKeyboardMapping(m_display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-    if (syms != nullptr) {
-        for (int code = maxCode; code >= minCode; --code) {
-            bool empty = true;
-            for (int i = 0; i < perCode; ++i)
-                empty = empty && syms[(code - minCode) * perCode + i] == NoSymbol;
-            if (empty)
-                m_spares.push_back(KeyCode(code));
-        }
-        XFree(syms);
-    }
+    m_keymap.watchChanges(m_display, false);
 }
 
 X11InputSynth::~X11InputSynth()
@@ -130,11 +120,59 @@ X11InputSynth::~X11InputSynth()
         return;
     holdModifiers(0);
     if (!m_mapped.empty())
-        std::this_thread::sleep_until(m_lastSpareUse + kSpareKeepAfterUse);
-    KeySym none[2] = {NoSymbol, NoSymbol};
-    for (const auto& entry : m_mapped)
-        XChangeKeyboardMapping(m_display, entry.second, 2, none, 1);
+        std::this_thread::sleep_until(m_lastSpareUse + m_spareKeep);
+    restoreSpares();
     XSync(m_display, False);
+}
+
+void X11InputSynth::followMapChanges()
+{
+    // Nobody else reads this connection's events: the map's changes wait here until typing looks at them.
+    XEvent event;
+    while (XCheckTypedEvent(m_display, MappingNotify, &event))
+        XRefreshKeyboardMapping(&event.xmapping); // for the key codes of servers without evdev positions
+    while (m_keymap.eventType() >= 0 && XCheckTypedEvent(m_display, m_keymap.eventType(), &event))
+        m_keymapStale = m_keymapStale || m_keymap.isMapChange(event);
+    if (!m_keymapStale)
+        return;
+    m_keymapStale = false;
+    m_keymap.load(m_display);
+    m_evdev = serverUsesEvdevKeyCodes(m_display);
+    // A spare of ours that no longer shows its character was mapped anew by someone else (or the whole map
+    // was replaced, another layout chosen): it is no longer ours.
+    std::erase_if(m_mapped, [this](const auto& entry) {
+        return m_keymap.keysymAt(entry.second, 0) != uint32_t(entry.first);
+    });
+    m_spares.clear();
+    m_spareSet.clear();
+    for (int code = m_keymap.maxKeyCode(); code >= m_keymap.minKeyCode(); --code) {
+        const bool ours = std::any_of(m_mapped.begin(), m_mapped.end(),
+                                      [code](const auto& entry) { return entry.second == code; });
+        if (ours || m_keymap.isEmpty(code)) {
+            m_spares.push_back(KeyCode(code));
+            m_spareSet.insert(code);
+        }
+    }
+    m_nextSpare = m_spares.empty() ? 0 : m_nextSpare % m_spares.size();
+}
+
+void X11InputSynth::restoreSpares()
+{
+    if (m_restoreTimer)
+        m_restoreTimer->stop();
+    for (const auto& [keysym, code] : m_mapped) {
+        int perCode = 0;
+        KeySym* syms = XGetKeyboardMapping(m_display, code, 1, &perCode);
+        const bool stillOurs = syms != nullptr && perCode > 0 && syms[0] == keysym;
+        if (syms != nullptr)
+            XFree(syms);
+        if (!stillOurs)
+            continue;
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(m_display, code, 2, none, 1);
+    }
+    m_mapped.clear();
+    XFlush(m_display);
 }
 
 int X11InputSynth::xKeyCode(uint16_t macKey) const
@@ -240,42 +278,32 @@ void X11InputSynth::typeCodePoint(char32_t cp)
     }
     if (keysym == NoSymbol)
         return;
-    std::optional<KeyLevel> key = findKey(cp, keysym);
+    followMapChanges();
+    const unsigned state = XkbKeymap::presentState(m_display);
+    std::optional<XkbKeymap::Typing> key = m_keymap.typingOf(uint32_t(keysym), cp, state, m_spareSet);
     if (!key) {
         const std::optional<KeyCode> spare = spareKeyFor(keysym);
         if (!spare)
             return;
-        key = KeyLevel{*spare, 0};
+        key = XkbKeymap::Typing{*spare, 0, {}};
         m_lastSpareUse = std::chrono::steady_clock::now();
+        if (!m_restoreTimer) {
+            m_restoreTimer = std::make_unique<QTimer>();
+            m_restoreTimer->setSingleShot(true);
+            m_restoreTimer->callOnTimeout([this] { restoreSpares(); });
+        }
+        m_restoreTimer->start(m_spareKeep);
     }
     const uint64_t held = m_heldFlags;
-    const uint64_t shift = key->level == 1 ? ModifierFlag::Shift : 0;
+    const uint64_t shift = (key->mods & ShiftMask) != 0 ? ModifierFlag::Shift : 0;
     holdModifiers((held & ~ModifierFlag::Shift) | shift);
+    for (int levelKey : key->levelKeys)
+        fakeKey(levelKey, true);
     fakeKey(key->keyCode, true);
     fakeKey(key->keyCode, false); // always released, unlike a bare character event
+    for (auto it = key->levelKeys.rbegin(); it != key->levelKeys.rend(); ++it)
+        fakeKey(*it, false);
     holdModifiers(held);
-}
-
-std::optional<KeyLevel> X11InputSynth::findKey(char32_t cp, KeySym keysym)
-{
-    const bool control = cp < 0x20 || cp == 0x7F;
-    int minCode = 0, maxCode = 0;
-    XDisplayKeycodes(m_display, &minCode, &maxCode);
-    for (int level = 0; level < 2; ++level) {
-        for (int code = minCode; code <= maxCode; ++code) {
-            if (std::find(m_spares.begin(), m_spares.end(), KeyCode(code)) != m_spares.end())
-                continue; // spares are looked up in m_mapped: our own copy of the server map may be stale
-            const KeySym sym = XkbKeycodeToKeysym(m_display, KeyCode(code), 0, level);
-            if (sym == NoSymbol)
-                continue;
-            // Keypad keys also produce digits and Return; take the main keys.
-            if (sym >= XK_KP_Space && sym <= XK_KP_Equal)
-                continue;
-            if (sym == keysym || (!control && xkb_keysym_to_utf32(uint32_t(sym)) == uint32_t(cp)))
-                return KeyLevel{KeyCode(code), level};
-        }
-    }
-    return std::nullopt;
 }
 
 std::optional<KeyCode> X11InputSynth::spareKeyFor(KeySym keysym)
@@ -377,9 +405,10 @@ uint64_t X11InputSynth::systemModifierFlags()
 
 } // namespace
 
-std::unique_ptr<IInputSynth> makeX11InputSynth(std::shared_ptr<InjectionLedger> ledger)
+std::unique_ptr<IInputSynth> makeX11InputSynth(std::shared_ptr<InjectionLedger> ledger,
+                                               std::chrono::milliseconds spareKeep)
 {
-    return std::make_unique<X11InputSynth>(std::move(ledger));
+    return std::make_unique<X11InputSynth>(std::move(ledger), spareKeep);
 }
 
 } // namespace qv::platform::x11

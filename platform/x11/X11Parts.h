@@ -5,10 +5,17 @@
 #include "platform/Platform.h"
 #include "platform/x11/InjectionLedger.h"
 
+#include <chrono>
+
 namespace qv::platform::x11 {
 
-/// XTest on the calling (main) thread's connection; every request is noted in ledger first.
-[[nodiscard]] std::unique_ptr<IInputSynth> makeX11InputSynth(std::shared_ptr<InjectionLedger> ledger);
+/// XTest on the calling (main) thread's connection; every request is noted in ledger first. A key code mapped
+/// to a character the layout lacks is put back spareKeep after its last use (the thread that types runs Qt's
+/// event loop for that), or when the synthesis ends. A receiver translates a key code with the map it fetches
+/// when it handles the mapping change, which a busy receiver may do well after the key was sent: put back too
+/// early, the key arrives as nothing.
+[[nodiscard]] std::unique_ptr<IInputSynth> makeX11InputSynth(std::shared_ptr<InjectionLedger> ledger,
+                                                             std::chrono::milliseconds spareKeep = std::chrono::seconds(2));
 /// XInput 2 raw events read on a thread of its own; events of XTEST that match ledger are marked injected.
 [[nodiscard]] std::unique_ptr<IInputHook> makeX11InputHook(std::shared_ptr<InjectionLedger> ledger);
 /// XGrabKey on a connection of its own, read on the main thread.

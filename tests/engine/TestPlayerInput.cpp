@@ -86,6 +86,8 @@ private slots:
     void relativePathStartsAtThePointer();
     void typingModes_data();
     void typingModes();
+    void recordedKeysTypeTheirCharacters_data();
+    void recordedKeysTypeTheirCharacters();
     void humanTypingTypesTheTextOverItsTime();
     void runStartsTheProgramWithItsArgumentList();
     void runTellsWhichProgramDidNotStart();
@@ -376,9 +378,8 @@ void TestPlayerInput::typingModes_data()
     QTest::addColumn<qint64>("elapsed");
     QTest::addColumn<QString>("clipboard");
 
-    QTest::newRow("characters, one: the key code") << 6 << u"a"_qs << 0 << 0
-                                                   << QStringList{u"key 0 down"_qs, u"key 0 up"_qs} << qint64(0)
-                                                   << QString();
+    QTest::newRow("characters, one: its character") << 6 << u"a"_qs << 0 << 0 << QStringList{u"char a"_qs}
+                                                    << qint64(0) << QString();
     QTest::newRow("characters, several") << 6 << u"Gü\r\n"_qs << 0 << 0
                                          << QStringList{u"char G"_qs, u"char ü"_qs, u"char \n"_qs} << qint64(0)
                                          << QString();
@@ -415,6 +416,61 @@ void TestPlayerInput::typingModes()
     QCOMPARE(f.synthesised(), events);
     QCOMPARE(f.now() - start, elapsed);
     QCOMPARE(f.fake->fakeClipboard().text().value_or(QString()), clipboard);
+}
+
+void TestPlayerInput::recordedKeysTypeTheirCharacters_data()
+{
+    // Each action: kind, fParam1 (key), fParam2, fParam3 (down), fParam4 (the recorded character); a characters
+    // action (kind 6) has the text "@" and its key in fParam2.
+    QTest::addColumn<QList<QList<int>>>("actions");
+    QTest::addColumn<bool>("alwaysUseVK");
+    QTest::addColumn<QStringList>("events");
+    constexpr int kShift = 56, kControl = 59, kKey2 = 19, kKeyC = 8;
+    QTest::newRow("key press with its character") << QList<QList<int>>{{5, kKey2, 0, 0, '@'}} << false
+                                                  << QStringList{u"char @"_qs};
+    QTest::newRow("under Shift") << QList<QList<int>>{{4, kShift, 0, 1, 0}, {5, kKey2, 0, 0, '@'}, {4, kShift, 0, 0, 0}}
+                                 << false << QStringList{u"flags 131072"_qs, u"char @"_qs, u"flags 0"_qs};
+    QTest::newRow("under Control the key") << QList<QList<int>>{{4, kControl, 0, 1, 0}, {5, kKeyC, 0, 0, 'c'},
+                                                                {4, kControl, 0, 0, 0}}
+                                           << false
+                                           << QStringList{u"flags 262144"_qs, u"key 8 down"_qs, u"key 8 up"_qs,
+                                                          u"flags 0"_qs};
+    QTest::newRow("key down and up: the character once")
+        << QList<QList<int>>{{4, kKey2, 0, 1, '@'}, {4, kKey2, 0, 0, '@'}} << false << QStringList{u"char @"_qs};
+    QTest::newRow("no character: the key") << QList<QList<int>>{{5, kKey2, 0, 0, 0}} << false
+                                           << QStringList{u"key 19 down"_qs, u"key 19 up"_qs};
+    QTest::newRow("Space stays a key") << QList<QList<int>>{{5, 49, 0, 0, ' '}} << false
+                                       << QStringList{u"key 49 down"_qs, u"key 49 up"_qs};
+    QTest::newRow("virtual keys: the key") << QList<QList<int>>{{5, kKey2, 0, 0, '@'}} << true
+                                           << QStringList{u"key 19 down"_qs, u"key 19 up"_qs};
+    QTest::newRow("characters, one, virtual keys: the key") << QList<QList<int>>{{6, 0, 12, 0, 0}} << true
+                                                            << QStringList{u"key 12 down"_qs, u"key 12 up"_qs};
+    QTest::newRow("a key without a place: its character, whatever the setting")
+        << QList<QList<int>>{{5, 255, 0, 0, 0xBD}, {6, 0, 255, 0, 0}} << true
+        << QStringList{u"char ½"_qs, u"char @"_qs};
+}
+
+// A recorded key plays the character it typed, so that it types the same under another layout; a key among
+// Control, Option or Command, a key that typed no character and the "virtual keys" setting play the key.
+void TestPlayerInput::recordedKeysTypeTheirCharacters()
+{
+    QFETCH(QList<QList<int>>, actions);
+    QFETCH(bool, alwaysUseVK);
+    QFETCH(QStringList, events);
+    PlayerFixture f;
+    f.player.fAlwaysUseVK = alwaysUseVK;
+    for (const QList<int>& p : actions) {
+        f.add(p[0], [&](TMacroAction& a) {
+            if (p[0] == 6)
+                a.SetText(u"@"_qs);
+            a.SetParam1(p[1]);
+            a.SetParam2(p[2]);
+            a.SetParam3(p[3]);
+            a.SetParam4(p[4]);
+        });
+    }
+    f.play();
+    QCOMPARE(f.synthesised(), events);
 }
 
 void TestPlayerInput::humanTypingTypesTheTextOverItsTime()

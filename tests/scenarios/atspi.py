@@ -70,14 +70,20 @@ class Widget:
         return f"<{self.role} {self.name!r}>"
 
     def centre(self):
-        e = self.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if e.width <= 0 or e.height <= 0:
+        x, y, w, h = self.extents()
+        if w <= 0 or h <= 0:
             raise ScenarioFailure(f"{self} has no place on the screen")
-        return e.x + e.width // 2, e.y + e.height // 2
+        return x + w // 2, y + h // 2
 
     def extents(self):
+        """The widget's place on the screen in screen pixels. Qt's bridge reports its own (scaled) coordinates,
+        so a program running at a scale other than 1 has them multiplied back."""
         e = self.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        return e.x, e.y, e.width, e.height
+        s = self.app.scale
+        if s == 1:
+            return e.x, e.y, e.width, e.height
+        x0, y0, x1, y1 = round(e.x * s), round(e.y * s), round((e.x + e.width) * s), round((e.y + e.height) * s)
+        return x0, y0, x1 - x0, y1 - y0
 
     def enabled(self):
         s = self.acc.getState()
@@ -112,11 +118,12 @@ class Widget:
 class App:
     """The accessible application of one process."""
 
-    def __init__(self, acc):
+    def __init__(self, acc, scale=1):
         self.acc = acc
+        self.scale = scale  # the Qt scale the program runs at: its accessible coordinates are divided by it
 
     @staticmethod
-    def of_process(pid, timeout=30):
+    def of_process(pid, timeout=30, scale=1):
         def look():
             desktop = pyatspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
@@ -128,7 +135,7 @@ class App:
                     continue
             return None
 
-        return App(wait_for(look, timeout, f"the accessible application of process {pid}", interval=0.3))
+        return App(wait_for(look, timeout, f"the accessible application of process {pid}", interval=0.3), scale)
 
     def _search(self, root, role, name, contains, showing, limit=20000):
         """Breadth-first search under root; tables' rows are searched only for their own roles."""
@@ -137,15 +144,16 @@ class App:
         while queue and seen < limit:
             acc = queue.pop(0)
             seen += 1
+            # An object can go away between being listed and being read (a dialog closing): it is passed over.
             try:
                 count = acc.childCount
+                if acc is not root and _matches(acc, role, name, contains) and (not showing or _showing(acc)):
+                    return acc
+                if acc is not root and showing and not _showing(acc) and acc.getRole() != pyatspi.ROLE_APPLICATION:
+                    continue
+                if acc.getRole() in _DATA_ROLES and role not in ("listitem", None) and name is not None:
+                    continue
             except Exception:
-                continue
-            if acc is not root and _matches(acc, role, name, contains) and (not showing or _showing(acc)):
-                return acc
-            if acc is not root and showing and not _showing(acc) and acc.getRole() != pyatspi.ROLE_APPLICATION:
-                continue
-            if acc.getRole() in _DATA_ROLES and role not in ("listitem", None) and name is not None:
                 continue
             for i in range(min(count, 2000)):
                 try:

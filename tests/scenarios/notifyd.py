@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A notification server for the scenarios: owns org.freedesktop.Notifications on the session bus and writes
-one JSON line per call it receives to the file named on its command line (created once the name is owned)."""
+one JSON line per call it receives to the file named on its command line (created once the name is owned).
+A second argument makes it a slow server: it answers each call that many seconds after it came."""
 import json
 import sys
 import time
@@ -20,6 +21,7 @@ XML = """<node><interface name="org.freedesktop.Notifications">
 </interface></node>"""
 
 log_path = sys.argv[1]
+delay_ms = round(float(sys.argv[2]) * 1000) if len(sys.argv) > 2 else 0
 next_id = [0]
 
 
@@ -30,6 +32,14 @@ def log(entry):
 
 
 def on_call(conn, sender, path, iface, method, params, invocation):
+    if delay_ms:
+        GLib.timeout_add(delay_ms, answer, method, params, invocation)
+    else:
+        answer(method, params, invocation)
+
+
+def answer(method, params, invocation):
+    """Answers one call; False, so that a delayed answer's timer fires once."""
     if method == "GetCapabilities":
         invocation.return_value(GLib.Variant("(as)", (["body", "actions"],)))
     elif method == "GetServerInformation":
@@ -42,6 +52,7 @@ def on_call(conn, sender, path, iface, method, params, invocation):
     elif method == "CloseNotification":
         log(dict(method="CloseNotification", id=params.unpack()[0]))
         invocation.return_value(None)
+    return False
 
 
 def on_bus(conn, name):

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The scenario harness: a private desktop for the real program, and a user's hands and eyes on it.
 
-A `Desktop` is a private Xvfb (1920x1080x24) with openbox, a private session bus whose configuration lists only
+A `Desktop` is a private Xvfb (1920x1080x24 in the default world; see worlds.py for the others) with openbox, a private session bus whose configuration lists only
 the services started here, an AT-SPI bus (at-spi2-core), a fake notification server that logs every call, and
 a private HOME with its XDG folders (XDG_RUNTIME_DIR 0700). Every process it starts is stopped by its own
 process id. `Quorvel` is started as a user starts it: no switch or environment variable of ours that the
@@ -22,6 +22,7 @@ import tempfile
 import threading
 import time
 
+import worlds
 import xwdpng
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -141,8 +142,13 @@ Exec=/usr/libexec/at-spi-bus-launcher
 class Desktop:
     """A private desktop session; use it as a context manager."""
 
-    def __init__(self, name, build_dir, out_dir, visible_display=None, notifications=True):
+    def __init__(self, name, build_dir, out_dir, visible_display=None, notifications=True, world="default"):
         self.name = name
+        self.world_spec = worlds.WORLDS[world]
+        self.world = world
+        self.screen = self.world_spec.screen
+        self.scale = self.world_spec.scale
+        self.monitors = list(self.world_spec.monitors) or [(0, 0, *self.screen)]
         self.build_dir = os.path.abspath(build_dir)
         self.out_dir = out_dir
         self.visible_display = visible_display
@@ -158,6 +164,7 @@ class Desktop:
         self.notify_log = os.path.join(self.root, "notifications.jsonl")
         self.quorvel = None
         self.with_notifications = notifications
+        self.bus_log_path = os.path.join(self.root, "bus-services.jsonl")
 
     # ---- set-up ----
 
@@ -195,7 +202,9 @@ class Desktop:
             return
         r, w = os.pipe()
         log = open(os.path.join(self.logs, "xvfb.log"), "ab")
-        popen = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+        width, height = self.screen
+        popen = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24",
+                                  "-nolisten", "tcp",
                                   "-noreset", "+extension", "XTEST"], pass_fds=(w,), stdout=log, stderr=log,
                                  start_new_session=True)
         os.close(w)
@@ -217,6 +226,8 @@ class Desktop:
         os.makedirs(services)
         with open(os.path.join(services, "org.a11y.Bus.service"), "w") as f:
             f.write(A11Y_SERVICE)
+        if self.world_spec.services:
+            worlds.write_service_files(services, self.bus_log_path)
         busdir = os.path.join(self.root, "bus")
         os.makedirs(busdir)
         conf = os.path.join(self.root, "session.conf")
@@ -233,13 +244,17 @@ class Desktop:
 
     def start_notifications(self):
         """Starts the notification server (at set-up, or later for a scenario that begins without one)."""
-        p = self.start_process("notifyd", ["/usr/bin/python3", os.path.join(HERE, "notifyd.py"), self.notify_log])
+        slow = ["2"] if self.world_spec.services else []  # the services world's server answers after 2 s
+        p = self.start_process("notifyd", ["/usr/bin/python3", os.path.join(HERE, "notifyd.py"), self.notify_log,
+                                           *slow])
         wait_for(lambda: os.path.exists(self.notify_log) or not p.alive(), 15, "the notification server")
         check(p.alive(), "the notification server did not start:\n" + p.output())
 
     def __enter__(self):
         try:
             self._start_x()
+            if not self.visible_display:
+                self._prepare_screen()
             self._start_bus()
             if not self.visible_display:
                 # openbox names its check window before its event loop runs, and a window mapped in between
@@ -255,11 +270,50 @@ class Desktop:
             wait_for(lambda: "org.a11y.Bus" in self.bus_names(), 15, "the accessibility bus")
             if self.with_notifications:
                 self.start_notifications()
+            if self.world_spec.load:
+                self._start_load()
             os.environ.update({k: self.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")})
         except BaseException:
             self.stop()
             raise
         return self
+
+    def _prepare_screen(self):
+        """The world's screen before any program starts: resources, monitors, keyboard layout."""
+        w = self.world_spec
+        if w.dpi:
+            self.run(["xrdb", "-merge"], input=f"Xft.dpi: {w.dpi}\n", check_rc=True)
+        for call in worlds.monitor_commands(w):
+            self.run(call, check_rc=True)
+        if w.monitors:
+            listed = self.run(["xrandr", "--listmonitors"]).stdout
+            check(listed.startswith(f"Monitors: {len(w.monitors)}"),
+                  "the screen was not split into monitors:\n" + listed)
+            x, y, mw, mh = w.monitors[0]
+            self.run(["xdotool", "mousemove", str(x + mw // 2), str(y + mh // 2)], check_rc=True)
+        if w.layout:
+            self.set_layout(w.layout)
+
+    def _start_load(self):
+        """A busy machine: loops on every core at the same priority as Quorvel, and an X client grabbing the
+        whole screen again and again. They are the desktop's processes, stopped with it."""
+        for i in range(worlds.busy_count()):
+            self.start_process(f"busy-{i}", [sys.executable, "-c", worlds.BUSY_LOOP])
+        self.start_process("x-grabber", [sys.executable, "-c", worlds.GRAB_LOOP])
+
+    def set_layout(self, layout):
+        """Switches the server's keyboard layout, as a user does while programs run."""
+        self.run(["setxkbmap", layout], check_rc=True)
+        query = self.run(["setxkbmap", "-query"]).stdout
+        check(any(line.split() == ["layout:", layout] for line in query.splitlines()),
+              f"the layout did not become {layout}:\n{query}")
+
+    def bus_log(self):
+        """Every start of, and call to, the services world's silent services, oldest first."""
+        if not os.path.exists(self.bus_log_path):
+            return []
+        with open(self.bus_log_path) as f:
+            return [json.loads(line) for line in f if line.strip()]
 
     def __exit__(self, exc_type, exc, tb):
         self.stop()
@@ -375,7 +429,17 @@ class Desktop:
     def window_title(self, window):
         return self.run(["xdotool", "getwindowname", str(window)]).stdout.strip()
 
+    def at(self, x, y):
+        """A place given on the 1920x1080 desktop the cases are written for, at the same place of this world's
+        screen, so that target programs stand clear of Quorvel's window: twice as far on a screen of twice the
+        pixels (where Quorvel's window is twice as large), and on the last monitor of several (Quorvel's window
+        opens on the first, where the pointer is at the start)."""
+        mx, my, mw, mh = self.monitors[-1]
+        return mx + round(x * mw / 1920), my + round(y * mh / 1080)
+
     def move_window(self, window, x, y):
+        """Moves a window to a place given as for `at`."""
+        x, y = self.at(x, y)
         self.run(["xdotool", "windowmove", "--sync", str(window), str(x), str(y)], check_rc=True)
 
     def activate(self, window):
@@ -394,14 +458,20 @@ class Desktop:
 
     # ---- programs ----
 
-    def start_quorvel(self, *args, name="quorvel"):
-        """Starts Quorvel as a user does and returns its `App` once its main window is on the screen."""
+    def quorvel_env(self, scale=None):
+        """Quorvel's environment: the desktop's, with what makes it run at the world's scale (or at `scale`)."""
+        return {**self.env, **worlds.qt_scale_env(self.world_spec, scale)}
+
+    def start_quorvel(self, *args, name="quorvel", scale=None):
+        """Starts Quorvel as a user does and returns its `App` once its main window is on the screen. It runs at
+        the world's scale, or at `scale` (as in another session of the same user)."""
         from atspi import App  # after the desktop set DISPLAY and the bus address
-        p = self.start_process(name, [self.tool("Quorvel"), *args], cwd=self.work, terminal=True)
+        p = self.start_process(name, [self.tool("Quorvel"), *args], env=self.quorvel_env(scale), cwd=self.work,
+                               terminal=True)
         self.quorvel = p
         win = wait_for(lambda: self.quorvel_window(p) or (not p.alive() and "gone"), 60, "Quorvel's main window")
         check(win != "gone", f"Quorvel ended at start (status {p.popen.returncode}):\n{p.output()[-3000:]}")
-        app = App.of_process(p.pid, timeout=30)
+        app = App.of_process(p.pid, timeout=30, scale=self.scale if scale is None else scale)
         app.window_id = win
         app.proc = p
         return app
@@ -412,11 +482,11 @@ class Desktop:
                 return w
         return None
 
-    def quorvel_cli(self, *args, timeout=60):
+    def quorvel_cli(self, *args, timeout=60, scale=None):
         """Runs Quorvel to its end (a command-line use) and returns (status, stdout+stderr)."""
         try:
-            r = subprocess.run([self.tool("Quorvel"), *args], env=self.env, cwd=self.work, capture_output=True,
-                               text=True, timeout=timeout)
+            r = subprocess.run([self.tool("Quorvel"), *args], env=self.quorvel_env(scale), cwd=self.work,
+                               capture_output=True, text=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise ScenarioFailure(f"Quorvel {' '.join(args)} did not end within {timeout} s")
         with open(os.path.join(self.logs, "quorvel-cli.log"), "a") as f:
@@ -439,7 +509,10 @@ class Desktop:
         return p, win[-1]
 
     def macro(self, path, actions, **header):
-        """Writes a macro file from a list of action dicts (the JSON form of qvinspect) and returns its path."""
+        """Writes a macro file from a list of action dicts (the JSON form of qvinspect) and returns its path. A
+        header without a display layout gets this desktop's, as a file saved on it has."""
+        if header.get("monitors") is None:
+            header = {**header, "monitors": [[w, h, 1.0] for (_, _, w, h) in self.monitors]}
         spec = {"header": header, "actions": actions}
         src = path + ".json"
         with open(src, "w") as f:
@@ -509,7 +582,9 @@ class XCalc:
             ["EXC", "0", ".", "+/-", "="]]
 
     def __init__(self, desktop, x, y, name="xcalc"):
+        """Starts xcalc at (x, y), a place given as for `Desktop.at`."""
         self.d = desktop
+        x, y = desktop.at(x, y)
         self.proc, self.window = desktop.start_program(name, ["xcalc", "-geometry", f"+{x}+{y}"], cls="XCalc")
         self._lcd_cache = {}
 
@@ -571,7 +646,7 @@ def reference_lcd(desktop, value):
 def header(**kw):
     h = dict(speed=100, showMouseMoves=True, showMouseClicks=True, showKeys=True, showSleeps=True, showFocus=True,
              showNotifs=True, saveMousePath=True, pathMode=0, repeatCount=1, relativeMouseMove=False,
-             afterPlayBits=0, createDate=None, monitors=[[1920, 1080, 1.0]])
+             afterPlayBits=0, createDate=None, monitors=None)
     h.update(kw)
     return h
 

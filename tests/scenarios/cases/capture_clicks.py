@@ -10,6 +10,7 @@ from _steps import insert_action
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 150
+WORLDS = ("default", "load", "hidpi", "twomonitors")
 
 
 def events(proc):
@@ -24,7 +25,8 @@ def events(proc):
 
 def run(d):
     user = User(d)
-    target = d.start_process("qv-testapp", [d.tool("qv-testapp"), "--frame", "1300,300,400,250", "--title",
+    x, y = d.at(1450, 300)
+    target = d.start_process("qv-testapp", [d.tool("qv-testapp"), "--frame", f"{x},{y},400,250", "--title",
                                             "capture target", "--button", "go,80,80,160,60,Delete"],
                               stdin=subprocess.PIPE)  # it runs while its input is open
     ready = wait_for(lambda: [e for e in events(target) if e.get("event") == "ready"], 30, "qv-testapp")[0]

@@ -6,6 +6,7 @@ import os
 from qvscen import check, header, run_program, wait_for, wait_ms
 
 TIME_LIMIT = 150
+WORLDS = ("default", "load", "services")
 
 
 def run(d):

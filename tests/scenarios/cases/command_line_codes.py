@@ -19,6 +19,10 @@ from _steps import editor, insert_action, play_and_wait, press_ok
 from qvscen import TIMEOUT_STOP, User, action, check, halves, header, run_program, wait_for, wait_ms
 
 TIME_LIMIT = 360
+WORLDS = ("default", "load", "services")
+PENDING = {
+    "services": "W6-03: a command-line start waits on the silent keyring past the user's stop key",
+}
 
 
 def quorvel_windows(d):
@@ -35,6 +39,23 @@ def help_at_once(d, what):
     print(f"--help {what} took {time.monotonic() - started:.2f} s")
     check(status == 0 and "-play=" in out and "Exit codes" in out, f"--help {what} gave status {status}:\n{out}")
     check(set(quorvel_windows(d)) == before, f"--help {what} mapped a window")
+
+
+def once_seen(d, seen, act, rest=1.0, timeout=60):
+    """A user's hand in the background: once `seen()` holds (what the user waits to see), a rest, then `act()`.
+    Returns the thread; join it after the command it answers has ended."""
+    def watch():
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if seen():
+                time.sleep(rest)
+                act()
+                return
+            time.sleep(0.2)
+
+    t = threading.Thread(target=watch, daemon=True)
+    t.start()
+    return t
 
 
 def quit_asks_to_save(d, app, user):
@@ -69,11 +90,12 @@ def run(d):
         status, out = d.quorvel_cli(f"-play={path}", "-exit", timeout=90)
         check(status == wanted, f"-play={path} -exit gave status {status}, {wanted} expected:\n{out}")
 
-    # The stop key during a long wait: the user stops the playback.
-    stopper = threading.Timer(8.0, lambda: user.key("Escape"))
-    stopper.start()
+    # The stop key during a long wait: the user stops the playback a few seconds after the played run's window
+    # showed (minimised, in the task bar), whatever time the program took to start.
+    stopper = once_seen(d, lambda: d.run(["xdotool", "search", "--name", "^Quorvel"]).stdout.strip(),
+                        lambda: user.key("Escape"), rest=3.0)
     status, out = d.quorvel_cli(f"-play={long_wait}", "-exit", timeout=90)
-    stopper.cancel()
+    stopper.join(5)
     check(status == 3, f"a playback stopped with the stop key gave status {status}, 3 expected:\n{out}")
 
     # A first start naming a missing file: the message names it, in a box as the program starts and on
@@ -142,9 +164,9 @@ def run(d):
           f"-open= of a missing file gave status {sender.returncode}:\n{out}")
     check("*" in d.window_title(app.window_id), "the refused file took the window's modified macro")
     # The modified macro asks first whether to save it; the user answers No, and the file opens.
-    answer = threading.Timer(6.0, lambda: user.key("alt+n"))
-    answer.start()
+    before = set(d.windows(pid=app.proc.pid))
+    answer = once_seen(d, lambda: set(d.windows(pid=app.proc.pid)) - before, lambda: user.key("alt+n"))
     status, out = d.quorvel_cli(f"-open={upper}", timeout=60)
-    answer.cancel()
+    answer.join(5)
     check(status == 0, f"-open= of UPPER.QVF gave status {status}:\n{out}")
     wait_for(lambda: "UPPER" in d.window_title(app.window_id), 15, "the caption to name UPPER")

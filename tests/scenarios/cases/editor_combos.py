@@ -11,6 +11,7 @@ from _steps import editor, insert_action, press_ok, row_texts
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 180
+WORLDS = ("default", "load", "hidpi")
 TARGETS = ["Start", "End", "Next"]
 
 

@@ -11,6 +11,7 @@ from _steps import pick_in_menu, play_and_wait
 from qvscen import User, action, check, header, wait_for
 
 TIME_LIMIT = 240
+WORLDS = ("default", "load", "services")
 NOTIFICATION_SERVER = False
 # "Show window" in the tray icon's menu, among the items that can be chosen: About, Show window, Record, ...
 TRAY_MENU_SHOW_WINDOW = 2

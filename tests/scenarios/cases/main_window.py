@@ -12,6 +12,7 @@ from _steps import choose, insert_action, press_ok, type_into
 from qvscen import HERE, User, action, check, header, wait_for, wait_ms
 
 TIME_LIMIT = 420
+WORLDS = ("default", "load", "services", "hidpi")
 DOCUMENT_COMMANDS = ["Mouse", "Keyboard", "Wait", "Screen", "Variables and flow", "Programs"]
 
 

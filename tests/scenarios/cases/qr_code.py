@@ -7,6 +7,7 @@ from _steps import play_and_wait
 from qvscen import User, action, check, halves, header, TIMEOUT_STOP, wait_for
 
 TIME_LIMIT = 150
+WORLDS = ("default", "load", "hidpi", "twomonitors")
 MESSAGE = "Quorvel reads QR 7f3a"
 
 
@@ -14,7 +15,8 @@ def run(d):
     user = User(d)
     picture = d.file("code.png")
     d.run(["qrencode", "-s", "8", "-m", "4", "-o", picture, MESSAGE], check_rc=True)
-    d.start_program("feh", ["feh", "--geometry", "+1400+300", "--title", "qr code", picture], cls="feh")
+    x, y = d.at(1400, 300)
+    d.start_program("feh", ["feh", "--geometry", f"+{x}+{y}", "--title", "qr code", picture], cls="feh")
 
     out = d.file("read.txt")
     macro = d.macro(d.file("qr.qvf"), [

@@ -8,6 +8,7 @@ import time
 from qvscen import ScenarioFailure, User, action, check, header, wait_for
 
 TIME_LIMIT = 240
+WORLDS = ("default", "load", "services")
 NOTIFICATION_SERVER = False
 
 

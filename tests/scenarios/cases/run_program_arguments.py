@@ -9,6 +9,10 @@ from _steps import add_run_program, add_window_focus, play_and_wait
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 240
+WORLDS = ("default", "load", "twomonitors")
+PENDING = {
+    "load": "W6-02: on a busy machine the window wait ends more than a second after the window shows",
+}
 
 
 def run(d):

@@ -8,6 +8,11 @@ from _steps import STOP, check_xcalc_shows, play_and_wait, row_texts
 from qvscen import User, XCalc, check, wait_for
 
 TIME_LIMIT = 360
+WORLDS = ("default", "load", "hidpi", "hidpi15", "twomonitors")
+PENDING = {
+    "hidpi": "W6-05: at Qt scale 2 a click is recorded at half its screen point and its picture is missed",
+    "hidpi15": "W6-05: at Qt scale 1.5 the recorded SmartClick pictures are not found again",
+}
 SEQUENCE = ["7", "*", "6", "="]
 
 

@@ -9,6 +9,7 @@ from _steps import play_and_wait, record
 from qvscen import ScenarioFailure, User, check, wait_for
 
 TIME_LIMIT = 240
+WORLDS = ("default", "load", "de")
 TYPED = ["Hello, World! 123", "Grüße"]
 
 

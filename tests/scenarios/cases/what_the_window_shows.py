@@ -10,6 +10,7 @@ from _steps import editor, insert_action, row_texts
 from qvscen import ScenarioFailure, User, action, check, header, run_program, wait_for, wait_ms
 
 TIME_LIMIT = 180
+WORLDS = ("default", "load", "services")
 LOCK_WITH_COUNTDOWN = (1 << 9) | (1 << 12)
 
 

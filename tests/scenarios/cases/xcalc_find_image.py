@@ -5,6 +5,7 @@ from _steps import check_xcalc_shows, play_and_wait
 from qvscen import User, XCalc, find_image, header, png_text
 
 TIME_LIMIT = 180
+WORLDS = ("default", "load", "hidpi", "hidpi15", "twomonitors")
 SEQUENCE = ["7", "*", "6", "="]
 
 

@@ -5,6 +5,7 @@ from _steps import check_xcalc_shows, click_sequence, play_and_wait, record
 from qvscen import User, XCalc, check
 
 TIME_LIMIT = 200
+WORLDS = ("default", "load", "hidpi", "twomonitors")
 
 
 def run(d):

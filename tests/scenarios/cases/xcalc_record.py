@@ -5,6 +5,12 @@ from _steps import check_xcalc_shows, click_sequence, play_and_wait, record, rec
 from qvscen import User, XCalc, check
 
 TIME_LIMIT = 240
+WORLDS = ("default", "load", "hidpi", "hidpi15", "de", "twomonitors")
+PENDING = {
+    "load": "W6-02: on a busy machine a click's release is recorded where the pointer went after it",
+    "hidpi": "W6-05: at Qt scale 2 clicks are stored at half their screen points",
+    "hidpi15": "W6-05: at Qt scale 1.5 clicks are stored at two thirds of their screen points",
+}
 SEQUENCE = ["7", "*", "6", "="]
 
 

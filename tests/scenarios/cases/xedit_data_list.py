@@ -11,6 +11,7 @@ from atspi import ROLES
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 360
+WORLDS = ("default", "load", "de")
 LINES = ["Ada;Lovelace;1815", "Alan;Turing;1912", "Grace;Hopper;1906", "Edsger;Dijkstra;1930",
          "Barbara;Liskov;1939"]
 

@@ -8,6 +8,7 @@ from _steps import add_run_program, add_typing, add_window_focus, editor, insert
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 300
+WORLDS = ("default", "load", "de")
 MESSAGE = "xterm wrote its file"
 
 

@@ -5,8 +5,9 @@
 //              [--button name,x,y,w,h,text] [--edit name,x,y,w,h] [--colour x,y,w,h,#rrggbb]
 //              [--text x,y,text] [--image x,y,path] [--font family,pixels]
 //              [--flip x,y,w,h,#from,#to[,ms]] ...
-// Places are relative to the window; --text draws from the left end of its baseline in the window's font,
-// which --font sets. A --flip area shows #from and changes to the other colour on each "flip" line on
+// Places are screen pixels relative to the window, whatever the desktop's scale (the tool runs unscaled, so
+// that a test's picture is the same pixels on every desktop); --text draws from the left end of its baseline
+// in the window's font, which --font sets. A --flip area shows #from and changes to the other colour on each "flip" line on
 // standard input, ms later on a "flip ms" line (and once by itself ms after the ready line when ms is given);
 // once the X server has the new picture it logs {"event":"flipped","colour":...,"t":...} with t the
 // CLOCK_MONOTONIC time in us. A "move x,y" line puts the first --image at that place of the window.
@@ -205,6 +206,10 @@ QJsonObject geometryOf(const QWidget* widget)
 
 int main(int argc, char** argv)
 {
+    // Unscaled on a scaled desktop (Xft.dpi or Qt's scale variables): every place and picture is screen pixels.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
     LoggingApplication app(argc, argv);
     Canvas window;
     window.setWindowTitle(QStringLiteral("qv-testapp"));

@@ -237,9 +237,9 @@ bool TMacroDlg::eventFilter(QObject* watched, QEvent* event)
             if (!takesLineBreaks(sender))
                 return true;
             if (auto* text = qobject_cast<QTextEdit*>(sender))
-                text->textCursor().insertText(QStringLiteral("\t"));
+                text->insertPlainText(QStringLiteral("\t"));
             else if (auto* plain = qobject_cast<QPlainTextEdit*>(sender))
-                plain->textCursor().insertText(QStringLiteral("\t"));
+                plain->insertPlainText(QStringLiteral("\t"));
             return true;
         }
         if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))

@@ -47,6 +47,7 @@
 #include "model/Translate.h"
 #include "model/i18n/Translator.h"
 #include "model/i18n/ui/FormTranslator.h"
+#include "model/ui/ControlNames.h"
 #include "model/ui/DialogOwner.h"
 #include "platform/Platform.h"
 
@@ -96,6 +97,8 @@ TqvMainFMX::TqvMainFMX(TMainWindowServices services, QWidget* parent)
     Q_ASSERT(m_services.Platform != nullptr && m_services.Dialogs != nullptr);
     m_busy = std::make_unique<TWindowBusy>(*m_services.Dialogs, [this] { BusyChanged(); });
     m_services.Dialogs = &m_busy->Dialogs();
+    // Every window of the program names its controls for screen readers as it shows.
+    InstallControlNames();
     FormCreate();
     m_shell->SetUpdateCommands(&m_updates->commands());
 }
@@ -511,6 +514,12 @@ void TqvMainFMX::CreateControls()
     m_playBtn = new QToolButton(bar);
     m_playBtn->setObjectName(QStringLiteral("PlayBtn"));
     m_playBtn->installEventFilter(this);
+    // Pressed from the keyboard (Space, Return on the ribbon) or by a screen reader it plays as a left click
+    // does; a click of the mouse plays from its release (eventFilter) and is not played twice.
+    connect(m_playBtn, &QToolButton::clicked, this, [this] {
+        if (!m_playClickedByMouse)
+            QTimer::singleShot(0, this, [this] { m_run->PlayBtnMouseUp(Qt::LeftButton, Qt::NoModifier); });
+    });
     // Each button has its menu (every record or play command) on the small arrow beside it, and on a right
     // click.
     const auto popupButton = [bar](const char* name) {
@@ -534,7 +543,8 @@ void TqvMainFMX::CreateControls()
     barLayout->addStretch(1);
     layout->addWidget(bar);
     layout->addWidget(m_list->View(), 1);
-    m_list->View()->setAccessibleName(tr("Actions"));
+    // The list itself carries the name (the widget around it only holds it and its header fields).
+    m_list->ListView().setAccessibleName(tr("Actions"));
     ActionListDelegate* delegate = m_list->ListView().Delegate();
     delegate->SetImages(m_theme->ListImages);
     delegate->Busy = [this] { return m_run->Playing() || m_run->Recording(); };

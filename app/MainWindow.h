@@ -242,6 +242,8 @@ private:
     std::array<QAction*, std::size_t(TCommand::Count)> m_actions{};
     std::array<QLabel*, 4> m_status{};
     QToolButton* m_playBtn = nullptr;
+    /// The play button's click that is being delivered came from the mouse (which plays from its release).
+    bool m_playClickedByMouse = false;
     QToolButton* m_recBtn = nullptr;
     QList<QAction*> m_trayPopup;
 

@@ -260,7 +260,11 @@ bool TqvMainFMX::eventFilter(QObject* watched, QEvent* event)
             // The command runs the play loop; it starts once the button has taken its release.
             const Qt::MouseButton button = mouse->button();
             const Qt::KeyboardModifiers modifiers = mouse->modifiers();
-            QTimer::singleShot(0, this, [this, button, modifiers] { m_run->PlayBtnMouseUp(button, modifiers); });
+            m_playClickedByMouse = true;
+            QTimer::singleShot(0, this, [this, button, modifiers] {
+                m_playClickedByMouse = false;
+                m_run->PlayBtnMouseUp(button, modifiers);
+            });
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -31,6 +31,7 @@
 #include "model/i18n/Translator.h"
 #include "model/i18n/ui/FormTranslator.h"
 #include "model/ui/CheckBoxDlg.h"
+#include "model/ui/ControlNames.h"
 #include "model/ui/ExHotkeyEdit.h"
 #include "platform/Platform.h"
 
@@ -92,6 +93,7 @@ void TqvMainFMX::TranslateUI(bool DefLang)
         if (Tag(action) > 0)
             TranslateAction(translator, action);
     m_shell->RetranslateLayout();
+    NameControls(this); // names made from captions follow the new texts
     if (const QString prompt = translator.CleanText(689); !prompt.isEmpty())
         SetHotkeyEditPromptText(prompt);
 

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "app/settings/WindowOptions.h"
+#include "app/shell/HintPanel.h"
 #include "app/shell/ShellLayout.h"
 #include "model/i18n/Translator.h"
 
@@ -34,6 +35,7 @@ void TqvMainFMX::CreateShell()
         .Help = Command(TCommand::Help),
         .Settings = Command(TCommand::Settings),
         .DebugToggle = Command(TCommand::DebugToggle),
+        .HintPanel = HintPanel,
         .StatusLabels = m_status,
         .TrayPopup = &m_trayPopup,
         .Version = Version,

@@ -96,6 +96,7 @@ QPushButton* makeSettingsButton(FormBuilder& row)
     auto* button = new QPushButton;
     button->setIcon(EditorResourceIcon(QLatin1String(kSettingsIcon), 16));
     button->setAutoDefault(false);
+    button->setAccessibleName(QStringLiteral("AI settings"));
     return static_cast<QPushButton*>(row.add(button, "SetBtn"));
 }
 
@@ -272,6 +273,7 @@ TOAIPicDlg::TOAIPicDlg(QWidget* parent)
     auto* browse = new QToolButton;
     browse->setIcon(EditorResourceIcon(QLatin1String(kBrowseIcon), 16));
     browse->setAutoRaise(true);
+    browse->setAccessibleName(BrowseButtonName());
     fileRow.add(browse, "BrowseBtn");
     m_varRadio = source.radio("VarRadio", 1664);
     FormBuilder varRow = source.row();

@@ -78,6 +78,8 @@ QToolButton* infoImage(FormBuilder& row, const char* name)
     row.add(image, name);
     image->setIcon(EditorStandardIcon(image, QStyle::SP_MessageBoxInformation));
     image->setAutoRaise(true);
+    // Both open the page about the expressions.
+    image->setAccessibleName(QStringLiteral("Help on expressions"));
     return image;
 }
 

@@ -86,6 +86,7 @@ TLoopTextBaseDlg::TLoopTextBaseDlg(int captionId, int explanationId, QWidget* pa
     FileLbl->setStyleSheet(QStringLiteral("color: palette(link); text-decoration: underline;"));
     FileLbl->hide();
     ValuesMemo = source.rich("ValuesMemo", false);
+    ValuesMemo->setAccessibleName(ValsRadio->text().remove(u'&'));
 
     FormBuilder options = form.group("GroupBox2", kTextOptions);
     FormBuilder order = options.row();

@@ -232,6 +232,16 @@ bool TMacroDlg::eventFilter(QObject* watched, QEvent* event)
             rich->selectAll();
             return true;
         }
+        // Tab leaves a text field; Ctrl+Tab types the tab character into one that takes several lines.
+        if (key->key() == Qt::Key_Tab && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            if (!takesLineBreaks(sender))
+                return true;
+            if (auto* text = qobject_cast<QTextEdit*>(sender))
+                text->insertPlainText(QStringLiteral("\t"));
+            else if (auto* plain = qobject_cast<QPlainTextEdit*>(sender))
+                plain->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
         if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
             return QDialog::eventFilter(watched, event);
         if (FormKeyDown(sender, key->key()))
@@ -260,6 +270,11 @@ void TMacroDlg::PrepareInputControls()
             continue;
         child->setProperty(kKeyRulesProperty, true);
         child->installEventFilter(this);
+        // Tab goes on to the next control from every text field, one of several lines too.
+        if (auto* text = qobject_cast<QTextEdit*>(child))
+            text->setTabChangesFocus(true);
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(child))
+            plain->setTabChangesFocus(true);
     }
 }
 

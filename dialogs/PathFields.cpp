@@ -139,7 +139,13 @@ QToolButton* MakeBrowseButton(QWidget* parent, const char* name)
     button->setObjectName(QLatin1String(name));
     button->setIcon(EditorStandardIcon(button, QStyle::SP_DirOpenIcon));
     button->setFocusPolicy(Qt::StrongFocus);
+    button->setAccessibleName(BrowseButtonName());
     return button;
+}
+
+QString BrowseButtonName()
+{
+    return QStringLiteral("Choose a file");
 }
 
 // ---- variable names ----

@@ -86,7 +86,9 @@ private:
 [[nodiscard]] std::optional<QString> PickFileToOpen(const QString& startFolder, const QString& filter = {});
 [[nodiscard]] std::optional<QString> PickFileToSave(const QString& startFolder);
 
-/// The browse button of a path field: a folder icon, named `name`.
+/// The browse button of a path field: a folder icon, named `name`; a screen reader reads it as
+/// BrowseButtonName().
 [[nodiscard]] QToolButton* MakeBrowseButton(QWidget* parent, const char* name);
+[[nodiscard]] QString BrowseButtonName();
 
 } // namespace qv

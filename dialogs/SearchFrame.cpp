@@ -217,8 +217,10 @@ MouseActionRow BuildMouseActionRow(FormBuilder& into, bool withPlace)
     r.MousePosCheck = row.check("MousePosCheck", 0);
     r.MousePosLbl = row.label("MousePosLbl", kTextMouseAction);
     r.ActCombo = row.combo("ActCombo", kTextFirstAct, 5);
-    if (withPlace)
+    if (withPlace) {
         r.MousePosCombo = row.combo("MousePosCombo", kTextFirstPlace, 5);
+        r.MousePosCombo->setAccessibleName(QStringLiteral("Where in the found place"));
+    }
     r.MousePosCheck->setChecked(true);
     row.stretch();
     return r;
@@ -351,6 +353,9 @@ ToleranceRow BuildToleranceRow(FormBuilder& into)
     slider->setRange(0, 100);
     slider->setMinimumWidth(140);
     r.ColorDifEdit = static_cast<QSlider*>(row.add(slider, "ColorDifEdit"));
+    // The slider is the tolerance's: the ends' labels only mark its scale.
+    r.TolPrecMinLbl->setBuddy(nullptr);
+    r.ColorDifLbl1->setBuddy(slider);
     r.TolPrecMaxLbl = row.label("TolPrecMaxLbl", kTextHigh);
     r.TolPrecValLbl = row.label("TolPrecValLbl", 0);
     r.TolPrecValLbl->setMinimumWidth(r.TolPrecValLbl->fontMetrics().horizontalAdvance(QStringLiteral("100 %")) + 4);

@@ -6,6 +6,7 @@
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
+#include "dialogs/PathFields.h"
 #include "model/DialogService.h"
 #include "model/MacroActions.h"
 #include "model/Translate.h"
@@ -54,8 +55,7 @@ TSetVarDlg::TSetVarDlg(QWidget* parent)
     FileLbl = form.label("FileLbl", 0);
     FormBuilder fileRow = form.row();
     FileEdit = fileRow.edit("FileEdit");
-    BrowseBtn = static_cast<QToolButton*>(fileRow.add(new QToolButton, "BrowseBtn"));
-    BrowseBtn->setIcon(EditorStandardIcon(this, QStyle::SP_DirOpenIcon));
+    BrowseBtn = static_cast<QToolButton*>(fileRow.add(MakeBrowseButton(nullptr, "BrowseBtn"), "BrowseBtn"));
     ValEdit = form.rich("ValEdit", false);
     // The value field takes the height; without it the rows stay at the top.
     Body()->setStretchFactor(ValEdit, 1);

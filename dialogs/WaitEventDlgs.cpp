@@ -4,6 +4,7 @@
 #include "dialogs/EditorContext.h"
 #include "dialogs/EditorIcons.h"
 #include "dialogs/FormBuilder.h"
+#include "dialogs/PathFields.h"
 #include "dialogs/SearchFrame.h"
 #include "model/DesktopUtils.h"
 #include "model/DialogService.h"
@@ -167,8 +168,7 @@ TWaitFileDlg::TWaitFileDlg(QWidget* parent)
     FormBuilder fileRow = form.row();
     m_fileEdit = fileRow.rich("FileEdit", true);
     m_fileEdit->setLineWrapMode(QTextEdit::NoWrap);
-    m_browseBtn = new QToolButton;
-    m_browseBtn->setIcon(EditorStandardIcon(m_browseBtn, QStyle::SP_DirOpenIcon));
+    m_browseBtn = MakeBrowseButton(nullptr, "BrowseBtn");
     fileRow.add(m_browseBtn, "BrowseBtn");
     FormBuilder changeRow = form.row();
     changeRow.label("ChangeLbl", kTextWaitFileWatch);

@@ -126,15 +126,19 @@ TWindowDlg::TWindowDlg(QWidget* parent)
     FormBuilder app = form.group("AppGroup", kTextAppGroup);
     FormBuilder appRow = app.row();
     m_appEdit = appRow.edit("AppEdit");
+    m_appEdit->setAccessibleName(tr("Application name"));
     m_recBtn = new QPushButton(UiText(kTextCapture));
     m_recBtn->setIcon(crosshairIcon(palette().color(QPalette::ButtonText)));
     m_recBtn->setAutoDefault(false);
     appRow.add(m_recBtn, "RecBtn", kTextCapture);
-    app.label("Label3", kTextTitle);
+    QLabel* titleLbl = app.label("Label3", kTextTitle);
     FormBuilder titleRow = app.row();
     m_titleCombo = titleRow.combo("TitleCombo", kTextFirstMatch, 5);
     m_titleEdit = titleRow.rich("TitleEdit", true);
     m_titleEdit->setLineWrapMode(QTextEdit::NoWrap);
+    // The caption above the row names the title; the combo before it says how the title is matched.
+    titleLbl->setBuddy(m_titleEdit);
+    m_titleCombo->setAccessibleName(tr("Title match"));
 
     FormBuilder found = form.group("FoundGroup", kTextFoundGroup);
     FormBuilder posRow = found.row();

@@ -5,6 +5,7 @@
 #include "app/shell/ShellLayout.h"
 
 #include "app/document/FileCommands.h"
+#include "app/list/ActionListView.h"
 #include "app/list/ListCommands.h"
 #include "app/list/MainActionList.h"
 #include "app/list/PlaybackPanel.h"
@@ -15,6 +16,7 @@
 #include "app/settings/WebLinks.h"
 #include "app/shell/AboutBox.h"
 #include "app/shell/AccExDlg.h"
+#include "app/shell/WindowKeys.h"
 #include "app/update/UpdateCheck.h"
 #include "app/update/UpdateCommands.h"
 #include "app/update/Updates.h"
@@ -293,6 +295,20 @@ void ShellLayout::CreateLayout()
     window->statusBar()->setSizeGripEnabled(false);
     // The status label takes what is left (FormResize); it never holds the window wide.
     m_host.StatusLabels[std::size_t(StatusLabel::State)]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    // The keyboard's ways through the window.
+    TWindowKeysParts keys;
+    keys.Window = window;
+    keys.FileTab = menuPanel->findChild<QToolButton*>(QStringLiteral("FileTabBtn"));
+    keys.Tabs = m_tabButtons;
+    keys.Panels = m_tabPanels;
+    keys.PlaybackPanel = m_playbackPanel;
+    keys.List = m_host.List->View();
+    keys.ListFocus = &m_host.List->ListView();
+    keys.HintPanel = m_host.HintPanel;
+    keys.SelectTab = [this](QToolButton* tab) { EditTabBtnMouseDown(tab); };
+    keys.Busy = [run = m_host.Run] { return run != nullptr && (run->Playing() || run->Recording()); };
+    m_keys = std::make_unique<WindowKeys>(std::move(keys));
     RetranslateLayout();
 }
 
@@ -314,6 +330,8 @@ void ShellLayout::CreateExportButtons(QAction* Export)
     };
     m_exportLxbBtn = add(m_tabPanels[0], "SepLine3", "ExportLxbBtn");
     m_exportLxbBtn2 = add(m_tabPanels[1], "SepLine2", "ExportLxbBtn2");
+    if (m_keys != nullptr)
+        m_keys->OrderTabChain();
 }
 
 void ShellLayout::ShowExportHint()
@@ -344,6 +362,8 @@ void ShellLayout::RetranslateLayout()
         m_playbackPanel->Retranslate();
     if (m_updateAct != nullptr && Translator().HasText(416))
         m_updateAct->setText(Translator().GetCaption(416));
+    if (m_keys != nullptr)
+        m_keys->MarkTabLetters();
 }
 
 // ==== Resizing ==========================================================================================

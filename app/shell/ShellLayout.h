@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class QAction;
@@ -44,6 +45,7 @@ class TAbout;
 class TFileCommands;
 class TrayEntry;
 class Updates;
+class WindowKeys;
 class WindowOptions;
 
 /// What the shell needs of the window around it.
@@ -77,6 +79,8 @@ struct TShellLayoutHost {
     QAction* Help = nullptr;
     QAction* Settings = nullptr;
     QAction* DebugToggle = nullptr;
+    /// The hint panel below the list (a part the keyboard goes to while it shows).
+    QWidget* HintPanel = nullptr;
     /// The status bar's labels (state, count, time, play time), fitted to the window's width.
     std::array<QLabel*, 4> StatusLabels{};
     /// The tray menu's items: About goes first, the record, play and stop commands become items of their own
@@ -251,6 +255,7 @@ private:
     QToolButton* m_exportLxbBtn2 = nullptr; ///< on the edit tab
     QLabel* m_feedbackLbl = nullptr;
     PlaybackPanel* m_playbackPanel = nullptr;
+    std::unique_ptr<WindowKeys> m_keys;
 };
 
 } // namespace qv

@@ -159,6 +159,31 @@ private slots:
         QVERIFY(again.runEdit(action, {{u"CharsEdit"_qs, u"to {#get x}"_qs}}));
         QCOMPARE(action.Text(), QStringLiteral("to {#get x}"));
     }
+
+    /// The text is left with Tab, which types nothing; Ctrl+Tab types the tab character a text may need.
+    void tabMovesOn()
+    {
+        TMacroAction action;
+        preset(action, 10, 0, 0);
+        EditorHarness harness;
+        bool leftByTab = false;
+        QString afterCtrlTab, afterTab;
+        harness.script([&](TMacroDlg& editor) {
+            auto& dlg = static_cast<TCharsDlg&>(editor);
+            dlg.CharsEdit->setFocus();
+            dlg.CharsEdit->moveCursor(QTextCursor::End);
+            QTest::keyClick(dlg.CharsEdit, Qt::Key_Tab, Qt::ControlModifier);
+            afterCtrlTab = dlg.CharsEdit->toPlainText();
+            QTest::keyClick(dlg.CharsEdit, Qt::Key_Tab);
+            leftByTab = !dlg.CharsEdit->hasFocus();
+            afterTab = dlg.CharsEdit->toPlainText();
+            EditorHarness::click(editor, u"CancelBtn"_qs);
+        });
+        QVERIFY(!ExecuteEditActionDialog(action, QString(), false));
+        QCOMPARE(afterCtrlTab, u"hello\t"_qs);
+        QVERIFY(leftByTab);
+        QCOMPARE(afterTab, u"hello\t"_qs);
+    }
 };
 
 QTEST_MAIN(TestCharsDlg)

@@ -4,7 +4,9 @@
 // platform.
 #include "tests/app/MainWindowFixture.h"
 
+#include "app/list/ActionListView.h"
 #include "app/list/ListCommands.h"
+#include "app/list/PlaybackPanel.h"
 #include "app/shell/AboutBox.h"
 #include "app/settings/BuildInfo.h"
 #include "app/document/FileCommands.h"
@@ -14,6 +16,7 @@
 #include "app/update/Updates.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -302,6 +305,83 @@ private slots:
         QCOMPARE(menu->pos(), button->mapToGlobal(QPoint(0, button->height())));
         menu->hide();
         QVERIFY(!button->isDown());
+        w.hide();
+    }
+
+    /// The window without a mouse: F10 (or Alt alone) to the tab that shows, Left and Right from tab to tab,
+    /// Down into a tab's buttons, Right to Play, Return presses it, Escape back to the list; F6 from part to
+    /// part; Tab leaves the list; Alt with a tab's letter opens it.
+    void keyboardPaths()
+    {
+        WindowFixture f(QStringList{u"-hidden"_s});
+        TqvMainFMX& w = *f.window;
+        f.add(ak::Wait); // something to play
+        w.UpdateUI();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto& tabs = w.shell().TabButtons();
+        QWidget* list = &w.actionList().ListView();
+        auto* fileTab = w.findChild<QToolButton*>(u"FileTabBtn"_s);
+        auto* playBtn = w.findChild<QToolButton*>(u"PlayBtn"_s);
+        const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+        };
+        list->setFocus();
+        press(Qt::Key_F10);
+        QCOMPARE(QApplication::focusWidget(), tabs[0]);
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), tabs[1]);
+        QVERIFY(w.shell().TabPanels()[1]->isVisible());
+        press(Qt::Key_Left);
+        press(Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), fileTab);
+        QVERIFY(w.shell().TabPanels()[0]->isVisible()); // the File tab shows no panel of its own
+        press(Qt::Key_Right);
+        press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget()->objectName(), u"RecBtn"_s);
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), playBtn);
+        QSignalSpy plays(w.Command(TCommand::Play), &QAction::triggered);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(plays.size(), 1);
+        // A click of the mouse plays once.
+        QTRY_VERIFY(playBtn->isEnabled() && !w.run().Playing());
+        QTest::mouseClick(playBtn, Qt::LeftButton);
+        QTRY_COMPARE(plays.size(), 2);
+        QTest::qWait(50);
+        QCOMPARE(plays.size(), 2);
+        press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), tabs[0]);
+        press(Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), list);
+
+        // F6 goes round the parts (the hint panel is hidden): list, ribbon, playback panel, list.
+        press(Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), tabs[0]);
+        press(Qt::Key_F6);
+        QVERIFY(w.shell().playbackPanel()->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_F6);
+        QCOMPARE(QApplication::focusWidget(), list);
+        press(Qt::Key_F6, Qt::ShiftModifier);
+        QVERIFY(w.shell().playbackPanel()->isAncestorOf(QApplication::focusWidget()));
+
+        // Tab is not kept by the list's cells.
+        list->setFocus();
+        press(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != list);
+
+        // Alt alone; Alt with the View tab's letter.
+        list->setFocus();
+        QTest::keyPress(list, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(list, Qt::Key_Alt);
+        QCOMPARE(QApplication::focusWidget(), tabs[0]);
+        QVERIFY(tabs[2]->text().contains(u"&"_s));
+        const QChar letter = tabs[2]->text().at(tabs[2]->text().indexOf(u'&') + 1);
+        list->setFocus();
+        QTest::keyClick(list, letter.toLower().toLatin1(), Qt::AltModifier);
+        QTRY_VERIFY(w.shell().TabPanels()[2]->isVisible());
+        QCOMPARE(QApplication::focusWidget(), tabs[2]);
         w.hide();
     }
 

@@ -139,7 +139,7 @@ def choose(user, combo, item_text):
     time.sleep(0.4)
     user.type(item_text)
     user.key("Return")
-    wait_for(lambda: combo.name.startswith(item_text) or combo.text().startswith(item_text), 5,
+    wait_for(lambda: combo.text().startswith(item_text), 5,
              f"the combo to show {item_text!r}")
 
 
@@ -162,7 +162,7 @@ def capture_key(user, combo, key, name):
     time.sleep(0.4)
     user.key("Escape")
     user.key(key)
-    wait_for(lambda: combo.name == name, 5, f"the key box to show {name!r}")
+    wait_for(lambda: combo.text() == name, 5, f"the key box to show {name!r}")
 
 
 def add_run_program(app, user, program, parameters=None):
@@ -180,10 +180,9 @@ def add_window_focus(app, user, application, title_contains):
     text, and the window left where and as large as it is."""
     insert_action(app, user, "Programs", "Window focus")
     dlg = editor(app, "Set window focus")
-    type_into(user, dlg.find("text", "Application"), application)
-    choose(user, dlg.find("combo", "Any"), "Contains")
-    title_field = [c for c in dlg.find("panel", "Application").children() if c.role == "text"][-1]
-    type_into(user, title_field, title_contains)
+    type_into(user, dlg.find("text", "Application name"), application)
+    choose(user, dlg.find("combo", "Title match"), "Contains")
+    type_into(user, dlg.find("text", "Windows title:"), title_contains)
     for box in ("Set window position", "Set window size"):
         b = dlg.find("check", box)
         if b.checked():
@@ -199,7 +198,7 @@ def add_typing(app, user, text):
     press_ok(dlg, user)
     insert_action(app, user, "Keyboard", "Key press")
     dlg = editor(app, "Insert key press")
-    capture_key(user, dlg.find("combo", "A"), "Return", "Enter")
+    capture_key(user, dlg.find("combo", "Key:"), "Return", "Enter")
     press_ok(dlg, user)
 
 

@@ -51,7 +51,8 @@ def run(d):
     dlg = editor_in_front(d, app, "Edit all selected actions")
     randomize = dlg.find("check", "Randomize")
     check(not randomize.checked(), "the wait editor shows Randomize ticked for a fixed wait")
-    time_box = dlg.find("combo", "752", timeout=5)  # the time of the row clicked last
+    time_box = dlg.find("combo", "Value or variable:", timeout=5)
+    wait_for(lambda: time_box.text() == "752", 5, "the time of the row clicked last in the time box")
     type_into(user, [c for c in time_box.children() if c.role == "text"][0], "250")
     press_ok(dlg, user)
     wait_for(lambda: wait_values(app) == ["250 ms"] * 3, 10,
@@ -61,7 +62,8 @@ def run(d):
     select_rows(app, user, 0, 0, "Wait")
     app.find("button", "Edit").click(user)
     dlg = editor_in_front(d, app, "Wait time")
-    dlg.find("combo", "250", timeout=5)
+    time_box = dlg.find("combo", "Value or variable:", timeout=5)
+    wait_for(lambda: time_box.text() == "250", 5, "the edited time in the time box")
     check(not dlg.find("check", "Randomize").checked(), "the edit ticked Randomize on a row the user did not open")
     user.key("Escape")
     wait_for(lambda: not app.exists("dialog", "Wait time"), 10, "the wait editor to close")

@@ -57,6 +57,6 @@ def run(d):
     user.key("Down", "Down", "Return")  # the menu's second item: Find text (OCR)
     dlg = editor(app, "Find text (OCR)")
     keep_picture(d, d.windows(pid=app.proc.pid)[-1], "ocr-editor.png")
-    found = dlg.find("panel", "If the text is found:").find("combo", "Next")
+    found = dlg.find("panel", "If the text is found:").find("combo", "Go to")
     drop_down_and_pick(d, app, user, found, "End", "ocr-drop-down.png")
     dlg.find("button", "Cancel").click(user)

@@ -158,7 +158,9 @@ def run(d):
     app.find("button", "Settings").click(user)
     prefs = app.window("Settings", timeout=15)
     prefs.find(None, "AI").click(user)  # the last page in the tree of pages
-    choose(user, prefs.find("combo", "OpenAI"), "Ollama")  # a combo box reads as its current item
+    engine = prefs.find("combo", "Engine:")
+    check(engine.text() == "OpenAI", f"the first engine box shows {engine.text()!r}, not the text engine OpenAI")
+    choose(user, engine, "Ollama")
     type_into(user, prefs.find("text", "Server address:"), address)
     user.key("Tab")
     prefs.find("button", "OK").click(user)

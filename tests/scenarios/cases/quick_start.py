@@ -11,6 +11,10 @@ from qvscen import User, check, wait_for
 
 TIME_LIMIT = 180
 WORLDS = ("default", "services")
+PENDING = {
+    "default": "W6-03: the sanitized build maps its window in 2-3 s on a busy machine (release: 0.4 s)",
+    "services": "W6-03: the sanitized build maps its window in 2-3 s on a busy machine (release: 0.4 s)",
+}
 STARTS = 3
 LIMIT_S = 1.0
 

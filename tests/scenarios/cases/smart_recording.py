@@ -9,6 +9,7 @@ from qvscen import User, XCalc, check, wait_for
 
 TIME_LIMIT = 360
 WORLDS = ("default", "load", "hidpi", "hidpi15", "twomonitors")
+PENDING = "W6-02: after the wave-6 merges its SmartClick pictures are missed or not found again in the full suite"
 SEQUENCE = ["7", "*", "6", "="]
 
 

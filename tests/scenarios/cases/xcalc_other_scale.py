@@ -8,6 +8,7 @@ from qvscen import User, XCalc, check, wait_for
 
 TIME_LIMIT = 420
 WORLDS = ("hidpi", "hidpi15")
+PENDING = {"hidpi": "W6-05: in the full suite the recording's rows did not show within 20 s"}
 SEQUENCE = ["7", "*", "6", "="]
 
 

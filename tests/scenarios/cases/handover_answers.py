@@ -13,6 +13,7 @@ from _steps import editor, insert_action, playing, press_ok
 from qvscen import User, check, header, wait_for, wait_ms
 
 TIME_LIMIT = 240
+PENDING = "W6-02: in the full suite the sanitized build's second start alone takes more than its 2 s"
 # How long a second start may take once its answer is known (start-up of the sanitized build included).
 ANSWERED_WITHIN = 2.0
 

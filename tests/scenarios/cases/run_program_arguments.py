@@ -9,6 +9,7 @@ from _steps import add_run_program, add_window_focus, play_and_wait
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 240
+PENDING = {"load": "W6-02: the window wait ended late in the full suite with several busy-machine pairs at once"}
 WORLDS = ("default", "load", "twomonitors")
 
 

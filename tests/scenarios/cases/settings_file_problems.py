@@ -12,6 +12,7 @@ import time
 from qvscen import User, check, wait_for
 
 TIME_LIMIT = 240
+PENDING = {"default": "W6-03: failed in the full suite on a machine at load 27"}
 NOT_SAVED = "cannot save its settings"
 RESET = "could not be read"
 

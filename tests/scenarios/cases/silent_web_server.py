@@ -14,6 +14,7 @@ from _steps import PLAY, STOP, playing
 from qvscen import User, action, check, header, run_program, wait_for
 
 TIME_LIMIT = 240
+PENDING = {"load": "W6-02: failed in the full suite with several busy-machine pairs at once"}
 
 
 def silent_server():
